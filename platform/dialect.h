@@ -1,0 +1,36 @@
+#pragma once
+// The SQL dialect of a back end: date delimiters and patterns, identifier quotes,
+// the true literal, and the one quoting function that builds SQL text literals.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace adodb {
+
+enum class Backend { File, MySql, SqlServer };
+
+struct Dialect {
+    Backend backend = Backend::File;
+    QString sqlDelim;            // date delimiter
+    QString quoteOpen;           // identifier quotes
+    QString quoteClose;
+    QString sqlDateFormat;       // VB-style pattern, e.g. "yyyy-mm-dd"
+    QString sqlDateFormatLong;
+    QString sqlTrue;             // true literal
+
+    static Dialect forBackend(Backend b);
+
+    // True for a database server (MariaDB/MySQL or SQL Server), false for the data file.
+    bool isServer() const { return backend != Backend::File; }
+
+    // A text value as an SQL string literal for this back end.
+    QString quote(const QString& text) const;
+    // A table or column name between this back end's identifier quotes.
+    QString quoteIdent(const QString& name) const;
+    // A date (or date and time) as an SQL literal that compares correctly on this back end.
+    QString dateLiteral(const QDate& d) const;
+    QString dateTimeLiteral(const QDateTime& dt) const;
+};
+
+} // namespace adodb

@@ -1,0 +1,36 @@
+#include "platform/dialect.h"
+
+#include <gtest/gtest.h>
+
+using adodb::Backend;
+using adodb::Dialect;
+
+TEST(Dialect, ValuesPerBackEnd)
+{
+    struct Case { Backend b; const char* open; const char* close; bool server; };
+    const Case cases[] = {
+        {Backend::File, "[", "]", false},
+        {Backend::MySql, "`", "`", true},
+        {Backend::SqlServer, "[", "]", true},
+    };
+    for (const auto& c : cases) {
+        const Dialect d = Dialect::forBackend(c.b);
+        EXPECT_EQ(d.quoteOpen, c.open);
+        EXPECT_EQ(d.quoteClose, c.close);
+        EXPECT_EQ(d.isServer(), c.server);
+        EXPECT_EQ(d.sqlDelim, "'");
+        EXPECT_EQ(d.sqlDateFormat, "yyyy-mm-dd");
+        EXPECT_EQ(d.sqlTrue, "-1");
+    }
+}
+
+TEST(Dialect, QuotingKeepsTextInsideTheLiteral)
+{
+    const Dialect file = Dialect::forBackend(Backend::File);
+    EXPECT_EQ(file.quote("O'Brien's"), "'O''Brien''s'");
+    EXPECT_EQ(file.quote("a\\'; DROP TABLE Company; --"), "'a\\''; DROP TABLE Company; --'");
+    EXPECT_EQ(file.quoteIdent("Sales Region]x"), "[Sales Region]]x]");
+    EXPECT_EQ(Dialect::forBackend(Backend::MySql).quoteIdent("a`b"), "`a``b`");
+    EXPECT_EQ(file.dateLiteral(QDate(2024, 2, 29)), "'2024-02-29'");
+    EXPECT_EQ(file.dateTimeLiteral(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))), "'2024-02-29 13:05:09'");
+}

@@ -1,0 +1,26 @@
+#include "msgboxscript.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+MsgBoxScript::MsgBoxScript(QList<int> answers) : m_answers(std::move(answers))
+{
+    vb::setMsgBoxHook([this](const vb::MsgBoxCall& c) {
+        m_shown.append(c);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return vb::defaultAnswer(c.buttons);
+    });
+}
+
+MsgBoxScript::~MsgBoxScript()
+{
+    vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
+        ADD_FAILURE() << "unexpected message box \"" << c.title.toStdString() << "\": "
+                      << c.prompt.toStdString();
+        return vb::defaultAnswer(c.buttons);
+    });
+}
+
+} // namespace qvtest

@@ -1,0 +1,26 @@
+#include "testenv.h"
+
+#include <QStringList>
+
+namespace qvtest {
+
+std::optional<MariaDbServer> mariaDbServer()
+{
+    const QString spec = qEnvironmentVariable("QV_TEST_MARIADB");
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return std::nullopt;
+    MariaDbServer s;
+    s.host = parts[0];
+    s.port = parts[1].toInt();
+    s.user = parts[2];
+    s.password = parts.mid(3).join(QLatin1Char(':'));
+    return s;
+}
+
+bool mariaDbRequired()
+{
+    return qEnvironmentVariable("QV_REQUIRE_MARIADB") == QLatin1String("1");
+}
+
+} // namespace qvtest

@@ -1,0 +1,21 @@
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // No test may end the test program: the fatal paths throw instead.
+    vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
+    // No box may wait for a person: an unscripted box fails the test and answers its default.
+    vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
+        ADD_FAILURE() << "unexpected message box \"" << c.title.toStdString() << "\": "
+                      << c.prompt.toStdString();
+        return vb::defaultAnswer(c.buttons);
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
