@@ -1,4 +1,7 @@
 #include "platform/msgbox.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/launchscript.h"
+#include "testsupport/modalscript.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -16,6 +19,10 @@ int main(int argc, char** argv)
                       << c.prompt.toStdString();
         return vb::defaultAnswer(c.buttons);
     });
+    // Nor may a modal window or a common dialog wait, nor a desktop program be started.
+    qvtest::ModalScript::failUnscripted();
+    qvtest::DialogScript::failUnscripted();
+    qvtest::LaunchScript::failUnscripted();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,173 @@
+#include "commondialog.h"
+
+#include "modal.h"
+#include "vberror.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace vb {
+
+namespace {
+CommonDialogHook& hook()
+{
+    static CommonDialogHook h;
+    return h;
+}
+
+CommonDialogAnswer cancelled()
+{
+    return CommonDialogAnswer{};
+}
+
+// The 1-based index of the filter in use; the dialog names it with or without its patterns.
+int filterIndexOf(const QStringList& filters, const QString& selected)
+{
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString& f = filters[i];
+        if (f == selected || f.left(f.lastIndexOf(QStringLiteral(" ("))) == selected)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+CommonDialogAnswer showFileDialog(const CommonDialogRequest& r, QWidget* owner)
+{
+    const bool save = r.kind == CommonDialogKind::Save;
+    QFileDialog dlg(owner, r.title, r.initDir);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(!save && (r.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile
+                                                             : QFileDialog::AnyFile);
+    // Replacing a file is confirmed only when the caller asks for it.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && (r.flags & cdlOFNOverwritePrompt)));
+    // The descriptions are shown as the caller wrote them.
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = qtNameFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        dlg.selectNameFilter(filters.value(qBound(1, r.filterIndex, int(filters.size())) - 1));
+    }
+    dlg.setDefaultSuffix(r.defaultExt);
+    if (!r.fileName.isEmpty())
+        dlg.selectFile(r.fileName);
+
+    if (ShowModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return cancelled();
+    CommonDialogAnswer a;
+    a.cancelled = false;
+    a.path = dlg.selectedFiles().constFirst();
+    a.filterIndex = filterIndexOf(filters, dlg.selectedNameFilter());
+    return a;
+}
+
+CommonDialogAnswer showColorDialog(const CommonDialogRequest& r, QWidget* owner)
+{
+    QColorDialog dlg((r.flags & cdlCCRGBInit) ? fromRgbLong(r.color) : QColor(Qt::black), owner);
+    if (!r.title.isEmpty())
+        dlg.setWindowTitle(r.title);
+    if (ShowModal(dlg) != QDialog::Accepted)
+        return cancelled();
+    CommonDialogAnswer a;
+    a.cancelled = false;
+    a.color = toRgbLong(dlg.selectedColor());
+    return a;
+}
+
+CommonDialogAnswer show(const CommonDialogRequest& r, QWidget* owner)
+{
+    if (hook())
+        return hook()(r);
+    return r.kind == CommonDialogKind::Color ? showColorDialog(r, owner) : showFileDialog(r, owner);
+}
+
+QString withDefaultExt(const QString& path, const QString& ext)
+{
+    if (ext.isEmpty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + ext;
+}
+} // namespace
+
+long toRgbLong(const QColor& c)
+{
+    return long(c.red()) + long(c.green()) * 256 + long(c.blue()) * 65536;
+}
+
+QColor fromRgbLong(long rgb)
+{
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+QStringList qtNameFilters(const QString& vbFilter)
+{
+    QStringList result;
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        }
+        result << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return result;
+}
+
+void setCommonDialogHook(CommonDialogHook h)
+{
+    hook() = std::move(h);
+}
+
+CommonDialogRequest CommonDialog::request(CommonDialogKind kind) const
+{
+    CommonDialogRequest r;
+    r.kind = kind;
+    r.title = DialogTitle;
+    r.filter = Filter;
+    r.filterIndex = FilterIndex;
+    r.fileName = FileName;
+    r.initDir = InitDir;
+    r.defaultExt = DefaultExt;
+    r.flags = Flags;
+    r.color = Color;
+    return r;
+}
+
+bool CommonDialog::chosen(const CommonDialogAnswer& a) const
+{
+    if (a.cancelled && CancelError)
+        throw VbError(cdlCancel, QStringLiteral("Cancel was selected."), QStringLiteral("CommonDialog"));
+    return !a.cancelled;
+}
+
+void CommonDialog::showFile(CommonDialogKind kind)
+{
+    const CommonDialogAnswer a = show(request(kind), m_owner);
+    if (!chosen(a))
+        return;
+    FileName = withDefaultExt(a.path, DefaultExt);
+    if (a.filterIndex > 0)
+        FilterIndex = a.filterIndex;
+}
+
+void CommonDialog::ShowOpen()
+{
+    showFile(CommonDialogKind::Open);
+}
+
+void CommonDialog::ShowSave()
+{
+    showFile(CommonDialogKind::Save);
+}
+
+void CommonDialog::ShowColor()
+{
+    const CommonDialogAnswer a = show(request(CommonDialogKind::Color), m_owner);
+    if (!chosen(a))
+        return;
+    Color = a.color;
+}
+
+} // namespace vb
