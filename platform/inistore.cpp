@@ -1,0 +1,231 @@
+#include "inistore.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qv {
+
+namespace {
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// The file's lines as stored, without their "\n" (a "\r" stays with its line).
+struct IniLines {
+    QByteArrayList lines;
+    bool endsWithNewline = true;
+    QByteArray eol = "\n";   // the file's own line ending, used for lines we add
+};
+
+// The file's lines; an empty list for a missing file; nothing when the file exists
+// but cannot be read (so a write never replaces what it could not see).
+std::optional<IniLines> readLinesIfReadable(const QString& file)
+{
+    IniLines out;
+    QFile f(file);
+    if (!f.exists())
+        return out;
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = f.readAll();
+    if (data.isEmpty())
+        return out;
+    out.endsWithNewline = data.endsWith('\n');
+    out.lines = data.split('\n');
+    if (out.endsWithNewline)
+        out.lines.removeLast();   // split leaves an empty item after the last "\n"
+    if (out.lines.size() > 1 || out.endsWithNewline)
+        if (out.lines.first().endsWith('\r'))
+            out.eol = "\r\n";
+    return out;
+}
+
+IniLines readLines(const QString& file)
+{
+    return readLinesIfReadable(file).value_or(IniLines());
+}
+
+// A line decoded for parsing: the byte-order mark of the first line dropped, trimmed.
+QString lineText(const IniLines& f, int i)
+{
+    QByteArray raw = f.lines.at(i);
+    if (i == 0 && raw.startsWith(Utf8Bom))
+        raw.remove(0, Utf8Bom.size());
+    return QString::fromUtf8(raw).trimmed();
+}
+
+// The section name when the line is a section header.
+std::optional<QString> sectionOf(const QString& line)
+{
+    if (!line.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    return line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+}
+
+struct KeyLine {
+    QString name;
+    QString value;
+};
+
+std::optional<KeyLine> keyOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return std::nullopt;
+    return KeyLine{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section stands: its header line and the line after its last line.
+struct SectionSpan {
+    int header = -1;
+    int end = -1;
+};
+
+std::optional<SectionSpan> findSection(const IniLines& f, const QString& section)
+{
+    for (int i = 0; i < f.lines.size(); ++i) {
+        const auto name = sectionOf(lineText(f, i));
+        if (!name || !sameName(*name, section))
+            continue;
+        SectionSpan s{i, i + 1};
+        while (s.end < f.lines.size() && !sectionOf(lineText(f, s.end)))
+            ++s.end;
+        return s;
+    }
+    return std::nullopt;
+}
+
+int findKey(const IniLines& f, const SectionSpan& s, const QString& key)
+{
+    for (int i = s.header + 1; i < s.end; ++i) {
+        const auto k = keyOf(lineText(f, i));
+        if (k && sameName(k->name, key))
+            return i;
+    }
+    return -1;
+}
+
+bool nameFits(const QString& name, const QString& forbidden)
+{
+    if (name.trimmed().isEmpty() || name.trimmed() != name)
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || forbidden.contains(c))
+            return false;
+    return true;
+}
+
+QString oneLine(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value;
+}
+
+bool writeLines(const QString& file, const IniLines& f)
+{
+    QSaveFile out(file);
+    // In a folder where no temporary file may be made, write the file in place.
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < f.lines.size(); ++i) {
+        out.write(f.lines.at(i));
+        if (i + 1 < f.lines.size() || f.endsWithNewline)
+            out.write("\n");
+    }
+    return out.commit();
+}
+
+} // namespace
+
+std::optional<QString> iniGetRaw(const QString& file, const QString& section, const QString& key)
+{
+    const IniLines f = readLines(file);
+    const auto s = findSection(f, section);
+    if (!s)
+        return std::nullopt;
+    const int i = findKey(f, *s, key);
+    if (i < 0)
+        return std::nullopt;
+    return keyOf(lineText(f, i))->value;
+}
+
+QString iniGetString(const QString& file, const QString& section, const QString& key,
+                     const QString& defaultValue)
+{
+    QString value = iniGetRaw(file, section, key).value_or(QString());
+    if (value.isEmpty())
+        value = defaultValue;
+    if (value.size() > IniValueMaxLength) {
+        int cut = IniValueMaxLength;
+        // Never leave half of a surrogate pair at the end.
+        if (value.at(cut - 1).isHighSurrogate())
+            --cut;
+        value.truncate(cut);
+    }
+    return value;
+}
+
+bool iniHasSection(const QString& file, const QString& section)
+{
+    return findSection(readLines(file), section).has_value();
+}
+
+bool iniFileIsReadOnly(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return false;
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return (info.permissions() & writeBits) == 0;
+}
+
+bool iniWriteString(const QString& file, const QString& section, const QString& key,
+                    const QString& value)
+{
+    if (!nameFits(section, QStringLiteral("[]")) || !nameFits(key, QStringLiteral("=")) ||
+        key.startsWith(QLatin1Char('[')))
+        return false;
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists() || info.isDir() || iniFileIsReadOnly(file))
+        return false;
+
+    const auto read = readLinesIfReadable(file);
+    if (!read)
+        return false;
+    IniLines f = *read;
+    const QByteArray keyLine = (key + QLatin1Char('=') + oneLine(value)).toUtf8();
+    const QByteArray cr = f.eol.endsWith("\r\n") ? QByteArray("\r") : QByteArray();
+
+    if (const auto s = findSection(f, section)) {
+        const int i = findKey(f, *s, key);
+        if (i >= 0) {
+            f.lines[i] = keyLine + cr;
+        } else {
+            // After the section's last non-blank line, so blank lines before the next
+            // section stay where they are.
+            int at = s->end;
+            while (at > s->header + 1 && lineText(f, at - 1).isEmpty())
+                --at;
+            f.lines.insert(at, keyLine + cr);
+            if (at == f.lines.size() - 1)
+                f.endsWithNewline = true;
+        }
+    } else {
+        f.lines << ('[' + section.toUtf8() + ']' + cr) << (keyLine + cr);
+        f.endsWithNewline = true;
+    }
+    return writeLines(file, f);
+}
+
+} // namespace qv

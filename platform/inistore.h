@@ -1,0 +1,47 @@
+#pragma once
+// A small INI store with the reading rules the program's settings code relies on:
+//  - section and key names compare without regard to case;
+//  - names and values are read with their surrounding blanks trimmed;
+//  - an empty value reads as a missing one (the caller's default is returned);
+//  - a value read is cut at 255 characters.
+// Writing replaces the key's line where it stands, or adds the key at the end of its
+// section, or adds the section at the end of the file; every other line is kept byte
+// for byte. A missing file is created when its folder exists. The file is rewritten
+// through a temporary file beside it and a rename, so a crash leaves the old file or
+// the new one, never half of one. Text is UTF-8.
+//
+// The store keeps no state: every call reads or writes the file anew, so a change made
+// by another program instance is seen at the next call. It takes no lock: the last
+// writer of a key wins.
+
+#include <QString>
+#include <optional>
+
+namespace qv {
+
+// The longest value a read returns.
+constexpr int IniValueMaxLength = 255;
+
+// The value of `key` in `section` of `file`, trimmed and cut at 255 characters;
+// `defaultValue` when the file, the section or the key is missing or the value is empty.
+QString iniGetString(const QString& file, const QString& section, const QString& key,
+                     const QString& defaultValue = QString());
+
+// The value as stored (trimmed, not cut); nothing when the file, section or key is missing.
+std::optional<QString> iniGetRaw(const QString& file, const QString& section, const QString& key);
+
+// True when `file` holds the section.
+bool iniHasSection(const QString& file, const QString& section);
+
+// Writes `key`=`value` into `section` of `file`. False when the folder is missing, the
+// file is read-only, the file cannot be written, or the section or key name could not
+// stand on a line of its own (empty, a line break, "=" in a key, "]" in a section).
+// Line breaks inside the value are written as blanks, so a value stays on its one line.
+bool iniWriteString(const QString& file, const QString& section, const QString& key,
+                    const QString& value);
+
+// True when `file` exists and none of its permission bits allows writing. Decided from
+// the bits themselves, so the answer is the same for every user, the superuser included.
+bool iniFileIsReadOnly(const QString& file);
+
+} // namespace qv

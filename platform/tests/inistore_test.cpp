@@ -1,0 +1,145 @@
+#include "platform/inistore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class IniStore : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("test.ini")) const { return dir.filePath(name); }
+
+    void put(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini")) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray contents(const QString& name = QStringLiteral("test.ini")) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(IniStore, ReadingRules)
+{
+    const QByteArray long300(300, 'a');
+    put("Orphan=before any section\n"
+        "[Config]\n"
+        "  Folder =  /data/quorvia  \n"
+        "Empty=\n"
+        "Blank=    \n"
+        "Long=" + long300 + "\n"
+        "Equals=a=b\n"
+        "[ Other ]\n"
+        "OnlyHere=x\n");
+
+    struct Case { const char* section; const char* key; const char* expected; };
+    const Case cases[] = {
+        {"Config", "Folder", "/data/quorvia"},
+        {"CONFIG", "fOLDER", "/data/quorvia"},   // names compare without regard to case
+        {"Config", "Empty", "dflt"},             // an empty value is a missing one
+        {"Config", "Blank", "dflt"},
+        {"Config", "Missing", "dflt"},
+        {"Config", "OnlyHere", "dflt"},          // keys belong to their own section
+        {"other", "onlyhere", "x"},
+        {"Config", "Orphan", "dflt"},            // lines before the first section belong to none
+        {"NoSuch", "Folder", "dflt"},
+        {"Config", "Equals", "a=b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(iniGetString(path(), c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+
+    EXPECT_EQ(iniGetString(path(), "Config", "Long"), QString(255, 'a'));
+    EXPECT_EQ(iniGetRaw(path(), "Config", "Long")->size(), 300);
+    EXPECT_EQ(iniGetRaw(path(), "Config", "Empty"), QString());
+    EXPECT_FALSE(iniGetRaw(path(), "Config", "Missing").has_value());
+    EXPECT_EQ(iniGetString(path("absent.ini"), "Config", "Folder", "dflt"), "dflt");
+    EXPECT_TRUE(iniHasSection(path(), "OTHER"));
+    EXPECT_FALSE(iniHasSection(path(), "Quorvia"));
+}
+
+TEST_F(IniStore, WritingKeepsEveryOtherLine)
+{
+    struct Case {
+        const char* what;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        QString value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"key replaced where it stands",
+         "; note\n[Config]\nLW=old\nLO=x\n\n[Quorvia]\nDefault=\n", "config", "lw", "new",
+         "; note\n[Config]\nlw=new\nLO=x\n\n[Quorvia]\nDefault=\n"},
+        {"key added at the end of its section, before the blank line",
+         "; note\n[Config]\nLW=old\nLO=x\n\n[Quorvia]\nDefault=\n", "Config", "LB", "d",
+         "; note\n[Config]\nLW=old\nLO=x\nLB=d\n\n[Quorvia]\nDefault=\n"},
+        {"section added to a file without a final line break",
+         "[Config]\nA=1", "Other", "B", "2", "[Config]\nA=1\n[Other]\nB=2\n"},
+        {"key added to the last section of a file without a final line break",
+         "[Config]\nA=1", "Config", "B", "2", "[Config]\nA=1\nB=2\n"},
+        {"line endings of the file kept",
+         "[Config]\r\nA=1\r\n", "Config", "B", "2", "[Config]\r\nA=1\r\nB=2\r\n"},
+        {"byte-order mark and bytes that are not UTF-8 kept",
+         "\xEF\xBB\xBF[Config]\nA=1\nLatin=\xE9t\xE9\n", "Config", "A", QString::fromUtf8("\xC3\xBC"),
+         "\xEF\xBB\xBF[Config]\nA=\xC3\xBC\nLatin=\xE9t\xE9\n"},
+        {"a new file", "", "Quorvia", "Default", "", "[Quorvia]\nDefault=\n"},
+        {"a line break in the value cannot start a line",
+         "[Config]\n", "Config", "Database", "x\n[Config]\r\nFolder=elsewhere",
+         "[Config]\nDatabase=x [Config] Folder=elsewhere\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path());
+        if (!c.before.isEmpty())
+            put(c.before);
+        EXPECT_TRUE(iniWriteString(path(), c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(contents(), c.after) << c.what;
+    }
+    EXPECT_EQ(iniGetString(path(), "Config", "Folder", "none"), "none");
+    // Only the settings file is left in the folder: no temporary file beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+}
+
+TEST_F(IniStore, RewriteKeepsTheFilePermissions)
+{
+    put("[Config]\nA=1\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(iniWriteString(path(), "Config", "A", "2"));
+    EXPECT_EQ(QFile::permissions(path()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(IniStore, WriteFailsWithoutTouchingAnything)
+{
+    // Missing folder: no folder and no file are made.
+    EXPECT_FALSE(iniWriteString(path("missing/test.ini"), "Config", "A", "1"));
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+
+    // Read-only file: refused by its permission bits, even for the superuser.
+    put("[Config]\nA=1\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_TRUE(iniFileIsReadOnly(path()));
+    EXPECT_FALSE(iniWriteString(path(), "Config", "A", "2"));
+    EXPECT_EQ(contents(), "[Config]\nA=1\n");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(iniFileIsReadOnly(path()));
+
+    // Names that could not stand on a line of their own.
+    struct Case { const char* section; const char* key; };
+    const Case bad[] = {{"Config", ""}, {"Config", "A=B"}, {"Config", "[X]"}, {"Config", "A\nB"},
+                        {"", "A"}, {"Con]fig", "A"}, {"Config\n[X", "A"}};
+    for (const auto& c : bad)
+        EXPECT_FALSE(iniWriteString(path(), c.section, c.key, "v")) << c.section << "/" << c.key;
+    EXPECT_EQ(contents(), "[Config]\nA=1\n");
+}
