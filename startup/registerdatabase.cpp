@@ -1,0 +1,173 @@
+#include "registerdatabase.h"
+
+#include "inifiles.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <array>
+
+namespace qv {
+
+namespace {
+
+const QString ConfigSection = QStringLiteral("Config");
+
+// The value as the settings file stores it.
+QString settingText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return QLocale::system().toString(value.toDate(), ShortDateFormat());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return QLocale::system().toString(dt.date(), ShortDateFormat()) + QLatin1Char(' ')
+            + dt.time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+const char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The alphabet's reverse: the value of each byte, 64 for a byte outside the alphabet.
+const std::array<quint8, 256>& base64Values()
+{
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t;
+        t.fill(64);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<quint8>(Base64Alphabet[i])] = static_cast<quint8>(i);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString ShortDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    // A lone "yy" (not part of "yyyy") becomes "yyyy".
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+QString SettingsFilePath(quint32 root)
+{
+    if (root == HKEY_CURRENT_USER)
+        return GetUserDataFolder() + QStringLiteral("/QVUser.ini");
+    return GetCommonDataFolder() + QStringLiteral("/QVconfig.ini");
+}
+
+QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)
+{
+    const QString value = INIGetSettingString(ConfigSection, valueName, SettingsFilePath(root), QString());
+    if (value.isEmpty())
+        throw vb::VbError(vb::err::SettingMissing, valueName);
+    return value;
+}
+
+void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName, int valueType,
+                   const QVariant& value)
+{
+    const QString path = SettingsFilePath(root);
+    if (!INIWriteSetting(ConfigSection, valueName, settingText(value), path))
+        throw vb::VbError(vb::err::SettingsFileNotWritten, path + QStringLiteral(" not found"));
+}
+
+void VbRegCreateKey(quint32 root, const QString& subKey)
+{
+    try {
+        for (;;) {
+            if (INIWriteSetting(QStringLiteral("Quorvia"), QStringLiteral("Default"), QString(),
+                                SettingsFilePath(root)))
+                return;
+            if (root != HKEY_CURRENT_USER)
+                return;   // the common data folder is never created by the program
+            // Raises once the folder exists, which ends the loop when the write keeps failing.
+            CreateUserDataFolder();
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure VbRegCreateKey of Module RegisterDatabase"),
+                   vb::vbOKOnly);
+    }
+}
+
+void RecordLocation(const QString& folder)
+{
+    try {
+        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder"), REG_SZ, folder);
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ")
+                       + e.description(),
+                   vb::vbCritical, QStringLiteral("RegisterDatabase.RecordLocation"));
+    }
+}
+
+QString Base64Enc(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    QString out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (qsizetype i = 0; i < bytes.size(); i += 3) {
+        const qsizetype left = bytes.size() - i;
+        const quint8 b1 = static_cast<quint8>(bytes[i]);
+        const quint8 b2 = left > 1 ? static_cast<quint8>(bytes[i + 1]) : 0;
+        const quint8 b3 = left > 2 ? static_cast<quint8>(bytes[i + 2]) : 0;
+        out += QLatin1Char(Base64Alphabet[b1 >> 2]);
+        out += QLatin1Char(Base64Alphabet[((b1 & 3) << 4) | (b2 >> 4)]);
+        out += left > 1 ? QLatin1Char(Base64Alphabet[((b2 & 15) << 2) | (b3 >> 6)]) : QLatin1Char('=');
+        out += left > 2 ? QLatin1Char(Base64Alphabet[b3 & 63]) : QLatin1Char('=');
+    }
+    return out;
+}
+
+QString Base64DecFailure()
+{
+    return QStringLiteral("<damaged Base64 value>");
+}
+
+QString Base64Dec(const QString& text, bool* ok)
+{
+    const auto fail = [ok] {
+        if (ok)
+            *ok = false;
+        return Base64DecFailure();
+    };
+    const QByteArray in = text.toLatin1();
+    if (in.size() % 4 != 0)
+        return fail();
+    const auto& value = base64Values();
+    QByteArray out;
+    out.reserve(in.size() / 4 * 3);
+    for (qsizetype i = 0; i < in.size(); i += 4) {
+        const int k1 = value[static_cast<quint8>(in[i])];
+        const int k2 = value[static_cast<quint8>(in[i + 1])];
+        const int k3 = value[static_cast<quint8>(in[i + 2])];
+        const int k4 = value[static_cast<quint8>(in[i + 3])];
+        const int first = (k1 << 2) | (k2 >> 4);
+        if (first > 255)
+            return fail();   // a character outside the alphabet leads the group
+        out += static_cast<char>(first);
+        out += static_cast<char>(((k2 & 15) << 4) | (k3 >> 2));
+        out += static_cast<char>(((k3 << 6) & 255) | k4);
+    }
+    if (in.size() >= 2 && in[in.size() - 2] == '=')
+        out.chop(2);
+    else if (in.endsWith('='))
+        out.chop(1);
+    if (ok)
+        *ok = true;
+    return QString::fromLatin1(out);
+}
+
+} // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+// The settings store: settings reached through a registry-shaped interface (a root, a
+// sub-key, a value name) and kept in two INI files, section "Config":
+//   HKEY_CURRENT_USER -> "QVUser.ini" in the per-user folder;
+//   any other root    -> "QVconfig.ini" in the common data folder.
+// The store knows no defaults: a missing or empty setting raises error 5100 with the
+// setting's name, and the caller writes its default and reads again (see settingkeys.h,
+// which does that for every key). A file that cannot be written raises error 5000.
+// Also here: the reader of the earlier version's registry key and the Base64 coding of
+// the settings that are stored in Base64.
+
+#include "platform/registrystore.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+namespace qv {
+
+// The sub-key every settings call passes (the store ignores it).
+inline const QString SettingsSubKey = QStringLiteral("Marrowfield\\Quorvia3");
+// The earlier version's key under HKEY_LOCAL_MACHINE.
+inline const QString EarlierVersionKey = QStringLiteral("Software\\Marrowfield\\Quorvia");
+
+// The short date format of the machine's regional settings (or of `locale`), with a
+// two-digit year widened to four digits so that a date written reads back as the same date.
+QString ShortDateFormat(const QLocale& locale = QLocale::system());
+
+// The full path of the settings file that `root` selects.
+QString SettingsFilePath(quint32 root);
+
+// The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
+// the setting is missing or empty.
+QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName);
+
+// Writes the value's text (numbers in decimal, dates in the short date form). The
+// sub-key and the value type (REG_SZ, REG_DWORD) are ignored. Raises vb::VbError 5000
+// "<settings file path> not found" when the file cannot be written.
+void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName, int valueType,
+                   const QVariant& value);
+
+// Creates the settings file of `root` (for the per-user file also its folder); reports
+// its own errors in a box. The common data folder is never created here.
+void VbRegCreateKey(quint32 root, const QString& subKey);
+
+// Stores the data location as the per-machine "Folder"; reports its own errors.
+void RecordLocation(const QString& folder);
+
+// Base64 (standard alphabet, "=" padding, no line breaks) of the text's single-byte
+// (Latin-1) characters.
+QString Base64Enc(const QString& text);
+
+// The text that Base64Dec returns for a damaged value: neither a date, "Online",
+// "Offline" nor a number.
+QString Base64DecFailure();
+
+// Decodes Base64 back into single-byte text. A damaged value (a length that is not a
+// multiple of four, or a character outside the alphabet at the first place of a group)
+// gives Base64DecFailure() and sets *ok to false; callers treat the setting as missing.
+QString Base64Dec(const QString& text, bool* ok = nullptr);
+
+} // namespace qv
