@@ -1,0 +1,23 @@
+#pragma once
+// Hands an e-mail address, a web address or a document to the desktop's program for it
+// and returns at once.
+
+#include <QString>
+
+class QWidget;
+
+namespace qv {
+
+// Opens "mailto:" followed by the address.
+void SendEmail(const QString& address);
+
+// Opens "http://" followed by the address (given without a scheme).
+void GoToWebsite(const QString& address);
+
+// Opens an existing document with the desktop's program for its type; a path ending in
+// ".txt" (exactly) in the desktop's text editor. Executable files and anything that is
+// not an existing document are refused with the "Error Opening Document" message.
+// `window` is accepted for the callers' sake and not used.
+void OpenDocument(const QString& path, QWidget* window = nullptr);
+
+} // namespace qv
