@@ -1,0 +1,181 @@
+#include "platform/pagecontrol.h"
+
+#include "platform/vberror.h"
+
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace vb {
+
+namespace {
+constexpr long InvalidPropertyArrayIndex = 381;
+}
+
+// The tab strip. A click on a tab asks the page control before anything changes, so a
+// refused switch never shows the new tab even for a moment; other ways the strip may
+// change its tab (keys, wheel) are caught afterwards by PageControl::stripChanged.
+class PageStrip : public QTabBar {
+public:
+    explicit PageStrip(PageControl* owner) : QTabBar(owner), m_owner(owner)
+    {
+        setMouseTracking(true);
+    }
+    int pointerTab() const { return m_pointerTab; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const int tab = tabAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && tab >= 0 && tab != m_owner->currentPage()) {
+            m_owner->setCurrentPage(tab);
+            e->accept();
+            return;
+        }
+        QTabBar::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        m_pointerTab = tabAt(e->position().toPoint());
+        QTabBar::mouseMoveEvent(e);
+        emit m_owner->MouseMove();
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        m_pointerTab = -1;
+        QTabBar::leaveEvent(e);
+    }
+
+private:
+    PageControl* m_owner;
+    int m_pointerTab = -1;
+};
+
+PageControl::PageControl(QWidget* parent)
+    : QWidget(parent), m_strip(new PageStrip(this)), m_stack(new QStackedWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_strip->setObjectName("tabStrip");
+    m_strip->setExpanding(false);
+    layout->addWidget(m_strip);
+    layout->addWidget(m_stack, 1);
+    connect(m_strip, &QTabBar::currentChanged, this, &PageControl::stripChanged);
+}
+
+int PageControl::addPage(QWidget* page, const QString& caption)
+{
+    m_syncing = true;
+    const int index = m_stack->addWidget(page);
+    m_strip->addTab(caption);
+    m_syncing = false;
+    if (m_current < 0) {
+        m_current = index;
+        m_stack->setCurrentIndex(index);
+    }
+    showCurrentOnStrip();
+    return index;
+}
+
+int PageControl::count() const { return m_stack->count(); }
+
+QWidget* PageControl::page(int index) const
+{
+    checkIndex(index);
+    return m_stack->widget(index);
+}
+
+QString PageControl::caption(int index) const
+{
+    checkIndex(index);
+    return m_strip->tabText(index);
+}
+
+void PageControl::setCaption(int index, const QString& caption)
+{
+    checkIndex(index);
+    m_strip->setTabText(index, caption);
+}
+
+bool PageControl::isTabVisible(int index) const
+{
+    checkIndex(index);
+    return m_strip->isTabVisible(index);
+}
+
+void PageControl::setTabVisible(int index, bool visible)
+{
+    checkIndex(index);
+    m_syncing = true;
+    m_strip->setTabVisible(index, visible);
+    m_syncing = false;
+    showCurrentOnStrip();
+}
+
+int PageControl::currentPage() const { return m_current; }
+
+bool PageControl::setCurrentPage(int index)
+{
+    checkIndex(index);
+    if (index == m_current)
+        return true;
+    if (m_switching) {
+        // A handler of Switch asked for yet another page: the switch under way decides.
+        qWarning("PageControl %s: page %d asked for while a switch runs; ignored",
+                 qPrintable(objectName()), index);
+        return false;
+    }
+    bool cancel = false;
+    m_switching = true;
+    try {
+        emit Switch(m_current, index, &cancel);
+    } catch (...) {
+        m_switching = false;
+        showCurrentOnStrip();
+        throw;
+    }
+    m_switching = false;
+    if (!cancel) {
+        m_current = index;
+        m_stack->setCurrentIndex(index);
+    }
+    showCurrentOnStrip();
+    return !cancel;
+}
+
+int PageControl::tabUnderPointer() const { return m_strip->pointerTab(); }
+
+QString PageControl::stripToolTip() const { return m_strip->toolTip(); }
+
+void PageControl::setStripToolTip(const QString& text) { m_strip->setToolTip(text); }
+
+QTabBar* PageControl::tabBar() const { return m_strip; }
+
+void PageControl::checkIndex(int index) const
+{
+    if (index < 0 || index >= count())
+        throw VbError(InvalidPropertyArrayIndex, "Invalid property array index");
+}
+
+// The strip shows the current page's tab; a hidden current tab leaves the strip where
+// Qt put it until the page changes.
+void PageControl::showCurrentOnStrip()
+{
+    if (m_current < 0 || m_strip->currentIndex() == m_current || !m_strip->isTabVisible(m_current))
+        return;
+    m_syncing = true;
+    m_strip->setCurrentIndex(m_current);
+    m_syncing = false;
+}
+
+void PageControl::stripChanged(int index)
+{
+    if (m_syncing || index < 0 || index == m_current)
+        return;
+    if (!setCurrentPage(index))
+        showCurrentOnStrip();
+}
+
+} // namespace vb
