@@ -1,0 +1,253 @@
+#include "errors.h"
+
+#include <QRegularExpression>
+
+namespace adodb {
+
+namespace {
+
+using K = ErrorKind;
+constexpr long P = adoerr::ProviderError;
+
+// One row per failure the program knows: its number and description, and the codes by
+// which each back end reports it (SQLite extended or primary result codes, MariaDB/MySQL
+// errno, SQL Server native errors and ODBC SQLSTATEs), space separated. A pattern, where
+// given, must also match the back end's text (for codes that cover many failures).
+struct Rule {
+    ErrorKind kind;
+    long number;
+    const char* text;
+    const char* sqlite;
+    const char* mysql;
+    const char* odbc;
+    const char* pattern = nullptr;
+};
+
+const Rule rules[] = {
+    {K::Duplicate, P,
+     "The changes you requested to the table were not successful because they would create "
+     "duplicate values in the index, primary key, or relationship. Change the data in the field "
+     "or fields that contain duplicate data, remove the index, or redefine the index to permit "
+     "duplicate entries and try again.",
+     "2067 1555", "1062 1022 1169 1586", "2627 2601"},
+    {K::RelatedRequired, P,
+     "You cannot add or change a record because a related record is required in table '%1'.",
+     "787", "1452 1216", "547"},
+    {K::RelatedExists, P,
+     "The record cannot be deleted or changed because table '%1' includes related records.",
+     "", "1451 1217", ""},
+    {K::NullKey, P, "Index or primary key cannot contain a Null value.", "1299", "1048 1364 1171", "515"},
+    {K::Locked, P, "Could not update; currently locked by another session on this machine.",
+     "5 6", "1205 1213 1099", "1205 1222 HYT00"},
+    {K::TableLocked, P,
+     "The database engine could not lock table '%1' because it is already in use by another "
+     "person or process.",
+     "", "", ""},
+    {K::ReadOnly, P, "Operation must use an updateable query.", "8", "1036 1290", "3906"},
+    {K::DiskOrNetwork, P, "Disk or network error.", "10 13 15", "2006 2013 2055 1021",
+     "08S01 08S02 10054"},
+    {K::BadValue, adoerr::MultipleStep,
+     "Multiple-step operation generated errors. Check each status value.",
+     "20 18", "1292 1366 1406 1264 1265 1367 1690",
+     "8152 2628 242 245 8114 8115 22001 22003 22007 22008 22018"},
+    {K::Canceled, adoerr::Canceled, "Operation was canceled.", "9", "1317", "HY008"},
+    {K::Conflict, adoerr::RowNotLocated,
+     "Row cannot be located for updating. Some values may have been changed since it was last read.",
+     "", "", ""},
+    {K::NoCurrentRecord, adoerr::NoCurrentRecord,
+     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+     "requires a current record.",
+     "", "", ""},
+    {K::ItemNotFound, adoerr::ItemNotFound,
+     "Item cannot be found in the collection corresponding to the requested name or ordinal.",
+     "", "", ""},
+    {K::BadArguments, adoerr::BadArguments,
+     "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.",
+     "", "", ""},
+    {K::NotUpdatable, adoerr::NotUpdatable,
+     "Current Recordset does not support updating. This may be a limitation of the provider, or "
+     "of the selected locktype.",
+     "", "", ""},
+    {K::BadBookmark, adoerr::BadBookmark, "Bookmark is invalid.", "", "", ""},
+    {K::NotAllowed, adoerr::NotAllowed, "Operation is not allowed in this context.", "", "", ""},
+    {K::NoTransaction, adoerr::NoTransaction, "No transaction is active.", "", "", ""},
+    {K::ObjectClosed, adoerr::ObjectClosed, "Operation is not allowed when the object is closed.", "", "", ""},
+    {K::ConnectionClosed, adoerr::ConnectionClosed,
+     "The connection cannot be used to perform this operation. It is either closed or invalid in "
+     "this context.",
+     "", "", ""},
+    {K::ProviderNotFound, adoerr::ProviderNotFound,
+     "Provider cannot be found. It may not be properly installed.", "", "", ""},
+    {K::FileNotFound, P, "Could not find file '%1'.", "", "", ""},
+    {K::PathNotValid, P,
+     "'%1' is not a valid path.  Make sure that the path name is spelled correctly and that you "
+     "are connected to the server on which the file resides.",
+     "", "", ""},
+    {K::NoPermission, P,
+     "The database engine cannot open the file '%1'. It is already opened exclusively by another "
+     "user, or you need permission to view its data.",
+     "", "", ""},
+    {K::BadFormat, P, "Unrecognized database format '%1'.", "26 11", "", ""},
+    {K::TableExists, P, "Table '%1' already exists.", "1", "1050", "2714",
+     "^table (\\S+) already exists"},
+    {K::FieldExists, P, "Field '%1' already exists in table '%2'.", "1", "1060", "2705",
+     "^duplicate column name: (\\S+)"},
+    {K::AccessDenied, P, "[MySQL][ODBC 3.51 Driver]%1", "", "1045 1044 1698", ""},
+    {K::AccessDenied, P, "%1", "", "", "18456 28000"},
+    {K::UnknownHost, P, "[MySQL][ODBC 3.51 Driver]Unknown MySQL server host '%1' (0)", "", "2005", ""},
+    {K::CannotConnect, P, "[MySQL][ODBC 3.51 Driver]Can't connect to MySQL server on '%1' (10061)",
+     "", "2002 2003", ""},
+    {K::ServerNotFound, P,
+     "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
+     "", "", "08001 17 53"},
+};
+
+const char* codesOf(const Rule& r, Backend b)
+{
+    switch (b) {
+    case Backend::File: return r.sqlite;
+    case Backend::MySql: return r.mysql;
+    case Backend::SqlServer: return r.odbc;
+    }
+    return "";
+}
+
+// The codes to look up, most specific first: SQLite's extended code, then its primary code;
+// the ODBC driver may report several codes at once.
+QStringList candidateCodes(const BackendFailure& f)
+{
+    QStringList out;
+    if (f.backend == Backend::File) {
+        bool ok = false;
+        const int code = f.code.toInt(&ok);
+        if (ok) {
+            out << QString::number(code);
+            if ((code & 0xff) != code)
+                out << QString::number(code & 0xff);
+        }
+        return out;
+    }
+    static const QRegularExpression sep(QStringLiteral("[^A-Za-z0-9]+"));
+    return f.code.split(sep, Qt::SkipEmptyParts);
+}
+
+const Rule* findRule(const BackendFailure& f)
+{
+    for (const QString& code : candidateCodes(f)) {
+        for (const Rule& r : rules) {
+            const QStringList codes = QString::fromLatin1(codesOf(r, f.backend)).split(u' ', Qt::SkipEmptyParts);
+            if (!codes.contains(code))
+                continue;
+            if (r.pattern && !QRegularExpression(QString::fromLatin1(r.pattern),
+                                                 QRegularExpression::CaseInsensitiveOption).match(f.message).hasMatch())
+                continue;
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+const Rule& ruleOf(ErrorKind kind)
+{
+    for (const Rule& r : rules)
+        if (r.kind == kind)
+            return r;
+    Q_UNREACHABLE();
+}
+
+QString firstCapture(const QString& text, const char* pattern)
+{
+    const auto m = QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString unquoteName(QString n)
+{
+    if (n.size() >= 2 && QStringLiteral("'`\"[").contains(n.front()))
+        n = n.mid(1, n.size() - 2);
+    return n;
+}
+
+// The table named by a foreign-key refusal of a server: MariaDB names the child table first
+// and the parent after REFERENCES; SQL Server names the other table of the constraint.
+QString relatedTableFromMessage(const BackendFailure& f, ErrorKind kind)
+{
+    if (f.backend == Backend::MySql)
+        return kind == K::RelatedRequired ? firstCapture(f.message, "REFERENCES `([^`]+)`")
+                                          : firstCapture(f.message, "\\(`[^`]*`\\.`([^`]+)`");
+    if (f.backend == Backend::SqlServer) {
+        const QString t = firstCapture(f.message, "table \"([^\"]+)\"");
+        return t.section(u'.', -1);
+    }
+    return {};
+}
+
+// Placeholders are filled in one pass, so a path or name holding "%1" stays as it is.
+AdoError fromRule(const Rule& r, const QStringList& args)
+{
+    QString text = QString::fromLatin1(r.text);
+    if (text.contains(QLatin1String("%2")))
+        text = text.arg(args.value(0), args.value(1));
+    else if (text.contains(QLatin1String("%1")))
+        text = text.arg(args.value(0));
+    return AdoError(r.number, text, r.kind);
+}
+
+} // namespace
+
+AdoError makeError(ErrorKind kind, const QStringList& args)
+{
+    return fromRule(ruleOf(kind), args);
+}
+
+ErrorKind classify(const BackendFailure& failure)
+{
+    const Rule* r = findRule(failure);
+    return r ? r->kind : K::Other;
+}
+
+AdoError translate(const BackendFailure& f, const FailureContext& ctx)
+{
+    const Rule* r = findRule(f);
+    if (!r)
+        return AdoError(P, f.message, K::Other);
+    switch (r->kind) {
+    case K::RelatedRequired:
+    case K::RelatedExists: {
+        ErrorKind kind = r->kind;
+        if (ctx.relatedKind == K::RelatedRequired || ctx.relatedKind == K::RelatedExists)
+            kind = ctx.relatedKind;
+        else if (f.backend == Backend::SqlServer && f.message.contains(QLatin1String("REFERENCE constraint")))
+            kind = K::RelatedExists;
+        QString table = ctx.relatedTable;
+        if (table.isEmpty())
+            table = relatedTableFromMessage(f, kind);
+        return makeError(kind, {table});
+    }
+    case K::Locked:
+        if (ctx.ddl)
+            return makeError(K::TableLocked, {ctx.statementTable});
+        return fromRule(*r, {});
+    case K::AccessDenied:
+        return fromRule(*r, {f.message});
+    case K::UnknownHost:
+    case K::CannotConnect:
+        return fromRule(*r, {ctx.host});
+    case K::TableExists: {
+        QString t = unquoteName(firstCapture(f.message, "^table (\\S+) already exists"));
+        if (t.isEmpty())
+            t = firstCapture(f.message, "'([^']+)'");
+        return fromRule(*r, {t.isEmpty() ? ctx.statementTable : t});
+    }
+    case K::FieldExists: {
+        QString c = unquoteName(firstCapture(f.message, "^duplicate column name: (\\S+)"));
+        if (c.isEmpty())
+            c = firstCapture(f.message, "'([^']+)'");
+        return makeError(K::FieldExists, {c, ctx.statementTable});
+    }
+    default:
+        return fromRule(*r, {});
+    }
+}
+
+} // namespace adodb

@@ -1,0 +1,102 @@
+#pragma once
+// Failures of the data layer as the program's handlers know them: the ADO/Jet number and
+// description. Every failure of SQLite, MariaDB/MySQL and ODBC is translated through one
+// table (errors.cpp), so each description the handlers search for is written once.
+
+#include "platform/dialect.h"
+#include "platform/vberror.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace adodb {
+
+enum class ErrorKind {
+    Other,                // the back end's own text
+    Duplicate,            // unique index or primary key refused a value
+    RelatedRequired,      // a child row names a parent that does not exist (arg: parent table)
+    RelatedExists,        // a parent row still has children (arg: child table)
+    NullKey,              // NULL into a key or required column
+    Locked,               // row or file locked by another session
+    TableLocked,          // a change of a table's design could not lock it (arg: table)
+    ReadOnly,             // the data file is read-only
+    DiskOrNetwork,        // I/O failure, disk full, server connection lost
+    BadValue,             // type, range or length refused
+    Canceled,
+    Conflict,             // optimistic update or delete found the row changed or gone
+    NoCurrentRecord,
+    ItemNotFound,         // no field of that name or ordinal
+    BadArguments,         // criteria, position or argument out of range
+    NotUpdatable,         // edit of a read-only record set
+    BadBookmark,
+    NotAllowed,           // operation not allowed in this state
+    NoTransaction,
+    ObjectClosed,         // record set closed
+    ConnectionClosed,
+    ProviderNotFound,     // connection string names no provider we have
+    FileNotFound,         // arg: path
+    PathNotValid,         // arg: path
+    NoPermission,         // arg: path
+    BadFormat,            // arg: path
+    TableExists,          // arg: table
+    FieldExists,          // args: field, table
+    AccessDenied,         // arg: the server's own text
+    UnknownHost,          // arg: host
+    CannotConnect,        // arg: host
+    ServerNotFound,       // SQL Server not reachable
+};
+
+// ADO/Jet error numbers used by the layer and its callers.
+namespace adoerr {
+constexpr long ProviderError = -2147467259;       // 0x80004005: Jet and ODBC provider errors
+constexpr long MultipleStep = -2147217887;
+constexpr long RowNotLocated = -2147217864;
+constexpr long Canceled = -2147217842;
+constexpr long BadBookmark = -2147217906;
+constexpr long NoTransaction = -2147168242;
+constexpr long BadArguments = 3001;
+constexpr long NoCurrentRecord = 3021;
+constexpr long NotAllowed = 3219;
+constexpr long NotUpdatable = 3251;
+constexpr long ItemNotFound = 3265;
+constexpr long ObjectClosed = 3704;
+constexpr long ProviderNotFound = 3706;
+constexpr long ConnectionClosed = 3709;
+}
+
+class AdoError : public vb::VbError {
+public:
+    AdoError(long number, QString description, ErrorKind kind = ErrorKind::Other)
+        : vb::VbError(number, std::move(description)), m_kind(kind) {}
+    ErrorKind kind() const { return m_kind; }
+
+private:
+    ErrorKind m_kind;
+};
+
+// The error of a kind, its description filled with args (%1, %2).
+AdoError makeError(ErrorKind kind, const QStringList& args = {});
+
+// A refusal as a back end reported it.
+struct BackendFailure {
+    Backend backend = Backend::File;
+    QString code;       // SQLite extended result code, MariaDB errno, ODBC native error or SQLSTATE
+    QString message;    // the back end's own text
+};
+
+// The kind a failure maps to by its code alone (Other when the table has no row for it).
+ErrorKind classify(const BackendFailure& failure);
+
+// What the caller knows of the failing statement, used to complete the description.
+struct FailureContext {
+    QString statementTable;   // the table the statement writes or alters
+    bool ddl = false;         // the statement changes a table's design
+    QString host;             // the server, for log-on failures
+    QString relatedTable;     // parent or child table of a foreign-key refusal, when known
+    ErrorKind relatedKind = ErrorKind::Other;   // which side of the relationship refused, when known
+};
+
+// The error to raise for a failure. Unknown failures keep the back end's text.
+AdoError translate(const BackendFailure& failure, const FailureContext& context = {});
+
+} // namespace adodb

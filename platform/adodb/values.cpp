@@ -1,0 +1,456 @@
+#include "values.h"
+
+#include "currency.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace adodb {
+
+namespace {
+
+// The day the program's times of day hang on, as in the date type it was written for.
+const QDate timeBaseDate(1899, 12, 30);
+
+bool isWholeType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
+
+bool isTextType(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray
+           || v.typeId() == QMetaType::QChar;
+}
+
+QString textOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+// A number typed as text: C form first ("1234.5"), then the locale's ("1.234,5").
+std::optional<double> numberFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double d = t.toDouble(&ok);
+    if (!ok)
+        d = QLocale().toDouble(t, &ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<double> toNumber(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1.0 : 0.0;
+    if (isWholeType(v) || isFloatType(v))
+        return v.toDouble();
+    if (isCurrency(v))
+        return v.value<Currency>().toDouble();
+    if (isTextType(v))
+        return numberFromText(textOf(v));
+    return std::nullopt;
+}
+
+// A whole number within [lo, hi]; fractions round half to even, as the integer types do.
+std::optional<qint64> toWhole(const QVariant& v, qint64 lo, qint64 hi)
+{
+    qint64 n;
+    if (isWholeType(v) && v.typeId() != QMetaType::ULongLong) {
+        n = v.toLongLong();
+    } else if (isCurrency(v)) {
+        const qint64 raw = v.value<Currency>().raw();
+        const double whole = std::nearbyint(double(raw) / Currency::Scale);
+        n = qint64(whole);
+    } else {
+        const auto d = toNumber(v);
+        if (!d || std::fabs(*d) > 9.0e18)
+            return std::nullopt;
+        n = qint64(std::nearbyint(*d));
+    }
+    if (n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<Currency> toCurrency(const QVariant& v)
+{
+    if (isCurrency(v))
+        return v.value<Currency>();
+    if (v.typeId() == QMetaType::Bool)
+        return Currency::fromInteger(v.toBool() ? -1 : 0);
+    if (isWholeType(v) && v.typeId() != QMetaType::ULongLong)
+        return Currency::fromInteger(v.toLongLong());
+    if (isFloatType(v))
+        return Currency::fromDouble(v.toDouble());
+    if (isTextType(v)) {
+        const QString t = textOf(v).trimmed();
+        if (auto c = Currency::fromText(t))
+            return c;
+        const QLocale loc;
+        QString plain = t;
+        plain.remove(loc.groupSeparator());
+        plain.replace(loc.decimalPoint(), QStringLiteral("."));
+        return Currency::fromText(plain);
+    }
+    return std::nullopt;
+}
+
+QVariant dateValue(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0))
+        return dt.date();
+    return dt;
+}
+
+QString textFromValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    if (isCurrency(v))
+        return v.value<Currency>().toString();
+    if (isFloatType(v))
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::QDate)
+        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
+        if (dt.time() != QTime(0, 0))
+            s += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return s;
+    }
+    QString s = textOf(v);
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString isoDateTime(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+QDateTime wholeSeconds(const QDateTime& dt)
+{
+    const QTime t = dt.time();
+    return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()), dt.timeSpec());
+}
+
+QVariant typedNull(FieldKind kind, Backend backend)
+{
+    switch (kind) {
+    case FieldKind::YesNo: case FieldKind::Int16: case FieldKind::Int32:
+        return QVariant(QMetaType::fromType<int>());
+    case FieldKind::Double:
+        return QVariant(QMetaType::fromType<double>());
+    case FieldKind::Money:
+        return backend == Backend::File ? QVariant(QMetaType::fromType<qlonglong>())
+                                        : QVariant(QMetaType::fromType<QString>());
+    case FieldKind::Date:
+        return backend == Backend::File ? QVariant(QMetaType::fromType<QString>())
+                                        : QVariant(QMetaType::fromType<QDateTime>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+QVariant storeDate(const QVariant& v, bool dateOnly, Backend backend)
+{
+    QDateTime dt;
+    bool hasTime = true;
+    if (v.typeId() == QMetaType::QDate) {
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+        hasTime = false;
+    } else if (v.typeId() == QMetaType::QTime) {
+        dt = QDateTime(timeBaseDate, v.toTime());
+    } else {
+        dt = v.toDateTime();
+    }
+    if (dateOnly)
+        hasTime = false;
+    if (backend == Backend::File)
+        return hasTime ? isoDateTime(dt) : isoDate(dt.date());
+    if (!hasTime)
+        return dt.date();
+    return wholeSeconds(dt);
+}
+
+QVariant storeMoney(const Currency& c, Backend backend)
+{
+    if (backend == Backend::File)
+        return QVariant::fromValue<qlonglong>(c.raw());
+    return c.toFixedString();
+}
+
+} // namespace
+
+std::pair<FieldKind, int> kindFromDeclaredType(const QString& declared)
+{
+    const QString t = declared.trimmed().toUpper();
+    int width = 0;
+    static const QRegularExpression widthRx(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = widthRx.match(t);
+    if (m.hasMatch())
+        width = m.captured(1).toInt();
+    const auto has = [&](const char* word) { return t.contains(QLatin1String(word)); };
+    if (t.isEmpty())
+        return {FieldKind::Unknown, 0};
+    if (has("BOOL") || has("YESNO") || t == QLatin1String("BIT") || t.startsWith(QLatin1String("TINYINT(1)")))
+        return {FieldKind::YesNo, 0};
+    if (has("CHAR") || has("TEXT") || has("CLOB"))
+        return width > 0 ? std::pair{FieldKind::Text, width} : std::pair{FieldKind::Memo, 0};
+    if (has("DATE") || has("TIME"))
+        return {FieldKind::Date, 0};
+    if (has("CURRENCY") || has("MONEY") || has("DECIMAL") || has("NUMERIC"))
+        return {FieldKind::Money, 0};
+    if (has("SMALLINT") || has("TINYINT"))
+        return {FieldKind::Int16, 0};
+    if (has("BIGINT"))
+        return {FieldKind::Unknown, 0};
+    if (has("INT"))
+        return {FieldKind::Int32, 0};
+    if (has("REAL") || has("DOUBLE") || has("FLOAT"))
+        return {FieldKind::Double, 0};
+    return {FieldKind::Unknown, 0};
+}
+
+int definedSizeOf(const ColumnInfo& c)
+{
+    switch (c.kind) {
+    case FieldKind::Text: return c.width;
+    case FieldKind::Memo: return 536870910;
+    case FieldKind::YesNo: case FieldKind::Int16: return 2;
+    case FieldKind::Int32: return 4;
+    case FieldKind::Date: case FieldKind::Double: case FieldKind::Money: return 8;
+    case FieldKind::Unknown: return 0;
+    }
+    return 0;
+}
+
+std::optional<QVariant> parseDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    if (const auto m = iso.match(t); m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid())
+            return std::nullopt;
+        if (m.captured(4).isEmpty())
+            return QVariant(d);
+        const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                       m.captured(7).leftJustified(3, u'0').toInt());
+        if (!tm.isValid())
+            return std::nullopt;
+        return QVariant(QDateTime(d, tm));
+    }
+    // The locale's short date, and a time after it.
+    const QLocale loc;
+    const auto parseDate = [&](const QString& s) -> QDate {
+        const QString fmt = loc.dateFormat(QLocale::ShortFormat);
+        if (fmt.contains(QLatin1String("yy")) && !fmt.contains(QLatin1String("yyyy"))) {
+            QString four = fmt;
+            four.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+            const QDate d4 = loc.toDate(s, four);
+            if (d4.isValid() && s.size() >= 8)
+                return d4;
+            QDate d2 = loc.toDate(s, fmt);
+            // Two-digit years run from 1930 to 2029.
+            if (d2.isValid() && d2.year() < 1930)
+                d2 = d2.addYears(100);
+            return d2;
+        }
+        return loc.toDate(s, fmt);
+    };
+    if (const QDate d = parseDate(t); d.isValid())
+        return QVariant(d);
+    const int space = t.indexOf(u' ');
+    if (space > 0) {
+        const QDate d = parseDate(t.left(space));
+        const QString timeText = t.mid(space + 1).trimmed();
+        if (d.isValid()) {
+            for (const QString& f : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                     loc.timeFormat(QLocale::LongFormat), loc.timeFormat(QLocale::ShortFormat)}) {
+                const QTime tm = loc.toTime(timeText, f);
+                if (tm.isValid())
+                    return QVariant(QDateTime(d, tm));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QVariant fromStorage(const QVariant& raw, FieldKind kind, Backend backend)
+{
+    if (!raw.isValid() || raw.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return textOf(raw);
+    case FieldKind::YesNo: {
+        const auto n = toNumber(raw);
+        return n ? QVariant(*n != 0 ? -1 : 0) : raw;
+    }
+    case FieldKind::Int16:
+    case FieldKind::Int32: {
+        bool ok = false;
+        const int n = raw.toInt(&ok);
+        return ok ? QVariant(n) : raw;
+    }
+    case FieldKind::Double: {
+        bool ok = false;
+        const double d = raw.toDouble(&ok);
+        return ok ? QVariant(d) : raw;
+    }
+    case FieldKind::Money: {
+        std::optional<Currency> c;
+        if (isCurrency(raw))
+            c = raw.value<Currency>();
+        else if (isWholeType(raw))
+            c = backend == Backend::File ? Currency::fromRaw(raw.toLongLong()) : Currency::fromInteger(raw.toLongLong());
+        else
+            c = toCurrency(raw);
+        return c ? QVariant::fromValue(*c) : raw;
+    }
+    case FieldKind::Date: {
+        if (raw.typeId() == QMetaType::QDate)
+            return raw;
+        if (raw.typeId() == QMetaType::QDateTime)
+            return dateValue(raw.toDateTime());
+        if (isTextType(raw)) {
+            const auto d = parseDateText(textOf(raw));
+            if (!d)
+                return raw;
+            return d->typeId() == QMetaType::QDateTime ? dateValue(d->toDateTime()) : *d;
+        }
+        return raw;
+    }
+    case FieldKind::Unknown:
+        break;
+    }
+    return raw;
+}
+
+QVariant toStorage(const QVariant& value, const ColumnInfo& column, Backend backend)
+{
+    if (!value.isValid() || value.isNull())
+        return typedNull(column.kind, backend);
+    switch (column.kind) {
+    case FieldKind::Date:
+        return storeDate(value, column.dateOnly, backend);
+    case FieldKind::Money:
+        if (const auto c = toCurrency(value))
+            return storeMoney(*c, backend);
+        break;
+    case FieldKind::YesNo:
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? -1 : 0;
+        break;
+    default:
+        break;
+    }
+    return bindParameter(value, backend);
+}
+
+QVariant bindParameter(const QVariant& v, Backend backend)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? -1 : 0;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return storeDate(v, false, backend);
+    default:
+        break;
+    }
+    if (isCurrency(v))
+        return storeMoney(v.value<Currency>(), backend);
+    return v;
+}
+
+std::optional<QVariant> coerce(const QVariant& v, const ColumnInfo& col)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (col.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const QString s = textFromValue(v);
+        if (col.kind == FieldKind::Text && col.width > 0 && s.size() > col.width)
+            return std::nullopt;
+        return QVariant(s);
+    }
+    case FieldKind::YesNo: {
+        if (isTextType(v)) {
+            const QString s = textOf(v).trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("yes") || s == QLatin1String("on"))
+                return QVariant(-1);
+            if (s == QLatin1String("false") || s == QLatin1String("no") || s == QLatin1String("off"))
+                return QVariant(0);
+        }
+        const auto n = toNumber(v);
+        if (!n)
+            return std::nullopt;
+        return QVariant(*n != 0 ? -1 : 0);
+    }
+    case FieldKind::Int16:
+        if (const auto n = toWhole(v, -32768, 32767))
+            return QVariant(int(*n));
+        return std::nullopt;
+    case FieldKind::Int32:
+        if (const auto n = toWhole(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            return QVariant(int(*n));
+        return std::nullopt;
+    case FieldKind::Double:
+        if (const auto d = toNumber(v))
+            return QVariant(*d);
+        return std::nullopt;
+    case FieldKind::Money:
+        if (const auto c = toCurrency(v))
+            return QVariant::fromValue(*c);
+        return std::nullopt;
+    case FieldKind::Date:
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            return v.toDate().isValid() ? v : QVariant();
+        case QMetaType::QDateTime:
+            return v.toDateTime().isValid() ? dateValue(v.toDateTime()) : QVariant();
+        case QMetaType::QTime:
+            return v.toTime().isValid() ? QVariant(QDateTime(timeBaseDate, v.toTime())) : QVariant();
+        default:
+            break;
+        }
+        if (isTextType(v)) {
+            if (const auto d = parseDateText(textOf(v)))
+                return d->typeId() == QMetaType::QDateTime ? dateValue(d->toDateTime()) : *d;
+        }
+        return std::nullopt;
+    case FieldKind::Unknown:
+        break;
+    }
+    return v;
+}
+
+} // namespace adodb
