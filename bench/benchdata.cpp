@@ -1,0 +1,106 @@
+#include "benchdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace qvbench {
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+const char* const kTowns[] = {"London", "Leeds", "York", "Bath", "Derby", "Truro", "Ely", "Wells"};
+const char* const kWords[] = {"Acme", "Northern", "Global", "Blue", "Oak", "Summit", "River", "Crown",
+                              "Apex", "Harbour", "Pioneer", "Silver", "Granite", "Meadow", "Falcon"};
+
+} // namespace
+
+CompanyValues companyValues(int n)
+{
+    // A simple mixing step spreads the names so that sorting by name does real work.
+    const unsigned h = static_cast<unsigned>(n) * 2654435761u;
+    CompanyValues v;
+    v.reference = QString::number(100000 + n);
+    v.company = QString("%1 %2 %3 Ltd").arg(kWords[h % 15], kWords[(h >> 8) % 15]).arg(h % 100000);
+    v.address1 = QString("%1 High Street").arg(n % 300 + 1);
+    v.town = kTowns[(h >> 4) % 8];
+    v.county = "Shire";
+    v.postalCode = QString("AB%1 %2CD").arg(n % 90 + 10).arg(n % 9);
+    v.country = "United Kingdom";
+    v.telephone = QString("01632 %1").arg(n % 1000000, 6, 10, QLatin1Char('0'));
+    v.notes = QString("Met at the trade fair; interested in the spring range. Customer %1.").arg(n);
+    return v;
+}
+
+QString blankDataFile()
+{
+    static int serial = 0;
+    const QString path = workDir().filePath(QString("blank%1.dat").arg(++serial));
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(QV_NEW_DATA_FILE), path)) {
+        std::fprintf(stderr, "cannot copy the blank data file\n");
+        std::abort();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString dataFileWithCompanies(int companies)
+{
+    static QHash<int, QString> made;
+    if (made.contains(companies))
+        return made.value(companies);
+    const QString path = blankDataFile();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO Company (Reference, Company, Address1, Town, County, PostalCode, "
+                             "Country, TelephoneNumber, Notes, IncludeInNextMailing, DTG) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,0,'2026-01-02 03:04:05')",
+                             -1, &st, nullptr),
+          db, "prepare");
+    for (int n = 0; n < companies; ++n) {
+        const CompanyValues v = companyValues(n);
+        const QString vals[] = {v.reference, v.company, v.address1, v.town, v.county,
+                                v.postalCode, v.country, v.telephone, v.notes};
+        for (int i = 0; i < 9; ++i) {
+            const QByteArray b = vals[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+        }
+        check(sqlite3_step(st), db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+    made.insert(companies, path);
+    return path;
+}
+
+QString connectionString(const QString& path)
+{
+    return QString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False").arg(path);
+}
+
+} // namespace qvbench
