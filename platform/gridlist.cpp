@@ -1,0 +1,692 @@
+#include "platform/gridlist.h"
+
+#include "platform/vberror.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <functional>
+
+namespace vb {
+
+namespace {
+
+constexpr long InvalidPropertyArrayIndex = 381;
+constexpr int MaxTickColumn = 64;   // tick cells are kept as one bit per column
+
+[[noreturn]] void badIndex()
+{
+    throw VbError(InvalidPropertyArrayIndex, "Invalid property array index");
+}
+
+struct GridRow {
+    QStringList cells;
+    QString data;
+    QString detail;
+    int detailHeight = 0;
+    bool expanded = false;
+    quint64 tickCells = 0;   // bit c-1: column c shows a tick box
+    quint64 ticked = 0;      // bit c-1: column c is ticked
+
+    bool shows() const { return expanded && detailHeight > 0 && !detail.isEmpty(); }
+};
+
+} // namespace
+
+// The rows of one list. Columns here count from 0; the list's members count from 1.
+class GridListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QList<GridRow> rows;
+    QStringList headings;
+    bool columnsDesigned = false;
+    std::function<void(int row, int column, int state)> userTicked;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(headings.size());
+    }
+
+    static bool isTick(const GridRow& r, int column)
+    {
+        return column < MaxTickColumn && (r.tickCells >> column) & 1u;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const GridRow& r = rows[index.row()];
+        const int c = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            return c < r.cells.size() && !r.cells[c].isEmpty() ? QVariant(r.cells[c]) : QVariant();
+        case Qt::CheckStateRole:
+            if (!isTick(r, c))
+                return {};
+            return ((r.ticked >> c) & 1u) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headings.size())
+            return headings[section];
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (isTick(rows[index.row()], index.column()))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    // Reached only from the view: the user clicked a tick box (or pressed Space on it).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !index.isValid()
+            || !isTick(rows[index.row()], index.column()))
+            return false;
+        const int state = value.toInt() == Qt::Checked ? 1 : 0;
+        setTick(index.row(), index.column(), state);
+        if (userTicked)
+            userTicked(index.row(), index.column() + 1, state);
+        return true;
+    }
+
+    void setTick(int row, int column, int state)
+    {
+        GridRow& r = rows[row];
+        const quint64 bit = quint64(1) << column;
+        r.tickCells |= bit;
+        r.ticked = state ? (r.ticked | bit) : (r.ticked & ~bit);
+        const QModelIndex i = index(row, column);
+        emit dataChanged(i, i, {Qt::CheckStateRole});
+    }
+
+    void setColumns(int n)
+    {
+        const int old = int(headings.size());
+        if (n > old) {
+            beginInsertColumns({}, old, n - 1);
+            while (headings.size() < n)
+                headings.append(QString());
+            endInsertColumns();
+        } else if (n < old) {
+            beginRemoveColumns({}, n, old - 1);
+            headings.resize(n);
+            endRemoveColumns();
+        }
+    }
+
+    int append(GridRow row)
+    {
+        if (!columnsDesigned && row.cells.size() > headings.size())
+            setColumns(int(row.cells.size()));
+        const int n = int(rows.size());
+        beginInsertRows({}, n, n);
+        rows.append(std::move(row));
+        endInsertRows();
+        return n;
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows.clear();
+        endResetModel();
+    }
+
+    void remove(int row)
+    {
+        beginRemoveRows({}, row, row);
+        rows.removeAt(row);
+        endRemoveRows();
+    }
+
+    void rowChanged(int row)
+    {
+        if (headings.isEmpty())
+            return;
+        emit dataChanged(index(row, 0), index(row, int(headings.size()) - 1));
+    }
+};
+
+// The heading line, with the list's title in a band above the column headings.
+class GridListHeader : public QHeaderView {
+public:
+    explicit GridListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QString title;
+
+    int titleHeight() const { return title.isEmpty() ? 0 : fontMetrics().height() + 6; }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        s.rheight() += titleHeight();
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect.adjusted(0, titleHeight(), 0, 0), logicalIndex);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QHeaderView::paintEvent(e);
+        if (title.isEmpty())
+            return;
+        QPainter p(viewport());
+        QStyleOptionHeader opt;
+        opt.initFrom(this);
+        opt.rect = QRect(0, 0, viewport()->width(), titleHeight());
+        opt.text = title;
+        opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    }
+    // The title band is no part of the headings: no resizing or clicking there.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->position().y() >= titleHeight())
+            QHeaderView::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (e->buttons() == Qt::NoButton && e->position().y() < titleHeight()) {
+            unsetCursor();
+            return;
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (e->position().y() >= titleHeight())
+            QHeaderView::mouseDoubleClickEvent(e);
+    }
+};
+
+// Cells of a row with an open detail keep their usual height at the top of the row;
+// the detail text is drawn across the row beneath them (GridList::drawRow).
+class GridListDelegate : public QStyledItemDelegate {
+public:
+    explicit GridListDelegate(GridList* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.rheight() += m_list->shownDetailHeight(index.row());
+        return s;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, cellOption(option, index), index);
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return QStyledItemDelegate::editorEvent(event, model, cellOption(option, index), index);
+    }
+
+private:
+    QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem o(option);
+        o.rect.setHeight(o.rect.height() - m_list->shownDetailHeight(index.row()));
+        return o;
+    }
+    GridList* m_list;
+};
+
+GridList::GridList(QWidget* parent)
+    : QTreeView(parent), m_model(new GridListModel(this)), m_header(new GridListHeader(this))
+{
+    setHeader(m_header);
+    m_header->setStretchLastSection(false);
+    m_header->setSectionsClickable(false);
+    m_header->setSectionsMovable(false);
+    setModel(m_model);
+    setItemDelegate(new GridListDelegate(this));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    m_model->userTicked = [this](int row, int column, int state) { emit CheckClick(row, column, state); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridList::SelChange);
+}
+
+GridList::~GridList() = default;
+
+// ---- design --------------------------------------------------------------------
+
+int GridList::columnCount() const { return m_model->columnCount(); }
+
+void GridList::setColumnCount(int columns)
+{
+    if (columns < 0)
+        badIndex();
+    m_model->columnsDesigned = true;
+    m_model->setColumns(columns);
+}
+
+QString GridList::ColumnHeading(int column) const
+{
+    return column >= 1 && column <= columnCount() ? m_model->headings[column - 1] : QString();
+}
+
+void GridList::setColumnHeading(int column, const QString& heading)
+{
+    if (column < 1)
+        badIndex();
+    m_model->columnsDesigned = true;
+    if (column > columnCount())
+        m_model->setColumns(column);
+    m_model->headings[column - 1] = heading;
+    emit m_model->headerDataChanged(Qt::Horizontal, column - 1, column - 1);
+}
+
+int GridList::ColumnWidth(int column) const
+{
+    return column >= 1 && column <= columnCount() ? m_header->sectionSize(column - 1) : 0;
+}
+
+// Hides QTreeView's own setColumnWidth on purpose: columns count from 1 here.
+void GridList::setColumnWidth(int column, int width)
+{
+    checkColumn(column);
+    m_header->resizeSection(column - 1, std::max(0, width));
+}
+
+QString GridList::title() const { return m_header->title; }
+
+void GridList::setTitle(const QString& title)
+{
+    m_header->title = title;
+    m_header->updateGeometry();
+    updateGeometries();
+    m_header->viewport()->update();
+}
+
+bool GridList::multiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+
+void GridList::setMultiSelect(bool multi)
+{
+    setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QFont GridList::ListFont() const { return font(); }
+
+void GridList::setListFont(const QFont& font) { setFont(font); }
+
+// ---- rows ----------------------------------------------------------------------
+
+void GridList::ClearRows()
+{
+    m_model->clear();
+    m_detailRows = m_shownRows = 0;
+    updateDetailLayout();
+}
+
+int GridList::AddRow(const QString& cells)
+{
+    GridRow row;
+    row.cells = cells.split(QLatin1Char(';'));
+    return m_model->append(std::move(row));
+}
+
+int GridList::RowCount() const { return m_model->rowCount(); }
+
+QString GridList::CellText(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 1)
+        return QString();
+    const QStringList& cells = m_model->rows[row].cells;
+    return column <= cells.size() ? cells[column - 1] : QString();
+}
+
+QString GridList::RowData(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->rows[row].data : QString();
+}
+
+void GridList::setRowData(int row, const QString& data)
+{
+    if (row < 0 || row >= RowCount())
+        badIndex();
+    m_model->rows[row].data = data;
+}
+
+int GridList::CheckState(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 1 || column > MaxTickColumn)
+        return 0;
+    return (m_model->rows[row].ticked >> (column - 1)) & 1u ? 1 : 0;
+}
+
+void GridList::setCheckState(int row, int column, int state)
+{
+    if (row < 0 || row >= RowCount() || column < 1 || column > MaxTickColumn)
+        badIndex();
+    if (column > columnCount())
+        badIndex();
+    m_model->setTick(row, column - 1, state != 0);
+}
+
+void GridList::RemoveSelectedRow()
+{
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        countDetail(row, -1);
+        m_model->remove(row);
+    }
+    updateDetailLayout();
+}
+
+// ---- detail --------------------------------------------------------------------
+
+QString GridList::DetailText(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->rows[row].detail : QString();
+}
+
+void GridList::setDetailText(int row, const QString& text)
+{
+    if (row < 0 || row >= RowCount())
+        badIndex();
+    countDetail(row, -1);
+    m_model->rows[row].detail = text;
+    detailShapeChanged(row);
+}
+
+int GridList::DetailHeight(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->rows[row].detailHeight : 0;
+}
+
+void GridList::setDetailHeight(int row, int height)
+{
+    if (row < 0 || row >= RowCount())
+        badIndex();
+    countDetail(row, -1);
+    m_model->rows[row].detailHeight = std::max(0, height);
+    detailShapeChanged(row);
+}
+
+bool GridList::DetailExpanded(int row) const
+{
+    return row >= 0 && row < RowCount() && m_model->rows[row].expanded;
+}
+
+void GridList::setDetailExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= RowCount())
+        badIndex();
+    countDetail(row, -1);
+    m_model->rows[row].expanded = expanded;
+    detailShapeChanged(row);
+}
+
+int GridList::FittedDetailHeight(int row) const
+{
+    const QString text = DetailText(row);
+    if (text.isEmpty())
+        return 0;
+    const QRect r = fontMetrics().boundingRect(QRect(0, 0, detailWidth(), 1 << 20),
+                                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return r.height() + 2;
+}
+
+int GridList::shownDetailHeight(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return 0;
+    const GridRow& r = m_model->rows[row];
+    return r.shows() ? r.detailHeight : 0;
+}
+
+int GridList::detailWidth() const
+{
+    const int indent = rootIsDecorated() ? indentation() : 0;
+    return std::max(50, m_header->length() - indent - 8);
+}
+
+// Rows of one height are laid out without asking each row; that holds while no detail
+// is open. The left edge carries the open/close mark only while some row has a detail.
+void GridList::updateDetailLayout()
+{
+    if (rootIsDecorated() != (m_detailRows > 0))
+        setRootIsDecorated(m_detailRows > 0);
+    if (uniformRowHeights() != (m_shownRows == 0))
+        setUniformRowHeights(m_shownRows == 0);
+}
+
+void GridList::countDetail(int row, int sign)
+{
+    const GridRow& r = m_model->rows[row];
+    m_detailRows += r.detail.isEmpty() ? 0 : sign;
+    m_shownRows += r.shows() ? sign : 0;
+}
+
+void GridList::detailShapeChanged(int row)
+{
+    countDetail(row, +1);
+    updateDetailLayout();
+    m_model->rowChanged(row);
+}
+
+void GridList::checkColumn(int column) const
+{
+    if (column < 1 || column > columnCount())
+        badIndex();
+}
+
+// ---- selection -----------------------------------------------------------------
+
+int GridList::SelectedRow() const
+{
+    const QItemSelectionModel* sm = selectionModel();
+    const QModelIndex current = sm->currentIndex();
+    if (current.isValid() && sm->isRowSelected(current.row(), {}))
+        return current.row();
+    int first = -1;
+    for (const QModelIndex& i : sm->selectedRows())
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    return first;
+}
+
+void GridList::setSelectedRow(int row)
+{
+    if (row < 0) {
+        selectionModel()->clearSelection();
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    if (row >= RowCount())
+        badIndex();
+    const QModelIndex i = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+int GridList::CurrentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool GridList::ListSelect(int row) const
+{
+    return row >= 0 && row < RowCount() && selectionModel()->isRowSelected(row, {});
+}
+
+void GridList::setListSelect(int row, bool selected)
+{
+    if (row < 0 || row >= RowCount())
+        badIndex();
+    if (selected && !multiSelect()) {
+        setSelectedRow(row);
+        return;
+    }
+    selectionModel()->select(m_model->index(row, 0),
+                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                 | QItemSelectionModel::Rows);
+}
+
+// ---- drawing and input ---------------------------------------------------------
+
+void GridList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const int dh = shownDetailHeight(index.row());
+    if (dh <= 0)
+        return;
+    // The detail lies beneath the cells, across the columns.
+    const int indent = rootIsDecorated() ? indentation() : 0;
+    const int left = m_header->sectionViewportPosition(0) + indent;
+    const QRect area(left, option.rect.bottom() - dh + 1, m_header->length() - indent, dh);
+    const bool selected = selectionModel()->isRowSelected(index.row(), {});
+    painter->save();
+    painter->setClipRect(area);
+    painter->fillRect(area, palette().brush(selected ? QPalette::Highlight : QPalette::Base));
+    painter->setFont(font());
+    painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(area.adjusted(4, 1, -4, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                      m_model->rows[index.row()].detail);
+    painter->restore();
+}
+
+void GridList::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    QTreeView::drawBranches(painter, rect, index);
+    if (DetailText(index.row()).isEmpty())
+        return;
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = rect;
+    opt.rect.setHeight(rect.height() - shownDetailHeight(index.row()));
+    opt.state = QStyle::State_Item | QStyle::State_Children
+                | (DetailExpanded(index.row()) ? QStyle::State_Open : QStyle::State_None);
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+}
+
+namespace {
+// The row whose open/close mark lies under a point of the viewport, or -1.
+int markRowAt(const GridList& list, const QHeaderView& header, const QPoint& pos)
+{
+    if (!list.rootIsDecorated())
+        return -1;
+    const int x = pos.x() - header.sectionViewportPosition(0);
+    if (x < 0 || x >= list.indentation())
+        return -1;
+    const QModelIndex i = list.indexAt(pos);
+    return i.isValid() && !list.DetailText(i.row()).isEmpty() ? i.row() : -1;
+}
+} // namespace
+
+void GridList::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        const int row = markRowAt(*this, *m_header, pos);
+        if (row >= 0) {
+            setDetailExpanded(row, !DetailExpanded(row));
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) {
+        // The row under the pointer becomes the selected one, as the pop-up acts on it.
+        const QModelIndex i = indexAt(pos);
+        if (i.isValid() && !selectionModel()->isRowSelected(i.row(), {}))
+            setSelectedRow(i.row());
+        emit ItemRightClick(i.isValid() ? i.row() : -1);
+    }
+}
+
+void GridList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit Click();
+}
+
+void GridList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || markRowAt(*this, *m_header, pos) >= 0) {
+        event->accept();
+        return;
+    }
+    const QModelIndex i = indexAt(pos);
+    const int row = i.isValid() ? i.row() : -1;
+    QTreeView::mouseDoubleClickEvent(event);
+    emit ItemDblClick(row);
+    emit DblClick();
+}
+
+void GridList::keyPressEvent(QKeyEvent* event)
+{
+    emit KeyDown(vbKeyCode(event->key()), vbShiftState(event->modifiers()));
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).unicode() != 127)
+        emit KeyPress(text.at(0).unicode());
+    QTreeView::keyPressEvent(event);
+}
+
+// ---- key codes -----------------------------------------------------------------
+
+int vbKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        || qtKey == Qt::Key_Space)
+        return qtKey;   // Qt gives these their ASCII capitals' codes, as Windows does
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return 112 + (qtKey - Qt::Key_F1);
+    static const struct { int qt, vb; } keys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9}, {Qt::Key_Backtab, 9}, {Qt::Key_Clear, 12},
+        {Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Shift, 16}, {Qt::Key_Control, 17},
+        {Qt::Key_Alt, 18}, {Qt::Key_Pause, 19}, {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},
+        {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34}, {Qt::Key_End, 35}, {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37}, {Qt::Key_Up, 38}, {Qt::Key_Right, 39}, {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46}, {Qt::Key_NumLock, 144},
+    };
+    for (const auto& k : keys)
+        if (k.qt == qtKey)
+            return k.vb;
+    return 0;
+}
+
+int vbShiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+           | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+} // namespace vb

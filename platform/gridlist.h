@@ -1,0 +1,118 @@
+#pragma once
+// The grid list (`ctList` shape): the list control of every list of records.
+//
+// Rows are numbered from 0 in the order they are added, columns from 1. A row is added
+// from its cells joined by ";" and carries a hidden data text (its record key), an
+// optional detail text shown beneath it while the row is expanded, and tick cells
+// (1 ticked, 0 clear). Row -1 means no row. Reading a row or cell that does not exist
+// gives an empty text (or 0, or false); writing one raises error 381.
+//
+// The rows live in a table model shown by a tree view, so a list of 100,000 rows adds
+// and scrolls without a widget per row. The list is itself the focus widget, so the
+// control that had the focus is the list by its own name.
+
+#include <QFont>
+#include <QString>
+#include <QTreeView>
+
+namespace vb {
+
+class GridListModel;
+class GridListHeader;
+
+class GridList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit GridList(QWidget* parent = nullptr);
+    ~GridList() override;
+
+    // The design: number of columns, their headings and widths (pixels), the title line
+    // above the headings (hidden while empty), single or multiple selection.
+    int columnCount() const;
+    void setColumnCount(int columns);
+    QString ColumnHeading(int column) const;
+    void setColumnHeading(int column, const QString& heading);
+    int ColumnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    QString title() const;
+    void setTitle(const QString& title);
+    bool multiSelect() const;
+    void setMultiSelect(bool multi);
+    QFont ListFont() const;
+    void setListFont(const QFont& font);
+
+    // Rows.
+    void ClearRows();
+    int AddRow(const QString& cells);    // cells joined by ";"; returns the new row
+    int RowCount() const;
+    QString CellText(int row, int column) const;
+    QString RowData(int row) const;
+    void setRowData(int row, const QString& data);
+    int CheckState(int row, int column) const;                // 1 ticked, 0 clear
+    void setCheckState(int row, int column, int state);       // makes the cell a tick cell
+    void RemoveSelectedRow();                                 // every selected row
+
+    // Detail beneath a row: its text, its height in pixels (0: fitted to the text),
+    // and whether it is shown. The user opens and closes it at the row's left edge.
+    QString DetailText(int row) const;
+    void setDetailText(int row, const QString& text);
+    int DetailHeight(int row) const;
+    void setDetailHeight(int row, int height);
+    bool DetailExpanded(int row) const;
+    void setDetailExpanded(int row, bool expanded);
+    int FittedDetailHeight(int row) const;   // height the present detail text needs
+
+    // Selection: the selected row (-1 for none; with several selected, the current one
+    // when it is selected, else the first), the row with the focus, one row's state.
+    int SelectedRow() const;
+    void setSelectedRow(int row);
+    int CurrentRow() const;
+    void setListSelect(int row, bool selected);
+
+    // Members that callers reach by name (QMetaObject::invokeMethod) as well as directly.
+    Q_INVOKABLE int ListCount() const { return RowCount(); }
+    Q_INVOKABLE bool ListSelect(int row) const;
+    Q_INVOKABLE QString ListCargo(int row) const { return RowData(row); }
+    void setListCargo(int row, const QString& data) { setRowData(row, data); }
+
+signals:
+    void CheckClick(int row, int column, int state);   // the user changed a tick cell
+    void ItemDblClick(int row);                         // -1 beside the rows
+    void ItemRightClick(int row);                       // -1 beside the rows
+    void Click();
+    void DblClick();
+    void SelChange();
+    void KeyDown(int keyCode, int shift);   // Windows key codes; shift 1 Shift, 2 Ctrl, 4 Alt
+    void KeyPress(int keyAscii);            // the character typed
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class GridListDelegate;
+    int shownDetailHeight(int row) const;
+    int detailWidth() const;
+    void countDetail(int row, int sign);
+    void detailShapeChanged(int row);
+    void updateDetailLayout();
+    void checkColumn(int column) const;
+
+    GridListModel* m_model;
+    GridListHeader* m_header;
+    int m_detailRows = 0;   // rows with a detail text
+    int m_shownRows = 0;    // rows whose detail is open
+};
+
+// The Windows key code of a Qt key (letters and digits as their capitals' codes,
+// Delete 46, Return 13, F1 112...), 0 for a key the program has no code for.
+int vbKeyCode(int qtKey);
+// The shift state of keyboard modifiers: 1 Shift, 2 Ctrl, 4 Alt, added together.
+int vbShiftState(Qt::KeyboardModifiers modifiers);
+
+} // namespace vb

@@ -1,0 +1,300 @@
+#include "platform/gridlist.h"
+#include "platform/vberror.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A contacts-shaped list: a tick column, name and phone, three rows with key texts.
+struct Grid : ::testing::Test {
+    vb::GridList list;
+
+    void SetUp() override
+    {
+        list.setObjectName("ctContacts");
+        list.setColumnCount(3);
+        list.setColumnHeading(1, "Mail");
+        list.setColumnHeading(2, "Name");
+        list.setColumnHeading(3, "Phone");
+        for (const char* row : {";Ann Lee;0181", ";Bob Hart;0182", ";Cy Dunn;0183"}) {
+            const int r = list.AddRow(row);
+            list.setRowData(r, QString("%1#@#@#mail%1").arg(r + 10));
+            list.setCheckState(r, 1, r == 0);
+        }
+        list.resize(500, 300);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    QPoint cell(int row, int column) const
+    {
+        return list.visualRect(list.model()->index(row, column - 1)).center();
+    }
+    QPoint belowRows() const { return QPoint(100, list.viewport()->height() - 5); }
+    QPoint tickBox(int row, int column) const
+    {
+        QStyleOptionViewItem opt;
+        opt.initFrom(&list);
+        opt.rect = list.visualRect(list.model()->index(row, column - 1));
+        opt.features = QStyleOptionViewItem::HasCheckIndicator;
+        return list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &list).center();
+    }
+    int rowHeight(int row) const { return list.visualRect(list.model()->index(row, 0)).height(); }
+};
+
+TEST_F(Grid, RowsFromJoinedCellsWithDataTextAndNumbering)
+{
+    EXPECT_EQ(list.AddRow("x;y"), 3);
+    EXPECT_EQ(list.RowCount(), 4);
+    EXPECT_EQ(list.CellText(1, 1), "");
+    EXPECT_EQ(list.CellText(1, 2), "Bob Hart");
+    EXPECT_EQ(list.CellText(1, 3), "0182");
+    EXPECT_EQ(list.RowData(2), "12#@#@#mail12");
+    EXPECT_EQ(list.model()->data(list.model()->index(0, 1)).toString(), "Ann Lee");
+
+    // Rows, cells and columns that do not exist read as empty.
+    EXPECT_EQ(list.CellText(3, 3), "");
+    EXPECT_EQ(list.CellText(-1, 2), "");
+    EXPECT_EQ(list.RowData(9), "");
+    EXPECT_EQ(list.CheckState(-1, 1), 0);
+    EXPECT_FALSE(list.ListSelect(7));
+
+    list.ClearRows();
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(list.AddRow("again"), 0);
+}
+
+TEST_F(Grid, WritingARowOrColumnThatDoesNotExistRaises)
+{
+    const std::vector<std::function<void()>> writes = {
+        [&] { list.setRowData(3, "k"); },
+        [&] { list.setCheckState(0, 4, 1); },
+        [&] { list.setCheckState(-1, 1, 1); },
+        [&] { list.setDetailText(5, "notes"); },
+        [&] { list.setDetailExpanded(-1, true); },
+        [&] { list.setSelectedRow(3); },
+        [&] { list.setColumnWidth(0, 10); },
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        try {
+            writes[i]();
+            ADD_FAILURE() << "write " << i << " did not raise";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 381) << "write " << i;
+        }
+    }
+}
+
+TEST_F(Grid, MembersCalledByName)
+{
+    list.setSelectedRow(1);
+    int count = 0;
+    bool selected = false;
+    QString cargo;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&list, "ListCount", Q_RETURN_ARG(int, count)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&list, "ListSelect", Q_RETURN_ARG(bool, selected), Q_ARG(int, 1)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&list, "ListCargo", Q_RETURN_ARG(QString, cargo), Q_ARG(int, 1)));
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(cargo, "11#@#@#mail11");
+}
+
+TEST_F(Grid, TickCellsSetByCodeQuietlyAndClickedByTheUserWithCheckClick)
+{
+    QSignalSpy clicks(&list, &vb::GridList::CheckClick);
+    EXPECT_EQ(list.CheckState(0, 1), 1);
+    EXPECT_EQ(list.CheckState(1, 1), 0);
+    list.setCheckState(2, 1, 1);
+    EXPECT_EQ(list.CheckState(2, 1), 1);
+    EXPECT_EQ(clicks.size(), 0);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, tickBox(1, 1));
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0], (QList<QVariant>{1, 1, 1}));
+    EXPECT_EQ(list.CheckState(1, 1), 1);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, tickBox(0, 1));
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(clicks[1], (QList<QVariant>{0, 1, 0}));
+    EXPECT_EQ(list.CheckState(0, 1), 0);
+
+    // A text cell has no tick box: clicking it ticks nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(1, 3));
+    EXPECT_EQ(clicks.size(), 2);
+    EXPECT_EQ(list.CheckState(1, 3), 0);
+}
+
+TEST_F(Grid, DetailBeneathARowOpensAndClosesByCodeAndAtTheRow)
+{
+    const int plain = rowHeight(1);
+    list.setDetailText(1, "Called about the order");
+    list.setDetailHeight(1, 41);
+    EXPECT_EQ(rowHeight(1), plain);   // closed
+    list.setDetailExpanded(1, true);
+    EXPECT_EQ(list.DetailText(1), "Called about the order");
+    EXPECT_EQ(list.DetailHeight(1), 41);
+    EXPECT_TRUE(list.DetailExpanded(1));
+    EXPECT_EQ(rowHeight(1), plain + 41);
+    EXPECT_EQ(rowHeight(2), plain);
+    EXPECT_EQ(list.indexAt(QPoint(200, list.visualRect(list.model()->index(1, 0)).bottom() - 3)).row(), 1);
+
+    // The user closes and opens it at the row's left edge.
+    const QPoint mark(list.indentation() / 2, list.visualRect(list.model()->index(1, 0)).top() + plain / 2);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, mark);
+    EXPECT_FALSE(list.DetailExpanded(1));
+    EXPECT_EQ(rowHeight(1), plain);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, mark);
+    EXPECT_TRUE(list.DetailExpanded(1));
+
+    // The fitted height follows the text's lines.
+    const int one = list.FittedDetailHeight(1);
+    list.setDetailText(1, "line one\rline two\nline three\nline four");
+    EXPECT_GT(list.FittedDetailHeight(1), one);
+    EXPECT_EQ(list.FittedDetailHeight(0), 0);
+
+    list.ClearRows();
+    list.AddRow(";Dee;1");
+    EXPECT_EQ(list.DetailText(0), "");
+    EXPECT_FALSE(list.DetailExpanded(0));
+    EXPECT_EQ(rowHeight(0), plain);
+}
+
+TEST_F(Grid, SingleSelection)
+{
+    EXPECT_EQ(list.SelectedRow(), -1);
+    QSignalSpy changes(&list, &vb::GridList::SelChange);
+    list.setSelectedRow(2);
+    EXPECT_EQ(list.SelectedRow(), 2);
+    EXPECT_TRUE(list.ListSelect(2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(0, 2));
+    EXPECT_EQ(list.SelectedRow(), 0);
+    EXPECT_FALSE(list.ListSelect(2));
+    EXPECT_EQ(list.CurrentRow(), 0);
+    list.setSelectedRow(-1);
+    EXPECT_EQ(list.SelectedRow(), -1);
+    EXPECT_GE(changes.size(), 3);
+}
+
+TEST_F(Grid, MultiSelectionAndRemovingTheSelectedRows)
+{
+    list.setMultiSelect(true);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(0, 2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(2, 2));
+    EXPECT_TRUE(list.ListSelect(0));
+    EXPECT_FALSE(list.ListSelect(1));
+    EXPECT_TRUE(list.ListSelect(2));
+    EXPECT_EQ(list.SelectedRow(), 2);
+    list.setListSelect(2, false);
+    list.setListSelect(1, true);
+    EXPECT_TRUE(list.ListSelect(0) && list.ListSelect(1) && !list.ListSelect(2));
+
+    list.RemoveSelectedRow();
+    EXPECT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(list.CellText(0, 2), "Cy Dunn");
+    EXPECT_EQ(list.RowData(0), "12#@#@#mail12");
+}
+
+TEST_F(Grid, MouseEventsNameTheRowOrMinusOneBesideTheRows)
+{
+    QSignalSpy dbl(&list, &vb::GridList::ItemDblClick);
+    QSignalSpy right(&list, &vb::GridList::ItemRightClick);
+    QSignalSpy click(&list, &vb::GridList::Click);
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell(1, 2));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, belowRows());
+    ASSERT_EQ(dbl.size(), 2);
+    EXPECT_EQ(dbl[0][0].toInt(), 1);
+    EXPECT_EQ(dbl[1][0].toInt(), -1);
+    click.clear();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(1, 2));
+    EXPECT_EQ(click.size(), 1);
+
+    list.setSelectedRow(0);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, cell(2, 3));
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, belowRows());
+    ASSERT_EQ(right.size(), 2);
+    EXPECT_EQ(right[0][0].toInt(), 2);
+    EXPECT_EQ(right[1][0].toInt(), -1);
+    // The row that was right-clicked is the one a pop-up command acts on.
+    list.setSelectedRow(0);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, cell(2, 3));
+    EXPECT_EQ(list.SelectedRow(), 2);
+    // The list itself is the focused control, found by its own name.
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
+TEST_F(Grid, KeysGiveWindowsCodesAndTypedCharacters)
+{
+    QSignalSpy down(&list, &vb::GridList::KeyDown);
+    QSignalSpy press(&list, &vb::GridList::KeyPress);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(&list, Qt::Key_A);
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_F5, Qt::ShiftModifier | Qt::AltModifier);
+    // The modifier keys go down too (Shift 16, Ctrl 17, Alt 18); leave them aside.
+    QList<QList<QVariant>> keys;
+    for (const auto& k : down)
+        if (k[0].toInt() < 16 || k[0].toInt() > 18)
+            keys.append(k);
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(keys[0], (QList<QVariant>{46, 2}));
+    EXPECT_EQ(keys[1], (QList<QVariant>{65, 0}));
+    EXPECT_EQ(keys[2], (QList<QVariant>{13, 0}));
+    EXPECT_EQ(keys[3], (QList<QVariant>{116, 5}));
+    ASSERT_EQ(press.size(), 2);   // Delete and F5 type nothing
+    EXPECT_EQ(press[0][0].toInt(), 'a');
+    EXPECT_EQ(press[1][0].toInt(), 13);
+}
+
+TEST_F(Grid, HeadingsWidthsTitleAndFont)
+{
+    EXPECT_EQ(list.ColumnHeading(2), "Name");
+    EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal).toString(), "Phone");
+    EXPECT_EQ(list.ColumnHeading(4), "");
+    list.setColumnWidth(2, 123);
+    EXPECT_EQ(list.ColumnWidth(2), 123);
+    EXPECT_EQ(list.header()->sectionSize(1), 123);
+
+    const int plainHeader = list.header()->height();
+    list.setTitle("Contacts");
+    QApplication::processEvents();
+    EXPECT_EQ(list.title(), "Contacts");
+    EXPECT_GT(list.header()->height(), plainHeader);
+    list.setTitle(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(list.header()->height(), plainHeader);
+
+    QFont f = list.ListFont();
+    f.setPointSize(9);
+    f.setBold(true);
+    list.setListFont(f);
+    EXPECT_EQ(list.ListFont().pointSize(), 9);
+    EXPECT_TRUE(list.ListFont().bold());
+}
+
+TEST_F(Grid, AHundredThousandRowsAddWithoutAWidgetPerRow)
+{
+    const auto widgetsBefore = list.findChildren<QWidget*>().size();
+    list.ClearRows();
+    for (int i = 0; i < 100000; ++i) {
+        const int r = list.AddRow(QString(";Company %1;%2").arg(i).arg(i % 97));
+        list.setRowData(r, QString::number(i));
+    }
+    EXPECT_EQ(list.ListCount(), 100000);
+    EXPECT_EQ(list.CellText(99999, 2), "Company 99999");
+    list.setSelectedRow(99999);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.viewport()->rect().intersects(list.visualRect(list.model()->index(99999, 1))));
+    EXPECT_EQ(list.findChildren<QWidget*>().size(), widgetsBefore);
+    list.ClearRows();
+    EXPECT_EQ(list.ListCount(), 0);
+    EXPECT_EQ(list.SelectedRow(), -1);
+}
+
+} // namespace
