@@ -1,11 +1,13 @@
 #include "regioninfo.h"
 
+#include "startup/modglobals.h"
+
 #include "platform/msgbox.h"
+#include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -262,7 +264,9 @@ void apply(QWidget& window, const RegionLabel& l)
         return;
     switch (l.kind) {
     case K::TabCaption:
-        if (auto* t = qobject_cast<QTabWidget*>(o); t && l.index < t->count())
+        if (auto* p = qobject_cast<vb::PageControl*>(o); p && l.index < p->count())
+            p->setCaption(l.index, l.text);
+        else if (auto* t = qobject_cast<QTabWidget*>(o); t && l.index < t->count())
             t->setTabText(l.index, l.text);
         break;
     case K::Caption:
@@ -309,7 +313,7 @@ void LoadRegionInfo(QWidget* mainWindow, const QLocale& locale, const QString& p
         glngCountryCode = toCountryCode(GetLocaleInfoString(locale));
         const RegionChoice region = regionFor(glngCountryCode);
         gstrDateFormat = QString::fromLatin1(region.dateFormat);
-        const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+        const QString folder = programFolder.isEmpty() ? AppPath() : programFolder;
         path = QDir(folder).filePath(QStringLiteral("Region/RegionInfo.") + QLatin1String(region.extension));
         readRegionFile(path);
     } catch (const vb::VbError& e) {

@@ -72,7 +72,7 @@ QString GetLocaleInfoString(const QLocale& locale = QLocale());
 QString IndexedName(const QString& name, int index);
 
 // Sets the country code, the date format and the term globals from the region file in
-// "<programFolder>/Region" (the program's own folder when empty) for the country of
+// "<programFolder>/Region" (the program folder, AppPath(), when empty) for the country of
 // `locale`, then relabels `mainWindow` (when given). A missing file or folder gives the
 // defaults silently; a short file says so ("File Error") and gives the defaults; in both
 // cases the window keeps its design captions. Any other failure is reported and stops.
@@ -82,7 +82,7 @@ void LoadRegionInfo(QWidget* mainWindow = nullptr, const QLocale& locale = QLoca
 // One text the loader gives the main window.
 struct RegionLabel {
     enum class Kind {
-        TabCaption,     // `control` a QTabWidget, `index` the tab
+        TabCaption,     // `control` the page control (or a QTabWidget), `index` the tab
         Caption,        // a button's, label's or box's text
         ToolTip,
         DisplayFormat,  // the "displayFormat" property of a date box

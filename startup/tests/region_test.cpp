@@ -1,5 +1,6 @@
 #include "startup/regioninfo.h"
 
+#include "platform/pagecontrol.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -39,10 +39,10 @@ public:
     MainWindow()
     {
         setObjectName("frmCompanies");
-        tabs = new QTabWidget(this);
+        tabs = new vb::PageControl(this);
         tabs->setObjectName("tabPages");
         for (int i = 0; i < 9; ++i)
-            tabs->addTab(new QWidget, QString("Design %1").arg(i));
+            tabs->addPage(new QWidget, QString("Design %1").arg(i));
         findRecords = make<QRadioButton>(IndexedName("optCompanies", 0));
         town = make<QLabel>(IndexedName("lblLabels", 4));
         neverMail = make<QCheckBox>("chkNeverMail");
@@ -55,8 +55,7 @@ public:
         band->setObjectName("miEMail");
         moveContact = band->addAction("Move contact");
         moveContact->setObjectName("miMoveContactCompany");
-        for (QWidget* w : findChildren<QWidget*>())
-            designTexts << textOf(w);
+        designTexts = currentTexts();
     }
 
     template <typename W>
@@ -80,14 +79,17 @@ public:
     QStringList currentTexts()
     {
         QStringList t;
+        for (int i = 0; i < tabs->count(); ++i)
+            t << tabs->caption(i);
         for (QWidget* w : findChildren<QWidget*>())
             t << textOf(w);
+        t << moveContact->text() << firstContacted->displayFormat() << contacts->title;
         return t;
     }
 
     Q_INVOKABLE void RestoreMenus() { ++restoreMenusCalls; }
 
-    QTabWidget* tabs;
+    vb::PageControl* tabs;
     QRadioButton* findRecords;
     QLabel* town;
     QCheckBox* neverMail;
@@ -244,11 +246,11 @@ TEST_F(Region, TheMainWindowIsRelabelledAndRestoreMenusCalled)
     MainWindow w;
     LoadRegionInfo(&w, UnitedStates, QStringLiteral(QV_PROGRAM_DIR));
 
-    EXPECT_EQ(w.tabs->tabText(0), "Design 0");   // the summary page keeps its caption
-    EXPECT_EQ(w.tabs->tabText(1), "Contacts");
-    EXPECT_EQ(w.tabs->tabText(3), "Mailings");
-    EXPECT_EQ(w.tabs->tabText(6), "Sales");
-    EXPECT_EQ(w.tabs->tabText(7), "Calendar");
+    EXPECT_EQ(w.tabs->caption(0), "Design 0");   // the summary page keeps its caption
+    EXPECT_EQ(w.tabs->caption(1), "Contacts");
+    EXPECT_EQ(w.tabs->caption(3), "Mailings");
+    EXPECT_EQ(w.tabs->caption(6), "Sales");
+    EXPECT_EQ(w.tabs->caption(7), "Calendar");
     EXPECT_EQ(w.findRecords->text(), "Find Companies");
     EXPECT_EQ(w.town->text(), "City");
     EXPECT_EQ(w.neverMail->text(), "Never send mailing");
