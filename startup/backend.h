@@ -30,6 +30,10 @@ enum class DriveType {
     RamDisk = 6,        // tmpfs, ramfs
 };
 
+// The kind of storage of a file system, by its type as the mount table names it ("ext4",
+// "iso9660", "tmpfs", "nfs"...) and whether it is mounted read-only.
+DriveType DriveTypeOfFileSystem(const QString& fsType, bool readOnly);
+
 // The kind of storage that holds `path` (or, when `path` does not exist, its folder).
 DriveType GetDriveType(const QString& path);
 
