@@ -2,6 +2,7 @@
 
 #include "startup/modglobals.h"
 
+#include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
@@ -280,12 +281,12 @@ void apply(QWidget& window, const RegionLabel& l)
         o->setProperty("displayFormat", l.text);
         break;
     case K::ListTitle:
-        if (hasMethod(o, "setTitle(QString)"))
-            QMetaObject::invokeMethod(o, "setTitle", Q_ARG(QString, l.text));
+        if (auto* g = qobject_cast<vb::GridList*>(o))
+            g->setTitle(l.text);
         break;
     case K::ListHeading:
-        if (hasMethod(o, "setColumnHeading(int,QString)"))
-            QMetaObject::invokeMethod(o, "setColumnHeading", Q_ARG(int, l.index), Q_ARG(QString, l.text));
+        if (auto* g = qobject_cast<vb::GridList*>(o); g && l.index <= g->columnCount())
+            g->setColumnHeading(l.index, l.text);
         break;
     case K::Tool:
         break;

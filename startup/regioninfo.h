@@ -86,8 +86,8 @@ struct RegionLabel {
         Caption,        // a button's, label's or box's text
         ToolTip,
         DisplayFormat,  // the "displayFormat" property of a date box
-        ListTitle,      // a grid list: its invokable setTitle(QString)
-        ListHeading,    // a grid list: its invokable setColumnHeading(int, QString), `index` from 1
+        ListTitle,      // a grid list's title
+        ListHeading,    // a grid list's heading of column `index` (from 1)
         Tool,           // a menu tool: a QAction named `tool` below the object named `control` (the band)
     };
     Kind kind;

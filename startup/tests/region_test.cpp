@@ -1,5 +1,6 @@
 #include "startup/regioninfo.h"
 
+#include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/msgboxscript.h"
 
@@ -21,17 +22,6 @@ using namespace qv;
 
 namespace {
 
-// A grid list as the loader sees it: a title and a heading per column number.
-class GridList : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    QString title;
-    QMap<int, QString> headings;
-    Q_INVOKABLE void setTitle(const QString& t) { title = t; }
-    Q_INVOKABLE void setColumnHeading(int column, const QString& t) { headings[column] = t; }
-};
-
 // A main window holding one control of each kind that the loader relabels.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -50,7 +40,8 @@ public:
         referredBy = make<QLineEdit>(IndexedName("txtFields", 14));
         deleteCalls = make<QPushButton>("cmdCallsDeleteActioned");
         sale = make<QLabel>("lblSale");
-        contacts = make<GridList>("ctContacts");
+        contacts = make<vb::GridList>("ctContacts");
+        contacts->setColumnCount(7);
         band = new QMenu(this);
         band->setObjectName("miEMail");
         moveContact = band->addAction("Move contact");
@@ -83,7 +74,7 @@ public:
             t << tabs->caption(i);
         for (QWidget* w : findChildren<QWidget*>())
             t << textOf(w);
-        t << moveContact->text() << firstContacted->displayFormat() << contacts->title;
+        t << moveContact->text() << firstContacted->displayFormat() << contacts->title();
         return t;
     }
 
@@ -97,7 +88,7 @@ public:
     QLineEdit* referredBy;
     QPushButton* deleteCalls;
     QLabel* sale;
-    GridList* contacts;
+    vb::GridList* contacts;
     QMenu* band;
     QAction* moveContact;
     QStringList designTexts;
@@ -260,11 +251,11 @@ TEST_F(Region, TheMainWindowIsRelabelledAndRestoreMenusCalled)
     EXPECT_EQ(w.deleteCalls->text(), "Delete Actioned Calls");
     EXPECT_EQ(w.sale->text(), "Sale Details\n(Double-click here to add a new sale\n"
                               "Double-click on sale in list to edit sale)");
-    EXPECT_EQ(w.contacts->title, "Contacts Details    (Double-click here to add a new contact - "
+    EXPECT_EQ(w.contacts->title(), "Contacts Details    (Double-click here to add a new contact - "
                                  "Double-click on contact in list to edit contact");
-    EXPECT_EQ(w.contacts->headings.value(1), "Main");
-    EXPECT_EQ(w.contacts->headings.value(4), "Work Phone");
-    EXPECT_EQ(w.contacts->headings.value(6), "Cell");
+    EXPECT_EQ(w.contacts->ColumnHeading(1), "Main");
+    EXPECT_EQ(w.contacts->ColumnHeading(4), "Work Phone");
+    EXPECT_EQ(w.contacts->ColumnHeading(6), "Cell");
     EXPECT_EQ(w.moveContact->text(), "&Move contact to another company");
     EXPECT_EQ(w.restoreMenusCalls, 1);
 }
