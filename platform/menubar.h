@@ -111,7 +111,7 @@ private:
 
 class MenuBar : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString value READ value)
+    Q_PROPERTY(QString value READ value USER true)   // the bar's default property
 public:
     // The display styles the options dialog offers ("ToolbarOptions").
     enum DisplayStyle { Flat = 0, Shaded = 1, GradientXP = 2, Gradient = 3 };
