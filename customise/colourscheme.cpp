@@ -1,0 +1,9 @@
+#include "colourscheme.h"
+
+namespace qv {
+
+void ApplySchemeToForm(QWidget&)
+{
+}
+
+} // namespace qv
