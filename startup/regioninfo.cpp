@@ -3,12 +3,12 @@
 #include "startup/modglobals.h"
 
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -223,18 +223,6 @@ QObject* findControl(QWidget& window, const QString& name)
     return window.findChild<QObject*>(name);
 }
 
-QAction* findTool(QWidget& window, const QString& band, const QString& tool)
-{
-    QObject* b = findControl(window, band);
-    if (!b)
-        return nullptr;
-    if (auto* w = qobject_cast<QWidget*>(b))
-        for (QAction* a : w->actions())
-            if (a->objectName() == tool)
-                return a;
-    return b->findChild<QAction*>(tool);
-}
-
 void setCaption(QObject* o, const QString& text)
 {
     if (auto* b = qobject_cast<QAbstractButton*>(o))
@@ -256,8 +244,9 @@ void apply(QWidget& window, const RegionLabel& l)
 {
     using K = RegionLabel::Kind;
     if (l.kind == K::Tool) {
-        if (QAction* a = findTool(window, l.control, l.tool))
-            a->setText(l.text);
+        auto* bar = window.findChild<vb::MenuBar*>(QStringLiteral("barMenu"));
+        if (bar && bar->hasTool(l.control, l.tool))
+            bar->tool(l.control, l.tool).setCaption(l.text);
         return;
     }
     QObject* o = findControl(window, l.control);

@@ -88,7 +88,7 @@ struct RegionLabel {
         DisplayFormat,  // the "displayFormat" property of a date box
         ListTitle,      // a grid list's title
         ListHeading,    // a grid list's heading of column `index` (from 1)
-        Tool,           // a menu tool: a QAction named `tool` below the object named `control` (the band)
+        Tool,           // the caption of tool `tool` of band `control` of the menu bar `barMenu`
     };
     Kind kind;
     QString control;

@@ -1,17 +1,16 @@
 #include "startup/regioninfo.h"
 
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/msgboxscript.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -42,10 +41,11 @@ public:
         sale = make<QLabel>("lblSale");
         contacts = make<vb::GridList>("ctContacts");
         contacts->setColumnCount(7);
-        band = new QMenu(this);
-        band->setObjectName("miEMail");
-        moveContact = band->addAction("Move contact");
-        moveContact->setObjectName("miMoveContactCompany");
+        bar = make<vb::MenuBar>("barMenu");
+        bar->build({{"Menu Bar", "Menu Bar", vb::BandKind::MenuBar}, {"miEMail", "EMail"}},
+                   {{.band = "Menu Bar", .name = "miEMail", .caption = "EMail", .opens = "miEMail"},
+                    {.band = "miEMail", .name = "miMoveContactCompany", .caption = "Design move"},
+                    {.band = "miEMail", .name = "miCancelContactMove", .caption = "Design cancel"}});
         designTexts = currentTexts();
     }
 
@@ -74,7 +74,7 @@ public:
             t << tabs->caption(i);
         for (QWidget* w : findChildren<QWidget*>())
             t << textOf(w);
-        t << moveContact->text() << firstContacted->displayFormat() << contacts->title();
+        t << bar->tool("miEMail", "miMoveContactCompany").caption() << bar->tool("miEMail", "miCancelContactMove").caption() << firstContacted->displayFormat() << contacts->title();
         return t;
     }
 
@@ -89,8 +89,7 @@ public:
     QPushButton* deleteCalls;
     QLabel* sale;
     vb::GridList* contacts;
-    QMenu* band;
-    QAction* moveContact;
+    vb::MenuBar* bar;
     QStringList designTexts;
     int restoreMenusCalls = 0;
 };
@@ -256,7 +255,8 @@ TEST_F(Region, TheMainWindowIsRelabelledAndRestoreMenusCalled)
     EXPECT_EQ(w.contacts->ColumnHeading(1), "Main");
     EXPECT_EQ(w.contacts->ColumnHeading(4), "Work Phone");
     EXPECT_EQ(w.contacts->ColumnHeading(6), "Cell");
-    EXPECT_EQ(w.moveContact->text(), "&Move contact to another company");
+    EXPECT_EQ(w.bar->tool("miEMail", "miMoveContactCompany").caption(), "&Move contact to another company");
+    EXPECT_EQ(w.bar->tool("miEMail", "miCancelContactMove").caption(), "C&ancel contact move");
     EXPECT_EQ(w.restoreMenusCalls, 1);
 }
 
