@@ -143,14 +143,39 @@ QString textFromValue(const QVariant& v)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-QString isoDateTime(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
-QDateTime wholeSeconds(const QDateTime& dt)
+// ISO text written digit by digit: formatting through QDateTime or QString::arg would
+// cost more than the insert that stores it.
+void putDigits(QChar*& p, int value, int width)
 {
-    const QTime t = dt.time();
-    return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()), dt.timeSpec());
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        p[i] = QChar(u'0' + value % 10);
+    p += width;
 }
+
+QString isoText(const QDate& d, const QTime* t)
+{
+    if (d.year() < 1 || d.year() > 9999)
+        return t ? QDateTime(d, *t).toString(Qt::ISODate).replace(u'T', u' ') : d.toString(Qt::ISODate);
+    QString s(t ? 19 : 10, Qt::Uninitialized);
+    QChar* p = s.data();
+    putDigits(p, d.year(), 4);
+    *p++ = u'-';
+    putDigits(p, d.month(), 2);
+    *p++ = u'-';
+    putDigits(p, d.day(), 2);
+    if (t) {
+        *p++ = u' ';
+        putDigits(p, t->hour(), 2);
+        *p++ = u':';
+        putDigits(p, t->minute(), 2);
+        *p++ = u':';
+        putDigits(p, t->second(), 2);
+    }
+    return s;
+}
+
+QString isoDate(const QDate& d) { return isoText(d, nullptr); }
+QString isoDateTime(const QDate& d, const QTime& t) { return isoText(d, &t); }
 
 QVariant typedNull(FieldKind kind, Backend backend)
 {
@@ -172,23 +197,24 @@ QVariant typedNull(FieldKind kind, Backend backend)
 
 QVariant storeDate(const QVariant& v, bool dateOnly, Backend backend)
 {
-    QDateTime dt;
-    bool hasTime = true;
+    QDate date;
+    QTime time;
     if (v.typeId() == QMetaType::QDate) {
-        dt = QDateTime(v.toDate(), QTime(0, 0));
-        hasTime = false;
+        date = v.toDate();
     } else if (v.typeId() == QMetaType::QTime) {
-        dt = QDateTime(timeBaseDate, v.toTime());
+        date = timeBaseDate;
+        time = v.toTime();
     } else {
-        dt = v.toDateTime();
+        const QDateTime dt = v.toDateTime();
+        date = dt.date();
+        time = dt.time();
     }
-    if (dateOnly)
-        hasTime = false;
+    const bool hasTime = time.isValid() && !dateOnly;
     if (backend == Backend::File)
-        return hasTime ? isoDateTime(dt) : isoDate(dt.date());
+        return hasTime ? isoDateTime(date, time) : isoDate(date);
     if (!hasTime)
-        return dt.date();
-    return wholeSeconds(dt);
+        return date;
+    return QDateTime(date, QTime(time.hour(), time.minute(), time.second()));
 }
 
 QVariant storeMoney(const Currency& c, Backend backend)

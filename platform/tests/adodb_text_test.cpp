@@ -77,6 +77,8 @@ TEST(ErrorTable, BackEndFailuresTranslated)
         {Backend::File, "1", "table Company already exists", {}, -2147467259, "Table 'Company' already exists."},
         {Backend::File, "1", "duplicate column name: Region", ddl, -2147467259, "Field 'Region' already exists in table 'Company'."},
         {Backend::File, "1", "no such table: Nowhere", {}, -2147467259, "no such table: Nowhere"},
+        {Backend::MySql, "1060", "Duplicate column name 'Region'", ddl, -2147467259, "Field 'Region' already exists in table 'Company'."},
+        {Backend::MySql, "1050", "Table 'company' already exists", {}, -2147467259, "Table 'company' already exists."},
         {Backend::MySql, "1062", "Duplicate entry 'A' for key 'Reference'", {}, -2147467259, "duplicate values"},
         {Backend::MySql, "1452", "Cannot add or update a child row: a foreign key constraint fails (`db`.`companycontacts`, CONSTRAINT `x` FOREIGN KEY (`CompanyId`) REFERENCES `company` (`CompanyId`))", {}, -2147467259, "a related record is required in table 'company'"},
         {Backend::MySql, "1451", "Cannot delete or update a parent row: a foreign key constraint fails (`db`.`company`, CONSTRAINT `OrderForeignKey` FOREIGN KEY (`Category`) REFERENCES `categorytype` (`CatId`))", {}, -2147467259, "table 'company' includes related records"},

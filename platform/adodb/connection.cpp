@@ -1,0 +1,770 @@
+#include "connection.h"
+
+#include "connection_p.h"
+#include "recordset.h"
+#include "recordset_p.h"
+#include "sqltext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace adodb {
+
+namespace {
+
+// How long a statement waits for another session's lock before it is refused.
+constexpr int lockWaitSeconds = 3;
+// Prepared statements kept per connection.
+constexpr int statementCacheSize = 256;
+
+const char* const mysqlSessionMode =
+    "SET SESSION sql_mode='STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,NO_ENGINE_SUBSTITUTION,"
+    "ERROR_FOR_DIVISION_BY_ZERO,NO_ZERO_DATE,NO_ZERO_IN_DATE'";
+
+int nextConnectionNumber()
+{
+    static int n = 0;
+    return ++n;
+}
+
+// What the permission bits grant the running user: owner, group or other bits, whichever
+// class the user falls in. Read from the bits rather than by trying, because a
+// privileged user passes every access check.
+bool bitsGrant(const QString& path, mode_t ownerBit, mode_t groupBit, mode_t otherBit)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (st.st_uid == ::geteuid())
+        return st.st_mode & ownerBit;
+    bool inGroup = st.st_gid == ::getegid();
+    if (!inGroup) {
+        gid_t groups[256];
+        const int n = ::getgroups(256, groups);
+        inGroup = std::find(groups, groups + std::max(n, 0), st.st_gid) != groups + std::max(n, 0);
+    }
+    return st.st_mode & (inGroup ? groupBit : otherBit);
+}
+
+bool canRead(const QString& p) { return bitsGrant(p, S_IRUSR, S_IRGRP, S_IROTH); }
+bool canWrite(const QString& p) { return bitsGrant(p, S_IWUSR, S_IWGRP, S_IWOTH); }
+bool canSearch(const QString& p) { return bitsGrant(p, S_IXUSR, S_IXGRP, S_IXOTH); }
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+QString savepointName(int level) { return QStringLiteral("qv_level_%1").arg(level); }
+
+// A column default from the server's catalogue: NULL, a number or a quoted text (SQL Server
+// wraps them in parentheses); nothing for an expression such as the current time.
+std::optional<QVariant> literalDefault(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    QString s = v.toString().trimmed();
+    while (s.size() >= 2 && s.front() == u'(' && s.back() == u')')
+        s = s.mid(1, s.size() - 2).trimmed();
+    if (s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    if (s.startsWith(u'N') && s.size() >= 3 && s.at(1) == u'\'')
+        s = s.mid(1);
+    if (s.size() >= 2 && s.front() == u'\'' && s.back() == u'\'')
+        return QVariant(s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+    bool ok = false;
+    s.toDouble(&ok);
+    if (ok)
+        return QVariant(s);
+    return std::nullopt;
+}
+
+} // namespace
+
+int TableInfo::columnIndex(const QString& n) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// ConnectionImpl
+
+ConnectionImpl::ConnectionImpl()
+    : name(QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber()))
+{
+}
+
+ConnectionImpl::~ConnectionImpl()
+{
+    close();
+}
+
+void ConnectionImpl::ensureOpen() const
+{
+    if (!isOpen)
+        throw makeError(ErrorKind::ConnectionClosed);
+}
+
+void ConnectionImpl::open(const QString& connectionString)
+{
+    if (isOpen)
+        throw makeError(ErrorKind::NotAllowed);
+    info = ConnectionInfo::parse(connectionString);
+    dialect = Dialect::forBackend(info.backend);
+    try {
+        if (info.backend == Backend::File)
+            openFile();
+        else
+            openServer();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void ConnectionImpl::openFile()
+{
+    const QString path = info.path;
+    const QFileInfo fi(path);
+    const QString folder = fi.absolutePath();
+    if (path.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        throw makeError(ErrorKind::PathNotValid, {path});
+    if (!canSearch(folder))
+        throw makeError(ErrorKind::NoPermission, {path});
+    if (!fi.exists() || fi.isDir())
+        throw makeError(ErrorKind::FileNotFound, {path});
+    if (!canRead(fi.absoluteFilePath()))
+        throw makeError(ErrorKind::NoPermission, {path});
+    // An empty file would be taken for a new database and written to.
+    if (fi.size() == 0)
+        throw makeError(ErrorKind::BadFormat, {path});
+    readOnly = !canWrite(fi.absoluteFilePath()) || !canWrite(folder);
+
+    // The URI form with mode=rw/ro makes SQLite refuse, never create, a missing file.
+    QUrl uri = QUrl::fromLocalFile(fi.absoluteFilePath());
+    uri.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitSeconds * 1000);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open())
+        throw makeError(ErrorKind::NoPermission, {path});
+    isOpen = true;
+
+    // A file that is not a database fails its first read.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QSqlError e = probe.lastError();
+        const BackendFailure f{Backend::File, e.nativeErrorCode(), e.databaseText()};
+        if (classify(f) == ErrorKind::BadFormat)
+            throw makeError(ErrorKind::BadFormat, {path});
+        throw translate(f);
+    }
+    probe.finish();
+    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+}
+
+void ConnectionImpl::openServer()
+{
+    if (info.backend == Backend::MySql) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(info.host);
+        db.setPort(info.port);
+        db.setDatabaseName(info.database);
+        db.setUserName(info.user);
+        db.setPassword(info.password);
+        // Found rows, not changed rows: an update that writes equal values still finds its row.
+        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(freeTdsConnectString(info));
+    }
+    // Decimals as text, so money is never rounded through a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        FailureContext ctx;
+        ctx.host = info.host;
+        const AdoError err = translate({info.backend, e.nativeErrorCode(), e.databaseText().isEmpty() ? e.text() : e.databaseText()}, ctx);
+        throw AdoError(err.number(), scrub(err.description()), err.kind());
+    }
+    isOpen = true;
+    if (info.backend == Backend::MySql) {
+        exec(QStringLiteral("SET NAMES utf8mb4"));
+        exec(QString::fromLatin1(mysqlSessionMode));
+        exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, lock_wait_timeout=%1").arg(lockWaitSeconds));
+    } else {
+        exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitSeconds * 1000));
+    }
+}
+
+void ConnectionImpl::close() noexcept
+{
+    if (!isOpen && !db.isValid())
+        return;
+    if (txLevel > 0 && db.isOpen()) {
+        try {
+            txLevel = 1;
+            rollback();
+        } catch (...) {
+        }
+    }
+    txLevel = 0;
+    txAbort.reset();
+    const auto open = recordsets;
+    for (RecordsetImpl* rs : open)
+        rs->connectionClosing();
+    recordsets.clear();
+    statements.clear();
+    finalizeSqliteStatements();
+    tables.clear();
+    isOpen = false;
+    readOnly = false;
+    if (db.isValid()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+void ConnectionImpl::detach(RecordsetImpl* rs)
+{
+    recordsets.erase(std::remove(recordsets.begin(), recordsets.end(), rs), recordsets.end());
+}
+
+void ConnectionImpl::exec(const QString& sql)
+{
+    runDirect(sql)->finish();
+}
+
+QueryPtr ConnectionImpl::prepare(const QString& sql)
+{
+    if (const auto it = statements.constFind(sql); it != statements.constEnd())
+        return *it;
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        raise(q->lastError(), sql, {});
+    if (statements.size() >= statementCacheSize)
+        statements.clear();
+    statements.insert(sql, q);
+    return q;
+}
+
+QueryPtr ConnectionImpl::run(const QString& sql, const QVariantList& values)
+{
+    ensureOpen();
+    QueryPtr q = prepare(sql);
+    exec(*q, sql, values);
+    return q;
+}
+
+void ConnectionImpl::exec(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        raise(e, sql, values);
+    }
+}
+
+QueryPtr ConnectionImpl::runDirect(const QString& sql)
+{
+    ensureOpen();
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->exec(sql)) {
+        const QSqlError e = q->lastError();
+        q->finish();
+        raise(e, sql, {});
+    }
+    return q;
+}
+
+QString ConnectionImpl::scrub(QString text) const
+{
+    // A password never reaches a message, whatever a driver might echo.
+    if (!info.password.isEmpty()) {
+        const QRegularExpression rx(QStringLiteral("(?<![A-Za-z0-9])") + QRegularExpression::escape(info.password)
+                                    + QStringLiteral("(?![A-Za-z0-9])"));
+        text.replace(rx, QStringLiteral("****"));
+    }
+    return text;
+}
+
+WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)
+{
+    ensureOpen();
+    WriteResult out;
+    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    if (!h) {
+        QueryPtr q = run(sql, values);
+        out.rowsAffected = q->numRowsAffected();
+        out.lastInsertId = q->lastInsertId();
+        q->finish();
+        return out;
+    }
+    const auto failure = [&] {
+        return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)),
+                              QString::fromUtf8(sqlite3_errmsg(h))};
+    };
+    sqlite3_stmt* st = sqliteStatements.value(sql);
+    if (!st) {
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            const BackendFailure f = failure();
+            sqlite3_finalize(st);
+            raise(f, sql, values);
+        }
+        if (sqliteStatements.size() >= statementCacheSize)
+            finalizeSqliteStatements();
+        sqliteStatements.insert(sql, st);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int n = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            sqlite3_bind_null(st, n);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        case QMetaType::Bool: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+            sqlite3_bind_int64(st, n, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            sqlite3_bind_double(st, n, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            // The file keeps UTF-8: converting here is quicker than SQLite's own conversion.
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    int rc = sqlite3_step(st);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const BackendFailure f = failure();
+        sqlite3_reset(st);
+        raise(f, sql, values);
+    }
+    out.rowsAffected = sqlite3_changes(h);
+    out.lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
+    sqlite3_reset(st);
+    return out;
+}
+
+void ConnectionImpl::finalizeSqliteStatements()
+{
+    for (sqlite3_stmt* st : std::as_const(sqliteStatements))
+        sqlite3_finalize(st);
+    sqliteStatements.clear();
+}
+
+void ConnectionImpl::raise(const QSqlError& error, const QString& sql, const QVariantList& values)
+{
+    raise(BackendFailure{info.backend, error.nativeErrorCode(),
+                         error.databaseText().isEmpty() ? error.text() : error.databaseText()},
+          sql, values);
+}
+
+void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QVariantList& values)
+{
+    FailureContext ctx;
+    ctx.statementTable = sqltext::statementTable(sql);
+    ctx.ddl = sqltext::statementKind(sql) == sqltext::StatementKind::Ddl;
+    ctx.host = info.host;
+    const ErrorKind kind = classify(f);
+    if (info.backend == Backend::File && kind == ErrorKind::RelatedRequired && isOpen) {
+        const FailureContext fk = sqliteForeignKey(sql, values);
+        ctx.relatedKind = fk.relatedKind;
+        ctx.relatedTable = fk.relatedTable;
+    }
+    const AdoError e = translate(f, ctx);
+    const AdoError clean(e.number(), scrub(e.description()), e.kind());
+    if (txLevel > 0)
+        noteTransactionEnd(f);
+    throw clean;
+}
+
+// The server or the engine may end a transaction by itself (MariaDB after a deadlock,
+// SQLite after a full disk). The transaction is then remembered as lost, so that its
+// commit is refused instead of reporting the earlier statements as saved.
+void ConnectionImpl::noteTransactionEnd(const BackendFailure& f)
+{
+    bool ended = false;
+    if (info.backend == Backend::MySql)
+        ended = f.code == QLatin1String("1213") || f.code == QLatin1String("2006") || f.code == QLatin1String("2013");
+    else if (info.backend == Backend::File)
+        if (sqlite3* h = sqliteHandle(db))
+            ended = sqlite3_get_autocommit(h) != 0;
+    if (ended && !txAbort)
+        txAbort = translate(f);
+}
+
+// SQLite says only that a foreign key failed. Running the statement again with the checks
+// deferred, inside a savepoint that is then undone, lets the engine name the rows that
+// break a relationship: rows of the statement's own table lack a parent; otherwise rows of
+// another table would lose theirs.
+FailureContext ConnectionImpl::sqliteForeignKey(const QString& sql, const QVariantList& values)
+{
+    FailureContext out;
+    const QString target = sqltext::statementTable(sql);
+    if (target.isEmpty())
+        return out;
+    QSqlQuery q(db);
+    const auto ok = [&](const QString& s) { return q.exec(s); };
+    if (!ok(QStringLiteral("SAVEPOINT qv_fk_probe")))
+        return out;
+    ok(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
+    QSqlQuery again(db);
+    bool ran = again.prepare(sql);
+    for (int i = 0; ran && i < values.size(); ++i)
+        again.bindValue(i, values[i]);
+    ran = ran && again.exec();
+    again.finish();
+    if (ran) {
+        const auto check = [&](const QString& table, bool childSide) {
+            QSqlQuery c(db);
+            if (!c.exec(QStringLiteral("PRAGMA foreign_key_check(%1)").arg(dialect.quoteIdent(table))))
+                return false;
+            while (c.next()) {
+                // table, rowid, parent, fkid
+                if (childSide || c.value(2).toString().compare(target, Qt::CaseInsensitive) == 0) {
+                    out.relatedKind = childSide ? ErrorKind::RelatedRequired : ErrorKind::RelatedExists;
+                    out.relatedTable = childSide ? c.value(2).toString() : c.value(0).toString();
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!check(target, true)) {
+            QSqlQuery t(db);
+            QStringList children;
+            if (t.exec(QStringLiteral("SELECT m.name FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
+                                      "WHERE m.type = 'table' AND f.\"table\" = '%1' COLLATE NOCASE")
+                           .arg(QString(target).replace(u'\'', QStringLiteral("''")))))
+                while (t.next())
+                    children << t.value(0).toString();
+            for (const QString& child : children)
+                if (check(child, false))
+                    break;
+        }
+    }
+    ok(QStringLiteral("ROLLBACK TO qv_fk_probe"));
+    ok(QStringLiteral("RELEASE qv_fk_probe"));
+    ok(QStringLiteral("PRAGMA defer_foreign_keys=OFF"));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Catalogue
+
+const TableInfo* ConnectionImpl::table(const QString& tableName)
+{
+    ensureOpen();
+    const QString key = tableName.toLower();
+    auto it = tables.find(key);
+    if (it == tables.end())
+        it = tables.insert(key, readTable(tableName));
+    return it->has_value() ? &**it : nullptr;
+}
+
+void ConnectionImpl::forgetSchema()
+{
+    statements.clear();
+    finalizeSqliteStatements();
+    tables.clear();
+    for (RecordsetImpl* rs : recordsets)
+        rs->forgetStatements();
+}
+
+std::optional<TableInfo> ConnectionImpl::readTable(const QString& tableName)
+{
+    return info.backend == Backend::File ? readSqliteTable(tableName) : readServerTable(tableName);
+}
+
+std::optional<TableInfo> ConnectionImpl::readSqliteTable(const QString& tableName)
+{
+    TableInfo t;
+    {
+        QueryPtr q = run(QStringLiteral("SELECT name, type, sql FROM sqlite_master "
+                                        "WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
+                         {tableName});
+        if (!q->next()) {
+            q->finish();
+            return std::nullopt;
+        }
+        t.name = q->value(0).toString();
+        t.isView = q->value(1).toString() == QLatin1String("view");
+        t.rowidKey = !t.isView && !q->value(2).toString().contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+        q->finish();
+    }
+    QVector<int> pk;
+    {
+        QueryPtr q = run(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"), {t.name});
+        while (q->next()) {
+            ColumnInfo c;
+            c.name = q->value(0).toString();
+            const QString type = q->value(1).toString();
+            std::tie(c.kind, c.width) = kindFromDeclaredType(type);
+            c.notNull = q->value(2).toInt() != 0;
+            if (q->value(3).toInt() > 0) {
+                pk << t.columns.size();
+                c.notNull = c.notNull || type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+            t.columns << c;
+        }
+        q->finish();
+    }
+    if (pk.size() == 1) {
+        t.keyColumn = pk.first();
+        ColumnInfo& c = t.columns[t.keyColumn];
+        // INTEGER PRIMARY KEY is the rowid itself: the engine numbers it on insert.
+        if (c.kind == FieldKind::Int32 && c.notNull)
+            c.autoNumber = true;
+    } else if (pk.isEmpty()) {
+        // A unique column that holds no NULL serves as the key as well.
+        QueryPtr q = run(QStringLiteral("SELECT ii.name FROM pragma_index_list(?) il, pragma_index_info(il.name) ii "
+                                        "WHERE il.\"unique\" = 1 GROUP BY il.name HAVING count(*) = 1"),
+                         {t.name});
+        while (q->next()) {
+            const int i = t.columnIndex(q->value(0).toString());
+            if (i >= 0 && t.columns[i].notNull) {
+                t.keyColumn = i;
+                break;
+            }
+        }
+        q->finish();
+    }
+    if (t.keyColumn >= 0)
+        t.rowidKey = false;
+    return t;
+}
+
+std::optional<TableInfo> ConnectionImpl::readServerTable(const QString& tableName)
+{
+    TableInfo t;
+    const bool mysql = info.backend == Backend::MySql;
+    const QString schema = mysql ? QStringLiteral("DATABASE()") : QStringLiteral("SCHEMA_NAME()");
+    {
+        QueryPtr q = run(QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM INFORMATION_SCHEMA.TABLES "
+                                        "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = ?").arg(schema),
+                         {tableName});
+        if (!q->next()) {
+            q->finish();
+            return std::nullopt;
+        }
+        t.name = tableName;
+        t.isView = q->value(1).toString().contains(QLatin1String("VIEW"), Qt::CaseInsensitive);
+        q->finish();
+    }
+    {
+        const QString typeExpr = mysql ? QStringLiteral("COLUMN_TYPE")
+                                       : QStringLiteral("DATA_TYPE + CASE WHEN CHARACTER_MAXIMUM_LENGTH > 0 "
+                                                        "THEN '(' + CAST(CHARACTER_MAXIMUM_LENGTH AS VARCHAR(12)) + ')' ELSE '' END");
+        const QString autoExpr = mysql ? QStringLiteral("CASE WHEN EXTRA LIKE '%auto_increment%' THEN 1 ELSE 0 END")
+                                       : QStringLiteral("COLUMNPROPERTY(OBJECT_ID(TABLE_SCHEMA + '.' + TABLE_NAME), COLUMN_NAME, 'IsIdentity')");
+        QueryPtr q = run(QStringLiteral("SELECT COLUMN_NAME, %1, IS_NULLABLE, %2, DATA_TYPE, COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS "
+                                        "WHERE TABLE_SCHEMA = %3 AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION")
+                             .arg(typeExpr, autoExpr, schema),
+                         {tableName});
+        while (q->next()) {
+            ColumnInfo c;
+            c.name = q->value(0).toString();
+            std::tie(c.kind, c.width) = kindFromDeclaredType(q->value(1).toString());
+            c.notNull = q->value(2).toString().compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+            c.autoNumber = q->value(3).toInt() != 0;
+            c.dateOnly = q->value(4).toString().compare(QLatin1String("date"), Qt::CaseInsensitive) == 0;
+            t.columns << c;
+            t.defaults << literalDefault(q->value(5));
+        }
+        q->finish();
+    }
+    {
+        // Single-column unique constraints, the primary key first.
+        QueryPtr q = run(QStringLiteral("SELECT tc.CONSTRAINT_TYPE, MIN(k.COLUMN_NAME) "
+                                        "FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS tc "
+                                        "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k "
+                                        "ON k.CONSTRAINT_NAME = tc.CONSTRAINT_NAME AND k.TABLE_SCHEMA = tc.TABLE_SCHEMA "
+                                        "AND k.TABLE_NAME = tc.TABLE_NAME "
+                                        "WHERE tc.TABLE_SCHEMA = %1 AND tc.TABLE_NAME = ? "
+                                        "AND tc.CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE') "
+                                        "GROUP BY tc.CONSTRAINT_NAME, tc.CONSTRAINT_TYPE HAVING COUNT(*) = 1 "
+                                        "ORDER BY CASE WHEN tc.CONSTRAINT_TYPE = 'PRIMARY KEY' THEN 0 ELSE 1 END")
+                             .arg(schema),
+                         {tableName});
+        while (q->next()) {
+            const int i = t.columnIndex(q->value(1).toString());
+            const bool primary = q->value(0).toString() == QLatin1String("PRIMARY KEY");
+            if (i >= 0 && (primary || t.columns[i].notNull)) {
+                t.keyColumn = i;
+                break;
+            }
+        }
+        q->finish();
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------
+// Transactions
+
+int ConnectionImpl::begin()
+{
+    ensureOpen();
+    if (txLevel == 0) {
+        txAbort.reset();
+        if (info.backend == Backend::File)
+            // Taking the write lock at the start spares two sessions a deadlock later.
+            exec(readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        else if (info.backend == Backend::MySql)
+            exec(QStringLiteral("START TRANSACTION"));
+        else if (!db.transaction())
+            raise(db.lastError(), QString(), {});
+    } else {
+        exec((info.backend == Backend::SqlServer ? QStringLiteral("SAVE TRANSACTION ") : QStringLiteral("SAVEPOINT "))
+             + savepointName(txLevel));
+    }
+    return ++txLevel;
+}
+
+void ConnectionImpl::commit()
+{
+    ensureOpen();
+    if (txLevel == 0)
+        throw makeError(ErrorKind::NoTransaction);
+    if (txAbort) {
+        // The back end already undid the transaction: say so rather than report it saved.
+        const AdoError e = *txAbort;
+        txLevel = 1;
+        rollback();
+        throw e;
+    }
+    if (txLevel > 1) {
+        if (info.backend != Backend::SqlServer)
+            exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(txLevel - 1));
+    } else if (info.backend == Backend::SqlServer) {
+        if (!db.commit())
+            raise(db.lastError(), QString(), {});
+    } else {
+        exec(QStringLiteral("COMMIT"));
+    }
+    --txLevel;
+}
+
+void ConnectionImpl::rollback()
+{
+    ensureOpen();
+    if (txLevel == 0)
+        throw makeError(ErrorKind::NoTransaction);
+    const int level = txLevel--;
+    if (level == 1) {
+        txAbort.reset();
+        // A transaction the back end already ended leaves nothing to undo.
+        if (info.backend == Backend::SqlServer)
+            db.rollback();
+        else
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    if (txAbort)
+        return;
+    if (info.backend == Backend::SqlServer) {
+        exec(QStringLiteral("ROLLBACK TRANSACTION ") + savepointName(level - 1));
+    } else {
+        exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(level - 1));
+        exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level - 1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+Connection::Connection() : d(std::make_unique<ConnectionImpl>()) {}
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+void Connection::open(const QString& connectionString) { d->open(connectionString); }
+void Connection::close() { d->close(); }
+bool Connection::isOpen() const { return d->isOpen; }
+Backend Connection::backend() const { return d->info.backend; }
+Dialect Connection::dialect() const { return Dialect::forBackend(d->info.backend); }
+bool Connection::isServer() const { return dialect().isServer(); }
+bool Connection::isReadOnly() const { return d->readOnly; }
+int Connection::beginTrans() { return d->begin(); }
+void Connection::commitTrans() { d->commit(); }
+void Connection::rollbackTrans() { d->rollback(); }
+int Connection::transactionLevel() const { return d->txLevel; }
+
+long Connection::execute(const QString& sql, const QVariantList& params)
+{
+    d->ensureOpen();
+    const auto kind = sqltext::statementKind(sql);
+    // A change of design invalidates prepared statements and what the catalogue said.
+    if (kind == sqltext::StatementKind::Ddl)
+        d->forgetSchema();
+    long n;
+    if (params.isEmpty()) {
+        QueryPtr q = d->runDirect(sql);
+        n = q->isSelect() ? -1 : q->numRowsAffected();
+        q->finish();
+    } else {
+        QVariantList values;
+        values.reserve(params.size());
+        for (const QVariant& p : params)
+            values << bindParameter(p, d->info.backend);
+        if (kind == sqltext::StatementKind::Select) {
+            d->run(sql, values)->finish();
+            n = -1;
+        } else {
+            n = long(d->write(sql, values).rowsAffected);
+        }
+    }
+    if (kind == sqltext::StatementKind::Ddl)
+        d->forgetSchema();
+    return n;
+}
+
+Recordset Connection::openRecordset(const QString& sql, LockType lock, const QVariantList& params)
+{
+    Recordset rs;
+    rs.open(sql, *this, lock, params);
+    return rs;
+}
+
+Recordset Connection::openRecordset(const QString& sql)
+{
+    return openRecordset(sql, LockType::Optimistic);
+}
+
+} // namespace adodb

@@ -1,0 +1,57 @@
+#pragma once
+// An ADO-shaped connection to the back end named by a connection string: the data file
+// (SQLite), a MariaDB/MySQL server, or a SQL Server through ODBC. Each operation of the
+// program opens its own Connection, runs statements or opens record sets, and closes it.
+// Single thread; every failure is raised as an AdoError.
+
+#include "platform/dialect.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace adodb {
+
+class ConnectionImpl;
+class Recordset;
+enum class LockType;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();   // closes, rolling back an open transaction
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+
+    // Opens the back end of an ADO connection string. The data file is never created:
+    // a missing folder, a missing file, a file that is not a database or one that may not
+    // be read raise the Jet descriptions; a file without write permission opens read-only.
+    void open(const QString& connectionString);
+    // Rolls back an open transaction and closes the record sets opened on this connection.
+    void close();
+    bool isOpen() const;
+
+    Backend backend() const;
+    Dialect dialect() const;
+    bool isServer() const;
+    // True for a data file opened read-only: every write fails "Operation must use an updateable query."
+    bool isReadOnly() const;
+
+    // Runs a statement; params are bound to its "?" placeholders in order. Returns the rows
+    // affected (-1 for a statement that returns rows).
+    long execute(const QString& sql, const QVariantList& params = {});
+    Recordset openRecordset(const QString& sql, LockType lock, const QVariantList& params = {});
+    Recordset openRecordset(const QString& sql);
+
+    // Transactions nest; each returns or leaves the nesting level.
+    int beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    int transactionLevel() const;
+
+private:
+    friend class Recordset;
+    std::unique_ptr<ConnectionImpl> d;
+};
+
+} // namespace adodb

@@ -1,0 +1,109 @@
+#pragma once
+// Inside the data layer: the state of an open connection, its prepared statements and
+// the catalogue of the tables its record sets read.
+
+#include "connstring.h"
+#include "errors.h"
+#include "values.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace adodb {
+
+class RecordsetImpl;
+
+struct TableInfo {
+    QString name;                 // as the catalogue spells it
+    QVector<ColumnInfo> columns;
+    int keyColumn = -1;           // the single-column key, or -1
+    bool rowidKey = false;        // SQLite's rowid stands in for the key
+    bool isView = false;
+    // Each column's default as a stored value, where it is a plain literal (servers only):
+    // a row inserted into a table without a key is then known without reading it back.
+    QVector<std::optional<QVariant>> defaults;
+
+    int columnIndex(const QString& name) const;
+    bool hasKey() const { return keyColumn >= 0 || rowidKey; }
+};
+
+using QueryPtr = std::shared_ptr<QSqlQuery>;
+
+struct WriteResult {
+    qint64 rowsAffected = 0;
+    QVariant lastInsertId;
+};
+
+class ConnectionImpl {
+public:
+    ConnectionImpl();
+    ~ConnectionImpl();
+
+    void open(const QString& connectionString);
+    void close() noexcept;
+    void ensureOpen() const;
+    Backend backend() const { return info.backend; }
+
+    // A prepared statement, kept for reuse while the connection is open.
+    QueryPtr prepare(const QString& sql);
+    // Runs a statement with values already in the back end's form; raises on failure.
+    QueryPtr run(const QString& sql, const QVariantList& values);
+    // Runs a prepared statement (sql is its text, for the error) with values bound.
+    void exec(QSqlQuery& query, const QString& sql, const QVariantList& values);
+    // Runs a statement without placeholders, unprepared.
+    QueryPtr runDirect(const QString& sql);
+    // Runs a statement that returns no rows (INSERT, UPDATE, DELETE) with values bound.
+    // On the data file it runs on SQLite's own prepared statements, without Qt's binding,
+    // which costs more than the insert itself.
+    WriteResult write(const QString& sql, const QVariantList& values);
+    [[noreturn]] void raise(const QSqlError& error, const QString& sql, const QVariantList& values);
+    [[noreturn]] void raise(const BackendFailure& failure, const QString& sql, const QVariantList& values);
+
+    // The catalogue entry of a table, or nothing when there is no such table.
+    const TableInfo* table(const QString& name);
+    // Forgets prepared statements and catalogue after a change of design.
+    void forgetSchema();
+
+    int begin();
+    void commit();
+    void rollback();
+
+    void attach(RecordsetImpl* rs) { recordsets.push_back(rs); }
+    void detach(RecordsetImpl* rs);
+
+    ConnectionInfo info;
+    Dialect dialect;
+    QString name;
+    QSqlDatabase db;
+    bool isOpen = false;
+    bool readOnly = false;
+    int txLevel = 0;
+    std::optional<AdoError> txAbort;   // the failure that made the server end the transaction
+
+private:
+    void openFile();
+    void openServer();
+    void exec(const QString& sql);
+    std::optional<TableInfo> readTable(const QString& name);
+    std::optional<TableInfo> readSqliteTable(const QString& name);
+    std::optional<TableInfo> readServerTable(const QString& name);
+    void noteTransactionEnd(const BackendFailure& failure);
+    FailureContext sqliteForeignKey(const QString& sql, const QVariantList& values);
+    QString scrub(QString text) const;
+
+    void finalizeSqliteStatements();
+
+    std::vector<RecordsetImpl*> recordsets;
+    QHash<QString, QueryPtr> statements;
+    QHash<QString, ::sqlite3_stmt*> sqliteStatements;
+    QHash<QString, std::optional<TableInfo>> tables;
+};
+
+} // namespace adodb

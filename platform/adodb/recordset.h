@@ -1,0 +1,110 @@
+#pragma once
+// An ADO-shaped record set over a connection.
+//
+// A plain single-table SELECT ("SELECT * | columns FROM table [WHERE ...] [ORDER BY ...]")
+// over a table with a key is served as a keyset: opening reads only the keys, in order, and
+// a row is read when it becomes current (with a few neighbours), so opening and moving cost
+// the same at a million rows as at ten. Such a record set can be updated. A single table
+// without any key is read whole and updated by its values. Any other SELECT (joins,
+// grouping, expressions) is a read-only snapshot.
+//
+// Updates and deletes are optimistic: the statement names the row's key and the value of
+// every field as it was read, so a row another user changed or deleted since is refused
+// ("Row cannot be located for updating...") and never overwritten. With BatchOptimistic
+// locking, Update and Delete only hold the changes and UpdateBatch writes them all in one
+// transaction, all or none.
+
+#include "connection.h"
+#include "values.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace adodb {
+
+class RecordsetImpl;
+
+enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
+enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
+
+// A field of the current row. A handle: valid while its record set is open.
+class Field {
+public:
+    QString name() const;
+    FieldKind kind() const;
+    int definedSize() const;
+    // The value shown: as assigned during an edit, else as read.
+    QVariant value() const;
+    // The value as read from the database (NULL while adding).
+    QVariant originalValue() const;
+    // Converts and checks the value for the column; a value that does not fit raises
+    // "Multiple-step operation generated errors..." and leaves the field unchanged.
+    void setValue(const QVariant& value);
+
+private:
+    friend class Recordset;
+    Field(RecordsetImpl* rs, int index) : d(rs), i(index) {}
+    RecordsetImpl* d;
+    int i;
+};
+
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();   // discards an unsaved edit
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    // params are bound to the "?" placeholders of the statement, in order.
+    void open(const QString& sql, Connection& connection, LockType lock = LockType::Optimistic,
+              const QVariantList& params = {});
+    // Refused while an edit is pending (Update or CancelUpdate it first).
+    void close();
+    bool isOpen() const;
+    // Reads the rows again (keeping the filter) and goes to the first.
+    void requery();
+    LockType lockType() const;
+
+    bool bof() const;
+    bool eof() const;
+    int recordCount() const;
+    // 1-based; -1 when unknown (adding, BOF/EOF, the current row deleted).
+    int absolutePosition() const;
+    void setAbsolutePosition(int position);
+    // The current row's key (a row number for a record set without a key).
+    QVariant bookmark() const;
+    // Goes to the row of a bookmark; a row that is gone raises "Bookmark is invalid."
+    void setBookmark(const QVariant& bookmark);
+
+    // Moving saves a pending edit first; when that fails the position stays.
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    // Relative move; move(0) reads the current row again.
+    void move(int rows);
+
+    void addNew();
+    void update();
+    void cancelUpdate();
+    void deleteCurrent();
+    void updateBatch();
+    void cancelBatch();
+    EditMode editMode() const;
+
+    Field fields(const QString& name) const;
+    Field fields(int index) const;
+    int fieldCount() const;
+
+    // ADO criteria ("CompanyId = 5", "Town = 'Leeds' AND Company LIKE 'A*'"); "" clears.
+    void setFilter(const QString& criteria);
+    QString filter() const;
+    // Goes to the first row from the current one on that matches; EOF when none does.
+    void find(const QString& criteria);
+
+private:
+    std::unique_ptr<RecordsetImpl> d;
+};
+
+} // namespace adodb

@@ -1,0 +1,196 @@
+#include "adodb_fixture.h"
+
+#include "platform/adodb/currency.h"
+
+#include <QDir>
+#include <QFile>
+
+using adodb::Connection;
+using adodb::LockType;
+using adodb::Recordset;
+
+namespace {
+
+class ConnectionTest : public qvtest::BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            makeSmallSchema();
+    }
+};
+
+// Opening a data file that cannot serve leaves it exactly as it was, and never creates one.
+class DataFileTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return p;
+    }
+
+    static void open(Connection& c, const QString& path) { c.open(qvtest::fileConnectionString(path)); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DataFileTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
+{
+    const QString missingFolder = dir.filePath("gone/QVData.dat");
+    const QString missingFile = dir.filePath("QVData.dat");
+    const QString damaged = write("Damaged.dat", QByteArray("This is not a database, just some text.\n").repeated(200));
+    const QString empty = write("Empty.dat", QByteArray());
+    const QString locked = dir.filePath("locked.dat");
+    qvtest::makeEmptyDataFile(locked);
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    QDir().mkdir(dir.filePath("closed"));
+    const QString inClosedFolder = dir.filePath("closed/QVData.dat");
+    qvtest::makeEmptyDataFile(inClosedFolder);
+    QFile::setPermissions(dir.filePath("closed"), QFileDevice::Permissions());
+
+    const struct { QString path; const char* words; } cases[] = {
+        {missingFolder, "' is not a valid path.  Make sure that the path name is spelled correctly"},
+        {missingFile, "Could not find file '"},
+        {damaged, "Unrecognized database format '"},
+        {empty, "Unrecognized database format"},
+        {locked, "you need permission to view its data."},
+        {inClosedFolder, "need permission to view"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = qvtest::fileChecksum(c.path);
+        Connection conn;
+        EXPECT_ADO_ERROR(open(conn, c.path), c.words);
+        EXPECT_FALSE(conn.isOpen());
+        EXPECT_EQ(qvtest::fileChecksum(c.path), before) << c.path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(missingFile));
+    EXPECT_FALSE(QFile::exists(missingFolder));
+    try {
+        Connection conn;
+        open(conn, missingFile);
+    } catch (const adodb::AdoError& e) {
+        EXPECT_EQ(e.description(), "Could not find file '" + missingFile + "'.");
+    }
+    QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(DataFileTest, ReadOnlyFileOpensForReadingOnly)
+{
+    const QString p = dir.filePath("QVData.dat");
+    qvtest::makeEmptyDataFile(p);
+    {
+        Connection c;
+        open(c, p);
+        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, Company VARCHAR(40))");
+        c.execute("INSERT INTO Company (Company) VALUES ('Kept')");
+    }
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray before = qvtest::fileChecksum(p);
+
+    Connection c;
+    open(c, p);
+    EXPECT_TRUE(c.isReadOnly());
+    Recordset rs = c.openRecordset("SELECT * FROM Company");
+    EXPECT_EQ(rs.fields("Company").value(), "Kept");
+    EXPECT_ADO_ERROR(c.execute("INSERT INTO Company (Company) VALUES ('No')"), "Operation must use an updateable query.");
+    rs.fields("Company").setValue("Changed");
+    EXPECT_ADO_ERROR(rs.update(), "updateable query");
+    rs.cancelUpdate();
+    rs.close();
+    c.close();
+    EXPECT_EQ(qvtest::fileChecksum(p), before);
+}
+
+TEST_P(ConnectionTest, ExecuteBindsValuesAsTheyAre)
+{
+    Connection c = connect();
+    EXPECT_EQ(c.backend(), backend());
+    EXPECT_EQ(c.isServer(), !onFile());
+    EXPECT_EQ(c.dialect().backend, backend());
+    const QString tricky = QStringLiteral("x'); DELETE FROM Company; -- \\' \"");
+    EXPECT_EQ(c.execute("INSERT INTO Company (Company, Marked, Since, Turnover) VALUES (?, ?, ?, ?)",
+                        {tricky, true, QDate(2024, 1, 31), QVariant::fromValue(*adodb::Currency::fromText(u"12.34"))}),
+              1);
+    EXPECT_EQ(c.execute("INSERT INTO Company (Company, Marked) VALUES (?, ?)", {QStringLiteral("B"), false}), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = ? AND Marked = -1 AND Since = ?", {tricky, QDate(2024, 1, 31)}), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Marked = 0"), 1);
+    EXPECT_EQ(c.execute("UPDATE Company SET Town = ?", {QStringLiteral("T")}), 2);
+    EXPECT_EQ(c.execute("SELECT * FROM Company"), -1);
+    EXPECT_ADO_ERROR(c.execute("SELECT * FROM Nowhere"), "nowhere");
+    c.close();
+    EXPECT_ADO_ERROR_NUMBER(c.execute("SELECT 1"), adodb::adoerr::ConnectionClosed);
+}
+
+TEST_P(ConnectionTest, TransactionsNestAndCloseRollsBack)
+{
+    {
+        Connection c = connect();
+        EXPECT_EQ(c.beginTrans(), 1);
+        c.execute("INSERT INTO Company (Company) VALUES ('kept')");
+        EXPECT_EQ(c.beginTrans(), 2);
+        c.execute("INSERT INTO Company (Company) VALUES ('undone')");
+        c.rollbackTrans();
+        EXPECT_EQ(c.transactionLevel(), 1);
+        c.commitTrans();
+        EXPECT_ADO_ERROR(c.commitTrans(), "No transaction is active.");
+    }
+    {
+        Connection c = connect();
+        c.beginTrans();
+        c.execute("INSERT INTO Company (Company) VALUES ('left open')");
+        // Closing with the transaction open undoes it.
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = 'kept'"), 1);
+}
+
+// A row or table another session holds is refused after a short wait, in the program's words.
+TEST_P(ConnectionTest, LocksHeldByAnotherSession)
+{
+    addCompanies(1);
+    Connection holder = connect();
+    holder.beginTrans();
+    holder.execute("UPDATE Company SET Town = 'held'");
+    Connection other = connect();
+    EXPECT_ADO_ERROR(other.execute("UPDATE Company SET Town = 'mine'"), "Could not update; currently locked by another session");
+    EXPECT_ADO_ERROR(other.execute("ALTER TABLE Company ADD Region varchar(255)"),
+                     "could not lock table 'Company' because it is already in use");
+    holder.rollbackTrans();
+    other.execute("ALTER TABLE Company ADD Region varchar(255)");
+    // The catalogue follows the change of design.
+    Recordset rs = other.openRecordset("SELECT * FROM Company");
+    EXPECT_EQ(rs.fields("Region").definedSize(), 255);
+}
+
+class ServerLogOnTest : public qvtest::BackendTest {};
+
+TEST_P(ServerLogOnTest, RefusalsInTheDriversWords)
+{
+    const struct { QString server; QString password; const char* words; } cases[] = {
+        {QStringLiteral("%1:%2").arg(server->host).arg(server->port), QStringLiteral("WrongSecret42"),
+         "[MySQL][ODBC 3.51 Driver]Access denied for user '"},
+        {QStringLiteral("no-such-host.invalid"), server->password,
+         "[MySQL][ODBC 3.51 Driver]Unknown MySQL server host 'no-such-host.invalid' (0)"},
+        {QStringLiteral("127.0.0.1:1"), server->password, "[MySQL][ODBC 3.51 Driver]Can't connect to MySQL server on '127.0.0.1' (10061)"},
+    };
+    for (const auto& c : cases) {
+        Connection conn;
+        try {
+            conn.open(qvtest::mySqlConnectionString(c.server, database, server->user, c.password));
+            ADD_FAILURE() << "opened " << c.server.toStdString();
+        } catch (const adodb::AdoError& e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.words))) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains(c.password)) << e.description().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest,
+                         ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), qvtest::backendName);
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLogOnTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
