@@ -1,18 +1,19 @@
-// quorvia: the main program.
+// quorvia: the main program. It starts with the splash window, whose load and one-shot
+// timer open the back end and show the main window; from there the main window's events
+// drive the program, and closing it ends the program.
+#include "startup/frmsplash.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvia"));
-    // Stands in for the start-up (splash, connection, main window) until it is built.
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("frmCompanies"));
-    w.setWindowTitle(QStringLiteral("Quorvia"));
-    w.setCentralWidget(new QLabel(QStringLiteral("Quorvia"), &w));
-    w.resize(800, 600);
-    w.show();
+    // The program ends when the main window is unloaded, not when the last window closes:
+    // during start-up the splash and its dialogs come and go before the main window shows.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto* splash = new frmSplash;
+    if (frmSplash::current() == splash)
+        splash->show();
     return app.exec();
 }

@@ -1,0 +1,428 @@
+#include "dataconnection.h"
+
+#include "appointments/tasksorcalls.h"
+#include "backend.h"
+#include "diary/intervals.h"
+#include "diary/logon.h"
+#include "driveandfile.h"
+#include "frmlogonmysql.h"
+#include "frmsplash.h"
+#include "inifiles.h"
+#include "mainwindow/frmcompanies.h"
+#include "modglobals.h"
+#include "mousepointer.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/connstring.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "registerdatabase.h"
+#include "settingkeys.h"
+#include "sync/frmsynchro.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The server entries hold a character that would change the connection's attributes.
+struct UnusableServerEntry {};
+
+// An ODBC attribute value, in braces when it holds a character of the string's syntax.
+QString odbcValue(const QString& v)
+{
+    static const QString special = QStringLiteral(";{}='\"");
+    bool plain = v == v.trimmed();
+    for (const QChar c : v)
+        plain = plain && !special.contains(c);
+    return plain ? v : QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
+}
+
+// The connection string as the data layer reads it gives back exactly the values typed.
+bool sameServerValues(const QString& connection, const QString& database, const QString& server,
+                      const QString& role)
+{
+    try {
+        const adodb::ConnectionInfo info = adodb::ConnectionInfo::parse(connection);
+        return info.database == database && info.server == server.trimmed() && info.user == role
+            && info.password.isEmpty();
+    } catch (const vb::VbError&) {
+        return false;
+    }
+}
+
+// A date kept in a setting: the machine's short date form with or without a time, its
+// form with a two-digit year, or ISO.
+std::optional<QDate> settingDate(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    const QString shortForm = ShortDateFormat(locale);
+    const QString own = locale.dateFormat(QLocale::ShortFormat);
+    const QString datePart = text.section(QLatin1Char(' '), 0, 0);
+    for (const QString& f : {shortForm + QStringLiteral(" HH:mm:ss"), shortForm + QStringLiteral(" H:mm:ss")}) {
+        const QDateTime dt = locale.toDateTime(text, f);
+        if (dt.isValid())
+            return dt.date();
+    }
+    for (const QString& candidate : {text, datePart}) {
+        for (const QString& f : {shortForm, own, QStringLiteral("yyyy-MM-dd")}) {
+            QDate d = locale.toDate(candidate, f);
+            if (d.isValid()) {
+                if (d.year() < 100)
+                    d = d.addYears(d.year() < 50 ? 2000 : 1900);
+                return d;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A Base64 setting decoded, raising 5100 with its name when it is missing or damaged.
+QString decodedSetting(const QString& name)
+{
+    bool ok = false;
+    const QString text = Base64Dec(StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, name)), &ok);
+    if (!ok)
+        throw vb::VbError(vb::err::SettingMissing, name);
+    return text;
+}
+
+void writeMachine(const QString& name, const QString& value)
+{
+    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, name, REG_SZ, value);
+}
+
+[[noreturn]] void programHalted()
+{
+    vb::MsgBox(QStringLiteral("There is a problem creating the registry key. Please read the README.TXT "
+                              "file in the ")
+                   + AppPath() + QStringLiteral(" folder."),
+               vb::vbOKOnly | vb::vbCritical, QStringLiteral("Program Halted"));
+    vb::EndProgram();
+}
+
+// One run of InitialiseDataConnection: the steps, and the handler that decides where they
+// go on after a failure.
+class DataConnection {
+public:
+    void run();
+
+private:
+    int step(int n);
+    void showLogon(const QString& kind);
+    void workOffline();
+    void locateDataFile();
+    // The handler: the step to go on at.
+    int recover(int failed, long number, const QString& description);
+    int refused(const QString& text, const QString& title);
+
+    adodb::Connection m_test;
+    QString m_lastWorking;   // "LW", decoded
+    int m_refusals = 0;
+    bool m_userKeyCreated = false;
+};
+
+void DataConnection::run()
+{
+    int n = 1;
+    while (n <= 13) {
+        try {
+            n = step(n);
+        } catch (const UnusableServerEntry&) {
+            n = refused(QStringLiteral("The server or database name holds characters that cannot be used "
+                                       "in a connection. Check them and try again"),
+                        QStringLiteral("Unknown Host"));
+        } catch (const vb::VbError& e) {
+            n = recover(n, e.number(), e.description());
+        } catch (const std::exception& e) {
+            n = recover(n, 0, QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+// Runs step n and returns the step that follows it.
+int DataConnection::step(int n)
+{
+    switch (n) {
+    case 1:
+        gstrDataExt = QStringLiteral(".dat");
+        return 2;
+    case 2:
+        gstrDataSource = StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder")));
+        switch (FolderKind(gstrDataSource)) {
+        case FolderForm::MySql: return 3;
+        case FolderForm::SqlServer: return 4;
+        case FolderForm::DataFile: return 5;
+        }
+        return 5;
+    case 3:
+        SetDialect(adodb::Backend::MySql);
+        gstrDbServer = FolderServerName(gstrDataSource);
+        showLogon(QStringLiteral("MySQLDatabase"));
+        gstrConnection = MySqlConnectionString(gstrDbName, gstrDbServer, gstrDbRole);
+        if (!sameServerValues(gstrConnection, gstrDbName, gstrDbServer, gstrDbRole))
+            throw UnusableServerEntry{};
+        return 6;
+    case 4:
+        SetDialect(adodb::Backend::SqlServer);
+        gstrDbServer = FolderServerName(gstrDataSource);
+        showLogon(QStringLiteral("MSSQLDatabase"));
+        gstrConnection = SqlServerConnectionString(gstrDbName, gstrDbServer, gstrDbRole);
+        if (!sameServerValues(gstrConnection, gstrDbName, gstrDbServer, gstrDbRole))
+            throw UnusableServerEntry{};
+        return 6;
+    case 5:
+        gstrDataSource += QStringLiteral("/QVData") + gstrDataExt;
+        SetDialect(adodb::Backend::File);
+        gstrConnection = JetConnectionString(gstrDataSource);
+        return 6;
+    case 6:
+        // The one place where waiting window events run before the blocking open.
+        QCoreApplication::processEvents();
+        return 7;
+    case 7:
+        if (m_test.isOpen())
+            m_test.close();
+        OpenDataConnection(m_test);
+        return 8;
+    case 8:
+        // The diary log-on; the main window loads inside it.
+        CheckLogon();
+        return 9;
+    case 9:
+        m_lastWorking = Base64Dec(StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey,
+                                                             QStringLiteral("LW"))));
+        return 10;
+    case 10:
+        if (gstrDataExt.compare(QStringLiteral(".ofl"), Qt::CaseInsensitive) == 0) {
+            // A last connection that is not a date is repaired like a missing one.
+            const auto last = settingDate(decodedSetting(QStringLiteral("LO")));
+            if (!last)
+                throw vb::VbError(vb::err::SettingMissing, QStringLiteral("LO"));
+            vb::MsgBox(DisconnectedWarning(int(last->daysTo(QDate::currentDate()))),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Working Disconnected From The Network"));
+        }
+        return 11;
+    case 11:
+        if (gstrDataExt.compare(QStringLiteral(".dat"), Qt::CaseInsensitive) == 0
+            && m_lastWorking.compare(QStringLiteral("Offline"), Qt::CaseInsensitive) == 0) {
+            {
+                frmSynchro synchro;
+                vb::ShowModal(synchro);
+            }
+            frmCompanies& main = frmCompanies::instance();
+            main.RefreshCompanyList();
+            main.setWindowTitle(gstrCaptionPrefix + main.companyName()->text());
+        }
+        return 12;
+    case 12:
+        SetDiaryIntervals();
+        ShowTasksOrCalls();
+        return 13;
+    case 13:
+        if (m_test.isOpen())
+            m_test.close();
+        return 14;
+    }
+    return 14;
+}
+
+void DataConnection::showLogon(const QString& kind)
+{
+    frmLogonMySQL logon;
+    logon.Tag = kind;
+    logon.serverBox()->setText(gstrDbServer);
+    vb::ShowModal(logon);
+    // The back end is now the one typed, which "Folder" names.
+    gstrDataSource = kind + QLatin1Char('\\') + gstrDbServer;
+}
+
+// Switches to the offline copy in the common data folder.
+void DataConnection::workOffline()
+{
+    gstrDataExt = QStringLiteral(".ofl");
+    gstrDataSource = GetCommonDataFolder() + QStringLiteral("/QVData.ofl");
+    gstrConnection = JetConnectionString(gstrDataSource);
+}
+
+// Lets the user find the data file and records its folder.
+void DataConnection::locateDataFile()
+{
+    gstrDataExt = QStringLiteral(".dat");
+    const QString path = TestBackEndPresent(frmSplash::current());
+    if (path.isEmpty())
+        vb::EndProgram();   // the search failed and has said why: there is no data to work on
+    gstrDataSource = path;
+    RecordLocation(LocatedDataFolder(path));
+    SetDialect(adodb::Backend::File);
+    gstrConnection = JetConnectionString(path);
+}
+
+int DataConnection::refused(const QString& text, const QString& title)
+{
+    if (++m_refusals >= 3)
+        vb::EndProgram();
+    vb::MsgBox(text, vb::vbOKOnly | vb::vbExclamation, title);
+    SetMousePointer(MousePointer::Default);
+    return 2;   // the log-on dialog again
+}
+
+int DataConnection::recover(int failed, long number, const QString& description)
+{
+    const QString lower = description.toLower();
+    const auto has = [&lower](const char* words) { return lower.contains(QLatin1String(words)); };
+    const bool onDataFile = gstrDataExt.compare(QStringLiteral(".dat"), Qt::CaseInsensitive) == 0;
+
+    if (number == vb::err::InvalidProcedureCall) {
+        RecordLocation(GetCommonDataFolder());
+        gstrDataSource = GetCommonDataFolder() + QStringLiteral("/QVData") + gstrDataExt;
+        return failed + 1;
+    }
+    if (has("is not a valid path")) {
+        const int answer = vb::MsgBox(
+            QStringLiteral("The main backend data file cannot be found.  Do you wish to work in disconnected mode?"),
+            vb::vbYesNo | vb::vbQuestion, QStringLiteral("Data File Lost"));
+        if (answer == vb::vbYes) {
+            workOffline();
+            return 6;
+        }
+        locateDataFile();
+        return 8;
+    }
+    if ((has("could not find file") && onDataFile) || has("disk or network error")) {
+        workOffline();
+        return 6;
+    }
+    if (has("could not find file")) {
+        locateDataFile();
+        return 8;
+    }
+    if (number == vb::err::SettingsFileNotWritten && has("qvuser.ini not found")) {
+        if (m_userKeyCreated)
+            programHalted();
+        m_userKeyCreated = true;
+        VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
+        return failed;
+    }
+    if (number == vb::err::SettingMissing
+        && (description == QLatin1String("LW") || description == QLatin1String("LO"))) {
+        writeMachine(QStringLiteral("LW"), Base64Enc(*settingDefault(*findSettingKey(QStringLiteral("LW")))));
+        writeMachine(QStringLiteral("LO"), Base64Enc(*settingDefault(*findSettingKey(QStringLiteral("LO")))));
+        return failed;
+    }
+    if (number == vb::err::SettingMissing && description == QLatin1String("SortOrder")) {
+        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("SortOrder"), REG_SZ,
+                      QStringLiteral("CompanyId"));
+        return failed;
+    }
+    if (number == vb::err::SettingMissing && description == QLatin1String("Folder")) {
+        writeMachine(QStringLiteral("Folder"), QStringLiteral("--"));
+        return failed;
+    }
+    if (number == vb::err::ObjectUnloaded)
+        return failed + 1;
+    if (has("need permission to view")) {
+        vb::MsgBox(QStringLiteral("You do not appear to have network rights to access the folder where the ")
+                       + gstrAppTitle + QStringLiteral(" data is kept.") + CrLf + CrLf
+                       + QStringLiteral("Check you logged on correctly and check you have the appropriate "
+                                        "rights to the folder.")
+                       + CrLf + CrLf + QStringLiteral("The program will now close."),
+                   vb::vbOKOnly, QStringLiteral("Error Connecting to Data File"));
+        vb::EndProgram();
+    }
+    if (has("unrecognized database format")) {
+        vb::MsgBox(QStringLiteral("Unable to open the file QVData.dat.  It appears to be corrupted.") + CrLf
+                       + QStringLiteral("You need to restore from a backup and try again. The program will now close."),
+                   vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Connecting to Data File"));
+        vb::EndProgram();
+    }
+    if (number == -2147024769) {
+        vb::MsgBox(QStringList{
+                       QStringLiteral("This program has encountered an error that prevents it from working corectly."),
+                       QStringLiteral("Unknown software may have corrupted one or more of the Microsoft Data Access"),
+                       QStringLiteral("Component files on your computer. You need to apply the latest MDAC update from"),
+                       QStringLiteral("Microsoft before this program will work. Please read the README.TXT file in the"),
+                       GetCommonDataFolder() + QStringLiteral(" folder."),
+                       QStringLiteral("The program will now close."),
+                   }.join(CrLf),
+                   vb::vbOKOnly | vb::vbInformation, QStringLiteral("Error Initialising Data Connection"));
+        vb::EndProgram();
+    }
+    if (has("access denied for user") || has("login failed"))
+        return refused(QStringLiteral("Unsuccessful connection. Check the username/password and try again"),
+                       QStringLiteral("Access Denied"));
+    if (has("unknown mysql server host") || has("server does not exist"))
+        return refused(QStringLiteral("Unsuccessful connection. Check the server name and try again"),
+                       QStringLiteral("Unknown Host"));
+    if (has("can't connect to mysql server"))
+        return refused(QStringLiteral("Unsuccessful connection. Check the IP address and try again"),
+                       QStringLiteral("Unknown Host"));
+    // Anything else leaves no usable connection: say what happened and end cleanly.
+    vb::MsgBox(QString::number(number) + description, vb::vbOKOnly, QStringLiteral("InitialiseDataConnection"));
+    vb::EndProgram();
+}
+
+} // namespace
+
+FolderForm FolderKind(const QString& folder)
+{
+    const QString head = folder.left(13);
+    if (head.compare(QLatin1String("MySQLDatabase"), Qt::CaseInsensitive) == 0)
+        return FolderForm::MySql;
+    if (head.compare(QLatin1String("MSSQLDatabase"), Qt::CaseInsensitive) == 0)
+        return FolderForm::SqlServer;
+    return FolderForm::DataFile;
+}
+
+QString FolderServerName(const QString& folder)
+{
+    const qsizetype slash = folder.indexOf(QLatin1Char('\\'));
+    return slash < 0 ? folder : folder.mid(slash + 1);
+}
+
+QString JetConnectionString(const QString& dataFile)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dataFile
+        + QStringLiteral(";Persist Security Info=False");
+}
+
+QString MySqlConnectionString(const QString& database, const QString& server, const QString& role)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties='DATABASE=") + odbcValue(database)
+        + QStringLiteral(";DRIVER={MySQL ODBC 3.51 Driver};OPTION=0;PORT=0;SERVER=") + odbcValue(server.trimmed())
+        + QStringLiteral(";UID=") + odbcValue(role) + QLatin1Char('\'');
+}
+
+QString SqlServerConnectionString(const QString& database, const QString& server, const QString& role)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;User ID=") + role + QStringLiteral(";Initial Catalog=") + database
+        + QStringLiteral(";Data Source=") + server.trimmed();
+}
+
+QString DisconnectedWarning(int days)
+{
+    const QString excessive = QStringLiteral("Excessive changes to records while disconnected are") + CrLf
+        + QStringLiteral("not recommended, particularly if others are working ") + CrLf
+        + QStringLiteral("on the main data.");
+    if (days <= 0)
+        return excessive;
+    const QString last = QStringLiteral("You were last connected to the main data ") + QString::number(days)
+        + (days == 1 ? QStringLiteral(" day ago.") : QStringLiteral(" days ago.")) + CrLf + CrLf;
+    if (days < 7)
+        return last + excessive;
+    return last + QStringLiteral("You should synchronise every few days and also note") + CrLf + excessive;
+}
+
+void InitialiseDataConnection()
+{
+    DataConnection().run();
+}
+
+} // namespace qv

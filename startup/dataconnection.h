@@ -1,0 +1,34 @@
+#pragma once
+// Turning the per-machine setting "Folder" into a working back end: the data file
+// "QVData.dat" in that folder, its offline copy, a MySQL server or a SQL Server. Sets the
+// connection string and the SQL dialect values that every other part of the program uses,
+// proves the connection, runs the diary log-on (which loads the main window), warns about
+// disconnected working or runs the synchronisation, and sets up the diary. Its error
+// handler recovers from a lost, unreachable, forbidden or damaged data file and from a
+// refused server log-on.
+
+#include <QString>
+
+namespace qv {
+
+// The whole connection; called at start-up, by Cancel in the connection window and by
+// the reconnection to a server. Reports problems itself and may end the program.
+void InitialiseDataConnection();
+
+// The forms of "Folder" (cut at its first NUL character).
+enum class FolderForm { DataFile, MySql, SqlServer };
+FolderForm FolderKind(const QString& folder);
+// The server named by a server form: everything after the first "\", or the whole text.
+QString FolderServerName(const QString& folder);
+
+// The connection strings. A server's string names the log-on role but never holds the
+// password, which is handed to the driver apart (OpenDataConnection). Typed values that
+// hold a character of the string's syntax are enclosed so that they stay one value.
+QString JetConnectionString(const QString& dataFile);
+QString MySqlConnectionString(const QString& database, const QString& server, const QString& role);
+QString SqlServerConnectionString(const QString& database, const QString& server, const QString& role);
+
+// The text of the "Working Disconnected From The Network" warning after `days` days.
+QString DisconnectedWarning(int days);
+
+} // namespace qv
