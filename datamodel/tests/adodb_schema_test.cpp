@@ -72,8 +72,9 @@ TEST_P(SchemaDataTest, EveryTableReadsWithItsKinds)
             const qvdm::Column& col = t.columns[i];
             EXPECT_EQ(rs.fields(i).name(), col.name) << qPrintable(t.name);
             EXPECT_EQ(rs.fields(col.name.toLower()).kind(), expectedKind(col, backend())) << qPrintable(t.name + "." + col.name);
-            if (col.type == qvdm::ColType::Text)
+            if (col.type == qvdm::ColType::Text) {
                 EXPECT_EQ(rs.fields(i).definedSize(), col.width) << qPrintable(t.name + "." + col.name);
+            }
         }
     }
 }

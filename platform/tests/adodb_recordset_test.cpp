@@ -229,6 +229,8 @@ TEST_P(RecordsetTest, FilterAndFind)
 {
     addCompanies(9, {QStringLiteral("Leeds"), QStringLiteral("Bath"), QStringLiteral("O'Hare")});
     Connection c = connect();
+    c.execute(QStringLiteral("UPDATE Company SET Since = ? WHERE Staff >= 6"), {QDateTime(QDate(2024, 1, 31), QTime(12, 0))});
+    c.execute(QStringLiteral("UPDATE Company SET Since = ? WHERE Staff = 6"), {QDate(2023, 5, 1)});
     Recordset rs = c.openRecordset(QStringLiteral("SELECT * FROM Company ORDER BY CompanyId"));
     const struct { const char* criteria; QStringList rows; } cases[] = {
         {"Town = 'Leeds'", {"C1", "C4", "C7"}},
@@ -238,6 +240,8 @@ TEST_P(RecordsetTest, FilterAndFind)
         {"Town <> 'Leeds' AND Staff >= 8", {"C8", "C9"}},
         {"Notes = Null AND Staff = 5", {"C5"}},
         {"[Reference] = 'R9'", {"C9"}},
+        {"Since >= #2024-01-31#", {"C7", "C8", "C9"}},
+        {"Since < #1/31/2024# AND Since > '2023-04-30'", {"C6"}},
     };
     for (const auto& k : cases) {
         rs.setFilter(QString::fromLatin1(k.criteria));

@@ -45,8 +45,9 @@ TEST(Currency, TextIsExactAndRoundsHalfToEven)
     for (const auto& c : cases) {
         const auto v = Currency::fromText(QString::fromLatin1(c.text));
         ASSERT_EQ(v.has_value(), c.raw.has_value()) << c.text;
-        if (v)
+        if (v) {
             EXPECT_EQ(v->raw(), *c.raw) << c.text;
+        }
     }
 }
 
@@ -140,8 +141,9 @@ TEST(Values, AssignmentConvertsOrRefuses)
     for (const auto& c : cases) {
         const auto r = adodb::coerce(c.in, c.col);
         ASSERT_EQ(r.has_value(), c.ok) << c.in.toString().left(30).toStdString() << " -> kind " << int(c.col.kind);
-        if (r)
+        if (r) {
             EXPECT_EQ(*r, c.out) << c.in.toString().left(30).toStdString();
+        }
     }
 }
 
