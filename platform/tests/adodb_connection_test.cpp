@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+
 using adodb::Connection;
 using adodb::LockType;
 using adodb::Recordset;
@@ -168,9 +171,9 @@ TEST_P(ConnectionTest, LocksHeldByAnotherSession)
     EXPECT_EQ(rs.fields("Region").definedSize(), 255);
 }
 
-class ServerLogOnTest : public qvtest::BackendTest {};
+class ServerTest : public qvtest::BackendTest {};
 
-TEST_P(ServerLogOnTest, RefusalsInTheDriversWords)
+TEST_P(ServerTest, LogOnRefusalsInTheDriversWords)
 {
     const struct { QString server; QString password; const char* words; } cases[] = {
         {QStringLiteral("%1:%2").arg(server->host).arg(server->port), QStringLiteral("WrongSecret42"),
@@ -191,6 +194,63 @@ TEST_P(ServerLogOnTest, RefusalsInTheDriversWords)
     }
 }
 
+// The server ends a transaction chosen to break a deadlock; committing it afterwards must
+// not report the lost work as saved.
+TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
+{
+    {
+        Connection c = connect();
+        c.execute("CREATE TABLE Pair (Id INT PRIMARY KEY, V INT) ENGINE=InnoDB");
+        c.execute("INSERT INTO Pair VALUES (1, 0), (2, 0)");
+    }
+    std::atomic<int> step{0};
+    std::atomic<bool> threadLost{false}, threadCommitRefused{false};
+    std::thread other([&] {
+        Connection b = connect();
+        b.beginTrans();
+        b.execute("UPDATE Pair SET V = 2 WHERE Id = 2");
+        step = 1;
+        while (step < 2)
+            std::this_thread::yield();
+        try {
+            b.execute("UPDATE Pair SET V = 2 WHERE Id = 1");
+        } catch (const adodb::AdoError&) {
+            threadLost = true;
+        }
+        try {
+            b.commitTrans();
+        } catch (const adodb::AdoError& e) {
+            threadCommitRefused = e.description().contains("currently locked");
+        }
+    });
+    Connection a = connect();
+    a.beginTrans();
+    a.execute("UPDATE Pair SET V = 1 WHERE Id = 1");
+    while (step < 1)
+        std::this_thread::yield();
+    step = 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the other session now waits on row 1
+    bool mainLost = false, mainCommitRefused = false;
+    try {
+        a.execute("UPDATE Pair SET V = 1 WHERE Id = 2");
+    } catch (const adodb::AdoError& e) {
+        EXPECT_TRUE(e.description().contains("currently locked")) << e.description().toStdString();
+        mainLost = true;
+    }
+    try {
+        a.commitTrans();
+    } catch (const adodb::AdoError& e) {
+        mainCommitRefused = e.description().contains("currently locked");
+    }
+    other.join();
+    // Exactly one session lost; its commit was refused, the other's work is all there.
+    EXPECT_NE(mainLost, bool(threadLost));
+    EXPECT_EQ(mainCommitRefused, mainLost);
+    EXPECT_EQ(bool(threadCommitRefused), bool(threadLost));
+    const long winner = mainLost ? 2 : 1;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Pair WHERE V = ?", {int(winner)}), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest,
                          ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), qvtest::backendName);
-INSTANTIATE_TEST_SUITE_P(Servers, ServerLogOnTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
+INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
