@@ -121,11 +121,15 @@ void ConnectionImpl::ensureOpen() const
         throw makeError(ErrorKind::ConnectionClosed);
 }
 
-void ConnectionImpl::open(const QString& connectionString)
+void ConnectionImpl::open(const QString& connectionString, const QString* userId, const QString* password)
 {
     if (isOpen)
         throw makeError(ErrorKind::NotAllowed);
     info = ConnectionInfo::parse(connectionString);
+    if (userId)
+        info.user = *userId;
+    if (password)
+        info.password = *password;
     dialect = Dialect::forBackend(info.backend);
     try {
         if (info.backend == Backend::File)
@@ -715,6 +719,10 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::open(const QString& connectionString) { d->open(connectionString); }
+void Connection::open(const QString& connectionString, const QString& userId, const QString& password)
+{
+    d->open(connectionString, &userId, &password);
+}
 void Connection::close() { d->close(); }
 bool Connection::isOpen() const { return d->isOpen; }
 Backend Connection::backend() const { return d->info.backend; }

@@ -27,6 +27,10 @@ public:
     // a missing folder, a missing file, a file that is not a database or one that may not
     // be read raise the Jet descriptions; a file without write permission opens read-only.
     void open(const QString& connectionString);
+    // The same, with the log-on role and password given apart: they reach the driver as
+    // values and are never read out of connection-string text, so a ";" or "'" typed into
+    // a password cannot change the connection's other attributes.
+    void open(const QString& connectionString, const QString& userId, const QString& password);
     // Rolls back an open transaction and closes the record sets opened on this connection.
     void close();
     bool isOpen() const;

@@ -46,7 +46,8 @@ public:
     ConnectionImpl();
     ~ConnectionImpl();
 
-    void open(const QString& connectionString);
+    void open(const QString& connectionString, const QString* userId = nullptr,
+              const QString* password = nullptr);
     void close() noexcept;
     void ensureOpen() const;
     Backend backend() const { return info.backend; }

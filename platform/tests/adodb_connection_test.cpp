@@ -194,6 +194,30 @@ TEST_P(ServerTest, LogOnRefusalsInTheDriversWords)
     }
 }
 
+// The log-on role and password given apart reach the driver as values: the connection
+// text holds no password, and what a user types cannot add attributes to the connection.
+TEST_P(ServerTest, CredentialsGivenApartAreNeverReadAsConnectionText)
+{
+    const QString serverName = QStringLiteral("%1:%2").arg(server->host).arg(server->port);
+    const QString noSecret = qvtest::mySqlConnectionString(serverName, database, QString(), QString());
+    {
+        Connection conn;
+        conn.open(noSecret, server->user, server->password);
+        EXPECT_TRUE(conn.isOpen());
+    }
+    // A typed password that looks like more attributes is only a wrong password.
+    const QString crafted = server->password + QStringLiteral(";UID=root;DATABASE=mysql'");
+    Connection conn;
+    try {
+        conn.open(noSecret, server->user, crafted);
+        ADD_FAILURE() << "opened with a crafted password";
+    } catch (const adodb::AdoError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Access denied for user '%1'").arg(server->user)))
+            << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(crafted));
+    }
+}
+
 // The server ends a transaction chosen to break a deadlock; committing it afterwards must
 // not report the lost work as saved.
 TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
