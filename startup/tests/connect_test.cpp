@@ -1,0 +1,162 @@
+// The connection window: another data file, a new blank data file, reconnecting after
+// disconnected working, and Cancel.
+#include "startupenv.h"
+
+#include "startup/frmconnect.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QPointer>
+#include <QRadioButton>
+
+using namespace qvtest;
+
+namespace {
+
+class Connect : public StartupEnv {
+protected:
+    void SetUp() override
+    {
+        StartupEnv::SetUp();
+        current = tmp.filePath("current");
+        makeDataFile(current + "/QVData.dat", {"Anna"});
+        usedMachine(current);
+        setMachine("LW", qv::Base64Enc("Offline"));
+        put(commonFolder() + "/QVData.ofl", "offline copy");
+        put(commonFolder() + "/Comparison.ofl", "merge base");
+        window = new frmConnect;
+    }
+
+    // Continue, which always ends the program.
+    void clickContinue()
+    {
+        EXPECT_THROW(child<QPushButton>(*window, "cmdConnect")->click(), vb::ProgramEnded);
+    }
+
+    bool disconnectedFilesKept() const
+    {
+        return QFileInfo::exists(commonFolder() + "/QVData.ofl") && QFileInfo::exists(commonFolder() + "/Comparison.ofl")
+            && machine("LW") == qv::Base64Enc("Offline");
+    }
+
+    QString current;
+    QPointer<frmConnect> window;
+};
+
+TEST_F(Connect, ChoosingTheDataFileOfAnotherFolderRecordsItAndDropsTheDisconnectedFiles)
+{
+    const QString other = tmp.filePath("other");
+    makeDataFile(other + "/QVData.dat");
+    MsgBoxScript boxes;
+    DialogScript dialogs;
+    dialogs.choose(other + "/QVData.dat");
+    clickContinue();
+    EXPECT_EQ(dialogs.last().title, "Choose alternate data file");
+    EXPECT_EQ(dialogs.last().initDir, current);
+    EXPECT_EQ(dialogs.last().filter, "Back-End Data Files (*.dat)|*.dat");
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Changed"});
+    EXPECT_EQ(boxes.last().prompt, "You now need to start up Quorvia again");
+    EXPECT_EQ(machine("Folder"), other);
+    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/QVData.ofl"));
+    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/Comparison.ofl"));
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+}
+
+TEST_F(Connect, WhenNoNewDataFileIsRecordedTheDisconnectedWorkIsKept)
+{
+    const QString cancelled = "Change to alternate file cancelled";
+    {
+        SCOPED_TRACE("the file dialog cancelled");
+        MsgBoxScript boxes;
+        DialogScript dialogs;
+        dialogs.cancel();
+        clickContinue();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Quorvia", "Data File Changed"}));
+        EXPECT_EQ(boxes.shown()[0].prompt, cancelled);
+    }
+    {
+        SCOPED_TRACE("a new file asked for, but the blank data file is missing");
+        QFile::remove(commonFolder() + "/NewDataFile.dat");
+        MsgBoxScript boxes({vb::vbYes});
+        DialogScript dialogs;
+        dialogs.choose(tmp.filePath("new") + "/QVData.dat");
+        QDir().mkpath(tmp.filePath("new"));
+        clickContinue();
+        EXPECT_EQ(titles(boxes.shown()),
+                  (QStringList{"Confirm New Data File", "Missing File", "Quorvia", "Data File Changed"}));
+        EXPECT_EQ(boxes.shown()[1].prompt, "This operation cannot continue due to missing installation files. "
+                                           "Please re-install Quorvia and try this operation again.");
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("new") + "/QVData.dat"));
+    }
+    EXPECT_EQ(machine("Folder"), current);
+    EXPECT_TRUE(disconnectedFilesKept());
+}
+
+TEST_F(Connect, NewDataFileMakesTheNextFreeAltDataFolderWithABlankDataFile)
+{
+    const QString place = tmp.filePath("place");
+    QDir().mkpath(place + "/AltData1");
+    QDir().mkpath(place + "/AltData2");
+    MsgBoxScript boxes({vb::vbYes});
+    DialogScript dialogs;
+    dialogs.choose(place + "/NewDataFile.dat");
+    clickContinue();
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Quorvia", "New Data File", "Data File Changed"}));
+    EXPECT_EQ(boxes.shown()[0].prompt, "Do you want to create a new folder here with a blank database in it?");
+    EXPECT_EQ(boxes.shown()[1].prompt,
+              "A new folder called AltData 3 has been created and will now be selected for your data file");
+    EXPECT_EQ(machine("Folder"), place + "/AltData3");
+    EXPECT_EQ(checksum(place + "/AltData3/QVData.dat"), checksum(commonFolder() + "/NewDataFile.dat"));
+}
+
+TEST_F(Connect, ANameThatIsNoFileBecomesANewBlankFileAndItsFolderIsRecorded)
+{
+    const QString place = tmp.filePath("place");
+    QDir().mkpath(place);
+    MsgBoxScript boxes({vb::vbYes});
+    DialogScript dialogs;
+    dialogs.choose(place + "/Shop.dat");
+    clickContinue();
+    // The folder is the file's own, and the user hears that "QVData.dat" is looked for there.
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Confirm New Data File", "Data File Location", "Data File Changed"}));
+    EXPECT_EQ(boxes.shown()[0].prompt, "No back-end data file was found. Do you want to  create a new blank file?");
+    EXPECT_TRUE(QFileInfo::exists(place + "/Shop.dat"));
+    EXPECT_EQ(machine("Folder"), place);
+}
+
+TEST_F(Connect, ReconnectingKeepsTheDisconnectedWorkForTheNextStart)
+{
+    auto* reconnect = child<QRadioButton>(*window, "optChange(1)");
+    EXPECT_TRUE(reconnect->text().startsWith("Choose this option if Quorvia has been working\r\n"));
+    {
+        MsgBoxScript boxes({vb::vbNo});
+        reconnect->click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Quorvia");
+        EXPECT_EQ(boxes.last().buttons, vb::vbYesNo | vb::vbExclamation);
+        EXPECT_TRUE(child<QRadioButton>(*window, "optChange(0)")->isChecked());
+    }
+    MsgBoxScript boxes({vb::vbYes});
+    reconnect->click();
+    EXPECT_TRUE(reconnect->isChecked());
+    DialogScript dialogs;
+    dialogs.choose(current + "/QVData.dat");
+    clickContinue();
+    EXPECT_EQ(machine("Folder"), current);
+    EXPECT_TRUE(disconnectedFilesKept());
+}
+
+TEST_F(Connect, CancelReopensTheDataFileInUseAndShowsTheMainWindowAgain)
+{
+    setMachine("LW", qv::Base64Enc("Online"));
+    MsgBoxScript boxes;
+    child<QPushButton>(*window, "cmdCancel(0)")->click();
+    EXPECT_EQ(titles(boxes.shown()), QStringList{"Quorvia"});
+    EXPECT_FALSE(qv::IsFormLoaded("frmConnect"));
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    EXPECT_TRUE(frmCompanies::instance().isVisible());
+    EXPECT_FALSE(frmCompanies::instance().mblnChangeFile);
+    EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(current + "/QVData.dat"));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// Start-up on the data file: the first start of a fresh machine, the recovery from a
+// lost or damaged data file, the offline copy and its warning, the synchronisation.
+#include "startupenv.h"
+
+#include "startup/frmsplash.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QRadioButton>
+
+using namespace qvtest;
+
+namespace {
+
+class DataConnection : public StartupEnv {
+protected:
+    QString offlineCopy() const { return commonFolder() + "/QVData.ofl"; }
+
+    // Starts the program as the runtime does: the splash loads, its timer fires once.
+    void start()
+    {
+        auto* splash = new frmSplash;
+        splash->tmrSplash_Timer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(DataConnection, FirstStartOfAFreshMachineAsksForTheDiaryUserThenTheSecondGoesStraightThrough)
+{
+    // The installer's copy of the blank data file in the common data folder; no settings yet.
+    makeDataFile(commonFolder() + "/QVData.dat");
+    {
+        MsgBoxScript boxes;
+        ModalScript modals;
+        modals.expect("frmDiaryOptions", [](QDialog& d) {
+            EXPECT_EQ(child<QTabWidget>(d, "tabOptions")->currentIndex(), 1);
+            chooseNewDiaryUser(d, "Anna");
+        });
+        start();
+
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Set Diary Options"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("This is the first time you have used the diary.\r"));
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbInformation);
+    }
+    EXPECT_EQ(machine("Folder"), commonFolder());
+    EXPECT_EQ(user("SortOrder"), "CompanyId");
+    EXPECT_EQ(user("DiaryUser"), "Anna");
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+    EXPECT_EQ(user("Intervals"), "30");
+    EXPECT_EQ(user("ShowTasks"), "0");
+    EXPECT_EQ(diaryUsers(commonFolder() + "/QVData.dat"), QStringList{"Anna"});
+    EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+    EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(commonFolder() + "/QVData.dat"));
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    EXPECT_TRUE(frmCompanies::instance().isVisible());
+    EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia - ");
+    EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Anna");
+    EXPECT_FALSE(qv::IsFormLoaded("frmSplash"));
+
+    // The second start asks nothing.
+    releaseMainWindow();
+    qv::gstrCurrentUser.clear();
+    MsgBoxScript boxes;
+    start();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+    EXPECT_TRUE(frmCompanies::isLoaded() && frmCompanies::instance().isVisible());
+}
+
+TEST_F(DataConnection, AFolderWithoutTheDataFileOpensTheOfflineCopyAndWarnsByDaysSinceLastConnected)
+{
+    const QString excessive = "Excessive changes to records while disconnected are\r\n"
+                              "not recommended, particularly if others are working \r\n"
+                              "on the main data.";
+    const struct {
+        int days;
+        QString text;
+    } cases[] = {
+        {0, excessive},
+        {1, "You were last connected to the main data 1 day ago.\r\n\r\n" + excessive},
+        {3, "You were last connected to the main data 3 days ago.\r\n\r\n" + excessive},
+        {10, "You were last connected to the main data 10 days ago.\r\n\r\n"
+             "You should synchronise every few days and also note\r\n" + excessive},
+    };
+    const QString folder = tmp.filePath("empty");
+    QDir().mkpath(folder);
+    usedMachine(folder);
+    makeDataFile(offlineCopy(), {"Anna"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        setMachine("LO", lastOnline(c.days));
+        MsgBoxScript boxes;
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Working Disconnected From The Network"});
+        EXPECT_EQ(boxes.last().prompt, c.text);
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
+        EXPECT_EQ(qv::gstrDataExt, ".ofl");
+        EXPECT_EQ(qv::gstrDataSource, offlineCopy());
+        EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(offlineCopy()));
+    }
+    // The main window loaded on the offline copy says so in its caption.
+    EXPECT_EQ(qv::gstrCaptionPrefix, "Disconnected Quorvia - ");
+    EXPECT_EQ(machine("Folder"), folder);
+}
+
+TEST_F(DataConnection, ALastConnectionThatIsNoDateIsRepairedLikeAMissingOne)
+{
+    const QString folder = tmp.filePath("empty");
+    QDir().mkpath(folder);
+    usedMachine(folder);
+    makeDataFile(offlineCopy(), {"Anna"});
+    setMachine("LO", qv::Base64Enc("not a date"));
+    MsgBoxScript boxes;
+    qv::InitialiseDataConnection();
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Working Disconnected From The Network"});
+    EXPECT_TRUE(boxes.last().prompt.startsWith("You were last connected to the main data 1 day ago."));
+    EXPECT_EQ(machine("LO"), lastOnline(1));
+}
+
+TEST_F(DataConnection, AMissingDataFolderAsksDataFileLost)
+{
+    const QString lost = tmp.filePath("gone");
+    const QString elsewhere = tmp.filePath("elsewhere");
+    makeDataFile(elsewhere + "/QVData.dat", {"Anna"});
+    makeDataFile(offlineCopy(), {"Anna"});
+    const QString question = "The main backend data file cannot be found.  Do you wish to work in disconnected mode?";
+
+    {
+        SCOPED_TRACE("Yes: the offline copy");
+        usedMachine(lost);
+        MsgBoxScript boxes({vb::vbYes});
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(titles(boxes.shown()), (QStringList{"Data File Lost", "Working Disconnected From The Network"}));
+        EXPECT_EQ(boxes.shown()[0].prompt, question);
+        EXPECT_EQ(boxes.shown()[0].buttons, vb::vbYesNo | vb::vbQuestion);
+        EXPECT_EQ(qv::gstrDataSource, offlineCopy());
+        EXPECT_EQ(machine("Folder"), lost);
+    }
+    {
+        SCOPED_TRACE("No: the user finds the data file; its folder is stored");
+        usedMachine(lost);
+        MsgBoxScript boxes({vb::vbNo});
+        DialogScript dialogs;
+        dialogs.choose(elsewhere + "/QVData.dat");
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Data File Lost", "Connection Lost"}));
+        EXPECT_EQ(machine("Folder"), elsewhere);
+        EXPECT_EQ(qv::gstrDataExt, ".dat");
+        EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(elsewhere + "/QVData.dat"));
+    }
+    {
+        SCOPED_TRACE("No, and a file of another name: its own folder is stored, and the user is told");
+        const QString other = tmp.filePath("other");
+        makeDataFile(other + "/Shared data.dat", {"Anna"});
+        usedMachine(lost);
+        MsgBoxScript boxes({vb::vbNo});
+        DialogScript dialogs;
+        dialogs.choose(other + "/Shared data.dat");
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Data File Lost", "Connection Lost", "Data File Location"}));
+        EXPECT_EQ(machine("Folder"), other);
+    }
+    {
+        SCOPED_TRACE("No \"Folder\" at all: \"--\" is stored and the data file counts as lost");
+        usedMachine(lost);
+        QFile::remove(machineFile());
+        setMachine("LW", qv::Base64Enc("Online"));
+        setMachine("LO", lastOnline(1));
+        MsgBoxScript boxes({vb::vbYes});
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Data File Lost", "Working Disconnected From The Network"}));
+        EXPECT_EQ(machine("Folder"), "--");
+    }
+}
+
+TEST_F(DataConnection, NeitherTheDataFileNorTheOfflineCopyAsksTheUserToFindTheDataFile)
+{
+    const QString folder = tmp.filePath("empty");
+    QDir().mkpath(folder);
+    usedMachine(folder);
+    const QString found = tmp.filePath("found");
+    makeDataFile(found + "/QVData.dat", {"Anna"});
+    MsgBoxScript boxes;
+    DialogScript dialogs;
+    dialogs.choose(found + "/QVData.dat");
+    qv::InitialiseDataConnection();
+    EXPECT_EQ(titles(boxes.shown()), QStringList{"Connection Lost"});
+    EXPECT_EQ(machine("Folder"), found);
+    EXPECT_EQ(qv::gstrDataExt, ".dat");
+}
+
+TEST_F(DataConnection, ADamagedDataFileEndsTheProgramAndIsLeftAsItWas)
+{
+    const QString folder = tmp.filePath("data");
+    usedMachine(folder);
+    QDir().mkpath(folder);
+    const QString file = folder + "/QVData.dat";
+    put(file, QByteArray("This is not a database at all. ").repeated(200));
+    const QByteArray before = checksum(file);
+
+    MsgBoxScript boxes;
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Error Connecting to Data File"});
+    EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
+                                   "You need to restore from a backup and try again. The program will now close.");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+    EXPECT_EQ(checksum(file), before);
+}
+
+TEST_F(DataConnection, AfterARunThatEndedOfflineTheReachableDataFileIsSynchronisedFirst)
+{
+    const QString folder = tmp.filePath("data");
+    makeDataFile(folder + "/QVData.dat", {"Anna"});
+    usedMachine(folder);
+    setMachine("LW", qv::Base64Enc("Offline"));
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmSynchro", [](QDialog& d) { child<QPushButton>(d, "cmdContinue")->click(); });
+    qv::InitialiseDataConnection();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(modals.shown(), QStringList{"frmSynchro"});
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+    EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia - ");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataConnection, APerUserSettingsFileThatStaysUnwritableStopsTheProgram)
+{
+    const QString folder = tmp.filePath("data");
+    makeDataFile(folder + "/QVData.dat", {"Anna"});
+    usedMachine(folder);
+    QFile::remove(userFile());
+    setUser("DiaryUser", "Anna");   // no "SortOrder", whose default cannot be written
+    makeReadOnly(userFile());
+    MsgBoxScript boxes;
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title, "Program Halted");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+}
+
+} // namespace

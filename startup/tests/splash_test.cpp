@@ -1,0 +1,225 @@
+// The splash window's load: the About mode, the earlier version's data and the Converter,
+// the reseller branding, the version label and the "Folder" setting.
+#include "startupenv.h"
+
+#include "platform/registrystore.h"
+#include "startup/frmsplash.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QThread>
+
+using namespace qvtest;
+
+namespace {
+
+class Splash : public StartupEnv {
+protected:
+    // The earlier version's key as its installer left it, with its data file when asked.
+    QString earlierVersion(bool withDataFile, const QString& folderName = "old")
+    {
+        const QString folder = tmp.filePath(folderName);
+        if (folderName == "old")
+            QDir().mkpath(folder);
+        if (withDataFile)
+            put(folder + "/MFQuorvia.dat", "old data");
+        EXPECT_TRUE(qv::WriteRegistryDword(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, "RunConverter", 1));
+        EXPECT_TRUE(qv::WriteRegistryString(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, "Folder", folder));
+        return folder;
+    }
+
+    // A Converter beside the program that leaves a mark when it runs.
+    QString converterThatMarks()
+    {
+        const QString mark = tmp.filePath("converter-ran");
+        const QString path = programFolder + "/Converter";
+        put(path, QByteArray("#!/bin/sh\ntouch '") + mark.toUtf8() + "'\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return mark;
+    }
+
+    static bool appears(const QString& path)
+    {
+        for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
+            QThread::msleep(50);
+        return QFileInfo::exists(path);
+    }
+
+    static QString text(frmSplash& s, const char* label) { return child<QLabel>(s, label)->text(); }
+};
+
+TEST_F(Splash, OverTheMainWindowItIsTheAboutBoxAndOpensNothing)
+{
+    makeDataFile(commonFolder() + "/QVData.dat");
+    frmCompanies::instance();
+    // Old data waiting for the Converter would end the program if the load looked at it.
+    earlierVersion(true);
+    const QString mark = converterThatMarks();
+
+    QPointer<frmSplash> about = new frmSplash;
+    EXPECT_FALSE(child<QPushButton>(*about, "cmdClose")->isHidden());
+    EXPECT_FALSE(child<QTimer>(*about, "tmrSplash")->isActive());
+    EXPECT_EQ(machine("Folder"), commonFolder());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+
+    about->show();
+    child<QPushButton>(*about, "cmdClose")->click();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_TRUE(frmCompanies::isLoaded());
+    delete about;
+}
+
+TEST_F(Splash, DataOfTheEarlierVersionStartsTheConverterAndEndsTheProgram)
+{
+    const QString folder = earlierVersion(true);
+    const QString mark = converterThatMarks();
+    MsgBoxScript boxes;
+    EXPECT_THROW(new frmSplash, vb::ProgramEnded);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(appears(mark));
+    EXPECT_EQ(machine("Folder"), "");
+    // The proof copy is gone again and the old file is untouched.
+    EXPECT_FALSE(QFileInfo::exists(folder + "/MFQuorvia.dat.old"));
+    EXPECT_EQ(contents(folder + "/MFQuorvia.dat"), "old data");
+}
+
+TEST_F(Splash, DataOfTheEarlierVersionWithoutTheConverterSaysWhatToRun)
+{
+    earlierVersion(true);
+    MsgBoxScript boxes;
+    EXPECT_THROW(new frmSplash, vb::ProgramEnded);
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Old Data Detected"});
+    EXPECT_EQ(boxes.last().prompt, "Please run the program " + programFolder
+                                       + "/Converter so that data from an old version of Quorvia can be converted");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbInformation);
+}
+
+TEST_F(Splash, WithoutUsableOldDataTheProgramStartsNormally)
+{
+    const QString mark = converterThatMarks();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no earlier version", [] {}},
+        {"old data file missing", [this] { earlierVersion(false); }},
+        {"old folder value missing",
+         [this] { qv::WriteRegistryDword(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, "RunConverter", 1); }},
+        {"no conversion asked",
+         [this] {
+             earlierVersion(true);
+             qv::WriteRegistryDword(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, "RunConverter", 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(qv::registryFilePath());
+        QFile::remove(machineFile());
+        c.arrange();
+        MsgBoxScript boxes;
+        QPointer<frmSplash> s = new frmSplash;
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_TRUE(child<QTimer>(*s, "tmrSplash")->isActive());
+        EXPECT_EQ(machine("Folder"), commonFolder());
+        delete s;
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+TEST_F(Splash, AnOldDataFolderThatIsGoneStopsTheLoadButNotTheStart)
+{
+    earlierVersion(false, "no such folder");
+    MsgBoxScript boxes;
+    QPointer<frmSplash> s = new frmSplash;
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Splash Load"});
+    EXPECT_EQ(boxes.last().prompt, "76");
+    EXPECT_EQ(machine("Folder"), "");                        // later load steps skipped
+    EXPECT_EQ(text(*s, "lblVersion"), "V");
+    EXPECT_TRUE(child<QTimer>(*s, "tmrSplash")->isActive());  // the timer still opens the back end
+    delete s;
+}
+
+TEST_F(Splash, BrandingTakesWhatTheResellerSettingsName)
+{
+    const struct {
+        const char* name;
+        QStringList settings;   // VN, PN, LK as far as set
+        QString vendor, product, supplier, created, productLabel, web;
+    } cases[] = {
+        {"none", {}, "Marrowfield", "Quorvia", "Desktop Edition", "Quorvia - created by Marrowfield", "Quorvia",
+         "www.quorvia.example"},
+        {"vendor only", {"Acme Systems"}, "Acme Systems", "Quorvia", "Desktop Edition",
+         "Quorvia - created by Marrowfield", "Quorvia", "www.quorvia.example"},
+        {"vendor and product", {"Acme Systems", "AcmeContacts"}, "Acme Systems", "AcmeContacts",
+         "supplied by Acme Systems", "AcmeContacts - created by Acme Systems", "AcmeContacts", "www.quorvia.example"},
+        {"vendor, product and link", {"Acme Systems", "AcmeContacts", "www.acme.example"}, "Acme Systems",
+         "AcmeContacts", "supplied by Acme Systems", "AcmeContacts - created by Acme Systems", "AcmeContacts",
+         "www.acme.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(machineFile());
+        const char* keys[] = {"VN", "PN", "LK"};
+        for (int i = 0; i < c.settings.size(); ++i)
+            setMachine(keys[i], qv::Base64Enc(c.settings[i]));
+        QPointer<frmSplash> s = new frmSplash;
+        EXPECT_EQ(qv::gstrVendorName, c.vendor);
+        EXPECT_EQ(qv::gstrAppTitle, c.product);
+        EXPECT_EQ(text(*s, "lblSupplier"), c.supplier);
+        EXPECT_EQ(text(*s, "lblCreated"), c.created);
+        EXPECT_EQ(text(*s, "lblProductName"), c.productLabel);
+        EXPECT_EQ(text(*s, "lblWeb"), c.web);
+        delete s;
+    }
+}
+
+TEST_F(Splash, BrandingPicturesReplaceTheDesignOnesWhereTheyExist)
+{
+    setMachine("VN", qv::Base64Enc("Acme"));
+    setMachine("PN", qv::Base64Enc("AcmeContacts"));
+    setMachine("LK", qv::Base64Enc("www.acme.example"));
+    QImage alt(20, 10, QImage::Format_RGB32);
+    alt.fill(Qt::red);
+    ASSERT_TRUE(alt.save(programFolder + "/AltLogo.jpg", "JPG"));
+
+    QPointer<frmSplash> s = new frmSplash;
+    // No "Logo.jpg": the design logo stays; "AltLogo.jpg" is still loaded.
+    EXPECT_NE(child<QLabel>(*s, "picLogo")->pixmap().size(), QSize(20, 10));
+    EXPECT_EQ(child<QLabel>(*s, "imgFlower")->pixmap().size(), QSize(20, 10));
+    EXPECT_EQ(child<QLabel>(*s, "lblWeb")->toolTip(), "Click here to navigate to our support web pages");
+    delete s;
+}
+
+TEST_F(Splash, AServerFolderShowsTheServerEdition)
+{
+    const struct {
+        QString folder;
+        QString supplier;
+    } cases[] = {
+        {"MySQLDatabase\\db.example", "Server Edition"},
+        {"MSSQLDatabase\\db.example", "Desktop Edition"},
+        {"mysqldatabase\\db.example", "Desktop Edition"},   // compared case-sensitively here
+    };
+    for (const auto& c : cases) {
+        setMachine("Folder", c.folder);
+        QPointer<frmSplash> s = new frmSplash;
+        EXPECT_EQ(text(*s, "lblSupplier"), c.supplier) << c.folder.toStdString();
+        delete s;
+    }
+}
+
+TEST(SplashVersion, ShowsMajorAndMinorWithTheRevisionInTheToolTip)
+{
+    const auto v = frmSplash::VersionLabel("V", 3, 43, 5);
+    EXPECT_EQ(v.caption, "V3.43");
+    EXPECT_EQ(v.toolTip, "V3.43.5");
+    EXPECT_FALSE(v.bold);
+    const auto beta = frmSplash::VersionLabel("Beta", 3, 0, 12);
+    EXPECT_EQ(beta.caption, "Beta 12");
+    EXPECT_EQ(beta.toolTip, "V3.0.12");
+    EXPECT_TRUE(beta.bold);
+}
+
+} // namespace
