@@ -1,0 +1,276 @@
+// Log-on to a database server: the connection strings built for MySQL and SQL Server,
+// and the log-on against a real MariaDB server with the roles "qvadmin" and "qvuser".
+#include "startupenv.h"
+
+#include "datamodel/schema.h"
+#include "platform/adodb/connstring.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+#include "testsupport/testenv.h"
+
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace qvtest;
+
+namespace {
+
+// Whether the data layer takes the password as an argument of its own; without it a
+// server log-on cannot be made safely and the live log-on tests are skipped.
+template <typename C>
+constexpr bool takesPasswordApart = requires(C& c) { c.open(QString(), QString(), QString()); };
+
+// Passwords holding the characters that end or quote a value in a connection string.
+const QString UserPassword = "us;er'pw";
+const QString AdminPassword = "ad;min'pw";
+
+TEST(ServerConnectionStrings, HoldTheTypedValuesWholeAndNeverThePassword)
+{
+    const struct {
+        QString database, server;
+    } cases[] = {
+        {"quorvia", "db.example"},
+        {"quorvia", "127.0.0.1:3307"},
+        {"my;db'{x}", "db.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        const auto my = adodb::ConnectionInfo::parse(qv::MySqlConnectionString(c.database, c.server, "qvuser"));
+        EXPECT_EQ(my.backend, adodb::Backend::MySql);
+        EXPECT_EQ(my.database, c.database);
+        EXPECT_EQ(my.server, c.server);
+        EXPECT_EQ(my.user, "qvuser");
+        EXPECT_TRUE(my.password.isEmpty());
+    }
+    const QString ms = qv::SqlServerConnectionString("quorvia", "sql.example\\office", "qvadmin");
+    EXPECT_EQ(ms, "Provider=SQLOLEDB.1;User ID=qvadmin;Initial Catalog=quorvia;Data Source=sql.example\\office");
+    const auto info = adodb::ConnectionInfo::parse(ms);
+    EXPECT_EQ(info.backend, adodb::Backend::SqlServer);
+    EXPECT_EQ(info.user, "qvadmin");
+    EXPECT_EQ(info.database, "quorvia");
+    EXPECT_EQ(info.host, "sql.example\\office");
+    const QString odbc = adodb::freeTdsConnectString(info);
+    EXPECT_TRUE(odbc.contains("UID=qvadmin;")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains("DATABASE=quorvia;")) << odbc.toStdString();
+}
+
+TEST(ServerConnectionStrings, TheFolderSettingNamesTheBackEndAndTheServer)
+{
+    const struct {
+        QString folder;
+        qv::FolderForm form;
+        QString server;
+    } cases[] = {
+        {"MySQLDatabase\\db.example", qv::FolderForm::MySql, "db.example"},
+        {"mysqldatabase\\10.0.0.5", qv::FolderForm::MySql, "10.0.0.5"},
+        {"MySQLDatabase", qv::FolderForm::MySql, "MySQLDatabase"},
+        {"MSSQLDatabase\\sql\\office", qv::FolderForm::SqlServer, "sql\\office"},
+        {"/home/anna/Quorvia", qv::FolderForm::DataFile, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qv::FolderKind(c.folder), c.form) << c.folder.toStdString();
+        if (c.form != qv::FolderForm::DataFile)
+            EXPECT_EQ(qv::FolderServerName(c.folder), c.server) << c.folder.toStdString();
+    }
+}
+
+class SqlServerLogon : public StartupEnv {};
+
+TEST_F(SqlServerLogon, TypedValuesThatWouldChangeTheConnectionAreRefusedLikeABadLogOn)
+{
+    setMachine("Folder", "MSSQLDatabase\\sql.example");
+    setUser("DiaryUser", "Anna");
+    MsgBoxScript boxes;
+    ModalScript modals;
+    for (int i = 0; i < 3; ++i)
+        modals.expect("frmLogonMySQL", [](QDialog& d) {
+            child<QLineEdit>(d, "txtDatabase")->setText("quorvia;Data Source=elsewhere.example");
+            child<QLineEdit>(d, "txtPassword")->setText("pw");
+            child<QPushButton>(d, "cmdContinue")->click();
+        });
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    EXPECT_EQ(titles(boxes.shown()), (QStringList{"Unknown Host", "Unknown Host"}));
+    EXPECT_EQ(qv::gBackend, adodb::Backend::SqlServer);
+}
+
+class ServerLogon : public StartupEnv {
+protected:
+    void SetUp() override
+    {
+        StartupEnv::SetUp();
+        const auto s = qvtest::mariaDbServer();
+        if (!s) {
+            if (qvtest::mariaDbRequired())
+                FAIL() << "no MariaDB server (QV_TEST_MARIADB)";
+            GTEST_SKIP() << "no MariaDB server (QV_TEST_MARIADB)";
+        }
+        if (!takesPasswordApart<adodb::Connection>)
+            GTEST_SKIP() << "the data layer cannot yet take a server password apart from the connection string";
+        server = *s;
+        database = QStringLiteral("qvlogon_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", adminName);
+            db.setHostName(server.host);
+            db.setPort(server.port);
+            db.setUserName(server.user);
+            db.setPassword(server.password);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            admin({"CREATE DATABASE " + database});
+            // Other tests may run at the same time: the roles are made idempotently.
+            for (const auto& [role, password] : {std::pair{QString("qvadmin"), AdminPassword},
+                                                  std::pair{QString("qvuser"), UserPassword}}) {
+                const QString quoted = "'" + QString(password).replace("'", "''") + "'";
+                admin({"CREATE USER IF NOT EXISTS '" + role + "'@'%' IDENTIFIED BY " + quoted,
+                       "ALTER USER '" + role + "'@'%' IDENTIFIED BY " + quoted,
+                       "GRANT ALL PRIVILEGES ON " + database + ".* TO '" + role + "'@'%'"});
+            }
+            admin({"USE " + database});
+            admin(qvdm::createStatements(adodb::Backend::MySql));
+            admin({"INSERT INTO DiaryUsers (Who, DTG) VALUES ('Anna', NOW()), ('Bob', NOW())"});
+        }
+        usedMachine("MySQLDatabase\\" + serverAddress());
+        setMachine("Database", database);
+    }
+
+    void TearDown() override
+    {
+        if (QSqlDatabase::contains(adminName)) {
+            admin({"DROP DATABASE IF EXISTS " + database});
+            QSqlDatabase::database(adminName).close();
+        }
+        QSqlDatabase::removeDatabase(adminName);
+        StartupEnv::TearDown();
+    }
+
+    void admin(const QStringList& statements)
+    {
+        QSqlQuery q(QSqlDatabase::database(adminName));
+        for (const QString& sql : statements)
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+
+    QString serverAddress() const { return server.host + ":" + QString::number(server.port); }
+
+    // The log-on dialog answered: the user name and password typed, and the server when given.
+    static ModalScript::Driver answer(const QString& userName, const QString& password,
+                                      const QString& serverTyped = QString())
+    {
+        return [=](QDialog& d) {
+            if (!serverTyped.isEmpty())
+                child<QLineEdit>(d, "txtServer")->setText(serverTyped);
+            child<QLineEdit>(d, "txtUser")->setText(userName);
+            child<QLineEdit>(d, "txtPassword")->setText(password);
+            child<QPushButton>(d, "cmdContinue")->click();
+        };
+    }
+
+    void expectConnected() const
+    {
+        EXPECT_EQ(qv::gBackend, adodb::Backend::MySql);
+        EXPECT_EQ(qv::gstrQuoteOpen, "`");
+        EXPECT_EQ(qv::gstrSqlDelim, "'");
+        EXPECT_EQ(qv::gstrDataSource, "MySQLDatabase\\" + serverAddress());
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        for (const QString& secret : {UserPassword, AdminPassword}) {
+            EXPECT_FALSE(qv::gstrConnection.contains(secret));
+            EXPECT_FALSE(contents(machineFile()).contains(secret.toUtf8()));
+            EXPECT_FALSE(contents(userFile()).contains(secret.toUtf8()));
+        }
+    }
+
+    const QString adminName = "qv-logon-admin";
+    MariaDbServer server;
+    QString database;
+};
+
+TEST_F(ServerLogon, AGoodLogOnOpensTheDatabaseWithThePasswordHandedOverApart)
+{
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", [this](QDialog& d) {
+        EXPECT_EQ(child<QLineEdit>(d, "txtServer")->text(), serverAddress());
+        EXPECT_EQ(child<QLineEdit>(d, "txtDatabase")->text(), database);
+        EXPECT_EQ(child<QLineEdit>(d, "txtUser")->text(), "Anna");
+        answer("Anna", UserPassword)(d);
+    });
+    qv::InitialiseDataConnection();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(qv::gstrDbRole, "qvuser");
+    EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+    expectConnected();
+}
+
+TEST_F(ServerLogon, TheAdministratorLogsOnAsQvadminAndTheDiaryUserStays)
+{
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", answer("Admin", AdminPassword));
+    qv::InitialiseDataConnection();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(qv::gstrDbRole, "qvadmin");
+    EXPECT_EQ(user("DiaryUser"), "Anna");
+    expectConnected();
+}
+
+TEST_F(ServerLogon, AWrongPasswordTwiceThenTheRightOne)
+{
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", answer("Anna", "wrong"));
+    modals.expect("frmLogonMySQL", answer("Anna", "wrong again"));
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword));
+    qv::InitialiseDataConnection();
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Access Denied", "Access Denied"}));
+    EXPECT_EQ(boxes.last().prompt, "Unsuccessful connection. Check the username/password and try again");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
+    expectConnected();
+}
+
+TEST_F(ServerLogon, AThirdRefusalEndsTheProgramWithoutAMessageOfItsOwn)
+{
+    MsgBoxScript boxes;
+    ModalScript modals;
+    for (int i = 0; i < 3; ++i)
+        modals.expect("frmLogonMySQL", answer("Anna", "wrong"));
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    EXPECT_EQ(titles(boxes.shown()), (QStringList{"Access Denied", "Access Denied"}));
+}
+
+TEST_F(ServerLogon, AnUnknownHostAndAServerThatRefusesConnectionsAreToldApart)
+{
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword, "no-such-host.invalid"));
+    modals.expect("frmLogonMySQL", [](QDialog& d) {
+        // The server typed last time is offered again.
+        EXPECT_EQ(child<QLineEdit>(d, "txtServer")->text(), "no-such-host.invalid");
+        answer("Anna", UserPassword, "127.0.0.1:1")(d);
+    });
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword, serverAddress()));
+    qv::InitialiseDataConnection();
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Unknown Host", "Unknown Host"}));
+    EXPECT_EQ(boxes.shown()[0].prompt, "Unsuccessful connection. Check the server name and try again");
+    EXPECT_EQ(boxes.shown()[1].prompt, "Unsuccessful connection. Check the IP address and try again");
+    EXPECT_EQ(machine("Folder"), "MySQLDatabase\\" + serverAddress());
+    expectConnected();
+}
+
+TEST_F(ServerLogon, AFailureOfNoKnownKindEndsTheProgramInsteadOfGoingOnUnconnected)
+{
+    // A database the role may use but that does not exist: the server says "Unknown database".
+    admin({"GRANT ALL PRIVILEGES ON `qvnosuch%`.* TO 'qvuser'@'%'"});
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", [](QDialog& d) {
+        child<QLineEdit>(d, "txtDatabase")->setText("qvnosuchdb");
+        answer("Anna", UserPassword)(d);
+    });
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"InitialiseDataConnection"});
+    EXPECT_FALSE(boxes.last().prompt.contains(UserPassword));
+    EXPECT_FALSE(frmCompanies::isLoaded());
+}
+
+} // namespace
