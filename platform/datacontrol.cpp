@@ -1,0 +1,535 @@
+#include "datacontrol.h"
+
+#include "platform/adodb/errors.h"
+#include "platform/boundcontrols.h"
+#include "platform/msgbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <utility>
+
+namespace vb {
+
+using adodb::EditMode;
+
+struct DataControl::Binding {
+    enum Kind { Line, Memo, Check, Combo };
+
+    QWidget* box = nullptr;
+    Kind kind = Line;
+    QString field;
+    QPointer<DataControl> rowSource;   // a data combo's list
+    QString listField;
+    std::vector<QMetaObject::Connection> connections;
+
+    // What the box holds, as it is written into a field of that kind; nothing when the
+    // text cannot be that kind's value (a date that is no date).
+    std::optional<QVariant> value(adodb::FieldKind fieldKind) const
+    {
+        QString text;
+        switch (kind) {
+        case Check: {
+            const auto state = static_cast<QCheckBox*>(box)->checkState();
+            return state == Qt::PartiallyChecked ? QVariant() : QVariant(state == Qt::Checked ? -1 : 0);
+        }
+        case Line: text = static_cast<QLineEdit*>(box)->text(); break;
+        case Memo: text = static_cast<QTextEdit*>(box)->toPlainText(); break;
+        case Combo: text = static_cast<QComboBox*>(box)->currentText(); break;
+        }
+        if (text.isEmpty())
+            return QVariant();
+        if (fieldKind == adodb::FieldKind::Date)
+            return ParseUserDate(text, DisplayFormat(box));
+        return QVariant(text);
+    }
+
+    void show(const QVariant& v) const
+    {
+        const QString text = FormatFieldValue(v, DisplayFormat(box));
+        switch (kind) {
+        case Line: static_cast<QLineEdit*>(box)->setText(text); break;
+        case Memo: static_cast<QTextEdit*>(box)->setPlainText(text); break;
+        case Check:
+            // A Null column shows unticked.
+            static_cast<QCheckBox*>(box)->setCheckState(!v.isNull() && v.toLongLong() != 0 ? Qt::Checked : Qt::Unchecked);
+            break;
+        case Combo: {
+            auto* c = static_cast<QComboBox*>(box);
+            c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchFixedString));
+            if (c->isEditable())
+                c->setEditText(text);
+            break;
+        }
+        }
+    }
+};
+
+namespace {
+
+// Counts the filling of boxes from the row, so their change signals write nothing.
+struct Showing {
+    explicit Showing(int& n) : count(n) { ++count; }
+    ~Showing() { --count; }
+    int& count;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The control
+
+DataControl::DataControl(QObject* parent) : QObject(parent) {}
+
+DataControl::~DataControl()
+{
+    for (auto& b : m_bindings)
+        for (const auto& c : b->connections)
+            disconnect(c);
+}
+
+void DataControl::Refresh()
+{
+    m_refused.clear();
+    bool opening = false;
+    try {
+        if (m_rs.isOpen()) {
+            if (m_rs.editMode() != EditMode::None)
+                m_rs.cancelUpdate();
+            m_rs.close();
+        }
+        m_rs = adodb::Recordset();
+        if (!m_connection.isOpen() || m_openedWith != m_connectionString) {
+            m_connection = adodb::Connection();
+            m_openedWith.clear();
+            if (m_opener)
+                m_opener(m_connection, m_connectionString);
+            else
+                m_connection.open(m_connectionString);
+            m_openedWith = m_connectionString;
+        }
+        opening = true;
+        m_rs.open(m_recordSource, m_connection, adodb::LockType::Optimistic);
+    } catch (const adodb::AdoError& e) {
+        // The back end's own refusal of the statement: a record source it cannot run.
+        const adodb::AdoError reported = opening && e.kind() == adodb::ErrorKind::Other
+                                             ? adodb::AdoError(QueryFailed, e.description(), e.kind())
+                                             : e;
+        showRow();
+        reportError(reported);
+        throw reported;
+    }
+    showRow();
+    emit MoveComplete(adRsnRequery);
+}
+
+void DataControl::reportError(const vb::VbError& error)
+{
+    bool cancelDisplay = false;
+    emit Error(error.number(), error.description(), &cancelDisplay);
+    if (!cancelDisplay)
+        MsgBox(error.description(), vbExclamation);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bindings
+
+DataControl::Binding* DataControl::findBinding(const QObject* box) const
+{
+    for (const auto& b : m_bindings)
+        if (b->box == box)
+            return b.get();
+    return nullptr;
+}
+
+DataControl::Binding& DataControl::addBinding(QWidget* box, const QString& dataField)
+{
+    unbind(box);
+    auto b = std::make_unique<Binding>();
+    b->box = box;
+    b->field = dataField;
+    if (qobject_cast<QLineEdit*>(box))
+        b->kind = Binding::Line;
+    else if (qobject_cast<QTextEdit*>(box))
+        b->kind = Binding::Memo;
+    else if (qobject_cast<QCheckBox*>(box))
+        b->kind = Binding::Check;
+    else if (qobject_cast<QComboBox*>(box))
+        b->kind = Binding::Combo;
+    else
+        throw vb::VbError(vb::err::InvalidProcedureCall,
+                          QStringLiteral("%1 cannot be bound to a field").arg(box->metaObject()->className()));
+
+    Binding* raw = b.get();
+    const auto edited = [this, raw] { boxEdited(*raw); };
+    switch (raw->kind) {
+    case Binding::Line:
+        raw->connections.push_back(connect(static_cast<QLineEdit*>(box), &QLineEdit::textChanged, this, edited));
+        break;
+    case Binding::Memo:
+        raw->connections.push_back(connect(static_cast<QTextEdit*>(box), &QTextEdit::textChanged, this, edited));
+        break;
+    case Binding::Check:
+        raw->connections.push_back(connect(static_cast<QCheckBox*>(box), &QCheckBox::stateChanged, this, edited));
+        break;
+    case Binding::Combo:
+        raw->connections.push_back(
+            connect(static_cast<QComboBox*>(box), &QComboBox::currentTextChanged, this, edited));
+        break;
+    }
+    raw->connections.push_back(connect(box, &QObject::destroyed, this, [this, box] {
+        // The widget is going: forget it without touching it.
+        const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const auto& b) { return b->box == box; });
+        if (it == m_bindings.end())
+            return;
+        std::erase(m_refused, it->get());
+        for (const auto& c : (*it)->connections)
+            disconnect(c);
+        m_bindings.erase(it);
+    }));
+    m_bindings.push_back(std::move(b));
+    return *raw;
+}
+
+void DataControl::bind(QWidget* box, const QString& dataField, const QString& displayFormat)
+{
+    Binding& b = addBinding(box, dataField);
+    if (!displayFormat.isEmpty())
+        setDisplayFormat(box, displayFormat);
+    showBox(b);
+}
+
+void DataControl::bind(QComboBox* box, const QString& dataField, DataControl* rowSource, const QString& listField)
+{
+    Binding& b = addBinding(box, dataField);
+    b.rowSource = rowSource;
+    b.listField = listField;
+    if (rowSource) {
+        b.connections.push_back(connect(rowSource, &DataControl::MoveComplete, this, [this, box](int reason) {
+            if (reason != adRsnRequery)
+                return;
+            if (Binding* found = findBinding(box))
+                fillList(*found);
+        }));
+    }
+    fillList(b);
+}
+
+void DataControl::unbind(QWidget* box)
+{
+    const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const auto& b) { return b->box == box; });
+    if (it == m_bindings.end())
+        return;
+    std::erase(m_refused, it->get());
+    for (const auto& c : (*it)->connections)
+        disconnect(c);
+    m_bindings.erase(it);
+}
+
+QString DataControl::boundField(const QWidget* box) const
+{
+    const Binding* b = findBinding(box);
+    return b ? b->field : QString();
+}
+
+bool DataControl::hasCurrentRow() const
+{
+    if (!m_rs.isOpen())
+        return false;
+    return m_rs.editMode() == EditMode::Add || m_rs.absolutePosition() > 0;
+}
+
+void DataControl::showBox(Binding& b)
+{
+    Showing showing(m_showing);
+    QVariant v;
+    if (hasCurrentRow()) {
+        try {
+            v = m_rs.fields(b.field).value();
+        } catch (const adodb::AdoError&) {
+            // A field the record source does not have, or a row gone: the box stays empty.
+        }
+    }
+    b.show(v);
+}
+
+void DataControl::showRow()
+{
+    for (auto& b : m_bindings)
+        showBox(*b);
+}
+
+void DataControl::fillList(Binding& b)
+{
+    QStringList items;
+    if (b.rowSource) {
+        try {
+            items = b.rowSource->listValues(b.listField);
+        } catch (const adodb::AdoError& e) {
+            b.rowSource->reportError(e);
+        }
+    }
+    {
+        Showing showing(m_showing);
+        auto* c = static_cast<QComboBox*>(b.box);
+        c->clear();
+        c->addItems(items);
+    }
+    showBox(b);
+}
+
+// The rows of the record source as they stand, read apart from the control's own
+// record set so that its position does not move.
+QStringList DataControl::listValues(const QString& field)
+{
+    QStringList values;
+    if (!m_rs.isOpen())
+        return values;
+    adodb::Recordset rs = m_connection.openRecordset(m_recordSource, adodb::LockType::ReadOnly);
+    const adodb::Field f = rs.fields(field);
+    for (; !rs.eof(); rs.moveNext())
+        values << FormatFieldValue(f.value());
+    return values;
+}
+
+void DataControl::boxEdited(Binding& b)
+{
+    if (m_showing || !m_rs.isOpen())
+        return;
+    try {
+        adodb::Field field = m_rs.fields(b.field);
+        // A box edited while the list has no current row has nothing to write into.
+        if (!hasCurrentRow())
+            return;
+        const std::optional<QVariant> value = b.value(field.kind());
+        if (isFirstChange()) {
+            bool cancel = false;
+            emit WillChangeRecord(adRsnFirstChange, &cancel);
+            if (cancel) {
+                showBox(b);
+                reportError(adodb::makeError(adodb::ErrorKind::Canceled));
+                return;
+            }
+        }
+        if (value) {
+            field.setValue(*value);
+            std::erase(m_refused, &b);
+            return;
+        }
+    } catch (const adodb::AdoError& e) {
+        if (e.number() != adodb::adoerr::MultipleStep) {
+            reportError(e);
+            return;
+        }
+    }
+    // The field refuses what the box holds: it stays in the box until the row is saved.
+    if (std::find(m_refused.begin(), m_refused.end(), &b) == m_refused.end())
+        m_refused.push_back(&b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Changes and moves
+
+bool DataControl::isFirstChange() const
+{
+    return m_refused.empty() && m_rs.editMode() == EditMode::None && m_rs.absolutePosition() > 0;
+}
+
+void DataControl::willChange(int reason)
+{
+    bool cancel = false;
+    emit WillChangeRecord(reason, &cancel);
+    if (cancel)
+        throw adodb::makeError(adodb::ErrorKind::Canceled);
+}
+
+// The entries a field refused are deleted: the field is put back as it was read and its
+// box shows it; the other edits of the row stay pending.
+void DataControl::dropRefused()
+{
+    const std::vector<Binding*> refused = std::exchange(m_refused, {});
+    for (Binding* b : refused) {
+        try {
+            adodb::Field f = m_rs.fields(b->field);
+            const QVariant original = f.originalValue();
+            if (f.value() != original)
+                f.setValue(original);
+        } catch (const adodb::AdoError&) {
+            // Nothing was written into it that could be taken back.
+        }
+        showBox(*b);
+    }
+}
+
+// Before the pending edit of the current row is written: a value a field refused cancels
+// the write (and is dropped from its box); otherwise the update is announced.
+void DataControl::beforeCommit()
+{
+    if (!m_refused.empty()) {
+        dropRefused();
+        throw adodb::makeError(adodb::ErrorKind::Canceled);
+    }
+    if (m_rs.isOpen() && m_rs.editMode() != EditMode::None)
+        willChange(adRsnUpdate);
+}
+
+template <class Op>
+void DataControl::moveBy(int reason, Op op)
+{
+    beforeCommit();
+    op();
+    showRow();
+    emit MoveComplete(reason);
+}
+
+void DataControl::writeField(adodb::Field field, const QVariant& value)
+{
+    if (isFirstChange())
+        willChange(adRsnFirstChange);
+    field.setValue(value);
+    const QString name = field.name();
+    for (auto& b : m_bindings) {
+        if (b->field.compare(name, Qt::CaseInsensitive) == 0) {
+            std::erase(m_refused, b.get());
+            showBox(*b);
+        }
+    }
+}
+
+void DataField::setValue(const QVariant& value)
+{
+    m_control->writeField(m_field, value);
+}
+
+// ---------------------------------------------------------------------------------------
+// The record set
+
+bool DataRecordset::isOpen() const { return m_control->m_rs.isOpen(); }
+bool DataRecordset::bof() const { return m_control->m_rs.bof(); }
+bool DataRecordset::eof() const { return m_control->m_rs.eof(); }
+int DataRecordset::recordCount() const { return m_control->m_rs.recordCount(); }
+int DataRecordset::absolutePosition() const { return m_control->m_rs.absolutePosition(); }
+QVariant DataRecordset::bookmark() const { return m_control->m_rs.bookmark(); }
+int DataRecordset::fieldCount() const { return m_control->m_rs.fieldCount(); }
+QString DataRecordset::filter() const { return m_control->m_rs.filter(); }
+
+void DataRecordset::setAbsolutePosition(int position)
+{
+    m_control->moveBy(adRsnMove, [&] { m_control->m_rs.setAbsolutePosition(position); });
+}
+
+void DataRecordset::setBookmark(const QVariant& bookmark)
+{
+    m_control->moveBy(adRsnMove, [&] { m_control->m_rs.setBookmark(bookmark); });
+}
+
+void DataRecordset::moveFirst()
+{
+    m_control->moveBy(adRsnMoveFirst, [&] { m_control->m_rs.moveFirst(); });
+}
+
+void DataRecordset::moveLast()
+{
+    m_control->moveBy(adRsnMoveLast, [&] { m_control->m_rs.moveLast(); });
+}
+
+void DataRecordset::moveNext()
+{
+    m_control->moveBy(adRsnMoveNext, [&] { m_control->m_rs.moveNext(); });
+}
+
+void DataRecordset::movePrevious()
+{
+    m_control->moveBy(adRsnMovePrevious, [&] { m_control->m_rs.movePrevious(); });
+}
+
+void DataRecordset::move(int rows)
+{
+    m_control->moveBy(adRsnMove, [&] { m_control->m_rs.move(rows); });
+}
+
+void DataRecordset::requery()
+{
+    m_control->moveBy(adRsnRequery, [&] { m_control->m_rs.requery(); });
+}
+
+void DataRecordset::setFilter(const QString& criteria)
+{
+    m_control->moveBy(adRsnMove, [&] { m_control->m_rs.setFilter(criteria); });
+}
+
+void DataRecordset::find(const QString& criteria)
+{
+    m_control->moveBy(adRsnMove, [&] { m_control->m_rs.find(criteria); });
+}
+
+void DataRecordset::addNew()
+{
+    DataControl& c = *m_control;
+    c.beforeCommit();
+    c.willChange(adRsnAddNew);
+    c.m_rs.addNew();
+    c.showRow();
+    emit c.MoveComplete(adRsnMove);
+}
+
+void DataRecordset::update()
+{
+    DataControl& c = *m_control;
+    c.beforeCommit();
+    if (c.m_rs.editMode() == EditMode::None)
+        return;
+    c.m_rs.update();
+    // A new row shows the values the database gave it.
+    c.showRow();
+}
+
+void DataRecordset::cancelUpdate()
+{
+    DataControl& c = *m_control;
+    const EditMode mode = editMode();
+    if (mode == EditMode::None)
+        return;
+    c.willChange(mode == EditMode::Add ? adRsnUndoAddNew : adRsnUndoUpdate);
+    c.m_refused.clear();
+    c.m_rs.cancelUpdate();
+    c.showRow();
+    if (mode == EditMode::Add)
+        emit c.MoveComplete(adRsnMove);
+}
+
+void DataRecordset::deleteCurrent()
+{
+    DataControl& c = *m_control;
+    const EditMode mode = editMode();
+    c.willChange(adRsnDelete);
+    c.m_refused.clear();
+    c.m_rs.deleteCurrent();
+    c.showRow();
+    if (mode == EditMode::Add)
+        emit c.MoveComplete(adRsnMove);
+}
+
+EditMode DataRecordset::editMode() const
+{
+    const EditMode mode = m_control->m_rs.editMode();
+    if (mode == EditMode::None && !m_control->m_refused.empty())
+        return EditMode::InProgress;
+    return mode;
+}
+
+DataField DataRecordset::fields(const QString& name) const
+{
+    return DataField(m_control, m_control->m_rs.fields(name));
+}
+
+DataField DataRecordset::fields(int index) const
+{
+    return DataField(m_control, m_control->m_rs.fields(index));
+}
+
+} // namespace vb
