@@ -1,10 +1,15 @@
 // Converter: upgrades a data file of the earlier version.
+#include "converter/frmconvert.h"
+#include "platform/modal.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Converter"));
-    // Stands in until the conversion is built.
+    // The program is its one window: it ends when the window is unloaded.
+    qvconv::frmConvert form;
+    vb::ShowModal(form);
     return 0;
 }

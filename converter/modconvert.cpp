@@ -1,0 +1,654 @@
+#include "modconvert.h"
+
+#include "frmconvert.h"
+#include "inputbox.h"
+#include "registerdatabase.h"
+#include "tablework.h"
+
+#include "datamodel/schema.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/msgbox.h"
+#include "platform/registrystore.h"
+#include "startup/driveandfile.h"
+#include "startup/registerdatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <memory>
+
+namespace qvconv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString DataFileName = QStringLiteral("QVData.dat");
+
+// The module's state: the file being worked on, the chosen path and the connection.
+struct ConvertState {
+    QString workingPath;
+    QString chosenPath;
+    std::unique_ptr<adodb::Connection> connection;
+};
+
+ConvertState& state()
+{
+    static ConvertState s;
+    return s;
+}
+
+// The folder of the Converter's own program file.
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+// ---------------------------------------------------------------------------------------
+// Files, with the run-time errors of the file statements.
+
+fs::path toPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+vb::VbError fileError(const std::error_code& ec)
+{
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
+        || ec == std::errc::read_only_file_system)
+        return vb::VbError(70, QStringLiteral("Permission denied"));
+    if (ec == std::errc::no_such_file_or_directory)
+        return vb::VbError(53, QStringLiteral("File not found"));
+    return vb::VbError(75, QStringLiteral("Path/File access error"));
+}
+
+void checkSource(const QString& path)
+{
+    std::error_code ec;
+    const fs::path p = toPath(path);
+    if (!fs::is_directory(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec))
+        throw vb::VbError(76, QStringLiteral("Path not found"));
+    if (!fs::is_regular_file(p, ec))
+        throw vb::VbError(53, QStringLiteral("File not found"));
+}
+
+// Copies a file over any file of the target's name.
+void FileCopy(const QString& from, const QString& to)
+{
+    checkSource(from);
+    std::error_code ec;
+    const fs::path target = toPath(to);
+    if (!fs::is_directory(target.parent_path(), ec))
+        throw vb::VbError(76, QStringLiteral("Path not found"));
+    fs::copy_file(toPath(from), target, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw fileError(ec);
+}
+
+void Kill(const QString& path)
+{
+    checkSource(path);
+    std::error_code ec;
+    fs::remove(toPath(path), ec);
+    if (ec)
+        throw fileError(ec);
+}
+
+// Copies a file into place in one step: a file already there is replaced only once the
+// copy is whole, and stays as it was when the copy fails.
+void InstallCopy(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".part");
+    try {
+        FileCopy(from, part);
+        std::error_code ec;
+        fs::rename(toPath(part), toPath(to), ec);
+        if (ec)
+            throw fileError(ec);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(toPath(part), ignored);
+        throw;
+    }
+}
+
+// The path with its last three characters replaced by the extension.
+QString withExtension(const QString& path, const QString& ext)
+{
+    return path.left(path.size() - 3) + ext;
+}
+
+// ---------------------------------------------------------------------------------------
+// The earlier version's registry key.
+
+QString ReadFolderValue(const QString& valueName)
+{
+    const QVariant v = qv::ReadRegistryValue(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, valueName);
+    return qv::StripNulls(v.toString());
+}
+
+void ClearRunConverter()
+{
+    VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::EarlierVersionKey, QStringLiteral("RunConverter"), qv::REG_DWORD, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages.
+
+QString ConversionFailedOpening()
+{
+    return QStringLiteral("The conversion failed before completing succesfully. ");
+}
+
+void ReportRoadError(frmConvert& form, const vb::VbError& e)
+{
+    const QString description = e.description().toLower();
+    if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
+        vb::MsgBox(QStringLiteral("There is no ") + state().workingPath + QStringLiteral(" present.") + CRLF
+                       + QStringLiteral("Conversion cannot continue.") + CRLF
+                       + QStringLiteral("If you are sharing data with others Quorvia users this may") + CRLF
+                       + QStringLiteral("be due to another user running the conversion program first. If you are")
+                       + CRLF + QStringLiteral("using a standalone PC you will need to run the old Quorvia") + CRLF
+                       + QStringLiteral("then run this conversion program again by running the ") + CRLF
+                       + programFolder() + QStringLiteral("/Converter program."),
+                   vb::vbExclamation, QStringLiteral("No File found"));
+        ClearRunConverter();
+        form.unload();
+    } else if (e.number() == vb::err::SettingsFileNotWritten) {
+        vb::MsgBox(QStringLiteral("There is a problem creating the registry key. Please read the README.TXT file in the ")
+                       + programFolder() + QStringLiteral(" folder."),
+                   vb::vbCritical, QStringLiteral("Program Halted"));
+        vb::EndProgram(0);
+    } else if (e.number() == 70) {
+        vb::MsgBox(QStringLiteral("An older version of Quorvia has been detected. The conversion program cannot run "
+                                  "however as there are either insufficient permissions to copy and convert the "
+                                  "back-end data file,")
+                       + QStringLiteral(" or the Quorvia is running somewhere. If necessary, modify the permissions in "
+                                        "the folder where the back-end file is stored, close any running Quorvia "
+                                        "programs and run the conversion program again.")
+                       + CRLF + CRLF + QStringLiteral("To run this conversion program again run the ")
+                       + programFolder() + QStringLiteral("/Converter program."),
+                   vb::vbExclamation, QStringLiteral("Error"));
+        form.unload();
+    } else if (e.number() == vb::cdlCancel) {
+        // The save dialog was cancelled: the window stays.
+    } else {
+        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure InitialiseConnection of modConvert")
+                       .arg(e.number())
+                       .arg(e.description()),
+                   vb::vbOKOnly, ProgramTitle);
+    }
+}
+
+// Asks before the converted file replaces a data file already at the chosen path.
+bool MayReplace(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return vb::MsgBox(QStringLiteral("There is already a data file ") + path
+                          + QStringLiteral(". Do you want to replace it with the converted file?"),
+                      vb::vbYesNo | vb::vbExclamation | vb::vbDefaultButton2, QStringLiteral("Replace Data File"))
+           == vb::vbYes;
+}
+
+// ---------------------------------------------------------------------------------------
+// The upgrade statements: what each statement of the upgrade does to the work copy.
+//
+// CreateTable  creates a new table whole, with its keys and indexes;
+// AddColumn    adds a column, with the type it has in the current version;
+// AlterColumn  gives a column the type (width) it has in the current version;
+// AddConstraint adds a named key or relationship of the current version.
+// A statement whose table, column or constraint is already there fails, and a failing
+// statement is passed over: what it would have made is there already, or the check of
+// the finished file names what is missing.
+
+enum class Ddl { CreateTable, AddColumn, AlterColumn, AddConstraint };
+
+struct Statement {
+    Ddl op;
+    const char* table;
+    const char* name;
+};
+
+const Statement UpgradeStatements[] = {
+    {Ddl::CreateTable, "Sales", nullptr},
+    {Ddl::AddColumn, "Sales", "SaleKeyId"},
+    {Ddl::AddColumn, "Sales", "SaleDate"},
+    {Ddl::AddColumn, "Sales", "SaleAmount"},
+    {Ddl::AddColumn, "Sales", "Who"},
+    {Ddl::AddColumn, "Sales", "SaleComment"},
+    {Ddl::AddColumn, "Sales", "SaleReference"},
+    {Ddl::AddColumn, "Sales", "SaleCompanyId"},
+    {Ddl::AddColumn, "Sales", "DTG"},
+    {Ddl::AddConstraint, "Sales", "KeyId"},
+    {Ddl::AlterColumn, "CompanyContacts", "FaxNo"},
+    {Ddl::AlterColumn, "CompanyContacts", "EMailName"},
+    {Ddl::AddColumn, "CompanyContacts", "DTG"},
+    {Ddl::CreateTable, "CategoryType", nullptr},
+    {Ddl::AddColumn, "CategoryType", "CatId"},
+    {Ddl::AddConstraint, "CategoryType", "CatId"},
+    {Ddl::AddColumn, "Company", "Website"},
+    {Ddl::AddColumn, "Company", "DTG"},
+    {Ddl::AddColumn, "Company", "Category"},
+    {Ddl::AddColumn, "Company", "NeverMail"},
+    {Ddl::AddColumn, "Company", "IndiNoComp"},
+    {Ddl::AddConstraint, "Company", "OrderForeignKey"},
+    {Ddl::AddColumn, "Calls", "DTG"},
+    {Ddl::AddColumn, "Calls", "Inbound"},
+    {Ddl::AddColumn, "Calls", "Who"},
+    {Ddl::AlterColumn, "Requests", "Subject"},
+    {Ddl::AddColumn, "Requests", "DTG"},
+    {Ddl::CreateTable, "Tasks", nullptr},
+    {Ddl::AddColumn, "Tasks", "KeyId"},
+    {Ddl::AddColumn, "Tasks", "Item"},
+    {Ddl::AddColumn, "Tasks", "Extra"},
+    {Ddl::AddColumn, "Tasks", "Priority"},
+    {Ddl::AddColumn, "Tasks", "Who"},
+    {Ddl::AddColumn, "Tasks", "Completed"},
+    {Ddl::AddColumn, "Tasks", "Agreed"},
+    {Ddl::AddColumn, "Tasks", "DTG"},
+    {Ddl::CreateTable, "Reminders", nullptr},
+    {Ddl::AddColumn, "Reminders", "KeyId"},
+    {Ddl::AddColumn, "Reminders", "Date"},
+    {Ddl::AddColumn, "Reminders", "Time"},
+    {Ddl::AddColumn, "Reminders", "Who"},
+    {Ddl::AddColumn, "Reminders", "DTG"},
+    {Ddl::AddColumn, "FieldList", "DTG"},
+    {Ddl::AddColumn, "ProspectType", "DTG"},
+    {Ddl::CreateTable, "DiaryUsers", nullptr},
+    {Ddl::AddColumn, "DiaryUsers", "ColourAllDay"},
+    {Ddl::AddColumn, "DiaryUsers", "ColourTimed"},
+    {Ddl::AddColumn, "DiaryUsers", "Who"},
+    {Ddl::AddColumn, "DiaryUsers", "Status"},
+    {Ddl::AddColumn, "DiaryUsers", "DTG"},
+    {Ddl::CreateTable, "Diary", nullptr},
+    {Ddl::AddColumn, "Diary", "KeyId"},
+    {Ddl::AddColumn, "Diary", "StartTime"},
+    {Ddl::AddColumn, "Diary", "EndTime"},
+    {Ddl::AddColumn, "Diary", "Detail"},
+    {Ddl::AddColumn, "Diary", "Date"},
+    {Ddl::AddColumn, "Diary", "Who"},
+    {Ddl::AddColumn, "Diary", "RepeatId"},
+    {Ddl::AddColumn, "Diary", "Location"},
+    {Ddl::AddColumn, "Diary", "AllDay"},
+    {Ddl::AddColumn, "Diary", "PrivateAppt"},
+    {Ddl::AddColumn, "Diary", "DTG"},
+    {Ddl::CreateTable, "OfflineDel", nullptr},
+    {Ddl::AddColumn, "OfflineDel", "Table"},
+    {Ddl::AddColumn, "OfflineDel", "Field"},
+    {Ddl::AddColumn, "OfflineDel", "RecordId"},
+    {Ddl::AddColumn, "OfflineDel", "DTG"},
+    {Ddl::CreateTable, "MailCampaign", nullptr},
+    {Ddl::AddColumn, "MailCampaign", "CampaignId"},
+    {Ddl::AddColumn, "MailCampaign", "Subject"},
+    {Ddl::AddColumn, "MailCampaign", "MailDate"},
+    {Ddl::AddColumn, "MailCampaign", "DTG"},
+    {Ddl::CreateTable, "MailingDetails", nullptr},
+    {Ddl::AddColumn, "MailingDetails", "MailId"},
+    {Ddl::AddColumn, "MailingDetails", "CompanyId"},
+    {Ddl::AddColumn, "MailingDetails", "CampaignId"},
+    {Ddl::AddColumn, "MailingDetails", "DTG"},
+};
+
+void RunStatement(adodb::Connection& cn, const Statement& st)
+{
+    const QString table = QString::fromLatin1(st.table);
+    const QString name = QString::fromLatin1(st.name);
+    switch (st.op) {
+    case Ddl::CreateTable:
+        cn.beginTrans();
+        try {
+            for (const QString& sql : targetTableStatements(table))
+                cn.execute(sql);
+            cn.commitTrans();
+        } catch (...) {
+            cn.rollbackTrans();
+            throw;
+        }
+        break;
+    case Ddl::AddColumn:
+        cn.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(quoteName(table), quoteName(name), targetColumnDeclaration(table, name)));
+        break;
+    case Ddl::AlterColumn:
+        rebuildTable(cn, table, withColumnType(createText(cn, table), name, targetColumnType(table, name)));
+        break;
+    case Ddl::AddConstraint: {
+        const QString current = createText(cn, table);
+        if (constraintNames(current).contains(name, Qt::CaseInsensitive))
+            throw vb::VbError(3284, QStringLiteral("Index already exists."));
+        rebuildTable(cn, table, withConstraint(current, targetConstraint(table, name)));
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Names.
+
+bool AllowedInFieldName(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
+}
+
+bool IsReservedWord(const QString& lowerName)
+{
+    for (const char* w : {"select", "order", "where", "order by", "insert"})
+        if (lowerName == QLatin1String(w))
+            return true;
+    return false;
+}
+
+QString WithoutSpaces(QString name)
+{
+    return name.remove(QLatin1Char(' '));
+}
+
+QString Shown(QString candidate)
+{
+    return candidate.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+// Columns of Company whose earlier names are not their names without spaces.
+const std::pair<const char*, const char*> CompanyRenames[] = {
+    {"Include in next mailing", "IncludeInNextMailing"},
+    {"First contact date", "FirstContactDate"},
+    {"Number of employees", "NumberOfEmployees"},
+    {"Referred by", "ReferredBy"},
+};
+
+bool ContainsName(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void InitialiseConnection(frmConvert& form)
+{
+    ConvertState& s = state();
+    s.connection.reset();
+    try {
+        s.connection = std::make_unique<adodb::Connection>();
+
+        // The earlier offline copy is kept as "MFQuorvia.bak"; a missing one is no matter.
+        const QString appFolder = ReadFolderValue(QStringLiteral("AppFolder"));
+        try {
+            FileCopy(appFolder + QStringLiteral("/MFQuorvia.ofl"), appFolder + QStringLiteral("/MFQuorvia.bak"));
+            Kill(appFolder + QStringLiteral("/MFQuorvia.ofl"));
+        } catch (const vb::VbError&) {
+        }
+
+        const QString folder = ReadFolderValue(QStringLiteral("Folder"));
+        s.workingPath = folder + QStringLiteral("/MFQuorvia.dat");
+        FileCopy(s.workingPath, withExtension(s.workingPath, QStringLiteral("new")));
+
+        vb::MsgBox(QStringLiteral("If this converted file is going to be shared across the network save it to a "
+                                  "shared network folder"),
+                   vb::vbInformation, QStringLiteral("Sharing on a network"));
+
+        vb::CommonDialog& dlg = form.CommonDialog1;
+        for (;;) {
+            dlg.InitDir = folder;
+            dlg.DialogTitle = QStringLiteral("Choose the location to save the converted file");
+            dlg.Filter = QStringLiteral("Data(*.dat)|*.dat");
+            dlg.FileName = DataFileName;
+            dlg.CancelError = true;
+            dlg.ShowSave();
+            s.chosenPath = dlg.FileName;
+            if (s.chosenPath == DataFileName) {
+                s.connection.reset();
+                return;
+            }
+            // The converted file must be found where the main program looks for it, so
+            // only the folder may be chosen: the file keeps its name exactly.
+            if (QFileInfo(s.chosenPath).fileName() == DataFileName) {
+                if (!MayReplace(s.chosenPath))
+                    continue;
+                s.workingPath = folder + QStringLiteral("/MFQuorvia.new");
+                s.connection->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + s.workingPath
+                                   + QStringLiteral(";Persist Security Info=False"));
+                UpgradeTables(form);
+                s.connection.reset();
+                return;
+            }
+            vb::MsgBox(QStringLiteral("You must keep the filename of QVData.dat and just choose the folder to store "
+                                      "it. Please try again."),
+                       vb::vbInformation, QStringLiteral("Error"));
+        }
+    } catch (const vb::VbError& e) {
+        s.connection.reset();
+        ReportRoadError(form, e);
+    } catch (const std::exception& e) {
+        s.connection.reset();
+        ReportRoadError(form, vb::VbError(51, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void UpgradeTables(frmConvert& form)
+{
+    ConvertState& s = state();
+    adodb::Connection& cn = *s.connection;
+
+    DAOTableBits(cn);
+    for (const Statement& st : UpgradeStatements) {
+        try {
+            RunStatement(cn, st);
+        } catch (const vb::VbError&) {
+            // Passed over: see the statement table.
+        }
+    }
+
+    // A file that lacks part of the current design is not installed: the earlier file
+    // stays where it was and the conversion can be run again.
+    QString missing;
+    try {
+        missing = MissingTarget(cn);
+    } catch (const vb::VbError& e) {
+        missing = QStringLiteral("a readable design (%1)").arg(e.description());
+    }
+    try {
+        cn.close();
+    } catch (const vb::VbError&) {
+    }
+    const QString oldData = withExtension(s.workingPath, QStringLiteral("dat"));
+    if (!missing.isEmpty()) {
+        vb::MsgBox(ConversionFailedOpening() + QStringLiteral("The converted file lacks ") + missing
+                       + QStringLiteral(". Your data file ") + oldData
+                       + QStringLiteral(" has not been changed. Please correct this and run the conversion utility "
+                                        "again."),
+                   vb::vbCritical, QStringLiteral("Conversion Failed"));
+        return;
+    }
+
+    QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
+    try {
+        InstallCopy(s.workingPath, s.chosenPath);
+        try {
+            Kill(s.workingPath);
+        } catch (const vb::VbError&) {
+            // A work copy left behind is replaced by the next conversion.
+        }
+        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
+               + QStringLiteral(", but the old data file ") + oldData
+               + QStringLiteral(" could not be kept as MFQuorvia.old");
+        FileCopy(oldData, withExtension(oldData, QStringLiteral("old")));
+        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
+               + QStringLiteral(" and the old data file kept as MFQuorvia.old, but ") + oldData
+               + QStringLiteral(" could not be removed");
+        Kill(oldData);
+    } catch (const vb::VbError& e) {
+        if (e.number() == 70 && e.description().toLower() == QLatin1String("permission denied"))
+            vb::MsgBox(ConversionFailedOpening()
+                           + QStringLiteral("You do not have permission to copy the converted file to the folder used "
+                                            "by Quorvia Desk. Please correct this and run the conversion utility again."),
+                       vb::vbCritical, QStringLiteral("Conversion Failed"));
+        else
+            vb::MsgBox(ConversionFailedOpening() + step + QStringLiteral(" (") + e.description()
+                           + QStringLiteral("). Please correct this and run the conversion utility again."),
+                       vb::vbCritical, QStringLiteral("Conversion Failed"));
+        return;
+    }
+
+    vb::MsgBox(QStringLiteral("Conversion has been completed. You may now use your new software with the converted "
+                              "data. Start your new program again."),
+               vb::vbInformation, QStringLiteral("Conversion Complete"));
+    ClearRunConverter();
+    form.unload();
+}
+
+void DAOTableBits(adodb::Connection& cn)
+{
+    qint16 counter = 0;
+    try {
+        if (tableNames(cn).contains(QStringLiteral("Company Contacts"))) {
+            const QString contacts = QStringLiteral("CompanyContacts");
+            renameTable(cn, QStringLiteral("Company Contacts"), contacts);
+            for (const QString& column : columnNames(cn, contacts)) {
+                if (column == QLatin1String("Next call date"))
+                    renameColumn(cn, contacts, column, QStringLiteral("NextCallDate"));
+                else if (column.contains(QLatin1Char(' ')))
+                    renameColumn(cn, contacts, column, WithoutSpaces(column));
+            }
+        }
+
+        const QStringList fieldListColumns = columnNames(cn, QStringLiteral("FieldList"));
+        if (fieldListColumns.contains(QStringLiteral("Order")))
+            renameColumn(cn, QStringLiteral("FieldList"), QStringLiteral("Order"), QStringLiteral("FieldOrder"));
+        else if (!fieldListColumns.contains(QStringLiteral("FieldOrder")))
+            cn.execute(QStringLiteral("ALTER TABLE [FieldList] ADD COLUMN [FieldOrder] ")
+                       + targetColumnDeclaration(QStringLiteral("FieldList"), QStringLiteral("FieldOrder")));
+
+        adodb::Recordset rs;
+        rs.open(QStringLiteral("SELECT [FieldName] FROM [FieldList]"), cn, adodb::LockType::Optimistic);
+        while (!rs.eof()) {
+            const QString fieldName = rs.fields(QStringLiteral("FieldName")).value().toString();
+            const QString newName = CheckFieldName(fieldName, cn);
+            renameColumn(cn, QStringLiteral("Company"), fieldName, newName);
+            rs.fields(QStringLiteral("FieldName")).setValue(newName);
+            rs.update();
+            rs.moveNext();
+        }
+        rs.close();
+
+        rs.open(QStringLiteral("SELECT [FieldId], [FieldOrder] FROM [FieldList] WHERE [FieldOrder] IS NULL ORDER BY "
+                               "[FieldId] "),
+                cn, adodb::LockType::Optimistic);
+        while (!rs.eof()) {
+            if (counter == std::numeric_limits<qint16>::max())
+                throw vb::VbError(6, QStringLiteral("Overflow"));
+            rs.fields(QStringLiteral("FieldOrder")).setValue(int(counter) + 1);
+            rs.update();
+            ++counter;
+            rs.moveNext();
+        }
+        rs.close();
+
+        const QString company = QStringLiteral("Company");
+        for (const QString& column : columnNames(cn, company)) {
+            bool named = false;
+            for (const auto& [earlier, current] : CompanyRenames) {
+                if (column == QLatin1String(earlier)) {
+                    renameColumn(cn, company, column, QString::fromLatin1(current));
+                    named = true;
+                }
+            }
+            if (!named && column.contains(QLatin1Char(' ')))
+                renameColumn(cn, company, column, WithoutSpaces(column));
+        }
+
+        for (const QString& table : tableNames(cn)) {
+            if (table == QLatin1String("Prospect Type")) {
+                renameTable(cn, table, QStringLiteral("ProspectType"));
+                renameColumn(cn, QStringLiteral("ProspectType"), QStringLiteral("Prospect Type"),
+                             QStringLiteral("ProspectId"));
+            }
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure DAOTableBits of Module modConvert")
+                       .arg(e.number())
+                       .arg(e.description()),
+                   vb::vbOKOnly, ProgramTitle);
+    }
+}
+
+QString CheckFieldName(const QString& fieldName, adodb::Connection& cn)
+{
+    QString candidate;
+    try {
+        QString name = fieldName;
+        name.replace(QLatin1Char('_'), QLatin1Char(' '));
+        while (IsReservedWord(name.toLower()))
+            name = InputBox(QStringLiteral("This field name cannot be used in the new Quorvia. Please rename the field:")
+                                + CRLF + CRLF + name,
+                            QStringLiteral("Illegal Field Name"), QString());
+        const QString ownColumn = QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+
+        candidate = name;
+        for (;;) {
+            bool refused = false;
+            for (const char32_t c : candidate.toUcs4()) {
+                if (!AllowedInFieldName(c)) {
+                    vb::MsgBox(QStringLiteral("Sorry but the ( ") + QString::fromUcs4(&c, 1)
+                                   + QStringLiteral(" ) is not a permitted character in a field name. You will need "
+                                                    "to rename it in the next step."),
+                               vb::vbExclamation, QStringLiteral("Not Allowed"));
+                    refused = true;
+                    break;
+                }
+            }
+            candidate.replace(QLatin1Char(' '), QLatin1Char('_'));
+            const QString remembered = candidate;
+            if (refused) {
+                const QString answer = InputBox(QStringLiteral("Rename the field:") + CRLF + CRLF + Shown(candidate),
+                                                QStringLiteral("Illegal Character"));
+                candidate = answer.isEmpty() ? remembered : answer;
+                continue;
+            }
+
+            // The candidate holds only letters, digits and "_" here, so it can stand as a
+            // name in the test; a query that fails means Company has no such column.
+            try {
+                cn.execute(QStringLiteral("SELECT %1 FROM [Company] WHERE 1 = 0").arg(quoteName(candidate)));
+            } catch (const vb::VbError&) {
+                return candidate;
+            }
+            if (candidate == ownColumn)
+                return candidate;
+            candidate = InputBox(QStringLiteral("That field name exists. Rename the field:") + CRLF + CRLF
+                                     + Shown(candidate),
+                                 QStringLiteral("Error"));
+        }
+    } catch (const vb::VbError&) {
+        return candidate;
+    }
+}
+
+QString MissingTarget(adodb::Connection& cn)
+{
+    const QStringList tables = tableNames(cn);
+    for (const qvdm::Table& t : qvdm::tables()) {
+        if (!ContainsName(tables, t.name))
+            return QStringLiteral("the table ") + t.name;
+        const QStringList columns = columnNames(cn, t.name);
+        for (const qvdm::Column& c : t.columns)
+            if (!ContainsName(columns, c.name))
+                return QStringLiteral("the column %1 of the table %2").arg(c.name, t.name);
+    }
+    const QStringList companyColumns = columnNames(cn, QStringLiteral("Company"));
+    for (const QVariant& v : readColumn(cn, QStringLiteral("SELECT [FieldName] FROM [FieldList]"))) {
+        const QString name = v.toString();
+        if (!ContainsName(companyColumns, name))
+            return QStringLiteral("the column %1 of the table Company for the user field %1").arg(name);
+    }
+    return QString();
+}
+
+} // namespace qvconv

@@ -1,0 +1,44 @@
+#pragma once
+// The conversion of the earlier version's data file: the road from the Convert button to
+// the work copy (InitialiseConnection), and the upgrade of the work copy to the tables of
+// the current version and its installation as "QVData.dat" (UpgradeTables, DAOTableBits,
+// CheckFieldName).
+//
+// Files: "MFQuorvia.dat" in the earlier version's "Folder" is copied to the work copy
+// "MFQuorvia.new" beside it, and only the work copy is changed. When the upgrade has
+// succeeded the work copy becomes the chosen "QVData.dat", the earlier file is kept as
+// "MFQuorvia.old" and "RunConverter" is set to 0. The earlier offline copy "MFQuorvia.ofl"
+// in "AppFolder" is kept as "MFQuorvia.bak".
+
+#include <QString>
+
+namespace adodb {
+class Connection;
+}
+
+namespace qvconv {
+
+class frmConvert;
+
+// The conversion road, started by Convert. Reports every failure itself.
+void InitialiseConnection(frmConvert& form);
+
+// Upgrades the work copy open on the Converter's connection and, when it holds every
+// table and column of the current version, installs it at the chosen path.
+void UpgradeTables(frmConvert& form);
+
+// The renames of the earlier tables and columns, and the numbering of the user fields'
+// order, on the work copy. Reports its own errors and always returns.
+void DAOTableBits(adodb::Connection& cn);
+
+// The column name to use for a user field of the earlier version: its title with "_" for
+// spaces, asking the user to rename a reserved word, a name with a character other than
+// letters, digits, "_" and spaces, or a name that another column of Company has.
+QString CheckFieldName(const QString& fieldName, adodb::Connection& cn);
+
+// The first table or column of the current version, or user-field column, that the data
+// file on the connection lacks ("the column NextCallDate of the table CompanyContacts");
+// empty when it holds them all.
+QString MissingTarget(adodb::Connection& cn);
+
+} // namespace qvconv

@@ -1,0 +1,401 @@
+// The Converter from its window: the earlier version's file, key and offline copy as the
+// fixture leaves them, the person's answers scripted.
+
+#include "earlierversion.h"
+
+#include "converter/frmconvert.h"
+#include "datamodel/schema.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/registrystore.h"
+#include "startup/registerdatabase.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using qvtest::EarlierVersionTest;
+
+// Types txt into the input box titled title and presses OK.
+qvtest::ModalScript::Driver answerInput(const QString& title, const QString& text)
+{
+    return [title, text](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), title);
+        d.findChild<QLineEdit*>(QStringLiteral("txtInput"))->setText(text);
+        d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    };
+}
+
+QStringList titles(const qvtest::MsgBoxScript& boxes)
+{
+    QStringList out;
+    for (const vb::MsgBoxCall& c : boxes.shown())
+        out << c.title;
+    return out;
+}
+
+class ConverterTest : public EarlierVersionTest {
+protected:
+    void SetUp() override
+    {
+        EarlierVersionTest::SetUp();
+        QObject::connect(&form, &QDialog::finished, [this] { unloaded = true; });
+        form.show();
+    }
+
+    void pressConvert() { form.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click(); }
+
+    // The answers that rename the fixture's "Order" and "Cost (GBP)" fields.
+    void renameUserFields(qvtest::ModalScript& modal)
+    {
+        modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Field Name"), QStringLiteral("Order Ref")));
+        // An empty answer keeps the name, which is refused again.
+        modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QString()));
+        modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QStringLiteral("Cost GBP")));
+    }
+
+    adodb::Connection openConverted() const
+    {
+        adodb::Connection cn;
+        cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + targetFile()
+                + QStringLiteral(";Persist Security Info=False"));
+        return cn;
+    }
+
+    qvconv::frmConvert form;
+    bool unloaded = false;
+};
+
+QVariant valueOf(adodb::Connection& cn, const QString& sql, const QVariantList& params = {})
+{
+    adodb::Recordset rs;
+    rs.open(sql, cn, adodb::LockType::ReadOnly, params);
+    return rs.eof() ? QVariant() : rs.fields(0).value();
+}
+
+TEST_F(ConverterTest, WindowShowsTheWarning)
+{
+    EXPECT_EQ(form.windowTitle(), "WARNING - PLEASE READ CAREFULLY");
+    const QString text = form.findChild<QLabel*>(QStringLiteral("lblConvert"))->text();
+    EXPECT_TRUE(text.startsWith("Quorvia data from a previous version has been detected"));
+    EXPECT_TRUE(text.contains("only use the new program.\n\nThe new program cannot share data"));
+    EXPECT_TRUE(text.endsWith("then uninstall this new program from your PC."));
+}
+
+TEST_F(ConverterTest, FullConversion)
+{
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    renameUserFields(modal);
+    dialogs.choose(targetFile());
+
+    pressConvert();
+
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Sharing on a network", "Not Allowed", "Not Allowed",
+                                          "Conversion Complete"}));
+    EXPECT_EQ(boxes.shown()[2].prompt,
+              "Sorry but the ( ( ) is not a permitted character in a field name. You will need to rename it in the next step.");
+    EXPECT_EQ(boxes.last().prompt, "Conversion has been completed. You may now use your new software with the "
+                                   "converted data. Start your new program again.");
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().kind, vb::CommonDialogKind::Save);
+    EXPECT_EQ(dialogs.last().title, "Choose the location to save the converted file");
+    EXPECT_EQ(dialogs.last().fileName, "QVData.dat");
+    EXPECT_EQ(dialogs.last().initDir, folder());
+    EXPECT_EQ(dialogs.last().filter, "Data(*.dat)|*.dat");
+
+    // Files and the key as the earlier version's programs and the main program see them.
+    EXPECT_TRUE(unloaded);
+    EXPECT_EQ(runConverter(), 0);
+    EXPECT_FALSE(QFile::exists(oldFile("dat")));
+    EXPECT_FALSE(QFile::exists(oldFile("new")));
+    EXPECT_EQ(contents(oldFile("old")), earlierBytes);
+    EXPECT_FALSE(QFile::exists(appFolder() + "/MFQuorvia.ofl"));
+    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.bak"), "earlier offline copy");
+    ASSERT_TRUE(QFile::exists(targetFile()));
+
+    adodb::Connection cn = openConverted();
+    // Every table and column of the current design.
+    for (const qvdm::Table& t : qvdm::tables())
+        for (const qvdm::Column& c : t.columns)
+            EXPECT_NO_THROW(cn.execute(QStringLiteral("SELECT [%1] FROM [%2] WHERE 1 = 0").arg(c.name, t.name)))
+                << t.name.toStdString() << "." << c.name.toStdString();
+
+    // Every row, under its new names, with its key.
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM Company").toInt(), 3);
+    EXPECT_EQ(valueOf(cn, "SELECT Company FROM Company WHERE CompanyId = 3").toString(), "Carter's");
+    EXPECT_EQ(valueOf(cn, "SELECT PostalCode FROM Company WHERE CompanyId = 1").toString(), "LS1 4AP");
+    EXPECT_EQ(valueOf(cn, "SELECT IncludeInNextMailing FROM Company WHERE CompanyId = 1").toInt(), -1);
+    EXPECT_EQ(valueOf(cn, "SELECT NumberOfEmployees FROM Company WHERE CompanyId = 1").toString(), "25+");
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM Company WHERE NeverMail = 0 AND IndiNoComp = 0").toInt(), 3);
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM CompanyContacts").toInt(), 3);
+    EXPECT_EQ(valueOf(cn, "SELECT LastName FROM CompanyContacts WHERE CompanyId IS NULL").toString(), "Loner");
+    EXPECT_EQ(valueOf(cn, "SELECT NextCallDate FROM CompanyContacts WHERE ContactId = 1").toDate(), QDate(2003, 2, 1));
+    EXPECT_EQ(valueOf(cn, "SELECT FaxNo FROM CompanyContacts WHERE ContactId = 1").toString(), "0113 496 0001");
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM Calls WHERE CompanyId = 1").toInt(), 2);
+    EXPECT_EQ(valueOf(cn, "SELECT Subject FROM Requests WHERE RequestId = 1").toString(), "Brochure");
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM ProspectType WHERE ProspectId IN ('Hot', 'Cold')").toInt(), 2);
+
+    // The user fields: columns and catalogue renamed alike, the unordered ones numbered
+    // in FieldId order, the ordered one left as it was.
+    const struct {
+        int fieldId;
+        const char* name;
+        int order;
+        QVariant value;
+    } fields[] = {{1, "Sales_Region", 4, "North"},
+                  {3, "Order_Ref", 1, "PO-7"},
+                  {7, "Cost_GBP", 2, "12.50"},
+                  {9, "Renewal_Date", 3, QDate(2003, 1, 31)}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(valueOf(cn, "SELECT FieldName FROM FieldList WHERE FieldId = ?", {f.fieldId}).toString(), f.name);
+        EXPECT_EQ(valueOf(cn, "SELECT FieldOrder FROM FieldList WHERE FieldId = ?", {f.fieldId}).toInt(), f.order);
+        EXPECT_EQ(valueOf(cn, QStringLiteral("SELECT [%1] FROM Company WHERE CompanyId = 1").arg(f.name)), f.value);
+    }
+
+    // Widths of the current design, the earlier indexes kept.
+    adodb::Recordset contacts;
+    contacts.open("SELECT FaxNo, EMailName FROM CompanyContacts", cn);
+    EXPECT_EQ(contacts.fields("FaxNo").definedSize(), 50);
+    EXPECT_EQ(contacts.fields("EMailName").definedSize(), 100);
+    contacts.close();
+    EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'ContactsCompany' "
+                          "AND tbl_name = 'CompanyContacts'").toInt(), 1);
+
+    // A new company goes on from the earlier version's last number, not from the last row.
+    cn.execute("INSERT INTO Company (Company, Reference) VALUES ('New Ltd', 'N1')");
+    EXPECT_EQ(valueOf(cn, "SELECT CompanyId FROM Company WHERE Company = 'New Ltd'").toInt(), 5);
+}
+
+TEST_F(ConverterTest, ConvertedFileRefusesWhatTheCurrentDesignRefuses)
+{
+    {
+        qvtest::MsgBoxScript boxes;
+        qvtest::ModalScript modal;
+        qvtest::DialogScript dialogs;
+        renameUserFields(modal);
+        dialogs.choose(targetFile());
+        pressConvert();
+        ASSERT_EQ(runConverter(), 0);
+    }
+    adodb::Connection cn = openConverted();
+    cn.execute("INSERT INTO CategoryType (CatId) VALUES ('Retail')");
+    EXPECT_NO_THROW(cn.execute("UPDATE Company SET Category = 'Retail' WHERE CompanyId = 1"));
+
+    const struct {
+        const char* sql;
+        const char* refusal;
+    } refused[] = {
+        {"UPDATE Company SET Category = 'Wholesale' WHERE CompanyId = 2", "related record is required"},
+        {"INSERT INTO Sales (SaleKeyId) VALUES ('S1')", "duplicate values"},
+        {"INSERT INTO CategoryType (CatId) VALUES ('Retail')", "duplicate values"},
+        {"INSERT INTO Diary (KeyId, Who) VALUES ('K1', 'Anna')", "duplicate values"},
+        {"INSERT INTO Tasks (KeyId, Item) VALUES ('T1', 'Ring')", "duplicate values"},
+        {"INSERT INTO DiaryUsers (Who) VALUES ('Anna')", "duplicate values"},
+        {"INSERT INTO MailCampaign (CampaignId) VALUES ('M1')", "duplicate values"},
+        {"INSERT INTO Diary (KeyId, Who) VALUES (NULL, 'Anna')", "cannot contain a Null value"},
+    };
+    // Each keyed row once, so that the second one is refused.
+    for (const char* first : {"INSERT INTO Sales (SaleKeyId) VALUES ('S1')", "INSERT INTO Diary (KeyId, Who) VALUES ('K1', 'Bob')",
+                              "INSERT INTO Tasks (KeyId, Item) VALUES ('T1', 'Write')", "INSERT INTO DiaryUsers (Who) VALUES ('Anna')",
+                              "INSERT INTO MailCampaign (CampaignId) VALUES ('M1')"})
+        cn.execute(first);
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.sql);
+        try {
+            cn.execute(r.sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const adodb::AdoError& e) {
+            EXPECT_TRUE(e.description().contains(r.refusal, Qt::CaseInsensitive)) << e.description().toStdString();
+        }
+    }
+}
+
+TEST_F(ConverterTest, CancelEndsTheProgramAndChangesNothing)
+{
+    qvtest::MsgBoxScript boxes;
+    EXPECT_THROW(form.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(), vb::ProgramEnded);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
+    EXPECT_FALSE(QFile::exists(oldFile("new")));
+    EXPECT_TRUE(QFile::exists(appFolder() + "/MFQuorvia.ofl"));
+    EXPECT_FALSE(QFile::exists(targetFile()));
+}
+
+TEST_F(ConverterTest, NoToTheQuestionOrCancelledSaveConvertsNothing)
+{
+    qvtest::MsgBoxScript boxes({vb::vbNo});
+    qvtest::DialogScript dialogs;
+    pressConvert();
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs"}));
+    EXPECT_EQ(dialogs.count(), 0);
+
+    // Another name, or the name in other letters, is refused and the dialog comes back;
+    // then it is cancelled.
+    dialogs.choose(target() + "/Converted.dat");
+    dialogs.choose(target() + "/QVDATA.DAT");
+    dialogs.cancel();
+    pressConvert();
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Close Down Programs", "Sharing on a network", "Error", "Error"}));
+    EXPECT_EQ(boxes.last().prompt,
+              "You must keep the filename of QVData.dat and just choose the folder to store it. Please try again.");
+    EXPECT_EQ(dialogs.count(), 3);
+
+    EXPECT_FALSE(unloaded);
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
+    EXPECT_FALSE(QFile::exists(targetFile()));
+    EXPECT_FALSE(QFile::exists(target() + "/Converted.dat"));
+}
+
+TEST_F(ConverterTest, NoEarlierDataFileClearsTheValue)
+{
+    QFile::remove(oldFile("dat"));
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+
+    ASSERT_EQ(titles(boxes), QStringList({"Close Down Programs", "No File found"}));
+    EXPECT_TRUE(boxes.last().prompt.startsWith("There is no " + oldFile("dat") + " present.\r\nConversion cannot continue.\r\n"));
+    EXPECT_TRUE(boxes.last().prompt.endsWith("/Converter program."));
+    EXPECT_EQ(boxes.last().buttons, vb::vbExclamation);
+    EXPECT_EQ(runConverter(), 0);
+    EXPECT_TRUE(unloaded);
+}
+
+TEST_F(ConverterTest, MissingKeyHaltsAndLeavesTheValue)
+{
+    QFile::remove(qv::registryFilePath());
+    qvtest::MsgBoxScript boxes;
+    EXPECT_THROW(pressConvert(), vb::ProgramEnded);
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Program Halted"}));
+    EXPECT_TRUE(boxes.last().prompt.startsWith("There is a problem creating the registry key."));
+    EXPECT_FALSE(QFile::exists(qv::registryFilePath()));
+}
+
+TEST_F(ConverterTest, ExistingDataFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    QFile existing(targetFile());
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("data of the new program");
+    existing.close();
+
+    {
+        // No: the dialog comes back, and is cancelled.
+        qvtest::MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbNo});
+        qvtest::DialogScript dialogs;
+        dialogs.choose(targetFile());
+        dialogs.cancel();
+        pressConvert();
+        EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Sharing on a network", "Replace Data File"}));
+        EXPECT_TRUE(boxes.last().prompt.contains(targetFile()));
+        EXPECT_EQ(contents(targetFile()), "data of the new program");
+        EXPECT_EQ(runConverter(), 1);
+        EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
+    }
+    {
+        qvtest::MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbYes});
+        qvtest::ModalScript modal;
+        qvtest::DialogScript dialogs;
+        renameUserFields(modal);
+        dialogs.choose(targetFile());
+        pressConvert();
+        EXPECT_EQ(boxes.last().title, "Conversion Complete");
+        EXPECT_EQ(runConverter(), 0);
+        adodb::Connection cn = openConverted();
+        EXPECT_EQ(valueOf(cn, "SELECT count(*) FROM CompanyContacts").toInt(), 3);
+    }
+}
+
+TEST_F(ConverterTest, FailureInTheMiddleLeavesTheEarlierFileAndCanBeRunAgain)
+{
+    {
+        // An empty name for the "Order" field: its column cannot be renamed, the renames
+        // after it are not made, and the file lacks part of the current design.
+        qvtest::MsgBoxScript boxes;
+        qvtest::ModalScript modal;
+        qvtest::DialogScript dialogs;
+        modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Field Name"), QString()));
+        dialogs.choose(targetFile());
+        pressConvert();
+
+        EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Sharing on a network", "Converter", "Conversion Failed"}));
+        EXPECT_TRUE(boxes.shown()[2].prompt.startsWith("Error 3125 ('' is not a valid name."));
+        EXPECT_TRUE(boxes.shown()[2].prompt.endsWith(") in procedure DAOTableBits of Module modConvert"));
+        EXPECT_TRUE(boxes.last().prompt.contains("has not been changed")) << boxes.last().prompt.toStdString();
+        EXPECT_FALSE(unloaded);
+        EXPECT_EQ(runConverter(), 1);
+        EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
+        EXPECT_FALSE(QFile::exists(oldFile("old")));
+        EXPECT_FALSE(QFile::exists(targetFile()));
+    }
+    {
+        // Convert again starts from the earlier file once more.
+        qvtest::MsgBoxScript boxes;
+        qvtest::ModalScript modal;
+        qvtest::DialogScript dialogs;
+        renameUserFields(modal);
+        dialogs.choose(targetFile());
+        pressConvert();
+        EXPECT_EQ(boxes.last().title, "Conversion Complete");
+        EXPECT_EQ(runConverter(), 0);
+        EXPECT_TRUE(unloaded);
+    }
+}
+
+TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
+{
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    renameUserFields(modal);
+    const QString gone = tmp.filePath("gone/QVData.dat");
+    dialogs.choose(gone);
+    pressConvert();
+
+    EXPECT_EQ(boxes.last().title, "Conversion Failed");
+    EXPECT_TRUE(boxes.last().prompt.contains("could not be saved as " + gone)) << boxes.last().prompt.toStdString();
+    EXPECT_FALSE(unloaded);
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
+    EXPECT_TRUE(QFile::exists(oldFile("new")));
+    EXPECT_FALSE(QFile::exists(oldFile("old")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConverterTest, DamagedEarlierFileIsReportedAndKept)
+{
+    QFile damaged(oldFile("dat"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    const QByteArray bytes = contents(oldFile("dat"));
+
+    qvtest::MsgBoxScript boxes;
+    qvtest::DialogScript dialogs;
+    dialogs.choose(targetFile());
+    pressConvert();
+
+    EXPECT_EQ(boxes.last().title, "Converter");
+    EXPECT_TRUE(boxes.last().prompt.contains("Unrecognized database format")) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(boxes.last().prompt.endsWith(" in procedure InitialiseConnection of modConvert"));
+    EXPECT_FALSE(unloaded);
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(oldFile("dat")), bytes);
+    EXPECT_FALSE(QFile::exists(targetFile()));
+}
+
+} // namespace
