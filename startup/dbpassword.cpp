@@ -3,7 +3,6 @@
 #include "modglobals.h"
 
 #include "platform/adodb/connection.h"
-#include "platform/adodb/errors.h"
 
 namespace qv {
 
@@ -39,15 +38,8 @@ void OpenDataConnection(adodb::Connection& cn)
         cn.open(gstrConnection);
         return;
     }
-    // The password reaches the driver as an argument of its own.
-    const auto openServer = [](auto& c, const QString& cs, const QString& role, const QString& password) {
-        if constexpr (requires { c.open(cs, role, password); })
-            c.open(cs, role, password);
-        else
-            throw adodb::AdoError(adodb::adoerr::ProviderError,
-                                  QStringLiteral("The data layer cannot take a server password."));
-    };
-    openServer(cn, gstrConnection, gstrDbRole, dbPassword());
+    // The log-on role and the password reach the driver as values of their own.
+    cn.open(gstrConnection, gstrDbRole, dbPassword());
 }
 
 } // namespace qv

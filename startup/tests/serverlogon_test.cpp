@@ -17,11 +17,6 @@ using namespace qvtest;
 
 namespace {
 
-// Whether the data layer takes the password as an argument of its own; without it a
-// server log-on cannot be made safely and the live log-on tests are skipped.
-template <typename C>
-constexpr bool takesPasswordApart = requires(C& c) { c.open(QString(), QString(), QString()); };
-
 // Passwords holding the characters that end or quote a value in a connection string.
 const QString UserPassword = "us;er'pw";
 const QString AdminPassword = "ad;min'pw";
@@ -106,8 +101,6 @@ protected:
                 FAIL() << "no MariaDB server (QV_TEST_MARIADB)";
             GTEST_SKIP() << "no MariaDB server (QV_TEST_MARIADB)";
         }
-        if (!takesPasswordApart<adodb::Connection>)
-            GTEST_SKIP() << "the data layer cannot yet take a server password apart from the connection string";
         server = *s;
         database = QStringLiteral("qvlogon_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         {
