@@ -51,6 +51,8 @@ const Rule rules[] = {
      "20 18", "1292 1366 1406 1264 1265 1367 1690",
      "8152 2628 242 245 8114 8115 22001 22003 22007 22008 22018"},
     {K::Canceled, adoerr::Canceled, "Operation was canceled.", "9", "1317", "HY008"},
+    {K::EmptyRow, adoerr::EmptyRow, "Empty row cannot be inserted. Row must have at least one column value set.",
+     "", "", ""},
     {K::Conflict, adoerr::RowNotLocated,
      "Row cannot be located for updating. Some values may have been changed since it was last read.",
      "", "", ""},

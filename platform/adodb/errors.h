@@ -28,6 +28,7 @@ enum class ErrorKind {
     ItemNotFound,         // no field of that name or ordinal
     BadArguments,         // criteria, position or argument out of range
     NotUpdatable,         // edit of a read-only record set
+    EmptyRow,             // a new row with no value set
     BadBookmark,
     NotAllowed,           // operation not allowed in this state
     NoTransaction,
@@ -50,6 +51,7 @@ enum class ErrorKind {
 namespace adoerr {
 constexpr long ProviderError = -2147467259;       // 0x80004005: Jet and ODBC provider errors
 constexpr long MultipleStep = -2147217887;
+constexpr long EmptyRow = -2147217909;            // 0x80040E0B
 constexpr long RowNotLocated = -2147217864;
 constexpr long Canceled = -2147217842;
 constexpr long BadBookmark = -2147217906;

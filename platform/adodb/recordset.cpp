@@ -728,17 +728,22 @@ QString RecordsetImpl::limitOne(const QString& statement, const char* verb) cons
     return statement + QStringLiteral(" LIMIT 1");
 }
 
-// The condition that finds a row only as it was read: its key and every field's value,
-// NULL matching NULL.
-QString RecordsetImpl::whereOriginal(const Row& orig, const QVariant& key, QVariantList& values) const
+// The condition that finds a row only as it was read: its key and the checked fields'
+// values, NULL matching NULL.
+QString RecordsetImpl::whereOriginal(const Row& orig, const QVariant& key, QVariantList& values,
+                                     const QBitArray* checked) const
 {
     QStringList parts;
     if (mode == Mode::Keyset) {
         parts << keyExpr + QStringLiteral(" = ?");
         values << key;
+    } else {
+        checked = nullptr;
     }
     for (int i = 0; i < cols.size(); ++i) {
         if ((mode == Mode::Keyset && i == keyField) || (i < orig.unknown.size() && orig.unknown.testBit(i)))
+            continue;
+        if (checked && (i >= checked->size() || !checked->testBit(i)))
             continue;
         const QVariant& raw = orig.raw[i];
         switch (backend()) {
@@ -767,6 +772,8 @@ QString RecordsetImpl::whereOriginal(const Row& orig, const QVariant& key, QVari
 std::pair<QVariant, Row> RecordsetImpl::insertRow(const QVariantList& vals, const QBitArray& assigned)
 {
     const int n = cols.size();
+    if (assigned.count(true) == 0)
+        fail(ErrorKind::EmptyRow);
     // Inserts in a loop assign the same fields each time: the statement is found at once.
     if (assigned != lastInsertSet) {
         auto it = insertStatements.constFind(assigned);
@@ -839,7 +846,11 @@ Row RecordsetImpl::writeUpdate(const Row& orig, const QVariantList& vals, const 
     }
     if (sets.isEmpty())
         return orig;
-    const QString where = whereOriginal(orig, key, values);
+    const QBitArray none(cols.size());
+    const QBitArray* checked = criteria == UpdateCriteria::AllCols ? nullptr
+                               : criteria == UpdateCriteria::Key   ? &none
+                                                                   : &assigned;
+    const QString where = whereOriginal(orig, key, values, checked);
     const QString text = limitOne(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                       .arg(conn->dialect.quoteIdent(table.name), sets.join(QStringLiteral(", ")), where),
                                   "UPDATE");
@@ -851,7 +862,8 @@ Row RecordsetImpl::writeUpdate(const Row& orig, const QVariantList& vals, const 
 void RecordsetImpl::writeDelete(const Row& orig, const QVariant& key)
 {
     QVariantList values;
-    const QString where = whereOriginal(orig, key, values);
+    const QBitArray none(cols.size());
+    const QString where = whereOriginal(orig, key, values, &none);
     const QString text = limitOne(QStringLiteral("DELETE FROM %1 WHERE %2").arg(conn->dialect.quoteIdent(table.name), where),
                                   "DELETE");
     if (conn->write(text, values).rowsAffected == 0)
@@ -1243,6 +1255,8 @@ void Recordset::close() { d->close(false); }
 bool Recordset::isOpen() const { return d->isOpen; }
 void Recordset::requery() { d->requery(); }
 LockType Recordset::lockType() const { return d->lock; }
+UpdateCriteria Recordset::updateCriteria() const { return d->criteria; }
+void Recordset::setUpdateCriteria(UpdateCriteria criteria) { d->criteria = criteria; }
 bool Recordset::bof() const { return d->bof(); }
 bool Recordset::eof() const { return d->eof(); }
 

@@ -27,6 +27,13 @@ class RecordsetImpl;
 
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
+// Which values an optimistic update checks against the row as it is stored now (ADO's
+// "Update Criteria"). The default checks the key and the columns being changed, so a
+// change another user made to the same columns since the row was read is refused, while
+// a stamp written on another connection (the last-change stamp) is not taken for one.
+// AllCols also refuses a change to any other column. A delete checks the key only, and a
+// row that is gone is refused under every criteria.
+enum class UpdateCriteria { Key = 0, AllCols = 1, UpdCols = 2 };
 
 // A field of the current row. A handle: valid while its record set is open.
 class Field {
@@ -65,6 +72,8 @@ public:
     // Reads the rows again (keeping the filter) and goes to the first.
     void requery();
     LockType lockType() const;
+    UpdateCriteria updateCriteria() const;
+    void setUpdateCriteria(UpdateCriteria criteria);
 
     bool bof() const;
     bool eof() const;

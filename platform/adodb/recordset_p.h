@@ -100,6 +100,7 @@ public:
     bool isOpen = false;
     Mode mode = Mode::Snapshot;
     LockType lock = LockType::Optimistic;
+    UpdateCriteria criteria = UpdateCriteria::UpdCols;
     QString sql;
     QVariantList params;           // bound form
     QVector<ColumnInfo> cols;
@@ -157,7 +158,10 @@ private:
     void fetchKeys(const QVector<QVariant>& wanted);
     void reloadStale();
 
-    QString whereOriginal(const Row& orig, const QVariant& key, QVariantList& values) const;
+    // `checked`: the columns whose stored value must still be the original one; all of
+    // them when null. A row without a key is always found by all of its values.
+    QString whereOriginal(const Row& orig, const QVariant& key, QVariantList& values,
+                          const QBitArray* checked = nullptr) const;
     QString limitOne(const QString& statement, const char* verb) const;
     std::pair<QVariant, Row> insertRow(const QVariantList& vals, const QBitArray& assigned);
     Row writeUpdate(const Row& orig, const QVariantList& vals, const QBitArray& assigned, const QVariant& key);

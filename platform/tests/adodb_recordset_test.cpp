@@ -163,12 +163,24 @@ TEST_P(RecordsetTest, OptimisticConflictBetweenTwoConnections)
     rb.update();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company WHERE Town = 'From B'")), 1);
 
-    // Deleting a row another user changed, or already deleted, is refused the same way.
+    // A change another user made to other columns is kept: only the columns being saved
+    // are checked, so a last-change stamp written on another connection is no conflict.
     ra.moveNext();
     rb.moveNext();
-    ra.fields("Company").setValue(QStringLiteral("Changed"));
+    ra.fields("Company").setValue(QStringLiteral("Renamed by A"));
     ra.update();
-    EXPECT_ADO_ERROR(rb.deleteCurrent(), "Row cannot be located for updating");
+    rb.fields("Town").setValue(QStringLiteral("Moved by B"));
+    rb.update();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company WHERE Company = 'Renamed by A' AND Town = 'Moved by B'")), 1);
+    // Checking every column refuses it.
+    rb.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
+    ra.fields("Company").setValue(QStringLiteral("Renamed again by A"));
+    ra.update();
+    rb.fields("Town").setValue(QStringLiteral("Moved again by B"));
+    EXPECT_ADO_ERROR(rb.update(), "Row cannot be located for updating");
+    rb.cancelUpdate();
+
+    // Deleting a row another user already deleted is refused the same way.
     ra.moveNext();
     rb.moveNext();
     ra.deleteCurrent();
@@ -284,6 +296,12 @@ TEST_P(RecordsetTest, AddNewCancelledOrSavedByMoving)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company WHERE Company = 'Saved'")), 1);
     rs.moveLast();
     EXPECT_EQ(str(rs, "Company"), "Saved");
+
+    // A new row with nothing set is not inserted.
+    rs.addNew();
+    EXPECT_ADO_ERROR(rs.update(), "Empty row cannot be inserted");
+    rs.cancelUpdate();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company")), 4);
 }
 
 // UpdateBatch writes every held change in one transaction: one conflict and none of them lands.
@@ -309,7 +327,7 @@ TEST_P(RecordsetTest, BatchUpdateIsAllOrNothing)
     EXPECT_EQ(rs.recordCount(), 4);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company WHERE Town LIKE 'Batch%'")), 0);
 
-    connect().execute(QStringLiteral("UPDATE Company SET Staff = 99 WHERE Company = 'C2'"));
+    connect().execute(QStringLiteral("UPDATE Company SET Town = 'Changed meanwhile' WHERE Company = 'C2'"));
     EXPECT_ADO_ERROR(rs.updateBatch(), "Row cannot be located for updating");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company")), 4);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company WHERE Town LIKE 'Batch%' OR Company = 'Batch new'")), 0);
