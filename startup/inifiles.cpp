@@ -40,7 +40,10 @@ void CreateUserDataFolder()
     const QString folder = GetUserDataFolder();
     if (QFileInfo::exists(folder))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
-    if (!QDir().mkdir(folder))
+    // The per-user folder is one level below the desktop's configuration folder, which a
+    // new account may not have yet: that one is made too, as the desktop would make it.
+    const QString base = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(base) || !QDir().mkdir(folder))
         throw vb::VbError(76, QStringLiteral("Path not found"));
 }
 

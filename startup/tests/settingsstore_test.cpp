@@ -147,15 +147,20 @@ TEST_F(SettingsStore, CreateKeyReportsWhatStopsIt)
     }
     EXPECT_EQ(contents(userFile()), "[Config]\nSortOrder=Company\n");
 
-    // The parent of the per-user folder is missing: one level only is created.
-    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/no/such").toUtf8());
+    // A new account without a configuration folder: it is made with the per-user folder.
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/new/account/.config").toUtf8());
+    VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/new/account/.config/Quorvia Desk/QVUser.ini"));
+
+    // A file where the configuration folder should be: nothing can be made.
+    put(tmp.path() + "/blocked", "");
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/blocked/.config").toUtf8());
     {
         qvtest::MsgBoxScript boxes;
         VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().prompt, "76 Path not found" + tail);
     }
-    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/no"));
 }
 
 TEST_F(SettingsStore, RecordLocationStoresFolderOrReportsTheFailure)
