@@ -1,7 +1,10 @@
 #include "msgbox.h"
 
+#include "launcher.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -75,9 +78,16 @@ void setMsgBoxHook(MsgBoxHook h)
     hook() = std::move(h);
 }
 
-int MsgBox(const QString& prompt, int buttons, const QString& title)
+bool ShowHelp(const QString& helpFile, int context)
 {
-    MsgBoxCall call{prompt, buttons, title.isEmpty() ? defaultMsgBoxTitle() : title};
+    // The desktop's handler opens the help file; it has no way to be told a topic.
+    Q_UNUSED(context);
+    return !helpFile.isEmpty() && QFileInfo(helpFile).isFile() && LaunchDocument(helpFile);
+}
+
+int MsgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)
+{
+    MsgBoxCall call{prompt, buttons, title.isEmpty() ? defaultMsgBoxTitle() : title, helpFile, context};
     if (hook())
         return hook()(call);
 
@@ -102,6 +112,12 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
             box.setEscapeButton(pushed[i]);
     if (buttons & vbSystemModal)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (buttons & vbMsgBoxHelpButton) {
+        // Help shows the topic and leaves the box open, as the button always has.
+        QPushButton* help = box.addButton(QMessageBox::tr("Help"), QMessageBox::HelpRole);
+        help->disconnect();
+        QObject::connect(help, &QPushButton::clicked, &box, [helpFile, context] { ShowHelp(helpFile, context); });
+    }
     box.exec();
     for (int i = 0; i < specs.size(); ++i)
         if (box.clickedButton() == pushed[i])

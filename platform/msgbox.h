@@ -14,6 +14,7 @@ enum MsgBoxStyle : int {
     vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
     vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
     vbApplicationModal = 0, vbSystemModal = 4096,
+    vbMsgBoxHelpButton = 16384,   // adds a Help button that shows the help topic; the box stays open
 };
 
 enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
@@ -21,7 +22,8 @@ enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIg
 // The title a box shows when its caller gives none: the program's own title.
 QString defaultMsgBoxTitle();
 
-int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = QString());
+int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = QString(),
+           const QString& helpFile = QString(), int context = 0);
 
 // The answer a box gives when its default button is pressed (Enter).
 int defaultAnswer(int buttons);
@@ -30,7 +32,13 @@ struct MsgBoxCall {
     QString prompt;
     int buttons = 0;
     QString title;   // as shown, the default title filled in
+    QString helpFile;
+    int context = 0;
 };
+
+// Shows a topic of the program's help: the help file opens in the desktop's handler for it.
+// Returns false when the file is not there or cannot be opened.
+bool ShowHelp(const QString& helpFile, int context);
 
 // Test seam: while set, MsgBox calls this instead of showing a box.
 using MsgBoxHook = std::function<int(const MsgBoxCall&)>;

@@ -86,7 +86,8 @@ void reportUpdate(const QString& running, const QString& latest)
                       QStringLiteral("Please use your Internet browser to visit "),
                       gstrSupportLink,
                       QStringLiteral(" to download the update.")}),
-               vb::vbInformation, CompleteTitle);
+               vb::vbInformation | vb::vbMsgBoxHelpButton, CompleteTitle, AppPath() + QStringLiteral("/QVHelp.chm"),
+               9606);
 }
 
 void reportFailure()

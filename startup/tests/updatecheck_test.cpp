@@ -111,6 +111,9 @@ TEST_F(UpdateCheck, ANewerVersionIsAnnouncedAndTheCheckRecorded)
                                "www.example.com/support\r\n"
                                " to download the update.");
     EXPECT_EQ(boxes[1].title, "Update Check Complete");
+    EXPECT_EQ(boxes[1].buttons, vb::vbInformation | vb::vbMsgBoxHelpButton);
+    EXPECT_TRUE(boxes[1].helpFile.endsWith("/QVHelp.chm"));
+    EXPECT_EQ(boxes[1].context, 9606);
     EXPECT_EQ(checked(), QDate::currentDate());
 }
 
