@@ -93,7 +93,10 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(call.title);
-    box.setText(prompt);
+    // The program breaks lines with CR LF, and in places with a bare CR: both show as breaks.
+    QString shown = prompt;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
     switch (buttons & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;
