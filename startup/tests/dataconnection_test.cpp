@@ -54,7 +54,8 @@ TEST_F(DataConnection, FirstStartOfAFreshMachineAsksForTheDiaryUserThenTheSecond
     EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(commonFolder() + "/QVData.dat"));
     ASSERT_TRUE(frmCompanies::isLoaded());
     EXPECT_TRUE(frmCompanies::instance().isVisible());
-    EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia - ");
+    // No companies yet: the caption is the product's name alone.
+    EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia");
     EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Anna");
     EXPECT_FALSE(qv::IsFormLoaded("frmSplash"));
 

@@ -53,6 +53,10 @@ protected:
 TEST_F(Splash, OverTheMainWindowItIsTheAboutBoxAndOpensNothing)
 {
     makeDataFile(commonFolder() + "/QVData.dat");
+    // Start-up has opened the data file and made the per-user settings file before the
+    // main window loads.
+    qv::gstrConnection = qv::JetConnectionString(commonFolder() + "/QVData.dat");
+    QDir().mkpath(userFolder());
     frmCompanies::instance();
     // Old data waiting for the Converter would end the program if the load looked at it.
     earlierVersion(true);

@@ -40,6 +40,8 @@ protected:
     {
         SettingsEnv::SetUp();
         QDir().mkpath(commonFolder());
+        // The monthly update check has run today, so the main window's loading asks nothing.
+        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
         ASSERT_TRUE(QFile::copy(blankDataFile(), commonFolder() + "/NewDataFile.dat"));
         programFolder = tmp.filePath("bin");
         QDir().mkpath(programFolder);

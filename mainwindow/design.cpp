@@ -1,0 +1,522 @@
+// The design of the main window: its controls with their names, captions and places.
+// Measures of the window, the navigation bar and the page containers are in twips, as
+// the layout gives them; each page's content is arranged by a layout inside its
+// container, its labels the buddies of their boxes and its tab order the reading order.
+#include "frmcompanies.h"
+
+#include "elastic.h"
+#include "menulayout.h"
+
+#include "platform/datacontrol.h"
+#include "platform/gridlist.h"
+#include "platform/menubar.h"
+#include "platform/pagecontrol.h"
+#include "startup/regioninfo.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using qv::IndexedName;
+using qv::TwipsRect;
+
+namespace {
+
+template <typename W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+// A grid list with its columns, headings and title as designed.
+vb::GridList* gridList(QWidget* parent, const QString& name, const QStringList& headings,
+                       const QString& title = QString())
+{
+    auto* g = named(new vb::GridList(parent), name);
+    g->setColumnCount(int(headings.size()));
+    for (int c = 0; c < headings.size(); ++c)
+        g->setColumnHeading(c + 1, headings[c]);
+    g->setTitle(title);
+    return g;
+}
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const QString& name = QString())
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    l->setBuddy(buddy);
+    return l;
+}
+
+// A page of the page control: a holder for the page's elastic container, which the
+// window sizes itself (Form_Resize) at the container's designed place.
+qv::ElasticContainer* pageContainer(QWidget* holder, const QString& name)
+{
+    auto* el = named(new qv::ElasticContainer(holder), name);
+    el->setGeometry(TwipsRect(0, 0, 11400, 6720));
+    return el;
+}
+
+} // namespace
+
+void frmCompanies::design()
+{
+    setObjectName(QStringLiteral("frmCompanies"));
+    resize(qv::Pixels(11745), qv::Pixels(8535));
+
+    barMenu = named(new vb::MenuBar(this), QStringLiteral("barMenu"));
+    barMenu->build(qv::MenuBands(), qv::MenuTools());
+    setMenuWidget(barMenu);
+
+    datPrimaryRS = named(new vb::DataControl(this), QStringLiteral("datPrimaryRS"));
+
+    auto* central = named(new QWidget(this), QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    elMain = named(new qv::ElasticContainer(central), QStringLiteral("elMain"));
+    elMain->setGeometry(TwipsRect(15, 0, 11715, 7290));
+
+    // The navigation bar: four record buttons and the record counter.
+    const char* navCaptions[] = {"F&irst", "&Previous", "&Next", "&Last"};
+    const int navLeft[] = {1080, 2160, 3270, 4365};
+    const int navTop[] = {45, 60, 60, 60};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = named(new QPushButton(QString::fromLatin1(navCaptions[i]), elMain), IndexedName("cmdNavigate", i));
+        b->setGeometry(TwipsRect(navLeft[i], navTop[i], 1095, 330));
+        cmdNavigate.append(b);
+    }
+    txtCount = named(new QLineEdit(QStringLiteral("No Records"), elMain), QStringLiteral("txtCount"));
+    txtCount->setGeometry(TwipsRect(5625, 105, 4935, 240));
+    txtCount->setFrame(false);
+    txtCount->setReadOnly(true);
+    QFont countFont = txtCount->font();
+    countFont.setBold(true);
+    txtCount->setFont(countFont);
+
+    tabPages = named(new vb::PageControl(elMain), QStringLiteral("tabPages"));
+    tabPages->setGeometry(TwipsRect(30, 435, 12435, 6750));
+    const QString captions[] = {"QuickFind", "Contacts", "Calls", "Mail Shots", "Requests",
+                                "Extra", "Sales", "Diary", "Planner"};
+    const QString containers[] = {"elSummary", "elCompanies", "elCalls", "elMail", "elRequests",
+                                  "elExtra", "elSales", "elDiary", "elPlanner"};
+    qv::ElasticContainer** els[] = {&elSummary, &elCompanies, &elCalls, &elMail, &elRequests,
+                                    &elExtra, &elSales, &elDiary, &elPlanner};
+    for (int i = 0; i < 9; ++i) {
+        auto* holder = new QWidget;
+        *els[i] = pageContainer(holder, containers[i]);
+        tabPages->addPage(holder, captions[i]);
+    }
+    designSummary(elSummary);
+    designCompany(elCompanies);
+    designCalls(elCalls);
+    designMail(elMail);
+    designRequests(elRequests);
+    designExtra(elExtra);
+    designSales(elSales);
+    designDiary(elDiary);
+    designPlanner(elPlanner);
+    // The window opens on the company record page, with its toolbar.
+    tabPages->setCurrentPage(1);
+    tabPages->setFocusProxy(tabPages->tabBar());
+
+    tmrReminder = named(new QTimer(this), QStringLiteral("tmrReminder"));
+    tmrReminder->setInterval(60000);
+    tmrRefresh = named(new QTimer(this), QStringLiteral("tmrRefresh"));
+    tmrRefresh->setInterval(50);
+    tmrRefresh->setSingleShot(true);
+}
+
+void frmCompanies::designSummary(QWidget* page)
+{
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    lblSummary = named(new QLabel(QStringLiteral("Summary for today"), page), QStringLiteral("lblSummary"));
+    QFont bold = lblSummary->font();
+    bold.setBold(true);
+    lblSummary->setFont(bold);
+    left->addWidget(lblSummary);
+    ctApptSum = gridList(page, QStringLiteral("ctApptSum"), {"Time", "Where", "Details"});
+    left->addWidget(buddyLabel(QStringLiteral("Today's &appointments"), ctApptSum, page));
+    left->addWidget(ctApptSum, 2);
+    ctTodayCallSum = gridList(page, QStringLiteral("ctTodayCallSum"), {"Contact", "Phone"});
+    left->addWidget(buddyLabel(QStringLiteral("Calls due &today"), ctTodayCallSum, page));
+    left->addWidget(ctTodayCallSum, 1);
+    ctOverdueCallSum = gridList(page, QStringLiteral("ctOverdueCallSum"), {"Contact", "Phone"});
+    left->addWidget(buddyLabel(QStringLiteral("&Overdue calls"), ctOverdueCallSum, page));
+    left->addWidget(ctOverdueCallSum, 1);
+    chkShowStart = named(new QCheckBox(QStringLiteral("Show this page at startup"), page), QStringLiteral("chkShowStart"));
+    left->addWidget(chkShowStart);
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* letters = new QGridLayout;
+    for (int i = 0; i < 28; ++i) {
+        const QString caption = i < 26 ? QString(QChar('A' + i)) : (i == 26 ? QStringLiteral("0-9") : QStringLiteral("All"));
+        auto* l = named(new QLabel(caption, page), IndexedName("lblAlpha", i));
+        l->setAlignment(Qt::AlignCenter);
+        lblAlpha.append(l);
+        letters->addWidget(l, i / 14, i % 14);
+    }
+    right->addLayout(letters);
+    auto* modes = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* o = named(new QRadioButton(i == 0 ? QStringLiteral("Find Records") : QStringLiteral("Find Contacts"), page),
+                        IndexedName("optCompanies", i));
+        optCompanies.append(o);
+        modes->addWidget(o);
+    }
+    optCompanies[1]->setChecked(true);
+    modes->addStretch();
+    right->addLayout(modes);
+    ctQuickList = gridList(page, QStringLiteral("ctQuickList"),
+                           {"Contact Name (Double-click to view record)", "Record Name (if any)"},
+                           QStringLiteral("QuickFind Results"));
+    right->addWidget(ctQuickList, 1);
+    layout->addLayout(right, 1);
+}
+
+void frmCompanies::designCompany(QWidget* page)
+{
+    const char* labelCaptions[] = {"Reference:", "Company", "Department:", "Address:", "Town/City:", "County:",
+                                   "Postal Code:", "Country:", "Phone:", "Fax:", "Website:", "Status:",
+                                   "Category:", "Employees:", "Referred By:", "Last Mailed:", "First Contacted:",
+                                   "Notes:"};
+    const char* tips[] = {"Double-click here to go to this website in your browser",
+                          "This field is optional",
+                          "This field is optional",
+                          "", "", "", "", "", "",
+                          "This field is optional",
+                          "This field is optional",
+                          "A unique reference",
+                          "Can be a number or an entry such as 25+",
+                          "When the company became a customer, or when you became aware of them",
+                          "How did you first find out about this company",
+                          "This field is optional",
+                          "This field is optional",
+                          "General notes"};
+    for (int i = 0; i < 18; ++i) {
+        QWidget* box = nullptr;
+        if (i == 17) {
+            auto* notes = new QTextEdit(page);
+            notes->setAcceptRichText(false);
+            notes->setTabChangesFocus(true);
+            notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box = notes;
+        } else {
+            box = new QLineEdit(page);
+        }
+        box->setObjectName(IndexedName("txtFields", i));
+        box->setToolTip(QString::fromLatin1(tips[i]));
+        txtFields.append(box);
+        lblLabels.append(named(new QLabel(QString::fromLatin1(labelCaptions[i]), page), IndexedName("lblLabels", i)));
+    }
+    cboStatus = named(new QComboBox(page), QStringLiteral("cboStatus"));
+    cboStatus->setEditable(true);
+    cboStatus->setToolTip(QStringLiteral("Double-click to add/edit your own status values"));
+    cboCategory = named(new QComboBox(page), QStringLiteral("cboCategory"));
+    cboCategory->setEditable(true);
+    cboCategory->setToolTip(QStringLiteral("Double-click to add/edit your own category values"));
+    picGo = named(new QToolButton(page), QStringLiteral("picGo"));
+    picGo->setText(QStringLiteral("Go"));
+    picGo->setToolTip(QStringLiteral("Go to this website in your browser"));
+
+    // Labels and their boxes in reading order: the record's identity and address on the
+    // left, its telephone numbers and details on the right.
+    struct Row {
+        int label;
+        QWidget* box;
+    };
+    const QList<Row> leftColumn = {{0, txtFields[11]}, {1, txtFields[1]}, {2, txtFields[2]}, {3, txtFields[3]},
+                                   {-1, txtFields[4]}, {-1, txtFields[5]}, {4, txtFields[6]}, {5, txtFields[7]},
+                                   {6, txtFields[8]}, {7, txtFields[9]}};
+    const QList<Row> rightColumn = {{8, txtFields[15]}, {9, txtFields[16]}, {10, txtFields[0]}, {11, cboStatus},
+                                    {12, cboCategory}, {13, txtFields[12]}, {14, txtFields[14]}, {15, txtFields[10]},
+                                    {16, txtFields[13]}};
+    auto* fields = new QGridLayout;
+    const auto place = [&](const QList<Row>& rows, int column) {
+        for (int r = 0; r < rows.size(); ++r) {
+            if (rows[r].label >= 0) {
+                lblLabels[rows[r].label]->setBuddy(rows[r].box);
+                fields->addWidget(lblLabels[rows[r].label], r, column);
+            }
+            if (rows[r].box == txtFields[0]) {
+                auto* site = new QHBoxLayout;
+                site->addWidget(txtFields[0]);
+                site->addWidget(picGo);
+                fields->addLayout(site, r, column + 1);
+            } else {
+                fields->addWidget(rows[r].box, r, column + 1);
+            }
+        }
+    };
+    place(leftColumn, 0);
+    place(rightColumn, 2);
+
+    chkInclude = named(new QCheckBox(QStringLiteral("Mark for selection"), page), QStringLiteral("chkInclude"));
+    chkInclude->setToolTip(QStringLiteral("Used for ad-hoc selection of records when searching"));
+    chkNeverMail = named(new QCheckBox(QStringLiteral("Never Mail"), page), QStringLiteral("chkNeverMail"));
+    chkIndiComp = named(new QCheckBox(QStringLiteral("Individual"), page), QStringLiteral("chkIndiComp"));
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(chkInclude);
+    checks->addWidget(chkNeverMail);
+    checks->addWidget(chkIndiComp);
+    checks->addStretch();
+    fields->addLayout(checks, int(leftColumn.size()), 0, 1, 4);
+    lblLabels[17]->setBuddy(txtFields[17]);
+    fields->addWidget(lblLabels[17], int(leftColumn.size()) + 1, 0, Qt::AlignTop);
+    fields->addWidget(txtFields[17], int(leftColumn.size()) + 1, 1, 1, 3);
+
+    lblImport = named(new QLabel(QStringLiteral("There are currently no records entered.  You can either add new "
+                                                "records by clicking on the Add New button on the toolbar, or select "
+                                                "File, Import Data from the Menu Bar above.  See Help for more details."),
+                                 page),
+                      QStringLiteral("lblImport"));
+    lblImport->setWordWrap(true);
+    lblImport->hide();
+
+    ctContacts = gridList(page, QStringLiteral("ctContacts"),
+                          {"Main", "Name", "Job Title", "Business Phone", "Fax", "Mobile", "Home"},
+                          QStringLiteral("Contacts Details    (Double-click here to add a new contact - Double-click "
+                                         "on contact in list to edit contact"));
+    chkShowContactExtras = named(new QCheckBox(QStringLiteral("Show extra details of Contacts"), page),
+                                 QStringLiteral("chkShowContactExtras"));
+
+    // The key and the last-change stamp of the current company: bound, never shown.
+    txtCompanyId = named(new QLineEdit(page), QStringLiteral("txtCompanyId"));
+    txtCompanyId->hide();
+    txtDTG = named(new QLineEdit(page), QStringLiteral("txtDTG"));
+    txtDTG->hide();
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(fields);
+    layout->addWidget(lblImport);
+    layout->addWidget(ctContacts, 1);
+    layout->addWidget(chkShowContactExtras);
+
+    // The tab order follows the reading order: down the left column, down the right one,
+    // then the check boxes, the notes and the contacts.
+    QList<QWidget*> order;
+    for (const Row& r : leftColumn)
+        order << r.box;
+    for (const Row& r : rightColumn) {
+        order << r.box;
+        if (r.box == txtFields[0])
+            order << picGo;
+    }
+    order << chkInclude << chkNeverMail << chkIndiComp << txtFields[17] << ctContacts << chkShowContactExtras;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmCompanies::designCalls(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    ctCallDetails = gridList(page, QStringLiteral("ctCallDetails"),
+                             {"Date", "Time", "Who handled call", "Subject", "Outbound", "Actioned"},
+                             QStringLiteral("Call Details    (Double-click here to add a new call - Double-click on "
+                                            "call in list to edit call"));
+    layout->addWidget(ctCallDetails, 1);
+    auto* row = new QHBoxLayout;
+    chkShowCallDetailExtras = named(new QCheckBox(QStringLiteral("Show Call Notes"), page),
+                                    QStringLiteral("chkShowCallDetailExtras"));
+    cmdCallsDeleteActioned = named(new QPushButton(QStringLiteral("De&lete Actioned Calls"), page),
+                                   QStringLiteral("cmdCallsDeleteActioned"));
+    row->addWidget(chkShowCallDetailExtras);
+    row->addStretch();
+    row->addWidget(cmdCallsDeleteActioned);
+    layout->addLayout(row);
+}
+
+void frmCompanies::designMail(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    ctMailShots = gridList(page, QStringLiteral("ctMailShots"), {"Date", "Mail Shot Details"},
+                           QStringLiteral("Mail Shot History  (Double-click on an entry to edit it)"));
+    layout->addWidget(ctMailShots, 1);
+}
+
+void frmCompanies::designRequests(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    ctRequestDetails = gridList(page, QStringLiteral("ctRequestDetails"), {"Date", "Time", "Subject", "Actioned"},
+                                QStringLiteral("Request Details    (Double-click here to add a new request - "
+                                               "Double-click on request in list to edit request"));
+    layout->addWidget(ctRequestDetails, 1);
+    auto* row = new QHBoxLayout;
+    chkShowRequestDetailExtras = named(new QCheckBox(QStringLiteral("Show Request Notes"), page),
+                                       QStringLiteral("chkShowRequestDetailExtras"));
+    cmdRQSDeleteActioned = named(new QPushButton(QStringLiteral("De&lete Actioned Requests"), page),
+                                 QStringLiteral("cmdRQSDeleteActioned"));
+    row->addWidget(chkShowRequestDetailExtras);
+    row->addStretch();
+    row->addWidget(cmdRQSDeleteActioned);
+    layout->addLayout(row);
+}
+
+void frmCompanies::designExtra(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    auto* fields = new QGridLayout;
+    // Thirty boxes in two columns; each is shown when a user-defined field is bound to it.
+    for (int i = 0; i < 30; ++i) {
+        auto* box = named(new QLineEdit(page), IndexedName("txtUserDefined", i));
+        auto* label = buddyLabel(QString(), box, page, IndexedName("lblUserdefined", i));
+        box->hide();
+        label->hide();
+        txtUserDefined.append(box);
+        lblUserdefined.append(label);
+        fields->addWidget(label, i % 15, (i / 15) * 2);
+        fields->addWidget(box, i % 15, (i / 15) * 2 + 1);
+    }
+    layout->addLayout(fields);
+    layout->addStretch();
+    cmdAdjust.append(named(new QPushButton(QStringLiteral("Add/Change &User Fields"), page), IndexedName("cmdAdjust", 0)));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cmdAdjust[0]);
+    layout->addLayout(row);
+}
+
+void frmCompanies::designSales(QWidget* page)
+{
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    lblSale = named(new QLabel(QStringLiteral("Sale Details\n(Double-click here to add a new sale\nDouble-click on "
+                                              "sale in list to edit sale)"),
+                               page),
+                    QStringLiteral("lblSale"));
+    ctSales = gridList(page, QStringLiteral("ctSales"), {"Date", "Amount", " Reference", "Sales Person"});
+    lblSale->setBuddy(ctSales);
+    left->addWidget(lblSale);
+    left->addWidget(ctSales, 1);
+    auto* sortRow = new QHBoxLayout;
+    chkSale = named(new QCheckBox(QStringLiteral("Show Sale Comments"), page), QStringLiteral("chkSale"));
+    lblSort = named(new QLabel(QStringLiteral("Sorted by date"), page), QStringLiteral("lblSort"));
+    cmdSort = named(new QPushButton(QStringLiteral("Change sort order"), page), QStringLiteral("cmdSort"));
+    sortRow->addWidget(chkSale);
+    sortRow->addStretch();
+    sortRow->addWidget(lblSort);
+    sortRow->addWidget(cmdSort);
+    left->addLayout(sortRow);
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    Chart2d1 = named(new QFrame(page), QStringLiteral("Chart2d1"));
+    Chart2d1->setFrameShape(QFrame::StyledPanel);
+    Chart2d1->setMinimumSize(qv::Pixels(3000), qv::Pixels(2400));
+    Chart2d1->hide();
+    right->addWidget(Chart2d1, 1);
+    auto* fraType = named(new QGroupBox(QStringLiteral("Chart Type"), page), QStringLiteral("fraType"));
+    auto* typeRow = new QHBoxLayout(fraType);
+    for (int i = 0; i < 2; ++i) {
+        optChart.append(named(new QRadioButton(i == 0 ? QStringLiteral("Bar") : QStringLiteral("Line"), fraType),
+                              IndexedName("optChart", i)));
+        typeRow->addWidget(optChart[i]);
+    }
+    optChart[0]->setChecked(true);
+    auto* fraRange = named(new QGroupBox(QStringLiteral("Date Range"), page), QStringLiteral("fraRange"));
+    auto* rangeRow = new QHBoxLayout(fraRange);
+    for (int i = 1; i <= 2; ++i) {
+        optData.insert(i, named(new QRadioButton(i == 1 ? QStringLiteral("Past Year") : QStringLiteral("Past Month"), fraRange),
+                                IndexedName("optData", i)));
+        rangeRow->addWidget(optData[i]);
+    }
+    optData[1]->setChecked(true);
+    right->addWidget(fraType);
+    right->addWidget(fraRange);
+    cmdAllChart = named(new QPushButton(QStringLiteral("Show All Chart"), page), QStringLiteral("cmdAllChart"));
+    right->addWidget(cmdAllChart);
+    right->addStretch();
+    layout->addLayout(right);
+    // The sales list starts in date order (sort column 1, ascending).
+    ctSales->setProperty("SortColumn", 1);
+    ctSales->setProperty("SortDirection", 0);
+}
+
+void frmCompanies::designDiary(QWidget* page)
+{
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    mvwDiary = named(new QCalendarWidget(page), QStringLiteral("mvwDiary"));
+    left->addWidget(mvwDiary);
+    auto* fraUsers = named(new QGroupBox(QStringLiteral("Show information for"), page), QStringLiteral("fraUsers"));
+    auto* usersLayout = new QVBoxLayout(fraUsers);
+    const char* userCaptions[] = {"Current User &Only", "All &Users", "&Selected Users Only"};
+    for (int i = 0; i < 3; ++i) {
+        optUsers.append(named(new QRadioButton(QString::fromLatin1(userCaptions[i]), fraUsers), IndexedName("optUsers", i)));
+        usersLayout->addWidget(optUsers[i]);
+    }
+    left->addWidget(fraUsers);
+    lstSelectedUsers = named(new QListWidget(page), QStringLiteral("lstSelectedUsers"));
+    lstSelectedUsers->setSelectionMode(QAbstractItemView::MultiSelection);
+    lstSelectedUsers->setToolTip(QStringLiteral("Click to select multiple users"));
+    left->addWidget(buddyLabel(QStringLiteral("Selected users"), lstSelectedUsers, page, QStringLiteral("lblSelectedUsers")));
+    left->addWidget(lstSelectedUsers, 1);
+    layout->addLayout(left);
+
+    // The day view and, in its place, the week calendar.
+    ctAppt = named(new QFrame(page), QStringLiteral("ctAppt"));
+    ctAppt->setFrameShape(QFrame::StyledPanel);
+    ctAppt->setFocusPolicy(Qt::StrongFocus);
+    ctAppt->setToolTip(QStringLiteral("Create an appointment by selecting time and type the required text"));
+    ctWeek = named(new QFrame(page), QStringLiteral("ctWeek"));
+    ctWeek->setFrameShape(QFrame::StyledPanel);
+    ctWeek->hide();
+    auto* views = new QVBoxLayout;
+    views->addWidget(ctAppt, 1);
+    views->addWidget(ctWeek, 1);
+    layout->addLayout(views, 2);
+
+    auto* side = new QVBoxLayout;
+    auto* showRow = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        optShow.append(named(new QRadioButton(i == 0 ? QStringLiteral("Tasks To Do") : QStringLiteral("Calls Due Today"), page),
+                             IndexedName("optShow", i)));
+        showRow->addWidget(optShow[i]);
+    }
+    optShow[0]->setChecked(true);
+    optShow[1]->setToolTip(QStringLiteral("Calls Due for All Users"));
+    side->addLayout(showRow);
+    ctTasks = gridList(page, QStringLiteral("ctTasks"), {"Item", "Priority"}, QStringLiteral("Tasks To Do"));
+    ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},
+                       QStringLiteral("Calls Due Today"));
+    ctCalls->hide();
+    side->addWidget(ctTasks, 1);
+    side->addWidget(ctCalls, 1);
+    chkShowExtra = named(new QCheckBox(QStringLiteral("Show extra details of tasks - Double-click entry above to edit task"),
+                                       page),
+                         QStringLiteral("chkShowExtra"));
+    side->addWidget(chkShowExtra);
+    layout->addLayout(side, 1);
+}
+
+void frmCompanies::designPlanner(QWidget* page)
+{
+    auto* layout = new QHBoxLayout(page);
+    ctPlan = named(new QFrame(page), QStringLiteral("ctPlan"));
+    ctPlan->setFrameShape(QFrame::StyledPanel);
+    ctPlan->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(ctPlan, 3);
+    auto* side = new QVBoxLayout;
+    lstUser = named(new QListWidget(page), QStringLiteral("lstUser"));
+    side->addWidget(buddyLabel(QStringLiteral("&Users"), lstUser, page));
+    side->addWidget(lstUser, 1);
+    lblFrozen = named(new QLabel(QStringLiteral("Detail Frozen"), page), QStringLiteral("lblFrozen"));
+    side->addWidget(lblFrozen);
+    layout->addLayout(side, 1);
+}

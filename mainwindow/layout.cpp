@@ -1,0 +1,127 @@
+// The geometry of the main window: the containers follow the window when it is resized,
+// the navigation bar sits above or below the page tabs and shows on the company pages,
+// and the company page's fields come back when there are companies to show. Measures are
+// reckoned in twips and placed in pixels through the one conversion of elastic.h.
+#include "frmcompanies.h"
+
+#include "elastic.h"
+#include "standins.h"
+
+#include "appointments/tasksorcalls.h"
+#include "platform/gridlist.h"
+#include "platform/pagecontrol.h"
+#include "startup/registerdatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+// To the nearest whole twip, halves to the even neighbour.
+long roundTwips(double twips)
+{
+    return std::lrint(std::nearbyint(twips));
+}
+
+void setTopTwips(QWidget* w, double top)
+{
+    w->move(w->x(), qv::Pixels(double(roundTwips(top))));
+}
+
+// Resizes a container when the size is one it can take; otherwise it keeps its size.
+void resizeTwips(QWidget* w, double widthTwips, double heightTwips)
+{
+    const int width = qv::Pixels(widthTwips);
+    const int height = qv::Pixels(heightTwips);
+    if (width < 0 || height < 0)
+        return;
+    w->resize(width, height);
+}
+
+} // namespace
+
+void frmCompanies::Form_Resize()
+{
+    // Each step on its own: a step that fails leaves the others to run.
+    const double scaleWidth = qv::Twips(width());
+    const double scaleHeight = qv::Twips(height());
+    const double mainHeight = scaleHeight - 700;
+    resizeTwips(elMain, scaleWidth, mainHeight);
+    const double pageWidth = scaleWidth - scaleWidth * 0.05;
+    const double pageHeight = mainHeight * 0.885;
+    for (QWidget* el : {elCompanies, elCalls, elMail, elRequests, elExtra, elSales, elDiary, elPlanner, elSummary})
+        resizeTwips(el, pageWidth, pageHeight);
+    try {
+        qv::ResizeCols(false);
+    } catch (...) {
+    }
+    try {
+        qv::ShowTasksOrCalls();
+    } catch (...) {
+    }
+}
+
+void frmCompanies::SizeElasticControls()
+{
+    for (qv::ElasticContainer* el :
+         {elCalls, elMail, elCompanies, elDiary, elExtra, elSales, elMain, elRequests, elPlanner, elSummary})
+        el->setChildLayoutMode(7);
+}
+
+void frmCompanies::AdjustButtons(int intPosition)
+{
+    // Moving the bar must not stretch anything.
+    elMain->setChildLayoutMode(0);
+    if (intPosition != 0) {
+        const double h = qv::Twips(cmdNavigate[0]->height());
+        for (QPushButton* b : cmdNavigate)
+            setTopTwips(b, 0);
+        setTopTwips(txtCount, h * 0.25);
+        setTopTwips(tabPages, h * 1.1);
+    } else {
+        setTopTwips(tabPages, 0);
+        const double y = double(roundTwips(qv::Twips(tabPages->height()) * 1.005 + 20));
+        for (QPushButton* b : cmdNavigate)
+            setTopTwips(b, y);
+        setTopTwips(txtCount, y * 1.01);
+    }
+    elMain->setChildLayoutMode(7);
+    qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, QStringLiteral("Buttons"), qv::REG_SZ,
+                      QString::number(intPosition));
+}
+
+void frmCompanies::HideNavButtons()
+{
+    for (QPushButton* b : cmdNavigate)
+        b->setVisible(false);
+    txtCount->setVisible(false);
+}
+
+void frmCompanies::ShowNavButtons()
+{
+    for (QPushButton* b : cmdNavigate)
+        b->setVisible(true);
+    txtCount->setVisible(true);
+}
+
+void frmCompanies::ShowFields()
+{
+    for (int i = 0; i < 18; ++i) {
+        txtFields[i]->setVisible(true);
+        lblLabels[i]->setVisible(true);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{chkInclude, chkNeverMail, chkIndiComp, cboStatus, cboCategory,
+                                                      ctContacts, chkShowContactExtras, picGo})
+        w->setVisible(true);
+    lblImport->setVisible(false);
+}
+
+void frmCompanies::txtCount_Click()
+{
+    tabPages->setFocus();
+}

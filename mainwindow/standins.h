@@ -1,0 +1,136 @@
+#pragma once
+// What the main window calls of the parts of the program that are built apart from it:
+// the colour schemes and options dialog, the diary, the appointment lists, the searches,
+// the print and export commands, the synchronisation, and the main window's own quick-find,
+// activity lists, contact commands, data-file tools and bulk tools.
+//
+// STANDS IN until each of those parts is built: every procedure here has the name and
+// arguments that the main window calls and does only what is written beside it (most do
+// nothing). Each part, when it is built, replaces its own procedures here by its own.
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+
+namespace qv {
+
+// ---- Colour schemes and options (customisation) ----------------------------------------
+// Nothing: the window keeps its own colours and its designed navigation bar.
+void SetSchemeTraditional();
+void SetSchemeWhiteBlue();
+void SetSchemeWhiteGreen();
+void SetSchemeWhiteRed();
+void SetSchemeWhiteOrange();
+void SetSchemeNativeTheme();
+// Nothing: the list columns keep their widths.
+void ResizeCols(bool blnNotUsed);
+// The options dialog, shown modally on the page of `page` (0 General, 1 Diary, 2 Layout;
+// -1 the page it opens with) and released when it has closed.
+void ShowDiaryOptions(int page);
+
+// ---- The diary -------------------------------------------------------------------------
+void CheckSaveAppt();                  // nothing: there is no day view to save from
+void ShowApptMenuItems();              // shows the appointment tools of the menus
+void HideApptMenuItems();              // hides them
+void DetermineUserColor();             // nothing
+int FillUserList(bool blnCall);        // nothing; 0
+bool FillSelectedList();               // reads "UserList" (its default the current user)
+void ChangeDayView(int index);         // presses the matching day tool, stores "DiaryView"
+void LoadAppointments(const QDate& date);   // nothing
+void PopulatePlanner(bool blnStart, const QDate& date);   // nothing
+void ArchiveOldAppointments();         // nothing
+void CopyAppt(const QString& mode);    // nothing
+void PasteAppt();                      // nothing
+void RemoveAppointment();              // nothing
+void ShowSingle();                     // nothing
+void ShowAllDay();                     // nothing
+void ShowRepeating();                  // nothing
+void ShowMeeting();                    // nothing
+void SingleContactAppt();              // nothing
+void AllDayContactAppt();              // nothing
+void RepeatingContactAppt();           // nothing
+void ViewContactDetails();             // nothing
+void CreateTask();                     // nothing
+void RemoveTask();                     // nothing
+
+// ---- The summary page's lists ----------------------------------------------------------
+void LoadCallsInSummary();                       // nothing
+void FillAppointmentSummary(const QDate& date);  // nothing
+
+// ---- The main window's quick-find, activity lists and chart ----------------------------
+void CreateAlphabetList(int& index);   // the last index (0 at first) when index is -1
+void FillQuickFindButtons();           // nothing
+void ShowMailingData();                // empties the mail-shot list
+void ShowSalesData();                  // empties the sales list
+
+// ---- Searches ----------------------------------------------------------------------------
+// A search window of that name ("frmMainSearch", "frmSearchCalls", "frmSearchMail",
+// "frmSearchRequests", "frmSearchSales", "frmSearchDiary") with only its Cancel button,
+// which restores the menu captions, releases the Search tool and closes.
+class SearchStandIn : public QDialog {
+    Q_OBJECT
+public:
+    explicit SearchStandIn(const QString& name, QWidget* parent = nullptr);
+
+private:
+    void cmdCancel_Click();
+};
+
+// ---- Print, label, chart and calls-due commands ------------------------------------------
+// Nothing.
+void mnuPrintAllCompanies();
+void mnuPrintCurrentCompany();
+void mnuPrintAllContacts();
+void mnuPrintCurrentCompanyContacts();
+void mnuPrintSelectedContacts();
+void mnuPrintAllCalls();
+void mnuPrintCallsActioned();
+void mnuPrintCallsNotActioned();
+void mnuPrintInboundCalls();
+void mnuPrintOutboundCalls();
+void mnuPrintCurrentCompanyCalls();
+void mnuPrintSelectedCalls();
+void mnuPrintSelectedRequests();
+void mnuPrintAllRequests();
+void mnuPrintRequestsActioned();
+void mnuPrintRequestsNotActioned();
+void mnuPrintCurrentCompanyRequests();
+void mnuPrintAllLabels();
+void mnuPrintCurrentCompanyLabels();
+void mnuSchedule();
+void mnuPrintAppointmentsPeriod();
+void mnuPrintPlanner();
+void mnuChartPrint();
+void mnuChartShowAll();
+void mnuPrintChartAll();
+void mnuPrintChartCurrent();
+void ShowSalesPrint();                 // the sales print dialog, modeless
+
+// ---- Data exchange, data-file tools and bulk tools ---------------------------------------
+void ShowOutlookImport();              // nothing
+void mnuFileBackup();                  // nothing
+void mnuFileExport();                  // nothing
+void mnuFileImport();                  // nothing
+void mnuFileChange();                  // nothing
+void mnuClearMarkedForSelection();     // nothing
+void mnuDeleteFilteredRecords();       // nothing
+void mnuClearLastMailed();             // nothing
+void mnuPrepareEMailList();            // nothing
+
+// ---- Contact commands ----------------------------------------------------------------------
+void mnuSendContactEMail();            // nothing
+void mnuEditContactDetails();          // nothing
+void mnuDeleteContact();               // nothing
+void mnuAddNewContact();               // nothing
+void mnuMoveContact();                 // nothing
+void mnuCancelContactMove();           // nothing
+
+// ---- The About box and the synchronisation ------------------------------------------------
+void ShowAboutBox();                   // nothing
+void PrepareComparisonFile();          // nothing
+// Asks "Do you wish to close <product>?" (OK and Cancel); Cancel returns 2 and writes
+// nothing; OK records the time of the last connection ("LO") and "Online" ("LW") and
+// returns 1. The offline copy is not refreshed.
+int SynchToOffline(bool blnWindowsClosing);
+
+} // namespace qv

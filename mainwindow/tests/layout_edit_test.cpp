@@ -1,0 +1,152 @@
+// The window's geometry (the containers that follow its size, the navigation bar above or
+// below the tabs) and the Edit menu's Cut, Copy and Paste.
+#include "mainwindowenv.h"
+
+#include "mainwindow/elastic.h"
+#include "mainwindow/modmenusandtools.h"
+#include "platform/gridlist.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qvtest;
+
+namespace {
+
+using Layout = MainWindowEnv;
+using Edit = MainWindowEnv;
+
+// What the clipboard holds (an emptied clipboard holds nothing at all).
+bool clipboardHasText()
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasText();
+}
+bool clipboardHasImage()
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasImage();
+}
+
+TEST_F(Layout, TheContainersFollowTheWindowsSize)
+{
+    frmCompanies& w = load();
+    w.Show();
+    for (const QSize size : {QSize(783, 569), QSize(1200, 900), QSize(640, 400)}) {
+        w.resize(size);
+        QApplication::sendPostedEvents();
+        const double width = qv::Twips(w.width());
+        const double mainHeight = qv::Twips(w.height()) - 700;
+        EXPECT_EQ(w.elMain->size(), QSize(w.width(), qv::Pixels(mainHeight)));
+        for (QWidget* page : {static_cast<QWidget*>(w.elCompanies), static_cast<QWidget*>(w.elSummary),
+                              static_cast<QWidget*>(w.elPlanner)})
+            EXPECT_EQ(page->size(), QSize(qv::Pixels(width * 0.95), qv::Pixels(mainHeight * 0.885)));
+    }
+    // The page tabs stretch with the main container.
+    const int before = w.tabPages->width();
+    w.resize(w.width() + 300, w.height());
+    EXPECT_GT(w.tabPages->width(), before);
+}
+
+TEST_F(Layout, TheNavigationBarGoesAboveOrBelowTheTabsAndIsStored)
+{
+    setUser("Buttons", "1");
+    frmCompanies& w = load();
+    ASSERT_EQ(qv::Twips(w.cmdNavigate[0]->height()), 330);
+    // Above: buttons at 0, the counter at 82 twips, the tabs at 363.
+    for (QPushButton* b : w.cmdNavigate)
+        EXPECT_EQ(b->y(), 0);
+    EXPECT_EQ(w.txtCount->y(), qv::Pixels(82));
+    EXPECT_EQ(w.tabPages->y(), qv::Pixels(363));
+    EXPECT_EQ(user("Buttons"), "1");
+
+    w.AdjustButtons(0);
+    const double y = std::nearbyint(qv::Twips(w.tabPages->height()) * 1.005 + 20);
+    EXPECT_EQ(w.tabPages->y(), 0);
+    for (QPushButton* b : w.cmdNavigate)
+        EXPECT_EQ(b->y(), qv::Pixels(y));
+    EXPECT_EQ(w.txtCount->y(), qv::Pixels(std::nearbyint(y * 1.01)));
+    EXPECT_EQ(user("Buttons"), "0");
+}
+
+TEST_F(Layout, ShowFieldsBringsTheRecordBackAndTheCounterGivesUpTheFocus)
+{
+    frmCompanies& w = load();
+    w.Show();
+    ASSERT_TRUE(w.txtFields[0]->isHidden());
+    w.ShowFields();
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_FALSE(w.txtFields[i]->isHidden()) << i;
+        EXPECT_FALSE(w.lblLabels[i]->isHidden()) << i;
+    }
+    EXPECT_FALSE(w.ctContacts->isHidden());
+    EXPECT_TRUE(w.lblImport->isHidden());
+
+    ASSERT_TRUE(w.tabPages->setCurrentPage(1) && w.txtCount->isVisible());
+    QTest::mouseClick(w.txtCount, Qt::LeftButton);
+    EXPECT_EQ(w.focusWidget(), w.tabPages->tabBar());
+}
+
+TEST_F(Edit, CopyCutAndPasteWorkOnTheBoxThatHadTheFocus)
+{
+    addCompany("Acme Trading", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    auto* name = static_cast<QLineEdit*>(w.txtFields[1]);
+    auto* town = static_cast<QLineEdit*>(w.txtFields[6]);
+
+    name->setSelection(5, 7);
+    w.ctlPreviousControl = name;
+    qv::mnuEditCopyField();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Trading");
+
+    town->setText("Leeds");
+    town->setSelection(0, 5);
+    w.ctlPreviousControl = town;
+    qv::mnuEditPaste();
+    EXPECT_EQ(town->text(), "Trading");
+
+    name->setSelection(0, 5);
+    w.ctlPreviousControl = name;
+    qv::mnuEditCut();
+    EXPECT_EQ(name->text(), "Trading");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Acme ");
+
+    // Cut with nothing selected leaves the box and an empty text on the clipboard.
+    name->deselect();
+    qv::mnuEditCut();
+    EXPECT_EQ(name->text(), "Trading");
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(Edit, ListsTakeNoTextAndTheSalesPageCopiesTheChart)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    QApplication::clipboard()->setText("kept");
+    w.ctlPreviousControl = w.ctContacts;
+    qv::mnuEditPaste();
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    qv::mnuEditCopyField();
+    EXPECT_FALSE(clipboardHasText());
+
+    ASSERT_TRUE(w.tabPages->setCurrentPage(6));
+    w.ctlPreviousControl = w.txtFields[1];
+    qv::mnuEditCopyField();
+    EXPECT_TRUE(clipboardHasImage());
+    EXPECT_FALSE(clipboardHasText());
+
+    // A picture alone on the clipboard pastes nothing.
+    auto* name = static_cast<QLineEdit*>(w.txtFields[1]);
+    w.ctlPreviousControl = name;
+    qv::mnuEditPaste();
+    EXPECT_EQ(name->text(), "Acme");
+}
+
+} // namespace

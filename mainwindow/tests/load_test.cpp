@@ -1,0 +1,237 @@
+// The main window's loading: the settings it writes on a first run, the start page and
+// the captions, the offline copy, the weekly backup question and the update check.
+#include "mainwindowenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace qvtest;
+
+namespace {
+
+QStringList titles(const QList<vb::MsgBoxCall>& calls)
+{
+    QStringList out;
+    for (const auto& c : calls)
+        out << c.title;
+    return out;
+}
+
+using Load = MainWindowEnv;
+
+TEST_F(Load, FirstRunOnABlankDataFileWritesTheDefaultsAndOpensOnTheRecordPage)
+{
+    clearMachine("LB");
+    clearMachine("UpdateChecked");
+    setUser("ShowStart", "0");
+    MsgBoxScript boxes;
+    frmCompanies& w = load();
+
+    // "UpdateChecked" becomes today minus 31 days, so the update check runs at once; "LB"
+    // becomes today, so no backup question.
+    EXPECT_TRUE(titles(boxes.shown()).contains("Check for Product Updates")) << titles(boxes.shown()).join(", ").toStdString();
+    EXPECT_FALSE(titles(boxes.shown()).contains("Weekly Reminder"));
+    const struct {
+        const char* key;
+        QString expected;
+        bool machineFile;
+    } defaults[] = {
+        {"Scheme", "0", false},           {"Sound", "1", false},
+        {"ToolbarOptions", "3", false},   {"ShowContactExtras", "0", false},
+        {"ShowCallExtras", "0", false},   {"ShowRequestExtras", "0", false},
+        {"DisableBackup", "0", false},    {"Archive", "12", false},
+        {"Buttons", "0", false},          {"AutoUpdate", "0", true},
+        {"LB", qv::Base64Enc(shortDate(QDate::currentDate())), true},
+        {"UpdateChecked", shortDate(QDate::currentDate().addDays(-31)), true},
+    };
+    for (const auto& d : defaults)
+        EXPECT_EQ(d.machineFile ? machine(d.key) : user(d.key), d.expected) << d.key;
+    EXPECT_EQ(qv::gintSound, 1);
+    EXPECT_EQ(w.barMenu->displayStyle(), vb::MenuBar::Gradient);
+
+    // No companies: the record page, whatever "ShowStart" says, with the caption alone,
+    // the box clear, and the fields replaced by the note about importing.
+    EXPECT_EQ(w.tabPages->currentPage(), 1);
+    EXPECT_EQ(w.windowTitle(), "Quorvia");
+    EXPECT_FALSE(w.chkShowStart->isChecked());
+    EXPECT_EQ(shownToolbar(w), "AStandard");
+    EXPECT_EQ(user("ShowStart"), "0");
+    EXPECT_TRUE(w.txtFields[1]->isHidden());
+    EXPECT_FALSE(w.lblImport->isHidden());
+    EXPECT_EQ(w.txtCount->text(), "No Records");
+    EXPECT_TRUE(w.chkShowContactExtras->isChecked());
+    EXPECT_EQ(w.lblSummary->text(), "Summary for today for Anna");
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+}
+
+TEST_F(Load, TheStartPageFollowsShowStartWithItsCaptionAndToolbar)
+{
+    addCompany("Acme", "A1");
+    addCompany("Zenith", "Z1");
+    setUser("DisplayOptions", "1");
+    const struct {
+        const char* showStart;
+        int page;
+        const char* caption;
+        const char* toolbar;
+        bool boxTicked;
+    } cases[] = {
+        {"0", 0, "Quorvia ", "AQuickFind", true},
+        {"1", 1, "Quorvia - Acme", "AStandard", false},
+        {"2", 2, "Quorvia - Acme", "AOthers", false},
+        {"3", 3, "Quorvia - Acme", "AMailing", false},
+        {"4", 4, "Quorvia - Acme", "AOthers", false},
+        {"5", 5, "Quorvia - Acme", "AExtra", false},
+        {"6", 6, "Quorvia - Acme", "ASales", false},
+        {"7", 7, "Quorvia - Acme", "ADiary", false},
+        {"8", 8, "Quorvia - Acme", "APlanner", false},
+        {"9", 0, "Quorvia ", "AQuickFind", false},
+        {"12", 1, "Quorvia", "AStandard", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.showStart);
+        setUser("ShowStart", c.showStart);
+        frmCompanies& w = load();
+        EXPECT_EQ(w.tabPages->currentPage(), c.page);
+        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(shownToolbar(w), c.toolbar);
+        EXPECT_EQ(w.chkShowStart->isChecked(), c.boxTicked);
+        EXPECT_EQ(w.txtCount->text(), "Record: 1 of 2");
+        // The diary's tabs replace the company's on the diary and planner pages.
+        EXPECT_EQ(w.tabPages->isTabVisible(8), c.page >= 7);
+        EXPECT_EQ(w.tabPages->isTabVisible(2), c.page < 7);
+        release();
+    }
+    // A start on the diary page writes the diary's user list with the current user.
+    EXPECT_EQ(user("UserList"), "Anna");
+}
+
+TEST_F(Load, OnTheOfflineCopyTheCaptionSaysDisconnectedAndBackupBulkDeleteAndRefreshAreOff)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    qv::gstrDataExt = ".ofl";
+    frmCompanies& w = load();
+    EXPECT_EQ(w.windowTitle(), "Disconnected Quorvia - Acme");
+    EXPECT_EQ(qv::gstrCaptionPrefix, "Disconnected Quorvia - ");
+    EXPECT_FALSE(w.tool("miFile", "miBackupData").isVisible());
+    EXPECT_FALSE(w.tool("miTools", "miDeleteCurrentlyFilteredRecords").isVisible());
+    EXPECT_FALSE(w.tool("AStandard", "miBRefresh").isEnabled());
+    EXPECT_FALSE(w.tool("AQuickFind", "miBRefresh").isEnabled());
+
+    // The offline toolbars of the mail-shot and sales pages.
+    w.tabPages->setCurrentPage(3);
+    EXPECT_EQ(shownToolbar(w), "AMailingOff");
+    w.tabPages->setCurrentPage(6);
+    EXPECT_EQ(shownToolbar(w), "ASalesOff");
+    EXPECT_FALSE(w.tool("miEdit", "miCopy").isEnabled());
+}
+
+TEST_F(Load, TheWeeklyBackupQuestionComesAfterMoreThanSevenDays)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    const QDate today = QDate::currentDate();
+    const struct {
+        int daysAgo;
+        QString dataSource;   // empty: the data file
+        int answer;
+        bool asked;
+        int lbDaysAgoAfter;
+    } cases[] = {
+        {7, {}, vb::vbNo, false, 7},
+        {8, {}, vb::vbNo, true, 0},
+        // Yes runs the backup, which writes "LB" only when it has written an archive.
+        {8, {}, vb::vbYes, true, 8},
+        {30, "MySQLDatabase\\db.example", vb::vbNo, false, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.daysAgo);
+        setMachine("LB", qv::Base64Enc(shortDate(today.addDays(-c.daysAgo))));
+        qv::gstrDataSource = c.dataSource.isEmpty() ? dataFile : c.dataSource;
+        MsgBoxScript boxes({c.answer});
+        load();
+        EXPECT_EQ(titles(boxes.shown()).contains("Weekly Reminder"), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(boxes.last().prompt, "Do you want to backup your data using the built in backup facility?");
+            EXPECT_EQ(boxes.last().buttons, vb::vbYesNo | vb::vbQuestion);
+        }
+        EXPECT_EQ(machine("LB"), qv::Base64Enc(shortDate(today.addDays(-c.lbDaysAgoAfter))));
+        release();
+    }
+}
+
+TEST_F(Load, AnUnreadableDateIsTakenAsMissingAndTheLoadingGoesOn)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    setMachine("LB", qv::Base64Enc("not a date"));
+    setMachine("UpdateChecked", "soon");
+    MsgBoxScript boxes;
+    frmCompanies& w = load();
+    // Each gets its default: "LB" today (no question), "UpdateChecked" 31 days back (the
+    // check runs), and every later step of the loading still ran.
+    EXPECT_EQ(machine("LB"), qv::Base64Enc(shortDate(QDate::currentDate())));
+    EXPECT_EQ(machine("UpdateChecked"), shortDate(QDate::currentDate().addDays(-31)));
+    EXPECT_FALSE(titles(boxes.shown()).contains("frmCompanies load"));
+    EXPECT_TRUE(titles(boxes.shown()).contains("Check for Product Updates"));
+    EXPECT_EQ(user("Buttons"), "0");
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
+}
+
+TEST_F(Load, ASettingThatIsNoNumberStopsTheLoadingWithItsBox)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    setUser("Sound", "loud");
+    MsgBoxScript boxes;
+    frmCompanies& w = load();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "frmCompanies load");
+    EXPECT_EQ(boxes.last().prompt, "13 Type mismatch");
+    // The steps after it did not run: the window stays on its designed page and caption.
+    EXPECT_TRUE(frmCompanies::isLoaded());
+    EXPECT_EQ(w.windowTitle(), "Quorvia");
+    EXPECT_EQ(user("Buttons"), "");
+}
+
+TEST_F(Load, TheStartPageBoxStoresZeroOrNine)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "9");
+    frmCompanies& w = load();
+    // The summary opened with the box clear; showing the summary page stores 0.
+    EXPECT_FALSE(w.chkShowStart->isChecked());
+    EXPECT_EQ(user("ShowStart"), "0");
+    w.chkShowStart->setChecked(true);
+    EXPECT_EQ(user("ShowStart"), "0");
+    w.chkShowStart->setChecked(false);
+    EXPECT_EQ(user("ShowStart"), "9");
+}
+
+TEST_F(Load, TheSortItemOfTheStoredOrderIsTicked)
+{
+    const struct {
+        const char* order;
+        bool entry, aToZ, zToA;
+    } cases[] = {
+        {"CompanyId", true, false, false},
+        {"Company", false, true, false},
+        {"Company DESC", false, false, true},
+        {"Town", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        qv::gstrSortOrder = c.order;
+        frmCompanies& w = load();
+        EXPECT_EQ(w.tool("miSort", "miOrderofEntry-Default").isPressed(), c.entry);
+        EXPECT_EQ(w.tool("miSort", "miCompanyName-AtoZ").isPressed(), c.aToZ);
+        EXPECT_EQ(w.tool("miSort", "miCompanyName-ZtoA").isPressed(), c.zToA);
+        release();
+    }
+}
+
+} // namespace

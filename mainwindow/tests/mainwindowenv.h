@@ -1,0 +1,169 @@
+#pragma once
+// A machine where the program has started before, for the main window's tests: temporary
+// settings folders, a data file made from the blank one, the program-wide values that the
+// connection and the diary log-on set before the main window loads, and no region file
+// (the default terms). The settings that would ask a question at load ("LB", the last
+// backup, and "UpdateChecked") are set to today; a test that wants a first run clears them.
+// The main window is unloaded after each test without ending anything.
+
+#include "mainwindow/frmcompanies.h"
+
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/datacontrol.h"
+#include "platform/menubar.h"
+#include "platform/pagecontrol.h"
+#include "startup/inifiles.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#ifndef QV_PROGRAM_DIR
+#error "QV_PROGRAM_DIR names the build's program folder"
+#endif
+
+namespace qvtest {
+
+class MainWindowEnv : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "QV_UPDATE_URL"})
+            saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                                   : std::nullopt});
+        qputenv("XDG_DATA_HOME", tmp.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+        // An update check that runs asks a port where nothing answers.
+        qputenv("QV_UPDATE_URL", "http://127.0.0.1:9/");
+        QDir().mkpath(commonFolder());
+        QDir().mkpath(userFolder());
+        QDir().mkpath(tmp.filePath("bin"));
+        qv::SetAppPath(tmp.filePath("bin"));
+
+        dataFile = commonFolder() + "/QVData.dat";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/NewDataFile.dat"), dataFile));
+        QFile::setPermissions(dataFile, QFile::permissions(dataFile) | QFileDevice::WriteOwner);
+        qv::gstrConnection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dataFile + ";Persist Security Info=False";
+        qv::gstrDataSource = dataFile;
+        qv::gstrDataExt = ".dat";
+        qv::SetDialect(adodb::Backend::File);
+        qv::gstrDbRole.clear();
+        qv::gstrAppTitle = "Quorvia";
+        qv::gstrCurrentUser = "Anna";
+        qv::gstrSortOrder = "CompanyId";
+        qv::gstrReportFilter.clear();
+
+        setMachine("LB", qv::Base64Enc(shortDate(QDate::currentDate())));
+        setMachine("UpdateChecked", shortDate(QDate::currentDate()));
+    }
+
+    void TearDown() override
+    {
+        release();
+        qv::SetAppPath(QString());
+        qv::gstrDataExt = ".dat";
+        for (const auto& [name, value] : saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+    // Loads the main window (its first use).
+    frmCompanies& load() { return frmCompanies::instance(); }
+
+    // Unloads the main window as a change of data file does: nothing is asked or ended.
+    static void release()
+    {
+        if (frmCompanies::isLoaded()) {
+            frmCompanies::instance().mblnChangeFile = true;
+            frmCompanies::unload();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
+    QString userFolder() const { return tmp.filePath("config") + "/Quorvia Desk"; }
+
+    static QString shortDate(const QDate& d) { return QLocale::system().toString(d, qv::ShortDateFormat()); }
+
+    static void setMachine(const QString& key, const QString& value)
+    {
+        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, key, qv::REG_SZ, value);
+    }
+    static void setUser(const QString& key, const QString& value)
+    {
+        qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, key, qv::REG_SZ, value);
+    }
+    QString machine(const QString& key) const
+    {
+        return qv::INIGetSettingString("Config", key, commonFolder() + "/QVconfig.ini", QString());
+    }
+    QString user(const QString& key) const
+    {
+        return qv::INIGetSettingString("Config", key, userFolder() + "/QVUser.ini", QString());
+    }
+    void clearMachine(const QString& key) const { setMachine(key, QString()); }
+
+    // Adds a company and returns its key.
+    long addCompany(const QString& name, const QString& reference) const
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        cn.execute("INSERT INTO Company (Company, Reference) VALUES (?, ?)", {name, reference});
+        adodb::Recordset rs = cn.openRecordset("SELECT CompanyId FROM Company WHERE Reference = ?",
+                                               adodb::LockType::ReadOnly, {reference});
+        return rs.fields("CompanyId").value().toLongLong();
+    }
+
+    void addContact(long companyId, const QString& first, const QString& last) const
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        cn.execute("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) VALUES (?, ?, ?)",
+                   {qlonglong(companyId), first, last});
+    }
+
+    QString companyName(long companyId) const
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        adodb::Recordset rs = cn.openRecordset("SELECT Company FROM Company WHERE CompanyId = ?",
+                                               adodb::LockType::ReadOnly, {qlonglong(companyId)});
+        return rs.eof() ? QString() : rs.fields("Company").value().toString();
+    }
+
+    // The visible toolbar band of the window's menu bar.
+    static QString shownToolbar(const frmCompanies& w)
+    {
+        QString shown;
+        for (const QString& name : w.barMenu->bandNames())
+            if (w.barMenu->band(name).kind() == vb::BandKind::Toolbar && w.barMenu->band(name).isVisible())
+                shown += (shown.isEmpty() ? "" : ",") + name;
+        return shown;
+    }
+
+    static QString currentCompany(frmCompanies& w)
+    {
+        return w.datPrimaryRS->Recordset().fields("Company").value().toString();
+    }
+
+    QTemporaryDir tmp;
+    QString dataFile;
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+};
+
+} // namespace qvtest

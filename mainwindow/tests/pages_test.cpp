@@ -1,0 +1,148 @@
+// The page switch: its refusals, the save of the company record when its pages are left,
+// the toolbar band and Edit items of each page, the start page it stores, and the tab tips.
+#include "mainwindowenv.h"
+
+#include "mainwindow/modmenusandtools.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace qvtest;
+
+namespace {
+
+using Pages = MainWindowEnv;
+
+TEST_F(Pages, WithNoCompaniesThePagesOfACompanyAreRefusedWithEmptyData)
+{
+    frmCompanies& w = load();
+    for (int page : {2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(page);
+        MsgBoxScript boxes;
+        EXPECT_FALSE(w.tabPages->setCurrentPage(page));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Empty data");
+        EXPECT_EQ(boxes.last().prompt, "You need to add records or import data before you can do this.");
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbInformation);
+        EXPECT_EQ(w.tabPages->currentPage(), 1);
+    }
+    for (int page : {0, 7, 8, 1}) {
+        EXPECT_TRUE(w.tabPages->setCurrentPage(page)) << page;
+        EXPECT_EQ(w.tabPages->currentPage(), page);
+    }
+}
+
+TEST_F(Pages, LeavingTheRecordPageSavesTheRecordAndOtherPagesDoNot)
+{
+    const long acme = addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    auto* name = static_cast<QLineEdit*>(w.txtFields[1]);
+    name->setText("Acme Ltd");
+    ASSERT_TRUE(w.tabPages->setCurrentPage(2));
+    EXPECT_EQ(companyName(acme), "Acme Ltd");
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Acme Ltd");
+    EXPECT_EQ(shownToolbar(w), "AOthers");
+
+    // A change made while the calls page is shown waits for the record pages' own save.
+    name->setText("Acme Group");
+    ASSERT_TRUE(w.tabPages->setCurrentPage(3));
+    EXPECT_EQ(companyName(acme), "Acme Ltd");
+    ASSERT_TRUE(w.tabPages->setCurrentPage(5));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(0));
+    EXPECT_EQ(companyName(acme), "Acme Group");
+}
+
+TEST_F(Pages, ANewCompanyWithoutDetailsMayNotLeaveForItsActivityPages)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    w.datPrimaryRS->Recordset().addNew();
+    ASSERT_TRUE(w.txtCompanyId->text().isEmpty());
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.tabPages->setCurrentPage(4));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "No Details Entered");
+    EXPECT_EQ(boxes.last().prompt, "Enter some record or address details first");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
+    EXPECT_EQ(w.tabPages->currentPage(), 1);
+}
+
+TEST_F(Pages, EachPageShowsItsToolbarEditItemsAndMenuItemsAndBecomesTheStartPage)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    const struct {
+        int page;
+        const char* toolbar;
+        bool editItems;
+        const char* caption;
+        bool navigation;
+    } cases[] = {
+        {2, "AOthers", false, "Quorvia - Acme", true},   {3, "AMailing", false, "Quorvia - Acme", true},
+        {4, "AOthers", false, "Quorvia - Acme", true},   {5, "AExtra", true, "Quorvia - Acme", true},
+        {6, "ASales", false, "Quorvia - Acme", true},    {7, "ADiary", false, "Quorvia - Diary", false},
+        {8, "APlanner", false, "Quorvia - Planner", false}, {0, "AQuickFind", false, "Quorvia ", false},
+        {1, "AStandard", true, "Quorvia - Acme", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(w.tabPages->setCurrentPage(c.page));
+        EXPECT_EQ(shownToolbar(w), c.toolbar);
+        EXPECT_EQ(w.tool("miEdit", "miCopy").isEnabled(), c.editItems);
+        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(w.txtCount->isHidden(), !c.navigation);
+        EXPECT_EQ(user("ShowStart"), QString::number(c.page));
+        EXPECT_EQ(w.tool("miEdit", "miCopyChart").isVisible(), c.page == 6);
+        EXPECT_EQ(w.tool("miPrint", "miPlanner").isVisible(), c.page == 8);
+        EXPECT_EQ(w.tool("miAppointments", "miDeleteAppt").isVisible(), c.page == 7);
+    }
+    // With the start-page box ticked, only the summary page is stored.
+    w.chkShowStart->setChecked(true);
+    ASSERT_TRUE(w.tabPages->setCurrentPage(4));
+    EXPECT_EQ(user("ShowStart"), "0");
+    // A missing diary view is stored as 0 and changes nothing.
+    ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+    EXPECT_EQ(user("DiaryView"), "0");
+    qv::RunMenuChoice("miB5Day", 7);
+    ASSERT_TRUE(w.tabPages->setCurrentPage(1));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+    EXPECT_TRUE(w.tool("ADiary", "miB5Day").isPressed());
+    EXPECT_FALSE(w.tool("ADiary", "miB1Day").isPressed());
+}
+
+TEST_F(Pages, TheExtraPageHasNoSearchWithoutUserFields)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    ASSERT_TRUE(w.tabPages->setCurrentPage(5));
+    EXPECT_FALSE(w.tool("AExtra", "miBSearch").isEnabled());
+    ASSERT_TRUE(w.tabPages->setCurrentPage(4));
+    EXPECT_TRUE(w.tool("AOthers", "miBSearch").isEnabled());
+
+    release();
+    adodb::Connection cn;
+    cn.open(qv::gstrConnection);
+    cn.execute("ALTER TABLE Company ADD Region varchar(255)");
+    cn.execute("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES ('Region', 0, 1)");
+    frmCompanies& again = load();
+    ASSERT_TRUE(again.tabPages->setCurrentPage(5));
+    EXPECT_TRUE(again.tool("AExtra", "miBSearch").isEnabled());
+}
+
+TEST_F(Pages, AnUnknownViewNameChangesNoToolbar)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "2");
+    frmCompanies& w = load();
+    qv::SetToolbarForTab("calls");
+    qv::SetToolbarForTab("Summary");
+    EXPECT_EQ(shownToolbar(w), "AOthers");
+    EXPECT_FALSE(w.tool("miEdit", "miCut").isEnabled());
+}
+
+} // namespace
