@@ -1,0 +1,108 @@
+// The main window opening on a large data file.
+//
+// BM_OpenMainWindow: create and load frmCompanies (offscreen) on 100,000 companies, as the
+//   diary log-on does at start-up, and unload it again. The company list reads its keys and
+//   the current row only; the twin reads the same keys and row with the SQLite C API.
+
+#include "benchdata.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace qvbench;
+
+namespace {
+
+constexpr int kCompanies = 100000;
+
+// The program's surroundings for a start: an application object, settings folders of its
+// own with the questions of the loading answered (backup and update check done today), and
+// the values the connection and the diary log-on set before the window loads.
+void prepareStart(const QString& dataFile)
+{
+    static int argc = 1;
+    static char name[] = "qvbench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = nullptr;
+    static QTemporaryDir settings;
+    if (!app) {
+        app = new QApplication(argc, argv);
+        qputenv("XDG_DATA_HOME", settings.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", settings.filePath("config").toUtf8());
+        QDir().mkpath(settings.filePath("data/Quorvia Desk"));
+        QDir().mkpath(settings.filePath("config/Quorvia Desk"));
+        const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
+        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "LB", qv::REG_SZ, qv::Base64Enc(today));
+        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "UpdateChecked", qv::REG_SZ, today);
+        qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, "ShowStart", qv::REG_SZ, "1");
+        // A box would wait for a person: none may appear.
+        vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
+            std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
+            std::abort();
+            return 0;
+        });
+    }
+    qv::gstrConnection = connectionString(dataFile);
+    qv::gstrDataSource = dataFile;
+    qv::gstrDataExt = ".dat";
+    qv::SetDialect(adodb::Backend::File);
+    qv::gstrCurrentUser = "Anna";
+    qv::gstrSortOrder = "CompanyId";
+}
+
+void BM_OpenMainWindow(benchmark::State& state)
+{
+    prepareStart(dataFileWithCompanies(kCompanies));
+    for (auto _ : state) {
+        frmCompanies& w = frmCompanies::instance();
+        benchmark::DoNotOptimize(w.windowTitle());
+        state.PauseTiming();
+        w.mblnChangeFile = true;
+        frmCompanies::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMainWindow)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
+{
+    const QString path = dataFileWithCompanies(kCompanies);
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* keys = nullptr;
+        sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &keys, nullptr);
+        sqlite3_int64 first = 0;
+        int n = 0;
+        while (sqlite3_step(keys) == SQLITE_ROW) {
+            if (n++ == 0)
+                first = sqlite3_column_int64(keys, 0);
+        }
+        sqlite3_finalize(keys);
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Company WHERE CompanyId = ?", -1, &row, nullptr);
+        sqlite3_bind_int64(row, 1, first);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(row); ++i)
+                benchmark::DoNotOptimize(sqlite3_column_text(row, i));
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_OpenMainWindow_RawSqlite)->Unit(benchmark::kMillisecond);
+
+} // namespace
