@@ -5,13 +5,16 @@
 #include "standins.h"
 
 #include "appointments/tasksorcalls.h"
+#include "customise/frmdiaryoptions.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 #include "records/recordplaceholders.h"
+#include "startup/frmsplash.h"
 #include "startup/links.h"
 #include "startup/modglobals.h"
 
@@ -85,7 +88,11 @@ void mnuHelpTopics()
 
 void mnuHelpAbout()
 {
-    ShowAboutBox();
+    // Loaded while the main window is, the splash window is the About box.
+    {
+        frmSplash about(&mainWindow());
+        vb::ShowModal(about);
+    }
     mainWindow().barMenu->refresh();
 }
 
@@ -289,6 +296,14 @@ void setEditItems(bool enabled)
 }
 
 } // namespace
+
+void ShowDiaryOptions(int page)
+{
+    frmDiaryOptions options(&mainWindow());
+    if (page >= 0)
+        options.selectPage(page);
+    vb::ShowModal(options);
+}
 
 void RunMenuChoice(const QString& strTool, int intTab)
 {

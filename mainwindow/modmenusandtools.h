@@ -41,4 +41,8 @@ void mnuEditPaste();
 // Puts the sales chart on the clipboard as a picture.
 void mnuChartCopy();
 
+// The options dialog, shown modally on the page of `page` (0 General, 1 Diary, 2 Layout;
+// -1: the page it opens with) and released when it has closed.
+void ShowDiaryOptions(int page);
+
 } // namespace qv

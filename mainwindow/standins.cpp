@@ -27,7 +27,6 @@ void SetSchemeWhiteRed() {}
 void SetSchemeWhiteOrange() {}
 void SetSchemeNativeTheme() {}
 void ResizeCols(bool) {}
-void ShowDiaryOptions(int) {}
 
 void CheckSaveAppt() {}
 
@@ -177,7 +176,6 @@ void mnuAddNewContact() {}
 void mnuMoveContact() {}
 void mnuCancelContactMove() {}
 
-void ShowAboutBox() {}
 void PrepareComparisonFile() {}
 
 int SynchToOffline(bool)

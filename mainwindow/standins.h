@@ -24,9 +24,6 @@ void SetSchemeWhiteOrange();
 void SetSchemeNativeTheme();
 // Nothing: the list columns keep their widths.
 void ResizeCols(bool blnNotUsed);
-// The options dialog, shown modally on the page of `page` (0 General, 1 Diary, 2 Layout;
-// -1 the page it opens with) and released when it has closed.
-void ShowDiaryOptions(int page);
 
 // ---- The diary -------------------------------------------------------------------------
 void CheckSaveAppt();                  // nothing: there is no day view to save from
@@ -125,8 +122,7 @@ void mnuAddNewContact();               // nothing
 void mnuMoveContact();                 // nothing
 void mnuCancelContactMove();           // nothing
 
-// ---- The About box and the synchronisation ------------------------------------------------
-void ShowAboutBox();                   // nothing
+// ---- The synchronisation ------------------------------------------------------------------
 void PrepareComparisonFile();          // nothing
 // Asks "Do you wish to close <product>?" (OK and Cancel); Cancel returns 2 and writes
 // nothing; OK records the time of the last connection ("LO") and "Online" ("LW") and

@@ -5,7 +5,9 @@
 #include "mainwindow/menulayout.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/gridlist.h"
+#include "customise/frmdiaryoptions.h"
 #include "testsupport/launchscript.h"
+#include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QAction>
@@ -14,7 +16,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 
 using namespace qvtest;
 
@@ -193,6 +197,42 @@ TEST_F(Menus, CopyAndCutAppointmentEnablePasteAppointment)
     qv::RunMenuChoice("miCutAppt", 7);
     EXPECT_TRUE(w.tool("miEdit", "miPasteAppt").isEnabled());
     EXPECT_EQ(w.gstrDeleteMessage, "");
+}
+
+TEST_F(Menus, TheOptionsOpenOnTheirLayoutPageFromTheBarAndOnTheirOwnFromTheToolsMenu)
+{
+    frmCompanies& w = load();
+    const auto shownPage = [](QDialog& d) { return d.findChild<QTabWidget*>("tabOptions")->currentIndex(); };
+    int ownPage = -1;
+    {
+        frmDiaryOptions fresh;
+        ownPage = shownPage(fresh);
+    }
+    ModalScript modals;
+    QList<int> pages;
+    for (int i = 0; i < 2; ++i)
+        modals.expect("frmDiaryOptions", [&](QDialog& d) {
+            pages << shownPage(d);
+            d.done(QDialog::Rejected);
+        });
+    emit w.barMenu->Customize();
+    qv::RunMenuChoice("miOptions", 1);
+    EXPECT_EQ(pages, QList<int>({2, ownPage}));
+}
+
+TEST_F(Menus, AboutShowsTheSplashWindowAsTheAboutBox)
+{
+    frmCompanies& w = load();
+    ModalScript modals;
+    modals.expect("frmSplash", [](QDialog& d) {
+        auto* close = d.findChild<QPushButton*>("cmdClose");
+        ASSERT_NE(close, nullptr);
+        EXPECT_FALSE(close->isHidden());
+        close->click();
+    });
+    w.tool("miHelp", "miAboutQuorvia").action()->trigger();
+    EXPECT_EQ(modals.shown(), QStringList{"frmSplash"});
+    EXPECT_EQ(w.tool("miHelp", "miAboutQuorvia").caption(), "About Quorvia");
 }
 
 } // namespace
