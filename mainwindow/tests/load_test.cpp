@@ -2,6 +2,7 @@
 // the captions, the offline copy, the weekly backup question and the update check.
 #include "mainwindowenv.h"
 
+#include "startup/regioninfo.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
@@ -232,6 +233,21 @@ TEST_F(Load, TheSortItemOfTheStoredOrderIsTicked)
         EXPECT_EQ(w.tool("miSort", "miCompanyName-ZtoA").isPressed(), c.zToA);
         release();
     }
+}
+
+TEST_F(Load, TheRegionFileRelabelsThePagesAndTheMenusOpenWithTheirAllCaptions)
+{
+    qv::SetAppPath(QStringLiteral(QV_PROGRAM_DIR));
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "1");
+    frmCompanies& w = load();
+    EXPECT_EQ(w.tabPages->caption(0), "QuickFind");
+    EXPECT_EQ(w.tabPages->caption(1), qv::gstrTermTabContacts);
+    EXPECT_EQ(w.tabPages->caption(8), qv::gstrTermPlanner);
+    EXPECT_EQ(w.tool("miCompanyDetails", "miAllCompaniesCompany").caption(), "All " + qv::gstrTermRecords);
+    EXPECT_EQ(w.tool("miTools", "miDeleteCurrentlyFilteredRecords").caption(), "Delete All Records");
+    EXPECT_EQ(w.tool("miHelp", "miAboutQuorvia").caption(), "About Quorvia");
+    EXPECT_FALSE(w.tool("miPrint", "miChartPrint").isVisible());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
 
 using namespace qvtest;
 
@@ -143,6 +145,27 @@ TEST_F(Pages, AnUnknownViewNameChangesNoToolbar)
     qv::SetToolbarForTab("Summary");
     EXPECT_EQ(shownToolbar(w), "AOthers");
     EXPECT_FALSE(w.tool("miEdit", "miCut").isEnabled());
+}
+
+TEST_F(Pages, PointingAtATabShowsWhatThePageIsFor)
+{
+    addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    w.Show();
+    QTabBar* strip = w.tabPages->tabBar();
+    const struct {
+        int tab;
+        const char* tip;
+    } cases[] = {
+        {1, "Record contact information here"},
+        {5, "Record extra information about a record here"},
+        {0, "Quickly find a record"},
+        {7, "Record appointments and tasks to do here"},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseMove(strip, strip->tabRect(c.tab).center());
+        EXPECT_EQ(w.tabPages->stripToolTip(), c.tip) << c.tab;
+    }
 }
 
 } // namespace
