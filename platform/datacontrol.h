@@ -146,6 +146,10 @@ public:
     void Refresh();
 
     DataRecordset& Recordset() { return m_recordset; }
+    // The connection the record set reads and writes through (ADO's ActiveConnection):
+    // statements run on it take part in the transactions begun on it, with the record
+    // set's own writes. Open after the first Refresh.
+    adodb::Connection& ActiveConnection() { return m_connection; }
 
     // Binds a QLineEdit, QTextEdit (memo), QCheckBox or QComboBox (a list the program
     // fills) to a field; a box bound again takes the new field. A non-empty display format
