@@ -12,7 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
-#include "records/recordplaceholders.h"
+#include "records/companyrecord.h"
 #include "startup/driveandfile.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
@@ -145,6 +145,8 @@ frmCompanies::frmCompanies()
     connect(chkShowStart, &QCheckBox::toggled, this, &frmCompanies::chkShowStart_Click);
     connect(datPrimaryRS, &vb::DataControl::MoveComplete, this, [this](int) { datPrimaryRS_MoveComplete(); });
     txtCount->installEventFilter(this);
+    // The company record page's own handlers.
+    qv::ConnectRecordPage(*this);
 }
 
 frmCompanies::~frmCompanies()

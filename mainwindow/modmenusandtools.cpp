@@ -13,7 +13,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
-#include "records/recordplaceholders.h"
+#include "records/companyrecord.h"
 #include "startup/frmsplash.h"
 #include "startup/links.h"
 #include "startup/modglobals.h"

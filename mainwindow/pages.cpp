@@ -14,7 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
-#include "records/recordplaceholders.h"
+#include "records/companyrecord.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"

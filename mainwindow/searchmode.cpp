@@ -15,7 +15,7 @@
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 #include "platform/adodb/errors.h"
-#include "records/recordplaceholders.h"
+#include "records/companyrecord.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"

@@ -1,0 +1,236 @@
+// The company record page: the record counter and the empty-list layout after each move of
+// the company list, the last-change stamp at the first change of a row, the list's errors,
+// the change check that the save and the navigation run first, and the undo.
+#include "companyrecord.h"
+#include "recordwindow.h"
+
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/boundcontrols.h"
+#include "platform/datacontrol.h"
+#include "platform/pagecontrol.h"
+#include "startup/regioninfo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+
+using namespace qv::rec;
+
+namespace {
+
+// The number of record-page boxes and the indexes of its two date boxes and its notes.
+constexpr int RecordBoxes = 18;
+constexpr int NotesBox = 17;
+
+bool isDateBox(int index)
+{
+    return index == 10 || index == 13;
+}
+
+// A value or a typed text in the short date form; a text that is no date stays as typed.
+QString shortDateText(const QVariant& value, const QString& displayFormat)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return vb::FormatFieldValue(QVariant(value.toDate()), QStringLiteral("Short Date"));
+    const QString text = value.toString();
+    if (const auto date = vb::ParseUserDate(text, displayFormat))
+        return vb::FormatFieldValue(QVariant(date->toDate()), QStringLiteral("Short Date"));
+    return text;
+}
+
+// Line ends compared as the user sees them: a memo box gives its lines back with LF alone.
+QString sameLineEnds(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Whether a box's text stands for another value than the field held when it was read.
+bool boxChanged(const QWidget* box, const QVariant& original, bool dateBox)
+{
+    const QString text = boxText(box);
+    if (!text.isEmpty() && original.isNull())
+        return true;
+    const QString format = vb::DisplayFormat(box);
+    if (dateBox)
+        return shortDateText(original, format) != shortDateText(QVariant(text), format);
+    if (original.isNull())
+        return false;   // an empty box over a Null field
+    return sameLineEnds(vb::FormatFieldValue(original, format)) != sameLineEnds(text);
+}
+
+bool comboChanged(const QComboBox* combo, const QVariant& original)
+{
+    const QString text = combo->currentText();
+    if (original.isNull())
+        return !text.isEmpty();
+    return text != original.toString();
+}
+
+// A tick against its column: a Null column counts as not ticked, so ticking a box over a
+// Null column is a change like any other.
+bool checkChanged(const QCheckBox* box, const QVariant& original)
+{
+    const bool stored = !original.isNull() && original.toLongLong() != 0;
+    return (checkValue(box) == 1) != stored;
+}
+
+bool hasCurrentRow(const vb::DataRecordset& rs)
+{
+    return rs.isOpen() && (rs.editMode() == adodb::EditMode::Add || rs.absolutePosition() > 0);
+}
+
+} // namespace
+
+// ---- The list's notifications --------------------------------------------------------------
+
+void frmCompanies::datPrimaryRS_MoveComplete()
+{
+    try {
+        const vb::DataRecordset& rs = datPrimaryRS->Recordset();
+        if (!rs.isOpen())
+            return;
+        const int count = rs.recordCount();
+        if (count == 0) {
+            qv::HideFields();
+            return;
+        }
+        // While a new row is being added the position is undetermined: the counter stays.
+        const int position = rs.absolutePosition();
+        if (position < 1)
+            return;
+        txtCount->setText((SearchActive() ? QStringLiteral("Filtered records: ") : QStringLiteral("Record: "))
+                          + QString::number(position) + QStringLiteral(" of ") + QString::number(count));
+    } catch (const vb::VbError& e) {
+        if (e.number() == adodb::adoerr::NoCurrentRecord || e.description().contains(QStringLiteral("Row handle referred to a deleted row")))
+            return;
+        errorBox(e, QStringLiteral(" in procedure datPrimaryRS_MoveComplete of Form frmCompanies"));
+    }
+}
+
+namespace qv {
+
+void datPrimaryRS_WillChangeRecord(int adReason, bool*)
+{
+    if (adReason != vb::adRsnFirstChange)
+        return;
+    try {
+        // A row being added has no key yet, and gets no stamp.
+        const QVariant key = window().datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value();
+        if (!key.isNull())
+            UpdateDTG(long(key.toLongLong()));
+    } catch (const vb::VbError&) {
+        // No current row: nothing to stamp.
+    }
+}
+
+void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDisplay)
+{
+    // One box for each failure: the control's own display of it is always suppressed.
+    if (Number == vb::DataControl::QueryFailed)
+        vb::MsgBox(QStringLiteral("There is an error in your search criteria"), vb::vbExclamation, QStringLiteral("Error"));
+    else
+        vb::MsgBox(QString::number(Number) + QLatin1Char(' ') + Description, vb::vbExclamation, QStringLiteral("Error in Query"));
+    *fCancelDisplay = true;
+}
+
+// ---- The last-change stamp -------------------------------------------------------------------
+
+void UpdateDTG(long lngCompanyId)
+{
+    try {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        // The stamp is a real date and time, bound as a value: never the locale's text.
+        const QDateTime now = QDateTime::currentDateTime();
+        cn.execute(QStringLiteral("UPDATE Company SET DTG = ? WHERE CompanyId = ?"),
+                   {QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())),
+                    qlonglong(lngCompanyId)});
+    } catch (const vb::VbError&) {
+        // The stamp is then simply not written.
+    }
+}
+
+// ---- The change check -------------------------------------------------------------------------
+
+bool CheckRecordChanged(bool& blnNotes)
+{
+    frmCompanies& w = window();
+    vb::DataControl& dat = *w.datPrimaryRS;
+    vb::DataRecordset& rs = dat.Recordset();
+    bool changed = false;
+    try {
+        if (!hasCurrentRow(rs))
+            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
+        const auto original = [&](const QWidget* box) { return rs.fields(dat.boundField(box)).originalValue(); };
+
+        for (int i = 0; i < RecordBoxes; ++i) {
+            if (boxChanged(w.txtFields[i], original(w.txtFields[i]), isDateBox(i))) {
+                changed = true;
+                if (i == NotesBox && serverBackEnd())
+                    blnNotes = true;
+            }
+        }
+        // The status and the category, each against its own column.
+        for (const QComboBox* combo : {w.cboStatus, w.cboCategory})
+            if (comboChanged(combo, original(combo)))
+                changed = true;
+        for (const QCheckBox* box : {w.chkInclude, w.chkNeverMail, w.chkIndiComp})
+            if (checkChanged(box, original(box)))
+                changed = true;
+        // The user-field boxes are shown from the first on; the first hidden one ends them.
+        for (const QLineEdit* box : w.txtUserDefined) {
+            if (box->isHidden())
+                break;
+            try {
+                const bool dateBox = vb::DisplayFormat(box) == gstrDateFormat;
+                if (boxChanged(box, original(box), dateBox))
+                    changed = true;
+            } catch (const vb::VbError& e) {
+                // A user field whose column has gone is passed over.
+                if (e.number() != adodb::adoerr::ItemNotFound)
+                    throw;
+            }
+        }
+        return changed;
+    } catch (const vb::VbError& e) {
+        if (e.number() == adodb::adoerr::NoCurrentRecord)
+            return false;
+        if (e.description().contains(QStringLiteral("referred to a deleted row")))
+            return changed;
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure CheckRecordChanged of frmCompanies"),
+                   vb::vbOKOnly, QStringLiteral("Error"));
+        return false;
+    }
+}
+
+} // namespace qv
+
+// ---- Undo ---------------------------------------------------------------------------------------
+
+void frmCompanies::UndoChanges()
+{
+    vb::DataRecordset& rs = datPrimaryRS->Recordset();
+    // Both steps run: a cancel the list refuses still lets the row be read again.
+    for (int step = 1; step <= 2; ++step) {
+        try {
+            if (step == 1)
+                rs.cancelUpdate();
+            else
+                rs.move(0);
+        } catch (const vb::VbError& e) {
+            if (e.description() == QLatin1String("Operation was canceled."))
+                continue;
+            if (e.number() == adodb::adoerr::NoCurrentRecord)
+                vb::MsgBox(QStringLiteral("You cannot undo when you have nothing to undo"), vb::vbInformation,
+                           QStringLiteral("Error Undoing"));
+            else
+                errorBox(e, QString(), QStringLiteral("Error Undoing/Updating UndoChanges"));
+            return;
+        }
+    }
+}
