@@ -1,0 +1,157 @@
+// The record page: the counter and the empty-list layout, the stamp at the first change of
+// a row, the change check, and the undo.
+#include "recordenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+
+using namespace qvtest;
+
+namespace {
+
+const QDateTime OldStamp(QDate(2001, 2, 3), QTime(4, 5, 6));
+
+using RecordPage = RecordTest;
+
+TEST_F(RecordPage, AnEmptyListShowsTheNoteAndLeavesTheCounter)
+{
+    frmCompanies& w = load();
+    EXPECT_EQ(w.txtCount->text(), "No Records");
+    EXPECT_TRUE(w.txtFields[1]->isHidden());
+    EXPECT_TRUE(w.lblLabels[17]->isHidden());
+    EXPECT_TRUE(w.ctContacts->isHidden());
+    EXPECT_FALSE(w.lblImport->isHidden());
+}
+
+TEST_F(RecordPage, TheCounterReadsThePositionFilteredAndUnfiltered)
+{
+    for (int i = 1; i <= 20; ++i)
+        addCompany(QString("Company %1").arg(i, 2, 10, QChar('0')), QString("R%1").arg(i),
+                   {{"Town", i % 5 == 0 ? "Hull" : "Leeds"}});
+    frmCompanies& w = load();
+    EXPECT_EQ(w.txtCount->text(), "Record: 1 of 20");
+    qv::cmdNavigate_Click(3);
+    EXPECT_EQ(w.txtCount->text(), "Record: 20 of 20");
+    qv::cmdNavigate_Click(1);
+    EXPECT_EQ(w.txtCount->text(), "Record: 19 of 20");
+
+    filter(w, "Town = 'Leeds'");
+    EXPECT_EQ(w.txtCount->text(), "Filtered records: 1 of 16");
+    for (int i = 0; i < 4; ++i)
+        qv::cmdNavigate_Click(2);
+    EXPECT_EQ(w.txtCount->text(), "Filtered records: 5 of 16");
+    EXPECT_EQ(text(w.txtFields[1]), "Company 06");
+
+    w.RestoreAllRecords();
+    EXPECT_EQ(w.txtCount->text(), "Record: 6 of 20");
+    EXPECT_EQ(text(w.txtFields[1]), "Company 06");
+}
+
+TEST_F(RecordPage, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStamp)
+{
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
+    frmCompanies& w = load();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    type(w.txtFields[6], "York");
+    const QDateTime stamp = stored(id, "DTG").toDateTime();
+    EXPECT_GE(stamp, before);
+    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+
+    // Further changes of the same row before it is saved do not stamp again.
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+    type(w.txtFields[3], "1 High Street");
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
+
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {stamp, qlonglong(id)});
+    w.UndoChanges();
+    EXPECT_EQ(text(w.txtFields[6]), "Leeds");
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), stamp);
+    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+}
+
+TEST_F(RecordPage, TheChangeCheckFindsWhatTheUserChanged)
+{
+    exec("INSERT INTO CategoryType (CatId) VALUES ('Trade'), ('Retail')");
+    exec("INSERT INTO ProspectType (ProspectId) VALUES ('Hot'), ('Cold')");
+    const struct {
+        const char* what;
+        QVariantMap stored;
+        std::function<void(frmCompanies&)> edit;
+        bool changed;
+    } cases[] = {
+        {"nothing", {}, [](frmCompanies&) {}, false},
+        {"the category alone", {{"Category", "Trade"}},
+         [](frmCompanies& w) { w.cboCategory->setCurrentText("Retail"); }, true},
+        {"the status", {{"ProspectId", "Hot"}}, [](frmCompanies& w) { w.cboStatus->setCurrentText("Cold"); }, true},
+        {"a tick over a Null column", {{"NeverMail", QVariant()}},
+         [](frmCompanies& w) { w.chkNeverMail->setChecked(true); }, true},
+        {"a tick over False", {{"NeverMail", 0}}, [](frmCompanies& w) { w.chkNeverMail->setChecked(true); }, true},
+        {"the same date written otherwise", {{"FirstContactDate", QDate(2024, 7, 1)}},
+         [](frmCompanies& w) { type(w.txtFields[13], "2024-07-01"); }, false},
+        {"another date", {{"FirstContactDate", QDate(2024, 7, 1)}},
+         [](frmCompanies& w) { type(w.txtFields[13], "2024-07-02"); }, true},
+        {"a box cleared", {{"Town", "Leeds"}}, [](frmCompanies& w) { type(w.txtFields[6], ""); }, true},
+        {"an empty box over Null", {{"Town", QVariant()}}, [](frmCompanies& w) { type(w.txtFields[6], ""); }, false},
+        {"the notes", {{"Notes", "Line one\r\nLine two"}},
+         [](frmCompanies& w) { type(w.txtFields[17], "Line one\nLine two\nLine three"); }, true},
+        {"the notes shown as they are", {{"Notes", "Line one\r\nLine two"}}, [](frmCompanies&) {}, false},
+    };
+    for (const auto& c : cases)
+        addCompany(c.what, c.what, c.stored);
+    frmCompanies& w = load();
+    qvtest::MsgBoxScript boxes;
+    for (const auto& c : cases) {
+        c.edit(w);
+        bool notes = false;
+        EXPECT_EQ(qv::CheckRecordChanged(notes), c.changed) << c.what;
+        EXPECT_FALSE(notes) << "the data file never sets the notes flag";
+        w.UndoChanges();
+        qv::cmdNavigate_Click(2);
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(RecordPage, UndoWithNothingToUndoOnAnEmptyListSaysSo)
+{
+    frmCompanies& w = load();
+    MsgBoxScript boxes;
+    w.UndoChanges();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "You cannot undo when you have nothing to undo");
+    EXPECT_EQ(boxes.last().title, "Error Undoing");
+}
+
+TEST_F(RecordPage, AFilterTheBackEndCannotRunIsAnErrorInTheSearchCriteria)
+{
+    addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    MsgBoxScript boxes;
+    w.datPrimaryRS->setRecordSource(frmCompanies::CompanyRecordSource("Town = = 'x'"));
+    EXPECT_THROW(w.datPrimaryRS->Refresh(), vb::VbError);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "There is an error in your search criteria");
+    EXPECT_EQ(boxes.last().title, "Error");
+}
+
+using RecordPageOnBackEnds = RecordBackendTest;
+
+TEST_P(RecordPageOnBackEnds, EditedNotesRaiseTheNotesFlagOnAServerOnly)
+{
+    addCompany("Acme", "A1", {{"Notes", "First"}});
+    frmCompanies& w = load();
+    type(w.txtFields[17], "Second");
+    bool notes = false;
+    EXPECT_TRUE(qv::CheckRecordChanged(notes));
+    EXPECT_EQ(notes, onServer());
+    w.UndoChanges();
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RecordPageOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace

@@ -1,0 +1,251 @@
+// Saving the company record: what is written, the stamp, the refusals the back end gives
+// and their messages, and editing conflicts between two users on both back ends.
+#include "recordenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QPushButton>
+
+using namespace qvtest;
+
+namespace {
+
+const QDateTime OldStamp(QDate(2001, 2, 3), QTime(4, 5, 6));
+
+// Another user of the same back end: the company list on a connection of its own, with a
+// box bound to the town, as the record page of another copy of the program has it.
+struct OtherUser {
+    vb::DataControl dat;
+    QLineEdit town;
+
+    OtherUser(long companyId)
+    {
+        dat.setConnectionString(qv::gstrConnection);
+        dat.setOpener([](adodb::Connection& cn, const QString&) { qv::OpenDataConnection(cn); });
+        dat.setRecordSource(frmCompanies::CompanyRecordSource());
+        dat.bind(&town, "Town");
+        dat.Refresh();
+        dat.Recordset().setBookmark(qlonglong(companyId));
+    }
+    void saveTown(const QString& value)
+    {
+        town.setText(value);
+        dat.Recordset().update();
+    }
+    void deleteCompany() { dat.Recordset().deleteCurrent(); }
+};
+
+using Saving = RecordTest;
+
+TEST_F(Saving, NoChangeWritesNothingAndStampsNothing)
+{
+    const long id = addCompany("Acme", "A1", {{"DTG", OldStamp}});
+    frmCompanies& w = load();
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
+}
+
+TEST_F(Saving, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompany)
+{
+    addCompany("Other", "O1");
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
+    frmCompanies& w = load();
+    goTo(w, id);
+    addContact(id, "Ann", "Smith");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+
+    type(w.txtFields[6], "York");
+    // The stamp written at the first change is taken back, so that the save's own is seen.
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+    EXPECT_TRUE(w.SaveRecordData());
+
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+    EXPECT_GE(stored(id, "DTG").toDateTime(), before);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
+    ASSERT_EQ(w.ctContacts->RowCount(), 1);
+    EXPECT_EQ(w.ctContacts->CellText(0, 2), "Ann Smith");
+    bool notes = false;
+    EXPECT_FALSE(qv::CheckRecordChanged(notes));
+}
+
+TEST_F(Saving, AValueOfTheWrongTypeIsDroppedAndStopsOnlyTheCommandThatAskedForTheSave)
+{
+    const long id = addCompany("Acme", "A1", {{"FirstContactDate", QDate(2020, 5, 4)}});
+    frmCompanies& w = load();
+    const struct {
+        const char* who;
+        std::function<void(frmCompanies&)> asks;
+        bool flag;
+    } cases[] = {
+        {"a command that saves first", [](frmCompanies& w) { w.Tag = "Saving"; }, true},
+        {"the user-field button", [](frmCompanies& w) { w.cmdAdjust[0]->setFocus(); }, true},
+        {"the status combo", [](frmCompanies& w) { w.cboStatus->setFocus(); }, true},
+        {"a page switch", [](frmCompanies& w) { w.Tag = "1"; w.txtFields[6]->setFocus(); }, false},
+    };
+    for (const auto& c : cases) {
+        c.asks(w);
+        type(w.txtFields[13], "soon");
+        MsgBoxScript boxes;
+        EXPECT_FALSE(w.SaveRecordData()) << c.who;
+        ASSERT_EQ(boxes.count(), 1) << c.who;
+        EXPECT_EQ(boxes.last().title, "Action Cancelled");
+        EXPECT_EQ(boxes.last().prompt, "An incorrect type of data has been entered on this record.\r"
+                                       "If it is a date format field, then a valid date must be entered.\r"
+                                       "The invalid field entry has been deleted, please enter the information again.");
+        EXPECT_EQ(w.gblnLoadStatusNotAllowed, c.flag) << c.who;
+        // The wrong entry is gone from the box; the stored date is as it was.
+        EXPECT_EQ(text(w.txtFields[13]), vb::FormatFieldValue(QDate(2020, 5, 4)));
+        EXPECT_EQ(stored(id, "FirstContactDate").toDate(), QDate(2020, 5, 4));
+        w.gblnLoadStatusNotAllowed = false;
+        w.Tag.clear();
+    }
+}
+
+TEST_F(Saving, AReferenceInUseKeepsTheEditsUnfilteredAndDropsThemWhileFiltered)
+{
+    addCompany("Taken", "T1");
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    goTo(w, id);
+
+    type(w.txtFields[6], "York");
+    type(w.txtFields[11], "T1");
+    {
+        MsgBoxScript boxes;
+        EXPECT_FALSE(w.SaveRecordData());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Duplicate Value");
+        EXPECT_EQ(boxes.last().prompt, "The reference for this record is used already. Create a different reference and "
+                                       "then save the record again.");
+    }
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+    type(w.txtFields[11], "A2");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Reference").toString(), "A2");
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+
+    filter(w, "Town = 'York'");
+    type(w.txtFields[6], "Hull");
+    type(w.txtFields[11], "T1");
+    {
+        MsgBoxScript boxes;
+        EXPECT_FALSE(w.SaveRecordData());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().prompt.endsWith("Your changes for this record have been discarded and searching turned off. "
+                                                 "Re-enter your changes, create a different reference and then save the "
+                                                 "record again."));
+    }
+    EXPECT_FALSE(w.SearchActive());
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+    EXPECT_EQ(text(w.txtFields[11]), "A2");
+}
+
+TEST_F(Saving, ACategoryTheBackEndRefusesNamesBothLookupTerms)
+{
+    exec("INSERT INTO CategoryType (CatId) VALUES ('Trade')");
+    const long id = addCompany("Acme", "A1", {{"Category", "Trade"}});
+    frmCompanies& w = load();
+    w.cboCategory->setCurrentText("Nonsense");
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.SaveRecordData());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Delete Error");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("You cannot delete the Status or Category value.\rChoose one of the "));
+    EXPECT_EQ(stored(id, "Category").toString(), "Trade");
+}
+
+using SavingOnBackEnds = RecordBackendTest;
+
+TEST_P(SavingOnBackEnds, TheSecondOfTwoUsersSavingACompanyIsToldAndSeesTheFirstUsersVersion)
+{
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    OtherUser other(id);
+
+    type(w.txtFields[6], "Hull");
+    other.saveTown("York");
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.SaveRecordData());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("It seems another user edited this record just before you did.\r\n"));
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    bool notes = false;
+    EXPECT_FALSE(qv::CheckRecordChanged(notes));
+}
+
+TEST_P(SavingOnBackEnds, ACompanyDeletedByTheOtherUserIsReportedAndTheFirstCompanyShown)
+{
+    const long first = addCompany("Alpha", "A1");
+    const long id = addCompany("Beta", "B1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    goTo(w, id);
+    OtherUser other(id);
+
+    type(w.txtFields[6], "Hull");
+    other.deleteCompany();
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.SaveRecordData());
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.shown()[0].title, "Editing Conflict");
+    EXPECT_EQ(boxes.shown()[1].prompt, "This record has been deleted by another user");
+    EXPECT_EQ(boxes.shown()[1].title, "Refresh Complete");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(first));
+    EXPECT_FALSE(stored(id, "Town").isValid());
+}
+
+TEST_P(SavingOnBackEnds, AConflictAtCloseDownIsReadAgainAndToldAndTheCloseWaits)
+{
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    OtherUser other(id);
+
+    type(w.txtFields[6], "Hull");
+    other.saveTown("York");
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.CloseDownProg());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("Your changes to this record could not be saved"));
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+}
+
+TEST_P(SavingOnBackEnds, NotesAreWrittenWithTheRowAndKeptWhenTheRowIsRefused)
+{
+    addCompany("Taken", "T1");
+    const long id = addCompany("Acme", "A1", {{"Notes", "Old"}});
+    frmCompanies& w = load();
+    goTo(w, id);
+    const QString notes = "O'Neil's notes: \"quoted\" \\ and 'more'";
+
+    type(w.txtFields[17], notes);
+    type(w.txtFields[11], "T1");
+    {
+        MsgBoxScript boxes;
+        EXPECT_FALSE(w.SaveRecordData());
+        EXPECT_EQ(boxes.last().title, "Duplicate Value");
+    }
+    // Nothing of the refused row was written, and the notes are still there to save.
+    EXPECT_EQ(stored(id, "Notes").toString(), "Old");
+    EXPECT_EQ(text(w.txtFields[17]), notes);
+
+    type(w.txtFields[11], "A2");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Notes").toString(), notes);
+    EXPECT_EQ(text(w.txtFields[17]), notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, SavingOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace
