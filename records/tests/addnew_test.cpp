@@ -1,0 +1,146 @@
+// Adding a company: the empty row, its commit at the first keystroke with the reference
+// taken from its key, the question while a search is on, a second Add New on an empty row,
+// and a reference already taken.
+#include "recordenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QCheckBox>
+#include <QTest>
+
+using namespace qvtest;
+
+namespace {
+
+using AddingCompany = RecordTest;
+
+
+TEST_F(AddingCompany, TheFirstKeystrokeCommitsTheRowAndItsKeyBecomesItsReference)
+{
+    addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    w.ctlPreviousControl = w.txtFields[1];
+    w.ProcessAddNew();
+    EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::Add);
+    EXPECT_FALSE(w.txtFields[11]->isEnabled());
+    EXPECT_FALSE(w.chkInclude->isEnabled());
+    EXPECT_EQ(w.ctContacts->RowCount(), 0);
+    EXPECT_EQ(count("SELECT * FROM Company"), 1);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QTest::keyClicks(w.txtFields[1], "Zed");
+    const long id = w.txtCompanyId->text().toLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("SELECT * FROM Company"), 2);
+    EXPECT_EQ(text(w.txtFields[11]), QString::number(id));
+    EXPECT_TRUE(w.txtFields[11]->isEnabled());
+    EXPECT_TRUE(w.chkInclude->isEnabled());
+    EXPECT_FALSE(w.chkInclude->isChecked());
+    EXPECT_EQ(text(w.txtFields[1]), "Zed");
+    EXPECT_EQ(text(w.txtFields[17]), "");
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
+
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Company").toString(), "Zed");
+    EXPECT_EQ(stored(id, "Reference").toString(), QString::number(id));
+    EXPECT_TRUE(stored(id, "Notes").toString().isEmpty());
+    EXPECT_EQ(stored(id, "IncludeInNextMailing").toInt(), 0);
+    EXPECT_GE(stored(id, "DTG").toDateTime(), before);
+}
+
+TEST_F(AddingCompany, WhileASearchIsOnTheUserIsAskedFirst)
+{
+    addCompany("Acme", "A1", {{"Town", "Leeds"}});
+    addCompany("Zenith", "Z1", {{"Town", "York"}});
+    frmCompanies& w = load();
+    filter(w, "Town = 'York'");
+    {
+        MsgBoxScript boxes({vb::vbNo});
+        qv::AddNewRecord();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Confirm Add New");
+        EXPECT_EQ(boxes.last().prompt, "In order to add a new record record filtering will be switched off\r\nand all "
+                                       "records will be viewable.\r\n\r\nDo you wish to continue adding a new record?");
+        EXPECT_EQ(boxes.last().buttons, vb::vbQuestion | vb::vbYesNo);
+    }
+    EXPECT_TRUE(w.SearchActive());
+    EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 1);
+    EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::None);
+
+    MsgBoxScript boxes({vb::vbYes});
+    qv::AddNewRecord();
+    EXPECT_FALSE(w.SearchActive());
+    EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 2);
+    EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::Add);
+}
+
+TEST_F(AddingCompany, ASecondAddNewOnAnEmptyRowCancelsItAndShowsTheLastCompany)
+{
+    addCompany("Acme", "A1");
+    addCompany("Zenith", "Z1");
+    frmCompanies& w = load();
+    qv::AddNewRecord();
+    MsgBoxScript boxes;
+    qv::AddNewRecord();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Toolbar Error");
+    EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::None);
+    EXPECT_EQ(text(w.txtFields[1]), "Zenith");
+    EXPECT_TRUE(w.txtFields[11]->isEnabled());
+    EXPECT_EQ(count("SELECT * FROM Company"), 2);
+}
+
+TEST_F(AddingCompany, APreviousNewCompanysReferenceAlreadyTakenGetsAutoAppended)
+{
+    addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    qv::AddNewRecord();
+    QTest::keyClicks(w.txtFields[1], "New");
+    const long id = w.txtCompanyId->text().toLong();
+    // Someone gave another company that number meanwhile.
+    addCompany("Other", QString::number(id));
+
+    MsgBoxScript boxes;
+    qv::AddNewRecord();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Duplicate Value");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("The reference for this new record has already been used.\r\n"));
+    EXPECT_TRUE(boxes.last().prompt.endsWith("\r\n\r\nThis new reference will be changed."));
+    EXPECT_EQ(text(w.txtFields[11]), QString::number(id) + "auto");
+    EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::InProgress);
+
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Reference").toString(), QString::number(id) + "auto");
+    EXPECT_EQ(stored(id, "Company").toString(), "New");
+}
+
+TEST_F(AddingCompany, TheNewRowIsShownByItsKeyInEverySortOrder)
+{
+    const struct {
+        const char* order;
+        const char* counter;
+    } orders[] = {{"Company", "Record: 2 of 3"}, {"CompanyId", "Record: 3 of 3"}, {"Company DESC", "Record: 3 of 3"}};
+    for (const auto& o : orders) {
+        exec("DELETE FROM Company");
+        // Another company without a name (before the new one in the order by name), whose
+        // reference and notes must stay as they are.
+        const long nameless = addCompany(QString(), "E1", {{"Notes", "Keep"}});
+        addCompany("Acme", "A1");
+        qv::gstrSortOrder = o.order;
+        frmCompanies& w = load();
+        qv::AddNewRecord();
+        QTest::keyClick(w.txtFields[6], 'L');
+        const long id = w.txtCompanyId->text().toLong();
+        EXPECT_NE(id, nameless) << o.order;
+        EXPECT_EQ(text(w.txtFields[11]), QString::number(id)) << o.order;
+        EXPECT_EQ(w.txtCount->text(), o.counter) << o.order;
+        EXPECT_TRUE(w.SaveRecordData());
+        EXPECT_EQ(stored(nameless, "Reference").toString(), "E1");
+        EXPECT_EQ(stored(nameless, "Notes").toString(), "Keep");
+        EXPECT_EQ(stored(id, "Town").toString(), "L");
+        release();
+    }
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// The navigation buttons and the re-reads of the company list.
+#include "recordenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+using namespace qvtest;
+
+namespace {
+
+QString historyKey(frmCompanies& w, int n)
+{
+    return w.tool("miLastViewed", QString("miLast%1").arg(n)).tagVariant().toString();
+}
+
+using Navigation = RecordTest;
+
+TEST_F(Navigation, TheButtonsMoveWithoutWrappingRecordTheCompanyLeftAndRefillTheContacts)
+{
+    const long a = addCompany("Alpha", "A1");
+    const long b = addCompany("Beta", "B1");
+    const long c = addCompany("Gamma", "C1");
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    addContact(a, "Ann", "Ash");
+
+    qv::cmdNavigate_Click(1);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+    EXPECT_EQ(historyKey(w, 1), QString::number(a));
+    ASSERT_EQ(w.ctContacts->RowCount(), 1);
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Alpha");
+
+    qv::cmdNavigate_Click(2);
+    qv::cmdNavigate_Click(2);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(c));
+    EXPECT_EQ(w.ctContacts->RowCount(), 0);
+    qv::cmdNavigate_Click(2);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(c));
+    EXPECT_EQ(historyKey(w, 1), QString::number(c));
+    EXPECT_EQ(historyKey(w, 2), QString::number(b));
+    EXPECT_EQ(historyKey(w, 3), QString::number(a));
+
+    qv::cmdNavigate_Click(0);
+    EXPECT_EQ(w.txtCount->text(), "Record: 1 of 3");
+    qv::cmdNavigate_Click(3);
+    EXPECT_EQ(w.txtCount->text(), "Record: 3 of 3");
+}
+
+TEST_F(Navigation, OnAnEmptyListTheButtonsDoNothingAndSayNothing)
+{
+    frmCompanies& w = load();
+    for (int i = 0; i < 4; ++i)
+        qv::cmdNavigate_Click(i);
+    EXPECT_TRUE(historyKey(w, 1).isEmpty());
+    EXPECT_EQ(w.txtCount->text(), "No Records");
+}
+
+TEST_F(Navigation, ACompanyWithoutANameOrReferenceIsListedByItsReferenceAndGetsItsKeyAsReference)
+{
+    const long nameless = addCompany(QString(), "R9");
+    const long noReference = addCompany("Beta", QString());
+    frmCompanies& w = load();
+    qv::cmdNavigate_Click(2);
+    EXPECT_EQ(w.tool("miLastViewed", "miLast1").caption(), "No record name - Reference R9");
+    EXPECT_EQ(historyKey(w, 1), QString::number(nameless));
+
+    // Moving onto the company without a reference gives it its key, saved at the next move.
+    EXPECT_EQ(text(w.txtFields[11]), QString::number(noReference));
+    EXPECT_TRUE(w.txtFields[11]->isEnabled());
+    qv::cmdNavigate_Click(0);
+    EXPECT_EQ(stored(noReference, "Reference").toString(), QString::number(noReference));
+}
+
+TEST_F(Navigation, AWrongValueStopsTheMoveAndAChangeByAnotherUserIsReadAgain)
+{
+    const long a = addCompany("Alpha", "A1", {{"Town", "Leeds"}});
+    addCompany("Beta", "B1");
+    frmCompanies& w = load();
+    {
+        type(w.txtFields[10], "someday");
+        MsgBoxScript boxes;
+        qv::cmdNavigate_Click(2);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Navigation Cancelled");
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+    }
+    type(w.txtFields[6], "Hull");
+    exec("UPDATE Company SET Town = 'York' WHERE CompanyId = ?", {qlonglong(a)});
+    MsgBoxScript boxes;
+    qv::cmdNavigate_Click(2);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("An error has occurred. Either you changed a field more than once before\r\n"));
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+}
+
+TEST_F(Navigation, RefreshNetworkShowsOtherUsersChangesOnTheSameCompanyAndPage)
+{
+    addCompany("Alpha", "A1");
+    const long b = addCompany("Beta", "B1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    goTo(w, b);
+    w.tabPages->setCurrentPage(1);
+    exec("UPDATE Company SET Town = 'York' WHERE CompanyId = ?", {qlonglong(b)});
+    addContact(b, "Bob", "Brown");
+    addCompany("Gamma", "C1");
+
+    w.RefreshNetwork();
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(b));
+    EXPECT_EQ(text(w.txtFields[6]), "York");
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 3");
+    EXPECT_EQ(w.ctContacts->RowCount(), 1);
+    EXPECT_EQ(w.tabPages->currentPage(), 1);
+}
+
+TEST_F(Navigation, RefreshNetworkOnACompanyDeletedByAnotherUser)
+{
+    const long a = addCompany("Alpha", "A1", {{"Town", "Leeds"}});
+    const long b = addCompany("Beta", "B1", {{"Town", "York"}});
+    frmCompanies& w = load();
+    goTo(w, b);
+    exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(b)});
+    {
+        MsgBoxScript boxes;
+        w.RefreshNetwork();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().prompt, "This record has been deleted by another user");
+        EXPECT_EQ(boxes.last().title, "Refresh Complete");
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+    }
+    // A search left without a match shows every company instead.
+    filter(w, "Town = 'Leeds'");
+    exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(a)});
+    addCompany("Gamma", "C1");
+    w.RefreshNetwork();
+    EXPECT_FALSE(w.SearchActive());
+    EXPECT_EQ(text(w.txtFields[1]), "Gamma");
+}
+
+TEST_F(Navigation, RefreshNetworkFillsOnlyTheListsOfPagesThatHaveOne)
+{
+    addCompany("Alpha", "A1");
+    frmCompanies& w = load();
+    for (int page : {5, 6}) {
+        w.tabPages->setCurrentPage(page);
+        w.ctSales->AddRow("01/01/2024;10.00;S1");
+        w.RefreshNetwork();
+        EXPECT_EQ(w.ctSales->RowCount(), 1) << page;
+        EXPECT_EQ(w.tabPages->currentPage(), page);
+        w.ctSales->ClearRows();
+    }
+}
+
+using NavigationOnBackEnds = RecordBackendTest;
+
+TEST_P(NavigationOnBackEnds, NotesAreCommittedWithTheRowByTheMove)
+{
+    const long a = addCompany("Alpha", "A1", {{"Notes", "Old"}});
+    addCompany("Beta", "B1");
+    frmCompanies& w = load();
+    const QString notes = "It's O'Neil's \"note\" \\ here";
+    type(w.txtFields[17], notes);
+    qv::cmdNavigate_Click(2);
+    EXPECT_EQ(stored(a, "Notes").toString(), notes);
+    qv::cmdNavigate_Click(0);
+    EXPECT_EQ(text(w.txtFields[17]), notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, NavigationOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace
