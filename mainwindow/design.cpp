@@ -372,16 +372,19 @@ void frmCompanies::designExtra(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     auto* fields = new QGridLayout;
-    // Thirty boxes in two columns; each is shown when a user-defined field is bound to it.
+    // Thirty label and box pairs in three columns and ten rows, filled across and then down;
+    // each is shown when a user-defined field is bound to it. A field holds 255 characters.
     for (int i = 0; i < 30; ++i) {
         auto* box = named(new QLineEdit(page), IndexedName("txtUserDefined", i));
+        box->setMaxLength(255);
         auto* label = buddyLabel(QString(), box, page, IndexedName("lblUserdefined", i));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->hide();
         label->hide();
         txtUserDefined.append(box);
         lblUserdefined.append(label);
-        fields->addWidget(label, i % 15, (i / 15) * 2);
-        fields->addWidget(box, i % 15, (i / 15) * 2 + 1);
+        fields->addWidget(label, i / 3, (i % 3) * 2);
+        fields->addWidget(box, i / 3, (i % 3) * 2 + 1);
     }
     layout->addLayout(fields);
     layout->addStretch();

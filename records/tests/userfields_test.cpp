@@ -6,6 +6,7 @@
 #include "testsupport/msgboxscript.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +81,16 @@ TEST_F(UserFields, ThirtyFieldsFillEveryPairAndAThirtyFirstIsNeverShown)
     addCompany("Acme", "A1", {{"Field_30", "last"}, {"Field_31", "beyond"}});
     frmCompanies& w = load();
     EXPECT_EQ(shownPairs(w), 30);
+    // Three pairs to a row, ten rows: the last pair ends the tenth row, in the third column.
+    const auto* grid = w.txtUserDefined[29]->parentWidget()->findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(w.txtUserDefined[29]), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 9);
+    EXPECT_EQ(column, 5);
+    grid->getItemPosition(grid->indexOf(w.lblUserdefined[4]), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 2);
     EXPECT_EQ(w.lblUserdefined[29]->text(), "Field 30");
     EXPECT_EQ(w.txtUserDefined[29]->text(), "last");
     qv::DisplayExtraFields();
