@@ -51,29 +51,6 @@ TEST_F(RecordPage, TheCounterReadsThePositionFilteredAndUnfiltered)
     EXPECT_EQ(text(w.txtFields[1]), "Company 06");
 }
 
-TEST_F(RecordPage, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStamp)
-{
-    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
-    frmCompanies& w = load();
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-
-    type(w.txtFields[6], "York");
-    const QDateTime stamp = stored(id, "DTG").toDateTime();
-    EXPECT_GE(stamp, before);
-    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
-
-    // Further changes of the same row before it is saved do not stamp again.
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
-    type(w.txtFields[3], "1 High Street");
-    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
-
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {stamp, qlonglong(id)});
-    w.UndoChanges();
-    EXPECT_EQ(text(w.txtFields[6]), "Leeds");
-    EXPECT_EQ(stored(id, "DTG").toDateTime(), stamp);
-    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
-}
-
 TEST_F(RecordPage, TheChangeCheckFindsWhatTheUserChanged)
 {
     exec("INSERT INTO CategoryType (CatId) VALUES ('Trade'), ('Retail')");
@@ -139,6 +116,29 @@ TEST_F(RecordPage, AFilterTheBackEndCannotRunIsAnErrorInTheSearchCriteria)
 }
 
 using RecordPageOnBackEnds = RecordBackendTest;
+
+TEST_P(RecordPageOnBackEnds, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStamp)
+{
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
+    frmCompanies& w = load();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    type(w.txtFields[6], "York");
+    const QDateTime stamp = stored(id, "DTG").toDateTime();
+    EXPECT_GE(stamp, before);
+    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+
+    // Further changes of the same row before it is saved do not stamp again.
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+    type(w.txtFields[3], "1 High Street");
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
+
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {stamp, qlonglong(id)});
+    w.UndoChanges();
+    EXPECT_EQ(text(w.txtFields[6]), "Leeds");
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), stamp);
+    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+}
 
 TEST_P(RecordPageOnBackEnds, EditedNotesRaiseTheNotesFlagOnAServerOnly)
 {

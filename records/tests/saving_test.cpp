@@ -47,32 +47,6 @@ TEST_F(Saving, NoChangeWritesNothingAndStampsNothing)
     EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
 }
 
-TEST_F(Saving, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompany)
-{
-    addCompany("Other", "O1");
-    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
-    frmCompanies& w = load();
-    goTo(w, id);
-    addContact(id, "Ann", "Smith");
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
-
-    type(w.txtFields[6], "York");
-    // The stamp written at the first change is taken back, so that the save's own is seen.
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
-    EXPECT_TRUE(w.SaveRecordData());
-
-    EXPECT_EQ(stored(id, "Town").toString(), "York");
-    EXPECT_GE(stored(id, "DTG").toDateTime(), before);
-    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
-    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
-    EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
-    ASSERT_EQ(w.ctContacts->RowCount(), 1);
-    EXPECT_EQ(w.ctContacts->CellText(0, 2), "Ann Smith");
-    bool notes = false;
-    EXPECT_FALSE(qv::CheckRecordChanged(notes));
-}
-
 TEST_F(Saving, AValueOfTheWrongTypeIsDroppedAndStopsOnlyTheCommandThatAskedForTheSave)
 {
     const long id = addCompany("Acme", "A1", {{"FirstContactDate", QDate(2020, 5, 4)}});
@@ -161,6 +135,32 @@ TEST_F(Saving, ACategoryTheBackEndRefusesNamesBothLookupTerms)
 }
 
 using SavingOnBackEnds = RecordBackendTest;
+
+TEST_P(SavingOnBackEnds, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompany)
+{
+    addCompany("Other", "O1");
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
+    frmCompanies& w = load();
+    goTo(w, id);
+    addContact(id, "Ann", "Smith");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+
+    type(w.txtFields[6], "York");
+    // The stamp written at the first change is taken back, so that the save's own is seen.
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+    EXPECT_TRUE(w.SaveRecordData());
+
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+    EXPECT_GE(stored(id, "DTG").toDateTime(), before);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
+    ASSERT_EQ(w.ctContacts->RowCount(), 1);
+    EXPECT_EQ(w.ctContacts->CellText(0, 2), "Ann Smith");
+    bool notes = false;
+    EXPECT_FALSE(qv::CheckRecordChanged(notes));
+}
 
 TEST_P(SavingOnBackEnds, TheSecondOfTwoUsersSavingACompanyIsToldAndSeesTheFirstUsersVersion)
 {
