@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -158,17 +159,22 @@ protected:
         return c;
     }
 
-    // Drives the options dialog as a first user does: adds a name, picks it, makes it
-    // the current user and closes.
+    // Drives the options dialog as a first user on the data file does: clicks into the
+    // name box (which makes Add available), adds a name, picks it in the list with a key
+    // (which shows it as the current user, adopted by Close) and closes.
     static void chooseNewDiaryUser(QDialog& d, const QString& name)
     {
-        child<QLineEdit>(d, "txtNewFieldName")->setText(name);
+        auto* box = child<QLineEdit>(d, "txtNewFieldName");
+        QApplication::setActiveWindow(&d);
+        box->setFocus(Qt::MouseFocusReason);
+        box->setText(name);
         child<QPushButton>(d, "cmdAdd")->click();
         auto* list = child<QListWidget>(d, "ctUser");
         const auto found = list->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         list->setCurrentItem(found.first());
-        child<QPushButton>(d, "cmdEdit")->click();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(list, &key);
         child<QPushButton>(d, "cmdClose")->click();
     }
 

@@ -1,0 +1,276 @@
+// The diary users on the Diary page of the options window: the list of DiaryUsers, adding
+// a user, deleting one with the user's appointments and tasks (the user's contacts are
+// freed), and choosing the current user. Names reach the statements as bound values.
+#include "frmdiaryoptions.h"
+
+#include "mainlink.h"
+
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "startup/modglobals.h"
+#include "startup/mousepointer.h"
+#include "startup/registerdatabase.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace qv;
+
+namespace {
+
+QString errorText(const vb::VbError& e)
+{
+    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+}
+
+// Puts the focus into a control, and what its getting the focus runs runs: by the focus
+// event when the focus moves there, and here when the control had it already or the
+// window is not the active one (the focus then arrives only when it is).
+void giveFocus(QWidget* control, const std::function<void()>& gotFocus)
+{
+    const bool had = control->hasFocus();
+    control->setFocus();
+    if (had || !control->hasFocus())
+        gotFocus();
+}
+
+bool holdsRows(adodb::Connection& cn, const QString& table, const QString& who)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM %1 WHERE Who = ?").arg(table),
+                                           adodb::LockType::ReadOnly, {who});
+    return !rs.eof();
+}
+
+} // namespace
+
+bool frmDiaryOptions::offlineCopy()
+{
+    return gstrDataExt == QLatin1String(".ofl");
+}
+
+// A server is named by the first 13 characters of the data source; anything else is the
+// data file.
+bool frmDiaryOptions::serverBackEnd()
+{
+    return gstrDataSource.left(13) == QLatin1String("MSSQLDatabase")
+           || gstrDataSource.left(13) == QLatin1String("MySQLDatabase");
+}
+
+void frmDiaryOptions::LoadUsers()
+{
+    try {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers"),
+                                               adodb::LockType::BatchOptimistic);
+        ctUser->clear();
+        cmdEdit->setEnabled(false);
+        cmdAdd->setEnabled(false);
+        cmdDelete->setEnabled(false);
+        for (; !rs.eof(); rs.moveNext())
+            ctUser->addItem(rs.fields(QStringLiteral("Who")).value().toString());
+        // Users are added and deleted on the back end only, and on a server only by its
+        // administrator.
+        if (!offlineCopy() && (!serverBackEnd() || gstrDbRole == QLatin1String("qvadmin")))
+            for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, txtNewFieldName, lblNewUser})
+                w->setVisible(true);
+        if (!gstrCurrentUser.isEmpty())
+            lblCurrentUser->setText(gstrCurrentUser);
+        rs.close();
+        cn.close();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(errorText(e) + QStringLiteral(" in procedure LoadUsers of Form frmDiaryOptions"), vb::vbOKOnly);
+    }
+}
+
+bool frmDiaryOptions::AddToList()
+{
+    try {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)"),
+                   {txtNewFieldName->text(), QDateTime::currentDateTime()});
+        txtNewFieldName->clear();
+        cn.close();
+        return true;
+    } catch (const vb::VbError& e) {
+        const QString& d = e.description();
+        if (d.contains(QLatin1String("already exists")) || d.contains(QLatin1String("duplicate values"))) {
+            vb::MsgBox(QStringLiteral("This user cannot be used as the name is in use already.  Try another name."),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Duplicate Initials"));
+        } else if (d.contains(QLatin1String("The database engine could not lock table"))) {
+            vb::MsgBox(QStringLiteral("That field cannot be added as the database is being used by someone else.  "
+                                      "You can only make the change when you have exclusive access to it."),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
+        } else {
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("Add To List Error"));
+            return false;
+        }
+        txtNewFieldName->clear();
+        giveFocus(txtNewFieldName, [this] { txtNewFieldName_GotFocus(); });
+        return false;
+    }
+}
+
+void frmDiaryOptions::cmdAdd_Click()
+{
+    if (txtNewFieldName->text().isEmpty()) {
+        vb::MsgBox(QStringLiteral("You need to type a name in the new user box"), vb::vbOKOnly | vb::vbInformation,
+                   QStringLiteral("Nothing Added"));
+        return;
+    }
+    try {
+        SetMousePointer(MousePointer::Hourglass);
+        if (AddToList()) {
+            LoadUsers();
+            giveFocus(txtNewFieldName, [this] { txtNewFieldName_GotFocus(); });
+            cmdDelete->setEnabled(true);
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions.cmdadd"));
+    }
+    SetMousePointer(MousePointer::Default);
+}
+
+void frmDiaryOptions::cmdDelete_Click()
+{
+    try {
+        const QList<QListWidgetItem*> selected = ctUser->selectedItems();
+        if (selected.isEmpty()) {
+            vb::MsgBox(QStringLiteral("You need to select a name to delete.  Click on the required name in the list "
+                                      "of existing users."),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Nothing Selected"));
+            return;
+        }
+        const QString name = selected.first()->text();
+        if (name == gstrCurrentUser) {
+            vb::MsgBox(QStringLiteral("You cannot delete the current user!"), vb::vbOKOnly | vb::vbExclamation,
+                       QStringLiteral("Not Allowed"));
+            return;
+        }
+        if (vb::MsgBox(QStringLiteral("This will delete the name ") + name + QStringLiteral(". Are you sure?"),
+                       vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Delete"))
+            != vb::vbYes)
+            return;
+        if (vb::MsgBox(QStringLiteral("This delete action cannot be undone.  Click on OK to continue the deletion or "
+                                      "click on Cancel to abort the delete action."),
+                       vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirmation Required"))
+            == vb::vbCancel)
+            return;
+        if (!deleteUser(name)) {
+            SetMousePointer(MousePointer::Default);
+            return;
+        }
+        LoadUsers();
+        SetMousePointer(MousePointer::Default);
+        mainlink::SetColumnNumbers();
+        giveFocus(ctUser, [this] { ctUser_GotFocus(); });
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QLatin1String("The database engine could not lock table")))
+            vb::MsgBox(QStringLiteral("That value cannot be deleted as the database is being used by someone else.  "
+                                      "You can only make the change when you have exclusive access to it."),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
+        else
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions.cmdDelete"));
+        SetMousePointer(MousePointer::Default);
+    }
+}
+
+// Asks about the user's appointments and tasks, then deletes them, frees the user's
+// contacts and deletes the user, all in one transaction: a Cancel or a failure anywhere
+// leaves everything as it was. False when a question was cancelled.
+bool frmDiaryOptions::deleteUser(const QString& name)
+{
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    if (holdsRows(cn, QStringLiteral("Diary"), name)
+        && vb::MsgBox(QStringList{QStringLiteral("There are appointments allocated to this person."),
+                                  QStringLiteral("Either click on OK to delete the appointments and the name,"),
+                                  QStringLiteral("or click on Cancel to cancel this operation so you can re-allocate"),
+                                  QStringLiteral("the appointments. You will not be able to undo this delete operation.")}
+                          .join(QLatin1Char('\r')),
+                      vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirm Action"))
+               == vb::vbCancel)
+        return false;
+    if (holdsRows(cn, QStringLiteral("Tasks"), name)
+        && vb::MsgBox(QStringList{QStringLiteral("There are tasks allocated to this person."),
+                                  QStringLiteral("Either click on OK to delete the tasks,"),
+                                  QStringLiteral("or click on Cancel to cancel this operation"),
+                                  QStringLiteral("so you can re-allocate the appointments."),
+                                  QStringLiteral("You will not be able to undo this delete operation.")}
+                          .join(QLatin1Char('\r')),
+                      vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirm Action"))
+               == vb::vbCancel)
+        return false;
+
+    SetMousePointer(MousePointer::Hourglass);
+    cn.beginTrans();
+    cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
+    cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
+    cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ? WHERE Who = ?"), {QString(""), name});
+    cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
+    cn.commitTrans();
+    cn.close();
+    return true;
+}
+
+void frmDiaryOptions::cmdEdit_Click()
+{
+    QListWidgetItem* item = ctUser->currentItem();
+    if (!item)
+        return;
+    const QString name = item->text();
+    if (vb::MsgBox(QStringLiteral("Are you sure you want to change current user to ") + name + QLatin1Char('?'),
+                   vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Change User"))
+        != vb::vbYes)
+        return;
+    lblCurrentUser->setText(name);
+    gstrCurrentUser = name;
+    try {
+        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DiaryUser"), REG_SZ, name);
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions"));
+        return;
+    }
+    vb::MsgBox(QStringLiteral("The current user is now ") + name, vb::vbOKOnly | vb::vbInformation,
+               QStringLiteral("User Changed"));
+    giveFocus(ctUser, [this] { ctUser_GotFocus(); });
+}
+
+void frmDiaryOptions::ctUser_GotFocus()
+{
+    if (offlineCopy())
+        return;
+    cmdEdit->setEnabled(true);
+    cmdDelete->setEnabled(true);
+}
+
+void frmDiaryOptions::txtNewFieldName_GotFocus()
+{
+    if (offlineCopy())
+        return;
+    cmdAdd->setEnabled(true);
+    cmdDelete->setEnabled(false);
+}
+
+void frmDiaryOptions::ctUser_SelChange()
+{
+    cmdAdd->setEnabled(false);
+    if (serverBackEnd())
+        cmdDelete->setEnabled(ctUser->count() > 0);
+}
+
+// On the data file a key typed in the list shows the name of the list's current row as
+// the current user; Close then adopts it.
+void frmDiaryOptions::ctUser_KeyPress()
+{
+    if (serverBackEnd())
+        return;
+    if (QListWidgetItem* item = ctUser->currentItem())
+        lblCurrentUser->setText(item->text());
+}
