@@ -14,6 +14,7 @@
 #include "startup/dataconnection.h"
 #include "startup/inifiles.h"
 #include "startup/modglobals.h"
+#include "startup/regioninfo.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
@@ -64,6 +65,8 @@ protected:
         QDir().mkpath(userFolder());
         QDir().mkpath(tmp.filePath("bin"));
         qv::SetAppPath(tmp.filePath("bin"));
+        // No region file beside the program: the default terms.
+        qv::LoadRegionInfo();
         qv::gstrAppTitle = "Quorvia";
         qv::gstrDataExt = ".dat";
         qv::gstrCurrentUser = "Anna";
