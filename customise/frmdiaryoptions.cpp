@@ -175,6 +175,17 @@ void frmDiaryOptions::design()
     layout->addWidget(tabOptions);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The tab order follows the pages as they are laid out, each page top to bottom and
+    // left column before right.
+    QList<QWidget*> order = {tabOptions, chkShowStart, chkUpdate, chkBackupAlertsDisabled, cboArchive, ctUser,
+                             opt10, opt15, opt30, opt60, chkSound, txtNewFieldName, cmdDelete, cmdAdd, cmdEdit};
+    for (QRadioButton* o : optColour)
+        order << o;
+    order << optTop[1] << optTop[0] << optOff2000[0] << optOff2000[1] << optOff2000[3] << optOff2000[2] << cmdClose
+          << cmdHelp;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QWidget* frmDiaryOptions::designGeneral()

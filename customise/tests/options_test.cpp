@@ -228,6 +228,21 @@ TEST_P(OptionsOnFile, CloseRefusesUntilACurrentUserIsNamed)
     EXPECT_TRUE(d.isVisible());
 }
 
+TEST_P(OptionsOnFile, TheTabOrderFollowsTheLayoutAndLabelsNameTheirBoxes)
+{
+    frmDiaryOptions d;
+    QStringList order;
+    // The controls a Tab reaches, from the users list on.
+    for (QWidget* w = child<QWidget>(d, "ctUser"); order.size() < 10; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith("qt_"))
+            order << w->objectName();
+    EXPECT_EQ(order, (QStringList{"ctUser", "opt10", "opt15", "opt30", "opt60", "chkSound", "txtNewFieldName",
+                                  "cmdDelete", "cmdAdd", "cmdEdit"}));
+    EXPECT_EQ(child<QLabel>(d, "lblNewUser")->buddy(), child<QWidget>(d, "txtNewFieldName"));
+    EXPECT_EQ(child<QLabel>(d, "Label10")->buddy(), child<QWidget>(d, "cboArchive"));
+    EXPECT_EQ(child<QLabel>(d, "lblExistingUsers")->buddy(), child<QWidget>(d, "ctUser"));
+}
+
 // On the data file a key typed in the users list shows that user as current, and Close
 // adopts it; on a server only Change User changes the current user.
 TEST_P(Options, AKeyInTheUsersListNamesTheCurrentUserOnTheDataFileOnly)

@@ -138,7 +138,7 @@ struct Dialog : QDialog {
 TEST_P(Schemes, ADialogIsRecolouredByThePrefixesOfItsControlsNames)
 {
     Dialog plain;
-    for (int index : {1, 0, 3}) {
+    for (int index : {1, 0, 2, 3, 4, 5}) {
         SCOPED_TRACE(index);
         scheme(index);
         Dialog d;
@@ -182,10 +182,11 @@ TEST_P(Schemes, TheMainWindowTakesTheSchemeControlByControl)
     w.resize(1100, 700);
     const auto navLeft = [&](int i) { return w.findChild<QWidget*>(QStringLiteral("cmdNavigate(%1)").arg(i))->x(); };
     int traditionalLeft[4] = {};
-    for (int index : {0, 2}) {
+    // Traditional first, a white scheme last.
+    for (int index : {0, 5, 1, 2, 3, 4}) {
         SCOPED_TRACE(index);
         scheme(index);
-        const bool white = index != 0;
+        const bool white = index != 0 && index != 5;
         EXPECT_EQ(w.barMenu->backColor(), DrawnColour(qv::glngColourButton));
         EXPECT_EQ(w.palette().color(QPalette::Window), DrawnColour(qv::glngColourBack));
         EXPECT_EQ(w.cmdNavigate[0]->palette().color(QPalette::Button), DrawnColour(qv::glngColourButton));
@@ -208,7 +209,7 @@ TEST_P(Schemes, TheMainWindowTakesTheSchemeControlByControl)
         EXPECT_EQ(w.lblSale->frameShape(), white ? QFrame::NoFrame : QFrame::Box);
         EXPECT_EQ(w.cmdAdjust[0]->palette().color(QPalette::Button), DrawnColour(qv::glngColourButton));
         EXPECT_EQ(w.mvwDiary->palette().color(QPalette::Highlight), DrawnColour(qv::glngColourSelectBack));
-        if (!white)
+        if (index == 0)
             for (int i = 0; i < 4; ++i)
                 traditionalLeft[i] = navLeft(i);
     }
