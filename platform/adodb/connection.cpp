@@ -316,33 +316,11 @@ QString ConnectionImpl::scrub(QString text) const
     return text;
 }
 
-WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)
+namespace {
+
+// Binds values already in the data file's form to a statement of SQLite's own.
+void bindSqlite(sqlite3_stmt* st, const QVariantList& values)
 {
-    ensureOpen();
-    WriteResult out;
-    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
-    if (!h) {
-        QueryPtr q = run(sql, values);
-        out.rowsAffected = q->numRowsAffected();
-        out.lastInsertId = q->lastInsertId();
-        q->finish();
-        return out;
-    }
-    const auto failure = [&] {
-        return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)),
-                              QString::fromUtf8(sqlite3_errmsg(h))};
-    };
-    sqlite3_stmt* st = sqliteStatements.value(sql);
-    if (!st) {
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            const BackendFailure f = failure();
-            sqlite3_finalize(st);
-            raise(f, sql, values);
-        }
-        if (sqliteStatements.size() >= statementCacheSize)
-            finalizeSqliteStatements();
-        sqliteStatements.insert(sql, st);
-    }
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int n = i + 1;
@@ -372,6 +350,64 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         }
         }
     }
+}
+
+} // namespace
+
+bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& values,
+                                      const std::function<void(qint64)>& take)
+{
+    ensureOpen();
+    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    if (!h)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    const auto fail = [&] {
+        const BackendFailure f{Backend::File, QString::number(sqlite3_extended_errcode(h)),
+                               QString::fromUtf8(sqlite3_errmsg(h))};
+        sqlite3_finalize(st);
+        raise(f, sql, values);
+    };
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        fail();
+    bindSqlite(st, values);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        take(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE)
+        fail();
+    sqlite3_finalize(st);
+    return true;
+}
+
+WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)
+{
+    ensureOpen();
+    WriteResult out;
+    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    if (!h) {
+        QueryPtr q = run(sql, values);
+        out.rowsAffected = q->numRowsAffected();
+        out.lastInsertId = q->lastInsertId();
+        q->finish();
+        return out;
+    }
+    const auto failure = [&] {
+        return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)),
+                              QString::fromUtf8(sqlite3_errmsg(h))};
+    };
+    sqlite3_stmt* st = sqliteStatements.value(sql);
+    if (!st) {
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            const BackendFailure f = failure();
+            sqlite3_finalize(st);
+            raise(f, sql, values);
+        }
+        if (sqliteStatements.size() >= statementCacheSize)
+            finalizeSqliteStatements();
+        sqliteStatements.insert(sql, st);
+    }
+    bindSqlite(st, values);
     int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);

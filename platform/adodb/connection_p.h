@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Inside the data layer: the state of an open connection, its prepared statements and
 // the catalogue of the tables its record sets read.
 
@@ -64,6 +66,10 @@ public:
     // On the data file it runs on SQLite's own prepared statements, without Qt's binding,
     // which costs more than the insert itself.
     WriteResult write(const QString& sql, const QVariantList& values);
+    // On the data file: runs a query whose first column holds whole numbers (a record set's
+    // keys) on SQLite's own statements and hands each to `take`; Qt's per-row values cost
+    // more than the read itself. Returns false on a server, where the caller reads as usual.
+    bool readWholeNumbers(const QString& sql, const QVariantList& values, const std::function<void(qint64)>& take);
     [[noreturn]] void raise(const QSqlError& error, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const BackendFailure& failure, const QString& sql, const QVariantList& values);
 

@@ -303,16 +303,21 @@ void RecordsetImpl::readKeys()
     // The key breaks ties, so the order is the same every time.
     text += QStringLiteral(" ORDER BY ") + (select.orderBy.isEmpty() ? QString() : select.orderBy + QStringLiteral(", ")) + key;
 
-    QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);
     keys.reset(keys.wholeNumbers());
-    if (keys.wholeNumbers()) {
+    if (keys.wholeNumbers()
+        && conn->readWholeNumbers(text, values, [this](qint64 k) { keys.appendInt(k); })) {
+        // read on the data file's own statements
+    } else if (keys.wholeNumbers()) {
+        QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);
         while (r->next())
             keys.appendInt(r->value(0).toLongLong());
+        r->finish();
     } else {
+        QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);
         while (r->next())
             keys.append(QVariant(r->value(0).toString()));
+        r->finish();
     }
-    r->finish();
     // Rows deleted in a pending batch stay out of sight.
     for (const Pending& p : batch) {
         if (p.state != Pending::Deleted)
