@@ -2,6 +2,8 @@
 // its activation, and the orderly close (Form_QueryUnload, CloseDownProg, Form_Unload).
 #include "frmcompanies.h"
 
+#include "customise/modappearance.h"
+
 #include "modmenusandtools.h"
 #include "standins.h"
 
@@ -253,11 +255,9 @@ void frmCompanies::loadStep(int step)
         setWindowTitle(gstrAppTitle);
         break;
     case 2: {
-        void (*schemes[])() = {SetSchemeTraditional, SetSchemeWhiteBlue, SetSchemeWhiteGreen,
-                               SetSchemeWhiteRed, SetSchemeWhiteOrange, SetSchemeNativeTheme};
         const int scheme = settingNumber(QStringLiteral("Scheme"));
         if (scheme >= 0 && scheme <= 5)
-            schemes[scheme]();
+            qv::modAppearance::SetScheme(scheme);
         break;
     }
     case 3:

@@ -4,6 +4,8 @@
 // reckoned in twips and placed in pixels through the one conversion of elastic.h.
 #include "frmcompanies.h"
 
+#include "customise/modappearance.h"
+
 #include "elastic.h"
 #include "standins.h"
 
@@ -57,7 +59,7 @@ void frmCompanies::Form_Resize()
     for (QWidget* el : {elCompanies, elCalls, elMail, elRequests, elExtra, elSales, elDiary, elPlanner, elSummary})
         resizeTwips(el, pageWidth, pageHeight);
     try {
-        qv::ResizeCols(false);
+        qv::modAppearance::ResizeCols();
     } catch (...) {
     }
     try {

@@ -20,13 +20,6 @@ namespace {
 frmCompanies& mainWindow() { return frmCompanies::instance(); }
 }
 
-void SetSchemeTraditional() {}
-void SetSchemeWhiteBlue() {}
-void SetSchemeWhiteGreen() {}
-void SetSchemeWhiteRed() {}
-void SetSchemeWhiteOrange() {}
-void SetSchemeNativeTheme() {}
-void ResizeCols(bool) {}
 
 void CheckSaveAppt() {}
 

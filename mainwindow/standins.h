@@ -14,17 +14,6 @@
 
 namespace qv {
 
-// ---- Colour schemes and options (customisation) ----------------------------------------
-// Nothing: the window keeps its own colours and its designed navigation bar.
-void SetSchemeTraditional();
-void SetSchemeWhiteBlue();
-void SetSchemeWhiteGreen();
-void SetSchemeWhiteRed();
-void SetSchemeWhiteOrange();
-void SetSchemeNativeTheme();
-// Nothing: the list columns keep their widths.
-void ResizeCols(bool blnNotUsed);
-
 // ---- The diary -------------------------------------------------------------------------
 void CheckSaveAppt();                  // nothing: there is no day view to save from
 void ShowApptMenuItems();              // shows the appointment tools of the menus

@@ -3,6 +3,8 @@
 
 #include "companyrecord.h"
 
+#include "customise/frmlookuplists.h"
+#include "customise/frmuserfieldnew.h"
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/standins.h"
 #include "platform/adodb/connection.h"
@@ -210,19 +212,24 @@ void ShowDeleteMailShotOptions()
     vb::ShowModal(d);
 }
 
+// The lookup-list and user-field editors: each calls the record page's refill and arms
+// tmrRefresh itself when it closes.
 void ShowCategoryEditor()
 {
-    showEditor(QStringLiteral("frmCategory"), PopulateStatus);
+    frmCategory editor(&mainWindow());
+    vb::ShowModal(editor);
 }
 
 void ShowStatusEditor()
 {
-    showEditor(QStringLiteral("frmStatus"), PopulateStatus);
+    frmStatus editor(&mainWindow());
+    vb::ShowModal(editor);
 }
 
 void ShowUserFieldEditor()
 {
-    showEditor(QStringLiteral("frmUserFieldNew"), CheckExtras);
+    frmUserFieldNew editor(&mainWindow());
+    vb::ShowModal(editor);
 }
 
 } // namespace qv
