@@ -6,6 +6,7 @@
 // Anna. The settings whose absence would ask a question when the main window loads are
 // set. Windows left open are released after each test.
 
+#include "testsupport/programsettings.h"
 #include "datamodel/schema.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
@@ -50,7 +51,7 @@ inline std::string backendName(const ::testing::TestParamInfo<adodb::Backend>& i
     return info.param == adodb::Backend::File ? "SQLite" : "MariaDB";
 }
 
-class CustomiseEnv : public ::testing::TestWithParam<adodb::Backend> {
+class CustomiseEnv : public ::testing::TestWithParam<adodb::Backend>, public qvtest::ProgramSettings {
 protected:
     void SetUp() override
     {
@@ -113,36 +114,12 @@ protected:
 
     bool onServer() const { return GetParam() == adodb::Backend::MySql; }
 
-    // Unloads the main window as a change of data file does, and every other window left.
-    static void releaseWindows()
-    {
-        if (frmCompanies::isLoaded()) {
-            frmCompanies::instance().mblnChangeFile = true;
-            frmCompanies::unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // Unloads the main window as a change of data file does.
+    static void releaseWindows() { release(); }
 
     QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
     QString userFolder() const { return tmp.filePath("config") + "/Quorvia Desk"; }
 
-    static QString shortDate(const QDate& d) { return QLocale::system().toString(d, qv::ShortDateFormat()); }
-    static void setMachine(const QString& key, const QString& value)
-    {
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, key, qv::REG_SZ, value);
-    }
-    static void setUser(const QString& key, const QString& value)
-    {
-        qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, key, qv::REG_SZ, value);
-    }
-    QString machine(const QString& key) const
-    {
-        return qv::INIGetSettingString("Config", key, commonFolder() + "/QVconfig.ini", QString());
-    }
-    QString user(const QString& key) const
-    {
-        return qv::INIGetSettingString("Config", key, userFolder() + "/QVUser.ini", QString());
-    }
 
     // ---- The back end ------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "startup/inifiles.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
+#include "testsupport/programsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@
 
 namespace qvtest {
 
-class MainWindowEnv : public ::testing::Test {
+class MainWindowEnv : public ::testing::Test, public qvtest::ProgramSettings {
 protected:
     void SetUp() override
     {
@@ -83,37 +84,10 @@ protected:
     // Loads the main window (its first use).
     frmCompanies& load() { return frmCompanies::instance(); }
 
-    // Unloads the main window as a change of data file does: nothing is asked or ended.
-    static void release()
-    {
-        if (frmCompanies::isLoaded()) {
-            frmCompanies::instance().mblnChangeFile = true;
-            frmCompanies::unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
     QString userFolder() const { return tmp.filePath("config") + "/Quorvia Desk"; }
 
-    static QString shortDate(const QDate& d) { return QLocale::system().toString(d, qv::ShortDateFormat()); }
-
-    static void setMachine(const QString& key, const QString& value)
-    {
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, key, qv::REG_SZ, value);
-    }
-    static void setUser(const QString& key, const QString& value)
-    {
-        qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, key, qv::REG_SZ, value);
-    }
-    QString machine(const QString& key) const
-    {
-        return qv::INIGetSettingString("Config", key, commonFolder() + "/QVconfig.ini", QString());
-    }
-    QString user(const QString& key) const
-    {
-        return qv::INIGetSettingString("Config", key, userFolder() + "/QVUser.ini", QString());
-    }
     void clearMachine(const QString& key) const { setMachine(key, QString()); }
 
     // Adds a company and returns its key.

@@ -9,6 +9,7 @@
 // RecordTest runs on the data file; RecordBackendTest runs once per back end (SQLite, and
 // MariaDB when a test server is named).
 
+#include "testsupport/programsettings.h"
 #include "mainwindow/frmcompanies.h"
 #include "records/companyrecord.h"
 
@@ -44,7 +45,7 @@
 
 namespace qvtest {
 
-class RecordEnv {
+class RecordEnv : public qvtest::ProgramSettings {
 public:
     void setUpMachine()
     {
@@ -133,24 +134,7 @@ public:
     // Loads the main window (its first use).
     frmCompanies& load() { return frmCompanies::instance(); }
 
-    // Unloads the main window as a change of data file does: nothing is asked or ended.
-    static void release()
-    {
-        if (frmCompanies::isLoaded()) {
-            frmCompanies::instance().mblnChangeFile = true;
-            frmCompanies::unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
-    static void setMachine(const QString& key, const QString& value)
-    {
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, key, qv::REG_SZ, value);
-    }
-    QString user(const QString& key) const
-    {
-        return qv::INIGetSettingString("Config", key, tmp.filePath("config") + "/Quorvia Desk/QVUser.ini", QString());
-    }
 
     adodb::Connection connect() const
     {
