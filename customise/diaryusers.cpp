@@ -2,6 +2,7 @@
 // a user, deleting one with the user's appointments and tasks (the user's contacts are
 // freed), and choosing the current user. Names reach the statements as bound values.
 #include "frmdiaryoptions.h"
+#include "confirm.h"
 
 #include "mainlink.h"
 
@@ -157,10 +158,7 @@ void frmDiaryOptions::cmdDelete_Click()
                        vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Delete"))
             != vb::vbYes)
             return;
-        if (vb::MsgBox(QStringLiteral("This delete action cannot be undone.  Click on OK to continue the deletion or "
-                                      "click on Cancel to abort the delete action."),
-                       vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirmation Required"))
-            == vb::vbCancel)
+        if (!ConfirmIrreversibleDelete())
             return;
         if (!deleteUser(name)) {
             SetMousePointer(MousePointer::Default);

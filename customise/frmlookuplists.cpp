@@ -1,4 +1,5 @@
 #include "frmlookuplists.h"
+#include "confirm.h"
 
 #include "colourscheme.h"
 #include "mainlink.h"
@@ -288,10 +289,7 @@ void LookupListWindow::cmdDelete_Click()
                        vb::vbYesNo | vb::vbQuestion, text(m_side.confirmDeleteTitle))
             != vb::vbYes)
             return;
-        if (vb::MsgBox(QStringLiteral("This delete action cannot be undone.  Click on OK to continue the deletion or "
-                                      "click on Cancel to abort the delete action."),
-                       vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirmation Required"))
-            == vb::vbCancel)
+        if (!ConfirmIrreversibleDelete())
             return;
         SetMousePointer(MousePointer::Hourglass);
         adodb::Connection cn;

@@ -1,4 +1,5 @@
 #include "frmuserfieldnew.h"
+#include "confirm.h"
 
 #include "colourscheme.h"
 #include "mainlink.h"
@@ -310,10 +311,7 @@ void frmUserFieldNew::cmdDelete_Click()
                        vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Field Delete"))
             != vb::vbYes)
             return;
-        if (vb::MsgBox(QStringLiteral("This delete action cannot be undone.  Click on OK to continue the deletion or "
-                                      "click on Cancel to abort the delete action."),
-                       vb::vbOKCancel | vb::vbExclamation, QStringLiteral("Confirmation Required"))
-            == vb::vbCancel)
+        if (!ConfirmIrreversibleDelete())
             return;
         SetMousePointer(MousePointer::Hourglass);
         const QString column = columnName(title);
