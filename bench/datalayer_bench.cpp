@@ -216,3 +216,37 @@ void BM_InsertCompanies_RawSqlite(benchmark::State& state)
 BENCHMARK(BM_InsertCompanies_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+namespace {
+
+// Every operation of the program opens its own connection: opening and closing one, with a
+// one-row read, beside the same on the SQLite C API.
+void BM_OpenConnection(benchmark::State& state)
+{
+    const QString cs = connectionString(dataFileWithCompanies(1000));
+    for (auto _ : state) {
+        adodb::Connection cn;
+        cn.open(cs);
+        adodb::Recordset rs = cn.openRecordset("SELECT * FROM CompanyContacts WHERE CompanyId = 1 ORDER BY LastName",
+                                               adodb::LockType::ReadOnly);
+        benchmark::DoNotOptimize(rs.eof());
+    }
+}
+BENCHMARK(BM_OpenConnection);
+
+void BM_OpenConnection_RawSqlite(benchmark::State& state)
+{
+    const QString path = dataFileWithCompanies(1000);
+    for (auto _ : state) {
+        sqlite3* db = openRaw(path);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM CompanyContacts WHERE CompanyId = 1 ORDER BY LastName", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            readRow(st);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_OpenConnection_RawSqlite);
+
+} // namespace
