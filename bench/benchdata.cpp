@@ -1,5 +1,12 @@
 #include "benchdata.h"
 
+#include "platform/msgbox.h"
+#include "startup/registerdatabase.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLocale>
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -96,6 +103,33 @@ QString dataFileWithCompanies(int companies)
     sqlite3_close(db);
     made.insert(companies, path);
     return path;
+}
+
+void prepareProgram()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static int argc = 1;
+    static char name[] = "qvbench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+    static QTemporaryDir settings;
+    qputenv("XDG_DATA_HOME", settings.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", settings.filePath("config").toUtf8());
+    QDir().mkpath(settings.filePath("data/Quorvia Desk"));
+    QDir().mkpath(settings.filePath("config/Quorvia Desk"));
+    const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
+    qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "LB", qv::REG_SZ, qv::Base64Enc(today));
+    qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "UpdateChecked", qv::REG_SZ, today);
+    qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, "ShowStart", qv::REG_SZ, "1");
+    vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
+        std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
+        std::abort();
+        return 0;
+    });
 }
 
 QString connectionString(const QString& path)

@@ -14,6 +14,12 @@ QString dataFileWithCompanies(int companies);
 // The connection string of the data layer for a data file.
 QString connectionString(const QString& path);
 
+// The program's surroundings for a start, made once per run: an application object,
+// settings folders of its own with the questions of the loading answered (backup and update
+// check done today, the record page as the start page), and no message box that could wait
+// for a person (one that appears ends the run).
+void prepareProgram();
+
 // Field values of the n-th generated company (shared by the inserting benchmarks).
 struct CompanyValues {
     QString reference, company, address1, town, county, postalCode, country, telephone, notes;

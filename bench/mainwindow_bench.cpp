@@ -27,33 +27,11 @@ namespace {
 
 constexpr int kCompanies = 100000;
 
-// The program's surroundings for a start: an application object, settings folders of its
-// own with the questions of the loading answered (backup and update check done today), and
-// the values the connection and the diary log-on set before the window loads.
+// The program's surroundings for a start, and the values the connection and the diary
+// log-on set before the window loads.
 void prepareStart(const QString& dataFile)
 {
-    static int argc = 1;
-    static char name[] = "qvbench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = nullptr;
-    static QTemporaryDir settings;
-    if (!app) {
-        app = new QApplication(argc, argv);
-        qputenv("XDG_DATA_HOME", settings.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", settings.filePath("config").toUtf8());
-        QDir().mkpath(settings.filePath("data/Quorvia Desk"));
-        QDir().mkpath(settings.filePath("config/Quorvia Desk"));
-        const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "LB", qv::REG_SZ, qv::Base64Enc(today));
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "UpdateChecked", qv::REG_SZ, today);
-        qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, "ShowStart", qv::REG_SZ, "1");
-        // A box would wait for a person: none may appear.
-        vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
-            std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
-            std::abort();
-            return 0;
-        });
-    }
+    prepareProgram();
     qv::gstrConnection = connectionString(dataFile);
     qv::gstrDataSource = dataFile;
     qv::gstrDataExt = ".dat";

@@ -33,42 +33,12 @@ using namespace qvbench;
 
 namespace {
 
-// The program's surroundings for a start, as the main window's bench makes them. That
-// bench is linked before this one: when it runs first the application object is its.
-void prepareSurroundings()
-{
-    static int argc = 1;
-    static char name[] = "qvbench";
-    static char* argv[] = {name, nullptr};
-    static QTemporaryDir settings;
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-    qputenv("XDG_DATA_HOME", settings.filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", settings.filePath("config").toUtf8());
-    QDir().mkpath(settings.filePath("data/Quorvia Desk"));
-    QDir().mkpath(settings.filePath("config/Quorvia Desk"));
-    const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
-    qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "LB", qv::REG_SZ, qv::Base64Enc(today));
-    qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "UpdateChecked", qv::REG_SZ, today);
-    qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, "ShowStart", qv::REG_SZ, "1");
-    // A box would wait for a person: none may appear.
-    vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
-        std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
-        std::abort();
-        return 0;
-    });
-}
-
 // The main window loaded on a data file of that many companies, on the record page and
 // its first company; loaded again only when the size changes.
 frmCompanies& windowOn(int companies)
 {
     static int loadedOn = 0;
-    prepareSurroundings();
+    prepareProgram();
     if (loadedOn != companies && frmCompanies::isLoaded()) {
         frmCompanies::instance().mblnChangeFile = true;
         frmCompanies::unload();
