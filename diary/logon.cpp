@@ -3,6 +3,7 @@
 #include "customise/frmdiaryoptions.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -83,7 +84,9 @@ void CheckLogon()
             return;
         } catch (const vb::VbError& e) {
             // The handler's own work (a failed write of a default) is not trapped here:
-            // it passes to the caller.
+            // it passes to the caller, as does a damaged data file, which the start-up reports.
+            if (adodb::isDamagedFile(e))
+                throw;
             if (e.number() == vb::err::SettingMissing) {
                 if (e.description() == SortOrderKey) {
                     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, SortOrderKey, REG_SZ,

@@ -8,6 +8,7 @@
 #include "standins.h"
 
 #include "diary/isformloaded.h"
+#include "platform/adodb/errors.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
@@ -222,6 +223,10 @@ void frmCompanies::Form_Load()
                 loadStep(step);
             return;
         } catch (const vb::VbError& e) {
+            // A damaged data file is no failure of the window: the start-up ends the program
+            // with its own message, before anything is written to the file.
+            if (adodb::isDamagedFile(e))
+                throw;
             if (e.number() == 430) {
                 vb::MsgBox(QStringLiteral("This program requires a minimum of Microsoft Data Access Components version 2.5.")
                                + QStringLiteral("\r\nPlease read the README.TXT file in the ") + AppPath()

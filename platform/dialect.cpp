@@ -1,5 +1,7 @@
 #include "dialect.h"
 
+#include <QStringList>
+
 namespace adodb {
 
 Dialect Dialect::forBackend(Backend b)
@@ -21,21 +23,37 @@ Dialect Dialect::forBackend(Backend b)
 
 QString Dialect::quote(const QString& text) const
 {
-    QString s = text;
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    // The MariaDB session runs with NO_BACKSLASH_ESCAPES, SQLite and SQL Server
-    // never treat a backslash specially, so doubling the apostrophe is enough.
-    if (backend == Backend::SqlServer)
-        return QStringLiteral("N'") + s + QLatin1Char('\'');
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    const QString open = backend == Backend::SqlServer ? QStringLiteral("N'") : QStringLiteral("'");
+    const auto literal = [&open](QString s) {
+        // The MariaDB session runs with NO_BACKSLASH_ESCAPES, SQLite and SQL Server
+        // never treat a backslash specially, so doubling the apostrophe is enough.
+        s.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return open + s + QLatin1Char('\'');
+    };
+    // SQLite ends a literal at a NUL, and SQL Server's driver may: there a NUL is joined in
+    // as a character of its own. The server's protocol carries it inside the literal.
+    const QChar nul(0);
+    if (backend == Backend::MySql || !text.contains(nul))
+        return literal(text);
+    const QString join = backend == Backend::File ? QStringLiteral(" || ") : QStringLiteral(" + ");
+    const QString nulChar = backend == Backend::File ? QStringLiteral("char(0)") : QStringLiteral("NCHAR(0)");
+    QStringList parts;
+    for (const QString& piece : text.split(nul))
+        parts << literal(piece);
+    return QLatin1Char('(') + parts.join(join + nulChar + join) + QLatin1Char(')');
 }
 
 QString Dialect::quoteIdent(const QString& name) const
 {
+    // SQLite reads no doubled "]" between brackets; a name holding one goes between the
+    // backticks it also accepts.
+    QString open = quoteOpen, close = quoteClose;
+    if (backend == Backend::File && name.contains(quoteClose))
+        open = close = QStringLiteral("`");
     QString n = name;
-    if (!quoteClose.isEmpty())
-        n.replace(quoteClose, quoteClose + quoteClose);
-    return quoteOpen + n + quoteClose;
+    if (!close.isEmpty())
+        n.replace(close, close + close);
+    return open + n + close;
 }
 
 QString Dialect::dateLiteral(const QDate& d) const

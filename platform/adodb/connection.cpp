@@ -442,6 +442,7 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     ctx.statementTable = sqltext::statementTable(sql);
     ctx.ddl = sqltext::statementKind(sql) == sqltext::StatementKind::Ddl;
     ctx.host = info.host;
+    ctx.path = info.path;
     const ErrorKind kind = classify(f);
     if (info.backend == Backend::File && kind == ErrorKind::RelatedRequired && isOpen) {
         const FailureContext fk = sqliteForeignKey(sql, values);

@@ -34,6 +34,9 @@ public:
 
     std::unique_ptr<Criteria::Node> parse()
     {
+        for (const Token& t : m_tokens)
+            if (t.open)
+                bad();
         auto n = orExpr();
         if (m_i != m_tokens.size())
             bad();

@@ -197,6 +197,12 @@ AdoError fromRule(const Rule& r, const QStringList& args)
 
 } // namespace
 
+bool isDamagedFile(const vb::VbError& error)
+{
+    const auto* e = dynamic_cast<const AdoError*>(&error);
+    return e && e->kind() == K::BadFormat;
+}
+
 AdoError makeError(ErrorKind kind, const QStringList& args)
 {
     return fromRule(ruleOf(kind), args);
@@ -232,6 +238,8 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
         return fromRule(*r, {});
     case K::AccessDenied:
         return fromRule(*r, {f.message});
+    case K::BadFormat:
+        return fromRule(*r, {ctx.path});
     case K::UnknownHost:
     case K::CannotConnect:
         return fromRule(*r, {ctx.host});

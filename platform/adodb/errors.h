@@ -76,6 +76,9 @@ private:
     ErrorKind m_kind;
 };
 
+// True for the error of a data file that is damaged (or is no data file at all).
+bool isDamagedFile(const vb::VbError& error);
+
 // The error of a kind, its description filled with args (%1, %2).
 AdoError makeError(ErrorKind kind, const QStringList& args = {});
 
@@ -94,6 +97,7 @@ struct FailureContext {
     QString statementTable;   // the table the statement writes or alters
     bool ddl = false;         // the statement changes a table's design
     QString host;             // the server, for log-on failures
+    QString path;             // the data file, for a damaged file
     QString relatedTable;     // parent or child table of a foreign-key refusal, when known
     ErrorKind relatedKind = ErrorKind::Other;   // which side of the relationship refused, when known
 };

@@ -82,6 +82,7 @@ QVector<Token> tokenize(const QString& sql)
     int i = 0, depth = 0;
     const auto quoted = [&](QChar close, Token::Type type) {
         const int start = i++;
+        bool closed = false;
         while (i < n) {
             if (sql[i] == close) {
                 if (i + 1 < n && sql[i + 1] == close) {
@@ -89,11 +90,12 @@ QVector<Token> tokenize(const QString& sql)
                     continue;
                 }
                 ++i;
+                closed = true;
                 break;
             }
             ++i;
         }
-        out.push_back({type, sql.mid(start, i - start), start, depth});
+        out.push_back({type, sql.mid(start, i - start), start, depth, !closed});
     };
     while (i < n) {
         const QChar c = sql[i];

@@ -18,6 +18,7 @@ struct Token {
     QString text;    // as written (quotes included)
     int pos;         // offset in the statement
     int depth;       // parenthesis depth
+    bool open = false;   // a literal or quoted name that the text never closes
     bool is(const char* word) const;   // a keyword, without regard to case
     QString name() const;              // a name without its quotes
 };

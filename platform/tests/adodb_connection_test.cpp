@@ -278,3 +278,58 @@ TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest,
                          ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), qvtest::backendName);
 INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
+
+// Names may hold the back end's closing quote and literals a NUL: both go through the one
+// quoting function of the dialect, and the statement does what it says.
+TEST_P(ConnectionTest, OddNamesAndLiteralsThroughTheDialect)
+{
+    Connection c = connect();
+    const adodb::Dialect d = c.dialect();
+    const QString table = d.quoteIdent(QStringLiteral("Odd]Table[`\"x"));
+    const QString column = d.quoteIdent(QStringLiteral("Sales]Region"));
+    c.execute("CREATE TABLE " + table + " (Code VARCHAR(10) PRIMARY KEY, " + column + " VARCHAR(40))");
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b'c");
+    EXPECT_EQ(c.execute("INSERT INTO " + table + " (Code, " + column + ") VALUES ('K1', " + d.quote(withNul) + ")"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = " + d.quote(withNul)), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = " + d.quote("ab'c")), 0);
+
+    Recordset rs = c.openRecordset("SELECT * FROM " + table);
+    EXPECT_EQ(rs.fields("Sales]Region").value().toString(), withNul);
+    rs.fields("Sales]Region").setValue(QStringLiteral("North"));
+    rs.update();
+    rs.addNew();
+    rs.fields("Code").setValue(QStringLiteral("K2"));
+    rs.fields("Sales]Region").setValue(QStringLiteral("South"));
+    rs.update();
+    rs.moveFirst();
+    rs.deleteCurrent();
+    rs.close();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = 'South'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table), 1);
+}
+
+// A damaged page inside a file that opened well is reported as the damaged file, by name.
+TEST_F(DataFileTest, DamagedPageInsideTheFileIsReportedAsTheDamagedFile)
+{
+    const QString p = dir.filePath("QVData.dat");
+    qvtest::makeEmptyDataFile(p);
+    {
+        Connection c;
+        open(c, p);
+        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, Company VARCHAR(40))");
+        c.beginTrans();
+        for (int i = 0; i < 10000; ++i)
+            c.execute("INSERT INTO Company (Company) VALUES (?)", {QStringLiteral("Company %1 of the file").arg(i)});
+        c.commitTrans();
+    }
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 40 * 4096);
+        f.seek(20 * 4096);   // a page of the table, well after the schema
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    Connection c;
+    open(c, p);
+    EXPECT_ADO_ERROR(c.execute("SELECT SUM(LENGTH(Company)) FROM Company"), ("Unrecognized database format '" + p + "'.").toUtf8().constData());
+}

@@ -260,7 +260,8 @@ TEST_P(RecordsetTest, FilterAndFind)
         EXPECT_EQ(rs.recordCount(), k.rows.size()) << k.criteria;
         EXPECT_EQ(names(rs), k.rows) << k.criteria;
     }
-    for (const char* bad : {"Nowhere = 1", "Town = ", "Town = 'x' OR 1 = 1", "Town = 'x'; DROP TABLE Company", "Staff = 'many'"})
+    for (const char* bad : {"Nowhere = 1", "Town = ", "Town = 'x' OR 1 = 1", "Town = 'x'; DROP TABLE Company", "Staff = 'many'",
+                            "Town = 'Leeds", "Town = 'Leeds''", "[Town = 'Leeds'", "Town = 'Leeds' OR Town = 'Bath"})
         EXPECT_ADO_ERROR_NUMBER(rs.setFilter(QString::fromLatin1(bad)), adodb::adoerr::BadArguments);
     rs.setFilter(QString());
     EXPECT_EQ(rs.recordCount(), 9);
@@ -274,6 +275,8 @@ TEST_P(RecordsetTest, FilterAndFind)
     EXPECT_EQ(str(rs, "Company"), "C5");
     rs.find(QStringLiteral("Staff > 100"));
     EXPECT_TRUE(rs.eof());
+    rs.moveFirst();
+    EXPECT_ADO_ERROR_NUMBER(rs.find(QStringLiteral("Town = 'Bath")), adodb::adoerr::BadArguments);
 }
 
 TEST_P(RecordsetTest, AddNewCancelledOrSavedByMoving)

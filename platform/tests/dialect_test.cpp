@@ -29,7 +29,13 @@ TEST(Dialect, QuotingKeepsTextInsideTheLiteral)
     const Dialect file = Dialect::forBackend(Backend::File);
     EXPECT_EQ(file.quote("O'Brien's"), "'O''Brien''s'");
     EXPECT_EQ(file.quote("a\\'; DROP TABLE Company; --"), "'a\\''; DROP TABLE Company; --'");
-    EXPECT_EQ(file.quoteIdent("Sales Region]x"), "[Sales Region]]x]");
+    EXPECT_EQ(file.quoteIdent("Sales Region"), "[Sales Region]");
+    EXPECT_EQ(file.quoteIdent("Sales Region]x`y"), "`Sales Region]x``y`");
+    EXPECT_EQ(Dialect::forBackend(Backend::SqlServer).quoteIdent("Sales Region]x"), "[Sales Region]]x]");
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b'");
+    EXPECT_EQ(file.quote(nul), "('a' || char(0) || 'b''')");
+    EXPECT_EQ(Dialect::forBackend(Backend::SqlServer).quote(nul), "(N'a' + NCHAR(0) + N'b''')");
+    EXPECT_EQ(Dialect::forBackend(Backend::MySql).quote(nul), "'" + QString(nul).replace("'", "''") + "'");
     EXPECT_EQ(Dialect::forBackend(Backend::MySql).quoteIdent("a`b"), "`a``b`");
     EXPECT_EQ(file.dateLiteral(QDate(2024, 2, 29)), "'2024-02-29'");
     EXPECT_EQ(file.dateTimeLiteral(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))), "'2024-02-29 13:05:09'");

@@ -245,3 +245,35 @@ TEST_F(DataConnection, APerUserSettingsFileThatStaysUnwritableStopsTheProgram)
 }
 
 } // namespace
+
+TEST_F(DataConnection, ADamagedPageFoundWhileTheMainWindowLoadsEndsTheProgramTheSameWay)
+{
+    const QString folder = tmp.filePath("data");
+    usedMachine(folder);
+    const QString file = folder + "/QVData.dat";
+    makeDataFile(file, {"Anna"});
+    const qint64 schemaSize = QFileInfo(file).size();
+    {
+        adodb::Connection cn;
+        cn.open(qv::JetConnectionString(file));
+        cn.beginTrans();
+        for (int i = 0; i < 5000; ++i)
+            cn.execute("INSERT INTO Company (Company, Town, DTG) VALUES (?, ?, ?)",
+                       {QStringLiteral("Company number %1").arg(i), QStringLiteral("Leeds"), QDateTime::currentDateTime()});
+        cn.commitTrans();
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), schemaSize + 20 * 4096);
+        f.seek((schemaSize / 4096 + 10) * 4096);   // a page of the companies
+        f.write(QByteArray(4096, '\x5a'));
+    }
+
+    MsgBoxScript boxes;
+    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+    // The list's own report names the file; the start-up then ends the program.
+    ASSERT_EQ(titles(boxes.shown()), QStringList({"Error in Query", "Error Connecting to Data File"}));
+    EXPECT_TRUE(boxes.shown().first().prompt.endsWith("Unrecognized database format '" + file + "'."));
+    EXPECT_TRUE(boxes.last().prompt.startsWith("Unable to open the file QVData.dat.  It appears to be corrupted."));
+}
