@@ -447,7 +447,7 @@ void frmCompanies::designSales(QWidget* page)
     right->addStretch();
     layout->addLayout(right);
     // The sales list starts in date order (sort column 1, ascending).
-    ctSales->setProperty("SortColumn", 1);
+    ctSales->setColumnSortsByValue(2, true);
     ctSales->setProperty("SortDirection", 0);
 }
 

@@ -150,6 +150,7 @@ frmCompanies::frmCompanies()
     txtCount->installEventFilter(this);
     // The company record page's own handlers.
     qv::ConnectRecordPage(*this);
+    qv::ConnectContactsList(*this);
 }
 
 frmCompanies::~frmCompanies()
@@ -326,7 +327,7 @@ void frmCompanies::loadStep(int step)
         break;
     case 13:
         lblSort->setText(QStringLiteral("Sorted by date"));
-        ctSales->setProperty("SortColumn", 1);
+        ctSales->setSortColumn(0);
         break;
     case 14:
         CompanyTabs();

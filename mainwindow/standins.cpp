@@ -162,13 +162,6 @@ void mnuDeleteFilteredRecords() {}
 void mnuClearLastMailed() {}
 void mnuPrepareEMailList() {}
 
-void mnuSendContactEMail() {}
-void mnuEditContactDetails() {}
-void mnuDeleteContact() {}
-void mnuAddNewContact() {}
-void mnuMoveContact() {}
-void mnuCancelContactMove() {}
-
 void PrepareComparisonFile() {}
 
 int SynchToOffline(bool)

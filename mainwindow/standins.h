@@ -43,7 +43,7 @@ void RemoveTask();                     // nothing
 void LoadCallsInSummary();                       // nothing
 void FillAppointmentSummary(const QDate& date);  // nothing
 
-// ---- The main window's quick-find, activity lists and chart ----------------------------
+// ---- The main window's quick-find, mail-shot and sales lists ----------------------------
 void CreateAlphabetList(int& index);   // the last index (0 at first) when index is -1
 void FillQuickFindButtons();           // nothing
 void ShowMailingData();                // empties the mail-shot list
@@ -102,14 +102,6 @@ void mnuClearMarkedForSelection();     // nothing
 void mnuDeleteFilteredRecords();       // nothing
 void mnuClearLastMailed();             // nothing
 void mnuPrepareEMailList();            // nothing
-
-// ---- Contact commands ----------------------------------------------------------------------
-void mnuSendContactEMail();            // nothing
-void mnuEditContactDetails();          // nothing
-void mnuDeleteContact();               // nothing
-void mnuAddNewContact();               // nothing
-void mnuMoveContact();                 // nothing
-void mnuCancelContactMove();           // nothing
 
 // ---- The synchronisation ------------------------------------------------------------------
 void PrepareComparisonFile();          // nothing

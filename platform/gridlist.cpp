@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -134,15 +135,22 @@ public:
         }
     }
 
-    int append(GridRow row)
+    int append(GridRow row, int at = -1)
     {
         if (!columnsDesigned && row.cells.size() > headings.size())
             setColumns(int(row.cells.size()));
-        const int n = int(rows.size());
+        const int n = at < 0 ? int(rows.size()) : at;
         beginInsertRows({}, n, n);
-        rows.append(std::move(row));
+        rows.insert(n, std::move(row));
         endInsertRows();
         return n;
+    }
+
+    template <class Less> void sortRows(Less less)
+    {
+        beginResetModel();
+        std::stable_sort(rows.begin(), rows.end(), less);
+        endResetModel();
     }
 
     void clear()
@@ -353,7 +361,81 @@ int GridList::AddRow(const QString& cells)
 {
     GridRow row;
     row.cells = cells.split(QLatin1Char(';'));
-    return m_model->append(std::move(row));
+    if (m_sortColumn < 1)
+        return m_model->append(std::move(row));
+    // After the rows it does not sort before, so equal rows keep the order they came in.
+    const int c = m_sortColumn - 1;
+    const QString key = row.cells.value(c);
+    const auto& rows = m_model->rows;
+    const auto at = std::upper_bound(rows.begin(), rows.end(), key, [this, c](const QString& k, const GridRow& r) {
+        return sortsBefore(k, r.cells.value(c));
+    });
+    return m_model->append(std::move(row), int(at - rows.begin()));
+}
+
+// ---- sort ----------------------------------------------------------------------
+
+namespace {
+
+double cellValue(const QString& text)
+{
+    const QLocale locale;
+    QString digits;
+    for (const QChar ch : text) {
+        if (ch.isDigit() || ch == u'-')
+            digits += ch;
+        else if (ch == locale.decimalPoint().front())
+            digits += u'.';
+    }
+    return digits.toDouble();
+}
+
+} // namespace
+
+bool GridList::sortsBefore(const QString& a, const QString& b) const
+{
+    const bool byValue = m_sortColumn <= MaxTickColumn && (m_valueColumns >> (m_sortColumn - 1)) & 1u;
+    const bool less = byValue ? cellValue(a) < cellValue(b) : a.localeAwareCompare(b) < 0;
+    const bool greater = byValue ? cellValue(b) < cellValue(a) : b.localeAwareCompare(a) < 0;
+    return m_sortDirection == 0 ? less : greater;
+}
+
+void GridList::setSortColumn(int column)
+{
+    if (column < 0)
+        badIndex();
+    m_sortColumn = column;
+}
+
+void GridList::setSortDirection(int direction)
+{
+    m_sortDirection = direction == 0 ? 0 : 1;
+}
+
+void GridList::setColumnSortsByValue(int column, bool byValue)
+{
+    if (column < 1 || column > MaxTickColumn)
+        badIndex();
+    const quint64 bit = quint64(1) << (column - 1);
+    m_valueColumns = byValue ? (m_valueColumns | bit) : (m_valueColumns & ~bit);
+}
+
+void GridList::Sort()
+{
+    if (m_sortColumn < 1)
+        return;
+    const int c = m_sortColumn - 1;
+    m_model->sortRows([this, c](const GridRow& a, const GridRow& b) {
+        return sortsBefore(a.cells.value(c), b.cells.value(c));
+    });
+    updateDetailLayout();
+}
+
+void GridList::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        emit RestoreFont();
 }
 
 int GridList::RowCount() const { return m_model->rowCount(); }

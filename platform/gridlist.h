@@ -62,6 +62,17 @@ public:
     void setDetailExpanded(int row, bool expanded);
     int FittedDetailHeight(int row) const;   // height the present detail text needs
 
+    // Sort: the column whose cells keep the rows in order (0: the order they were added)
+    // and the direction (0 ascending, 1 descending). While a column is set, every row added
+    // takes its place in that order, and Sort orders the rows already there. A column that
+    // sorts by value orders by the number its text shows ("1,250.00" after "980.00").
+    int SortColumn() const { return m_sortColumn; }
+    void setSortColumn(int column);
+    int SortDirection() const { return m_sortDirection; }
+    void setSortDirection(int direction);
+    void setColumnSortsByValue(int column, bool byValue);
+    void Sort();
+
     // Selection: the selected row (-1 for none; with several selected, the current one
     // when it is selected, else the first), the row with the focus, one row's state.
     int SelectedRow() const;
@@ -84,6 +95,7 @@ signals:
     void SelChange();
     void KeyDown(int keyCode, int shift);   // Windows key codes; shift 1 Shift, 2 Ctrl, 4 Alt
     void KeyPress(int keyAscii);            // the character typed
+    void RestoreFont();                     // the list's font was changed from outside
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -93,6 +105,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class GridListDelegate;
@@ -107,6 +120,10 @@ private:
     GridListHeader* m_header;
     int m_detailRows = 0;   // rows with a detail text
     int m_shownRows = 0;    // rows whose detail is open
+    int m_sortColumn = 0;
+    int m_sortDirection = 0;
+    quint64 m_valueColumns = 0;   // bit c-1: column c sorts by value
+    bool sortsBefore(const QString& a, const QString& b) const;
 };
 
 // The Windows key code of a Qt key (letters and digits as their capitals' codes,

@@ -11,6 +11,8 @@
 // frmCompanies and defined here; the others are procedures of the record module. They all
 // work on the one main window, frmCompanies::instance().
 
+#include "mainwindow/contactcommands.h"
+#include "records/contacts.h"
 #include "records/standins.h"
 
 #include <QString>

@@ -31,8 +31,6 @@ frmCompanies& mainWindow()
     return frmCompanies::instance();
 }
 
-const QString Separator = QStringLiteral("#@#@#");
-
 QPushButton* button(QDialog& d, const QString& name, const QString& caption)
 {
     auto* b = new QPushButton(caption, &d);
@@ -66,104 +64,7 @@ void showEditor(const QString& name, void (*onClose)())
 
 } // namespace
 
-// ---- The main window's contact commands and the last-mailed dates --------------------------------
-
-void frmCompanies::ClearLastMailedField() {}
-void frmCompanies::MoveContact() {}
-void frmCompanies::RemoveContact(bool) {}
-
 namespace qv {
-
-void SelectContactsData()
-{
-    frmCompanies& w = mainWindow();
-    w.ctContacts->ClearRows();
-    bool ok = false;
-    const long key = w.txtCompanyId->text().toLong(&ok);
-    if (!ok)
-        return;
-    try {
-        adodb::Connection cn;
-        OpenDataConnection(cn);
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT ContactId, FirstName, LastName, JobTitle, BusinessPhone, FaxNo, MobilePhone, HomePhone, "
-                           "MainContact, EMailName FROM CompanyContacts WHERE CompanyId = ? ORDER BY LastName, FirstName"),
-            adodb::LockType::ReadOnly, {qlonglong(key)});
-        const auto text = [&rs](const char* field) { return rs.fields(QString::fromLatin1(field)).value().toString(); };
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString name = (text("FirstName") + QLatin1Char(' ') + text("LastName")).trimmed();
-            const int row = w.ctContacts->AddRow(QStringList{QString(), name, text("JobTitle"), text("BusinessPhone"),
-                                                             text("FaxNo"), text("MobilePhone"), text("HomePhone")}
-                                                     .join(QLatin1Char(';')));
-            w.ctContacts->setRowData(row, text("ContactId") + Separator + text("EMailName"));
-            const QVariant main = rs.fields(QStringLiteral("MainContact")).value();
-            w.ctContacts->setCheckState(row, 1, !main.isNull() && main.toLongLong() != 0 ? 1 : 0);
-        }
-    } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                       + QStringLiteral(" in procedure SelectContactsData of Module modDataCode"),
-                   vb::vbOKOnly);
-    }
-}
-
-void ShowContactExtraRows()
-{
-    frmCompanies& w = mainWindow();
-    const bool shown = w.chkShowContactExtras->isChecked();
-    for (int row = 0; row < w.ctContacts->RowCount(); ++row)
-        if (!w.ctContacts->DetailText(row).isEmpty())
-            w.ctContacts->setDetailExpanded(row, shown);
-}
-
-void ShowCallsData()
-{
-    mainWindow().ctCallDetails->ClearRows();
-}
-
-void ShowRequestsData()
-{
-    mainWindow().ctRequestDetails->ClearRows();
-}
-
-void FindDups() {}
-void TidyContacts() {}
-
-short DeleteFilteredRecords()
-{
-    return 2;
-}
-
-QString PrepareListSelectedIDs(const vb::GridList& list)
-{
-    QStringList keys;
-    for (int row = 0; row < list.ListCount(); ++row) {
-        if (!list.ListSelect(row))
-            continue;
-        const QString data = list.ListCargo(row);
-        const qsizetype at = data.indexOf(Separator);
-        keys << (at < 0 ? data : data.left(at));
-    }
-    return keys.join(QStringLiteral(", "));
-}
-
-short MailingContactsCount()
-{
-    const vb::GridList& list = *mainWindow().ctContacts;
-    short n = 0;
-    for (int row = 0; row < list.RowCount(); ++row)
-        if (list.CheckState(row, 1) == 1)
-            ++n;
-    return n;
-}
-
-short MailingContactsPosition()
-{
-    const vb::GridList& list = *mainWindow().ctContacts;
-    for (int row = 0; row < list.RowCount(); ++row)
-        if (list.CheckState(row, 1) == 1)
-            return short(row);
-    return 0;
-}
 
 void ctSales_ItemDblClick(int row)
 {
@@ -180,10 +81,11 @@ void ctSales_ItemDblClick(int row)
 void LoadTasks() {}
 void LoadCallsInDiary() {}
 
-void ShowDialogStandIn(const QString& name)
+void ShowDialogStandIn(const QString& name, const QString& tag)
 {
     QDialog d(&mainWindow());
     prepare(d, name);
+    d.setProperty("Tag", tag);
     QObject::connect(button(d, QStringLiteral("cmdClose"), QStringLiteral("&Close")), &QPushButton::clicked, &d,
                      &QDialog::accept);
     vb::ShowModal(d);

@@ -134,6 +134,7 @@ TEST_F(Removal, OnTheOfflineCopyCompaniesCallsAndRequestsAreJournalledAndSalesAn
         cn.openRecordset("SELECT RequestId FROM Requests", adodb::LockType::ReadOnly).fields("RequestId").value().toInt();
 
     w.tabPages->setCurrentPage(2);
+    w.ctCallDetails->ClearRows();
     w.ctCallDetails->setRowData(w.ctCallDetails->AddRow("09/01/2023;10:00;Anna;Call"), QString::number(call));
     w.ctCallDetails->setSelectedRow(0);
     {
@@ -144,6 +145,7 @@ TEST_F(Removal, OnTheOfflineCopyCompaniesCallsAndRequestsAreJournalledAndSalesAn
                                        "on 09/01/2023 at 10:00");
     }
     w.tabPages->setCurrentPage(4);
+    w.ctRequestDetails->ClearRows();
     w.ctRequestDetails->setRowData(w.ctRequestDetails->AddRow("09/01/2023;11:00;Request"), QString::number(request));
     w.ctRequestDetails->setSelectedRow(0);
     {
