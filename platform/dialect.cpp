@@ -43,6 +43,18 @@ QString Dialect::quote(const QString& text) const
     return QLatin1Char('(') + parts.join(join + nulChar + join) + QLatin1Char(')');
 }
 
+QString Dialect::likeLiteral(const QString& pattern) const
+{
+    // MariaDB's LIKE takes a backslash as its escape character, whatever the session's
+    // mode for string literals.
+    if (backend == Backend::MySql) {
+        QString p = pattern;
+        p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        return quote(p);
+    }
+    return quote(pattern);
+}
+
 QString Dialect::quoteIdent(const QString& name) const
 {
     // SQLite reads no doubled "]" between brackets; a name holding one goes between the

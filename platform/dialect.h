@@ -26,6 +26,9 @@ struct Dialect {
 
     // A text value as an SQL string literal for this back end.
     QString quote(const QString& text) const;
+    // A LIKE pattern as an SQL literal: "%" and "_" stay wildcards, every other character
+    // (a backslash too) stands for itself.
+    QString likeLiteral(const QString& pattern) const;
     // A table or column name between this back end's identifier quotes.
     QString quoteIdent(const QString& name) const;
     // A date (or date and time) as an SQL literal that compares correctly on this back end.

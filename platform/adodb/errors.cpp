@@ -102,6 +102,7 @@ const Rule rules[] = {
     {K::ServerNotFound, P,
      "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
      "", "", "08001 17 53"},
+    {K::DateSyntax, adoerr::SyntaxError, "Syntax error in date in query expression '%1'.", "", "", ""},
 };
 
 const char* codesOf(const Rule& r, Backend b)

@@ -45,6 +45,7 @@ enum class ErrorKind {
     UnknownHost,          // arg: host
     CannotConnect,        // arg: host
     ServerNotFound,       // SQL Server not reachable
+    DateSyntax,           // a typed date that cannot be read (arg: the criterion)
 };
 
 // ADO/Jet error numbers used by the layer and its callers.
@@ -56,6 +57,7 @@ constexpr long RowNotLocated = -2147217864;
 constexpr long Canceled = -2147217842;
 constexpr long BadBookmark = -2147217906;
 constexpr long NoTransaction = -2147168242;
+constexpr long SyntaxError = -2147217900;        // 0x80040E14: the provider refused the statement's text
 constexpr long BadArguments = 3001;
 constexpr long NoCurrentRecord = 3021;
 constexpr long NotAllowed = 3219;

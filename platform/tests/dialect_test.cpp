@@ -40,3 +40,10 @@ TEST(Dialect, QuotingKeepsTextInsideTheLiteral)
     EXPECT_EQ(file.dateLiteral(QDate(2024, 2, 29)), "'2024-02-29'");
     EXPECT_EQ(file.dateTimeLiteral(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 9))), "'2024-02-29 13:05:09'");
 }
+
+TEST(Dialect, LikePatternsKeepTheirWildcardsAndTakeBackslashesLiterally)
+{
+    EXPECT_EQ(Dialect::forBackend(Backend::File).likeLiteral("%c:\\docs%"), "'%c:\\docs%'");
+    EXPECT_EQ(Dialect::forBackend(Backend::MySql).likeLiteral("%O'c:\\docs_%"), "'%O''c:\\\\docs_%'");
+    EXPECT_EQ(Dialect::forBackend(Backend::SqlServer).likeLiteral("%a%"), "N'%a%'");
+}

@@ -1,0 +1,178 @@
+#include "modsearching.h"
+
+#include "platform/adodb/connection.h"
+#include "platform/adodb/currency.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/adodb/values.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "startup/modglobals.h"
+
+namespace qv {
+
+namespace {
+
+// The operators in the order they are tried, so that "<>" and the two-character operators
+// win over "<" and ">".
+const char* const operators[] = {"=", "<>", ">=", "<=", ">", "<"};
+
+} // namespace
+
+Criterion ReadCriterion(const QString& text)
+{
+    Criterion c;
+    for (const char* op : operators) {
+        const QString o = QString::fromLatin1(op);
+        if (text.startsWith(o)) {
+            c.kind = Criterion::Comparison;
+            c.op = o;
+            c.value = text.mid(o.size()).trimmed();
+            return c;
+        }
+    }
+    const QString upper = text.toUpper();
+    if (upper.left(5) == QLatin1String("EMPTY")) {
+        c.kind = Criterion::NoValue;
+        return c;
+    }
+    if (upper.left(9) == QLatin1String("ANY VALUE")) {
+        c.kind = Criterion::AnyValue;
+        return c;
+    }
+    const int andAt = upper.indexOf(QLatin1String(" AND "));
+    if (upper.left(8) == QLatin1String("BETWEEN ") && andAt >= 0) {
+        // The lower bound runs from just after "BETWEEN " to the first " AND ".
+        if (andAt < 8)
+            throw vb::VbError(vb::err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+        c.kind = Criterion::Range;
+        c.value = text.mid(8, andAt - 8);
+        c.upper = text.mid(andAt + 5);
+        return c;
+    }
+    c.kind = Criterion::Equality;
+    c.op = QStringLiteral("=");
+    c.value = text.trimmed();
+    return c;
+}
+
+QString SqlDateLiteral(const QString& typed, const adodb::Dialect& dialect)
+{
+    const auto value = adodb::parseDateText(typed);
+    if (!value)
+        throw adodb::makeError(adodb::ErrorKind::DateSyntax, {typed});
+    if (value->typeId() == QMetaType::QDateTime)
+        return dialect.dateTimeLiteral(value->toDateTime());
+    return dialect.dateLiteral(value->toDate());
+}
+
+QString SqlMoneyLiteral(const QString& typed, const adodb::Dialect& dialect)
+{
+    const auto amount = adodb::Currency::fromText(typed.trimmed());
+    if (!amount)
+        throw vb::VbError(13, QStringLiteral("Type mismatch"));
+    // The data file keeps money as whole ten-thousandths, the servers as a decimal.
+    return dialect.isServer() ? amount->toString() : QString::number(amount->raw());
+}
+
+namespace {
+
+void append(QString& sql, const QString& fragment)
+{
+    if (!sql.isEmpty())
+        sql += QStringLiteral(" AND ");
+    sql += fragment;
+}
+
+// The fragments that do not depend on the kind of value.
+bool nullTest(const Criterion& c, const QString& column, QString& fragment)
+{
+    if (c.kind == Criterion::NoValue)
+        fragment = column + QStringLiteral(" IS NULL");
+    else if (c.kind == Criterion::AnyValue)
+        fragment = column + QStringLiteral(" IS NOT NULL");
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
+{
+    const Criterion c = ReadCriterion(criterion);
+    const QString f = dialect.quoteIdent(column);
+    QString fragment;
+    if (nullTest(c, f, fragment)) {
+    } else if (c.kind == Criterion::Range) {
+        fragment = f + QStringLiteral(" >= ") + SqlDateLiteral(c.value, dialect) + QStringLiteral(" AND ") + f
+                   + QStringLiteral(" <= ") + SqlDateLiteral(c.upper, dialect);
+    } else {
+        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + SqlDateLiteral(c.value, dialect);
+    }
+    append(sql, fragment);
+}
+
+void SetSearchNumber(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
+{
+    const Criterion c = ReadCriterion(criterion);
+    const QString f = dialect.quoteIdent(column);
+    QString fragment;
+    if (nullTest(c, f, fragment)) {
+    } else if (c.kind == Criterion::Range) {
+        fragment = f + QStringLiteral(" >= ") + SqlMoneyLiteral(c.value, dialect) + QStringLiteral(" AND ") + f
+                   + QStringLiteral(" <= ") + SqlMoneyLiteral(c.upper, dialect);
+    } else {
+        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + SqlMoneyLiteral(c.value, dialect);
+    }
+    append(sql, fragment);
+}
+
+QString PrepareCompanySQLString(const QList<qlonglong>& keys)
+{
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (qlonglong k : keys)
+        parts << QString::number(k);
+    return QStringLiteral("Company.CompanyId IN (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString CompanyKeyCondition(const QList<qlonglong>& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    if (keys.size() == 1)
+        return QStringLiteral("CompanyId = ") + QString::number(keys.front());
+    return PrepareCompanySQLString(keys);
+}
+
+QList<qlonglong> ReadKeys(const QString& sql, const QString& column)
+{
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+    QList<qlonglong> keys;
+    keys.reserve(rs.recordCount());
+    const adodb::Field key = rs.fields(column);
+    for (; !rs.eof(); rs.moveNext())
+        keys << key.value().toLongLong();
+    rs.close();
+    return keys;
+}
+
+QString EmptyTextCondition(const QString& column)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" IS Null OR ") + column + QStringLiteral(" = '')");
+}
+
+QString AnyTextCondition(const QString& column)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" IS NOT NULL AND ") + column + QStringLiteral(" <> '')");
+}
+
+QString ContainsCondition(const QString& column, const QString& text, const adodb::Dialect& dialect)
+{
+    return column + QStringLiteral(" LIKE ") + dialect.likeLiteral(QLatin1Char('%') + text + QLatin1Char('%'));
+}
+
+} // namespace qv

@@ -1,0 +1,54 @@
+#pragma once
+// What the search windows use of the main window and of the company record: the company
+// list and its record source, the Search tool, the menu captions, the page shown, the
+// caption, the page lists and the last-viewed list. Referring to the main window loads it
+// when it is not loaded yet.
+
+#include "companyfilter.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace qv::searchlink {
+
+QWidget& MainWindow();
+
+// The company list: its record source, and reading it again. A failed read raises
+// "Method 'Refresh' of object 'IAdodc' failed" (after the list's own error report).
+QString RecordSource();
+void SetRecordSource(const QString& sql);
+void Refresh();
+// Whether the list holds no company.
+bool ListEmpty();
+// The key and the name of the company shown; 0 and an empty text when there is none.
+long CurrentCompanyId();
+QString CurrentCompanyName();
+
+// Filters the list to the companies that meet `condition` ("SELECT * FROM Company WHERE "
+// condition " ORDER BY " the sort order) and reads it again.
+void ApplyFilter(const QString& condition);
+
+void SetSearchPressed(bool pressed);
+void ModifyMenus();
+void RestoreMenus();
+void RestoreAllRecords();
+void ShowFields();
+void SetPage(int page);
+// The caption: the caption prefix and the name of the company shown.
+void ShowCompanyCaption();
+int Top();
+
+// The user-defined fields shown on the main window, in the order of their slots.
+QList<UserFieldShown> UserFieldsShown();
+
+// The company record's lists and history.
+void SelectContactsData();
+void ShowCallsData();
+void ShowRequestsData();
+void ShowSalesData();
+void ShowMailingData();
+void AddToTopLastViewedRecord(long companyId, const QString& caption);
+
+} // namespace qv::searchlink

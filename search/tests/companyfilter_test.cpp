@@ -1,0 +1,215 @@
+// The main search's filter on one seeded data set, on the data file and on MariaDB: the
+// companies each filter selects, and its text where the search's rules fix it.
+#include "searchenv.h"
+
+#include "search/companyfilter.h"
+#include "search/modsearching.h"
+#include "startup/regioninfo.h"
+#include "testsupport/msgboxscript.h"
+
+using namespace qvtest;
+using qv::FlagChoice;
+
+namespace {
+
+// The terms the program has without a region file.
+void defaultTerms()
+{
+    qv::LoadRegionInfo(nullptr, QLocale(), "/nonexistent");
+}
+
+class CompanyFilter : public SearchBackendTest {
+protected:
+    qv::CompanyFilterBuilder builder() const
+    {
+        return qv::CompanyFilterBuilder(qv::CurrentDialect(),
+                                        {{"Renewal Date", true}, {"Account Manager", false}}, &qv::ReadKeys);
+    }
+    QStringList selected(const QString& filter) const
+    {
+        return filter.isEmpty() ? QStringList{"(empty)"} : companiesWhere(filter);
+    }
+};
+
+struct Case {
+    const char* name;
+    QList<qv::SearchRow> rows;
+    qv::FlagChoices flags;
+    QStringList companies;
+    const char* text = nullptr;   // in the data file's quotes; checked where the rules fix it
+};
+
+const QString Town = "Town/City";
+const QString Dept = "Department";
+const QString Ref = "Reference";
+const QString Addr = "Address";
+const QString Last = "Contact Last Name";
+const QString First = "Contact First Name";
+const QString Name = "Company/Mailing Name";
+const QString FirstContacted = "First Contacted";
+const QString Renewal = "Renewal Date (A Date Field)";
+const QString Manager = "Account Manager";
+const QStringList All = {"Acme Ltd", "Beta Traders", "O'Brien & Sons", "Gamma"};
+
+qv::FlagChoices flags(FlagChoice marked, FlagChoice never = FlagChoice::Either, FlagChoice indi = FlagChoice::Either)
+{
+    return {marked, never, indi};
+}
+
+const qv::FlagChoices Either;
+
+const Case cases[] = {
+    // Text rows and their keywords.
+    {"TextEmpty", {{Town, "EMPTY"}}, Either, {"Gamma"}, "([Town] IS Null OR [Town] = '')"},
+    {"TextAnyValueInLowerCase", {{Town, "any value"}}, Either, {"Acme Ltd", "Beta Traders", "O'Brien & Sons"},
+     "([Town] IS NOT NULL AND [Town] <> '')"},
+    {"TextNothingTyped", {{Town, ""}}, Either, {"Acme Ltd", "Beta Traders", "O'Brien & Sons"}, "[Town] LIKE '%%'"},
+    {"TextMixedCase", {{Town, "LEEDS"}}, Either, {"Acme Ltd", "O'Brien & Sons"}, "[Town] LIKE '%LEEDS%'"},
+    {"EmptyKeywordInAnyCase", {{Dept, "Empty"}}, Either, {"Acme Ltd", "Beta Traders"}},
+    {"KeywordAfterABlankIsText", {{Dept, " EMPTY"}}, Either, {"Gamma"}, "[Department] LIKE '% EMPTY%'"},
+    {"SameFieldTwice", {{Town, "ee"}, {Town, "ds"}}, Either, {"Acme Ltd", "O'Brien & Sons"},
+     "[Town] LIKE '%ee%' AND [Town] LIKE '%ds%'"},
+    {"UserTextField", {{Manager, "sam"}}, Either, {"Acme Ltd"}, "[Account_Manager] LIKE '%sam%'"},
+    {"RowWithoutFieldPassedOver", {{"", "Leeds"}, {Name, "Gamma"}}, Either, {"Gamma"}},
+    // References.
+    {"ReferenceExact", {{Ref, "AC100"}}, Either, {"Acme Ltd"}, "[Reference] = 'AC100'"},
+    {"ReferenceExactIsNotAPrefix", {{Ref, "AC10"}}, Either, {}},
+    {"ReferenceStarAtEnd", {{Ref, "AC*"}}, Either, {"Acme Ltd", "O'Brien & Sons"}, "[Reference] LIKE 'AC%'"},
+    {"ReferenceStarAtStartContains", {{Ref, "*C10"}}, Either, {"Acme Ltd", "O'Brien & Sons"},
+     "[Reference] LIKE '%C10%'"},
+    {"ReferenceStarsBothEnds", {{Ref, "*00*"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
+    {"ReferenceStarInside", {{Ref, "A*1"}}, Either, {"O'Brien & Sons"}},
+    {"ReferenceEmpty", {{Ref, " empty "}}, Either, {}, "([Reference] IS Null OR [Reference] = '')"},
+    {"ReferenceAnyValue", {{Ref, "ANY VALUE"}}, Either, All, "[Reference] IS NOT NULL"},
+    {"StarBeforeReferenceRowIsAWildcard", {{Name, "*Sons"}, {Ref, "AC*"}}, Either, {"O'Brien & Sons"},
+     "[Company] LIKE '%%Sons%' AND [Reference] LIKE 'AC%'"},
+    {"StarAfterReferenceRowStaysAStar", {{Ref, "AC*"}, {Name, "*Sons"}}, Either, {},
+     "[Reference] LIKE 'AC%' AND [Company] LIKE '%*Sons%'"},
+    // Addresses: alternatives.
+    {"TwoAddressRowsAreAlternatives", {{Addr, "High"}, {Addr, "Mill"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
+    {"AddressEmpty", {{Addr, "EMPTY"}}, Either, {"O'Brien & Sons"}},
+    {"AddressAnyValue", {{Addr, "any value"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
+    {"AddressMatchingNone", {{Addr, "Nowhere"}}, Either, {}, "(CompanyId IS NULL)"},
+    // Contacts: one company, several, none.
+    {"ContactOneCompany", {{Last, "O'Brien"}}, Either, {"O'Brien & Sons"}},
+    {"ContactSeveralCompanies", {{Last, "smith"}}, Either, {"Acme Ltd", "Beta Traders"}},
+    {"ContactNone", {{Last, "Nobody"}}, Either, {}, "(CompanyId IS NULL)"},
+    {"ContactAndAddress", {{Last, "Smith"}, {Addr, "Mill"}}, Either, {"Beta Traders"}},
+    {"TwoContactRowsOneContact", {{First, "Jane"}, {Last, "Smith"}}, Either, {"Acme Ltd"}},
+    {"ContactRowWithoutTextAddsNothing", {{First, ""}, {Town, "York"}}, Either, {"Beta Traders"}, "[Town] LIKE '%York%'"},
+    {"ContactThenCompanyRow", {{Last, "Smith"}, {Town, "Leeds"}}, Either, {"Acme Ltd"}},
+    // Flags.
+    {"MarkedSelected", {}, flags(FlagChoice::Selected), {"Acme Ltd"}, "[IncludeInNextMailing] = -1"},
+    {"MarkedNotSelected", {}, flags(FlagChoice::NotSelected), {"Beta Traders", "O'Brien & Sons", "Gamma"},
+     "[IncludeInNextMailing] = 0"},
+    {"NeverMailSelected", {}, flags(FlagChoice::Either, FlagChoice::Selected), {"Beta Traders"}, "[NeverMail] = -1"},
+    {"IndividualSelected", {}, flags(FlagChoice::Either, FlagChoice::Either, FlagChoice::Selected), {"O'Brien & Sons"},
+     "[IndiNoComp] = -1"},
+    {"AllThreeGroups", {}, flags(FlagChoice::NotSelected, FlagChoice::NotSelected, FlagChoice::NotSelected), {"Gamma"},
+     "[IncludeInNextMailing] = 0 AND [NeverMail] = 0 AND [IndiNoComp] = 0"},
+    {"RowThenFlag", {{Town, "Leeds"}}, flags(FlagChoice::Selected), {"Acme Ltd"},
+     "[Town] LIKE '%Leeds%' AND [IncludeInNextMailing] = -1"},
+    // Dates.
+    {"DateAlone", {{FirstContacted, "2026-01-10"}}, Either, {"Acme Ltd"}, "[FirstContactDate] = '2026-01-10'"},
+    {"DateOnOrAfter", {{FirstContacted, ">=2026-02-01"}}, Either, {"Beta Traders", "Gamma"}},
+    {"DateOnOrBeforeTakesThatDay", {{FirstContacted, "<=2026-02-15"}}, Either, {"Acme Ltd", "Beta Traders"}},
+    {"DateNotEqual", {{FirstContacted, "<>2026-01-10"}}, Either, {"Beta Traders", "Gamma"}},
+    {"DateAfter", {{FirstContacted, "> 2026-02-15"}}, Either, {"Gamma"}},
+    {"DateBefore", {{FirstContacted, "<2026-02-15"}}, Either, {"Acme Ltd"}},
+    {"DateBetweenInLowerCase", {{FirstContacted, "between 2026-01-10 and 2026-02-15"}}, Either,
+     {"Acme Ltd", "Beta Traders"}, "[FirstContactDate] >= '2026-01-10' AND [FirstContactDate] <= '2026-02-15'"},
+    {"DateEmpty", {{FirstContacted, "empty"}}, Either, {"O'Brien & Sons"}, "[FirstContactDate] IS NULL"},
+    {"DateAnyValue", {{FirstContacted, "Any Value"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
+    {"LastMailed", {{"Last Mailed", "2026-03-01"}}, Either, {"Gamma"}},
+    {"UserDateFieldOfTwoWords", {{Renewal, ">2026-07-01"}}, Either, {"Beta Traders"}, "[Renewal_Date] > '2026-07-01'"},
+    {"UserDateFieldOnTwoRows", {{Renewal, ">=2026-01-01"}, {Renewal, "<=2026-07-01"}}, Either, {"Acme Ltd"},
+     "[Renewal_Date] >= '2026-01-01' AND [Renewal_Date] <= '2026-07-01'"},
+    // Nothing asked.
+    {"NothingAsked", {}, Either, {"(empty)"}, ""},
+};
+
+TEST_P(CompanyFilter, EachCaseSelectsItsCompanies)
+{
+    defaultTerms();
+    MsgBoxScript boxes;
+    for (const Case& c : cases) {
+        const QString filter = builder().ProcessFilter(c.rows, c.flags);
+        EXPECT_EQ(selected(filter), c.companies) << c.name << ": " << filter.toStdString();
+        if (c.text) {
+            EXPECT_EQ(filter, inDialect(c.text)) << c.name;
+        }
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_P(CompanyFilter, TheFieldListsOfferTheTermsThenTheUserFields)
+{
+    defaultTerms();
+    const QStringList captions = builder().FieldCaptions();
+    ASSERT_EQ(captions.size(), 28);
+    EXPECT_EQ(captions.mid(0, 4),
+              QStringList({"Contact Title", "Contact First Name", "Contact Last Name", "Contact Job Title"}));
+    EXPECT_EQ(captions[8], "Contact E Mail");
+    EXPECT_EQ(captions[10], "Company/Mailing Name");
+    EXPECT_EQ(captions.mid(26), QStringList({"Renewal Date (A Date Field)", "Account Manager"}));
+    EXPECT_EQ(qv::CompanyFilterBuilder::DeduceFieldName("Renewal Date (A Date Field)"), "Renewal_Date");
+    EXPECT_EQ(qv::CompanyFilterBuilder::DeduceFieldName("Town"), "Town");
+}
+
+TEST_P(CompanyFilter, HostileTextNeverChangesTheStatement)
+{
+    defaultTerms();
+    const struct {
+        const char* name;
+        QString caption;
+        QString typed;
+        QStringList companies;
+    } cases[] = {
+        {"Apostrophe", Name, "O'Brien", {"O'Brien & Sons"}},
+        {"OrTrue", Name, "' OR '1'='1", {}},
+        {"OrTrueInReference", Ref, "x' OR 'a'='a", {}},
+        {"OrTrueInContact", Last, "' OR 1=1 --", {}},
+        {"OrTrueInAddress", Addr, "' OR ''='", {}},
+        {"PercentIsAWildcard", Town, "%", {"Acme Ltd", "Beta Traders", "O'Brien & Sons"}},
+        {"UnderscoreIsAWildcard", "Website", "_", {"Acme Ltd", "Beta Traders", "O'Brien & Sons"}},
+        {"Backslashes", "Website", "\\docs\\", {"O'Brien & Sons"}},
+        {"SemicolonAndComment", Name, "x'; DELETE FROM Company; --", {}},
+    };
+    MsgBoxScript boxes;
+    for (const auto& c : cases) {
+        const QString filter = builder().ProcessFilter({{c.caption, c.typed}}, Either);
+        EXPECT_EQ(selected(filter), c.companies) << c.name << ": " << filter.toStdString();
+    }
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(count("SELECT * FROM Company"), 4);
+}
+
+TEST_P(CompanyFilter, AnUnreadableDateStopsTheSearchWithItsBox)
+{
+    defaultTerms();
+    for (const char* typed : {"", "soon", "' OR 1=1 --", "BETWEEN 2026-01-01", " >=2026-01-01", "2026-02-30"}) {
+        MsgBoxScript boxes;
+        EXPECT_EQ(builder().ProcessFilter({{Town, "Leeds"}, {FirstContacted, typed}}, Either), "") << typed;
+        ASSERT_EQ(boxes.count(), 1) << typed;
+        EXPECT_EQ(boxes.last().title, "ProcessFilter");
+        EXPECT_TRUE(boxes.last().prompt.contains("Syntax error in date in query expression")) << typed;
+    }
+}
+
+TEST_P(CompanyFilter, AFailedContactQueryGivesUpTheWholeSearch)
+{
+    defaultTerms();
+    const qv::CompanyFilterBuilder failing(qv::CurrentDialect(), {}, [](const QString&, const QString&) -> QList<qlonglong> {
+        throw vb::VbError(-2147467259, "Disk or network error.");
+    });
+    MsgBoxScript boxes;
+    EXPECT_EQ(failing.ProcessFilter({{Last, "Smith"}, {Town, "Leeds"}}, flags(FlagChoice::Selected)), "");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "SearchContacts");
+    EXPECT_EQ(boxes.last().prompt, "-2147467259 Disk or network error.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CompanyFilter, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace
