@@ -16,6 +16,7 @@
 #include "platform/vberror.h"
 #include "platform/adodb/errors.h"
 #include "records/companyrecord.h"
+#include "search/searchwindows.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
@@ -106,8 +107,10 @@ const QList<ScopeCaption>& scopeCaptions()
 // Shows a search window modally; each search starts from a new window.
 void showSearch(const QString& name)
 {
-    SearchStandIn dialog(name, &frmCompanies::instance());
-    vb::ShowModal(dialog);
+    std::unique_ptr<QDialog> dialog = CreateSearchWindow(name, &frmCompanies::instance());
+    if (!dialog)
+        dialog = std::make_unique<SearchStandIn>(name, &frmCompanies::instance());
+    vb::ShowModal(*dialog);
 }
 
 } // namespace

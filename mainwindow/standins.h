@@ -1,6 +1,6 @@
 #pragma once
 // What the main window calls of the parts of the program that are built apart from it:
-// the colour schemes and options dialog, the diary, the appointment lists, the searches,
+// the colour schemes and options dialog, the diary, the appointment lists, the diary search,
 // the print and export commands, the synchronisation, and the main window's own quick-find,
 // activity lists, contact commands, data-file tools and bulk tools.
 //
@@ -49,10 +49,9 @@ void FillQuickFindButtons();           // nothing
 void ShowMailingData();                // empties the mail-shot list
 void ShowSalesData();                  // empties the sales list
 
-// ---- Searches ----------------------------------------------------------------------------
-// A search window of that name ("frmMainSearch", "frmSearchCalls", "frmSearchMail",
-// "frmSearchRequests", "frmSearchSales", "frmSearchDiary") with only its Cancel button,
-// which restores the menu captions, releases the Search tool and closes.
+// ---- The diary search ----------------------------------------------------------------------
+// The diary search window "frmSearchDiary" with only its Cancel button, which restores the
+// menu captions, releases the Search tool and closes.
 class SearchStandIn : public QDialog {
     Q_OBJECT
 public:

@@ -1,22 +1,21 @@
 #include "searchlink.h"
 
+#include "mainwindow/elastic.h"
 #include "mainwindow/frmcompanies.h"
+#include "mainwindow/searchmode.h"
 #include "platform/adodb/errors.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
+#include "records/contacts.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-// The page lists of the company record and of the record dialogs, by their names,
-// wherever they are kept.
+// The sales and mail-shot lists, by their names, wherever they are kept.
 namespace qv {
-void SelectContactsData();
-void ShowCallsData();
-void ShowRequestsData();
 void ShowSalesData();
 void ShowMailingData();
 } // namespace qv
@@ -33,6 +32,11 @@ frmCompanies& window()
 QWidget& MainWindow()
 {
     return window();
+}
+
+int Pixels(double twips)
+{
+    return qv::Pixels(twips);
 }
 
 QString RecordSource()
@@ -162,6 +166,15 @@ void ShowMailingData()
 void AddToTopLastViewedRecord(long companyId, const QString& caption)
 {
     qv::AddToTopLastViewedRecord(companyId, caption);
+}
+
+} // namespace qv::searchlink
+
+namespace qv::searchlink {
+
+void SetSalesSearchUser(const QString& user)
+{
+    gstrSalesSearchUser = user;
 }
 
 } // namespace qv::searchlink

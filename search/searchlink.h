@@ -14,6 +14,8 @@ class QWidget;
 namespace qv::searchlink {
 
 QWidget& MainWindow();
+// Twips, the measure the windows' designs are given in, as pixels.
+int Pixels(double twips);
 
 // The company list: its record source, and reading it again. A failed read raises
 // "Method 'Refresh' of object 'IAdodc' failed" (after the list's own error report).
@@ -50,5 +52,7 @@ void ShowRequestsData();
 void ShowSalesData();
 void ShowMailingData();
 void AddToTopLastViewedRecord(long companyId, const QString& caption);
+// The diary user whose sales the sales list shows while the sales search's filter is on.
+void SetSalesSearchUser(const QString& user);
 
 } // namespace qv::searchlink

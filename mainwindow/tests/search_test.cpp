@@ -81,7 +81,7 @@ TEST_F(Search, TheMainSearchHoldsTheToolDownWhileItsWindowIsOpen)
     ModalScript modals;
     modals.expect("frmMainSearch", [&](QDialog& d) {
         EXPECT_TRUE(w.SearchActive());
-        d.findChild<QPushButton*>("cmdCancel")->click();
+        d.findChild<QPushButton*>("cmdAction(1)")->click();
     });
     w.tool("AQuickFind", "miBSearch").action()->trigger();
     EXPECT_FALSE(w.SearchActive());
