@@ -8,6 +8,7 @@
 #include "standins.h"
 
 #include "diary/isformloaded.h"
+#include "exchange/filetools.h"
 #include "platform/adodb/errors.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"

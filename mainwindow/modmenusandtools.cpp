@@ -7,6 +7,7 @@
 
 #include "appointments/tasksorcalls.h"
 #include "customise/frmdiaryoptions.h"
+#include "exchange/filetools.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"

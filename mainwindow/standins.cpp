@@ -153,10 +153,7 @@ void mnuPrintChartCurrent() {}
 void ShowSalesPrint() {}
 
 void ShowOutlookImport() {}
-void mnuFileBackup() {}
-void mnuFileExport() {}
 void mnuFileImport() {}
-void mnuFileChange() {}
 void mnuClearMarkedForSelection() {}
 void mnuDeleteFilteredRecords() {}
 void mnuClearLastMailed() {}

@@ -93,10 +93,7 @@ void ShowSalesPrint();                 // the sales print dialog, modeless
 
 // ---- Data exchange, data-file tools and bulk tools ---------------------------------------
 void ShowOutlookImport();              // nothing
-void mnuFileBackup();                  // nothing
-void mnuFileExport();                  // nothing
 void mnuFileImport();                  // nothing
-void mnuFileChange();                  // nothing
 void mnuClearMarkedForSelection();     // nothing
 void mnuDeleteFilteredRecords();       // nothing
 void mnuClearLastMailed();             // nothing

@@ -1,0 +1,38 @@
+#pragma once
+// The export of the main window's company list: every company of the list (the search's
+// companies while a search is active) with its contacts, one line per exported contact and
+// one per company without contacts, to a tab-delimited text file (Windows-1252, CR LF) or
+// to an .xlsx workbook, and then, when the user wants it, its record as a mail shot.
+//
+// The scope comes from the data preparation dialog through gstrReportFilter and
+// gstrMainContactFilter; the columns are the export table of export.cpp: 34 plus one per
+// user field (one fewer on SQL Server, which exports no notes).
+
+#include "mainlink.h"
+
+#include <QList>
+#include <QString>
+
+namespace adodb {
+class Connection;
+class Recordset;
+} // namespace adodb
+
+namespace qv {
+
+// The main window's export: asks for the target, writes it with the progress window and
+// the end notice, then offers the record as a mail shot. blnExcel offers the workbook in
+// the save dialog.
+void MakeTabFile(bool blnExcel);
+
+// The export query for the hand-off values and user-field boxes as they stand. When
+// gstrReportFilter is empty the first "AND" of gstrMainContactFilter becomes "WHERE" (the
+// global keeps the change).
+QString ExportQuery(const QList<exchangelink::UserFieldBox>& boxes, bool sqlServer);
+
+// Records the companies of an export (its rows, read again from the first) as a mail shot
+// campaign, after asking; on the offline copy says why it does not. False when the export
+// is to end without the list being re-read (the user stopped the recording).
+void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs);
+
+} // namespace qv

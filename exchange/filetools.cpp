@@ -1,0 +1,205 @@
+#include "filetools.h"
+
+#include "czip.h"
+#include "export.h"
+#include "frmincludemaincontact.h"
+#include "mainlink.h"
+
+#include "platform/commondialog.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "platform/snapshot.h"
+#include "platform/vberror.h"
+#include "startup/backend.h"
+#include "startup/dataconnection.h"
+#include "startup/frmconnect.h"
+#include "startup/inifiles.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+#include "startup/regioninfo.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+bool onServer()
+{
+    const QString kind = gstrDataSource.left(13);
+    return kind == QLatin1String("MSSQLDatabase") || kind == QLatin1String("MySQLDatabase");
+}
+
+// The same file, whether it exists yet or not.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// A backup may not be written over the data file, its offline copy or the merge base.
+bool isDataFile(const QString& path)
+{
+    const QString folder = GetCommonDataFolder();
+    for (const QString& f : {gstrDataSource, folder + QStringLiteral("/QVData.dat"), folder + QStringLiteral("/QVData.ofl"),
+                             folder + QStringLiteral("/Comparison.ofl")})
+        if (sameFile(path, f))
+            return true;
+    return false;
+}
+
+QString zipFailure(int result)
+{
+    switch (result) {
+    case vb::zip::BadArchive: return QStringLiteral("The existing archive cannot be read.");
+    case vb::zip::NothingToDo: return QStringLiteral("There was nothing to archive.");
+    case vb::zip::WriteFailed: return QStringLiteral("The archive could not be written.");
+    case vb::zip::CannotCreate: return QStringLiteral("The archive could not be created.");
+    case vb::zip::Cancelled: return QStringLiteral("The archiving was stopped.");
+    case vb::zip::NoPassword: return QStringLiteral("No password was given for the encryption.");
+    case vb::zip::FileUnreadable: return QStringLiteral("The data file could not be read.");
+    default: return QStringLiteral("The archive could not be written.");
+    }
+}
+
+} // namespace
+
+void mnuFileBackup()
+{
+    std::unique_ptr<cZip> mZipObject;
+    try {
+        exchangelink::SetTag(QStringLiteral("Saving"));
+        if (!exchangelink::SaveCompanyRecord()) {
+            exchangelink::SetTag(QString());
+            return;
+        }
+        if (onServer()) {
+            vb::MsgBox(QStringLiteral("The data is kept on a database server: back it up with the server's own tools."),
+                       vb::vbInformation, QStringLiteral("Backup Data"));
+            exchangelink::SetTag(QString());
+            return;
+        }
+        mZipObject = std::make_unique<cZip>();
+        const QString Cr = QStringLiteral("\r");
+        if (vb::MsgBox(QStringList{QStringLiteral("This creates a compressed version of"),
+                                   QStringLiteral("the back end data file. Make sure you"),
+                                   QStringLiteral("save this to a different drive to the one"),
+                                   QStringLiteral("used by the back end file, such as"),
+                                   QStringLiteral("removable media. In the event of"),
+                                   QStringLiteral("a hard disk failure you will need this "),
+                                   QStringLiteral("compressed file to recover the back end"),
+                                   QStringLiteral("data file. This procedure will overwrite"),
+                                   QStringLiteral("any existing backup at the same location."),
+                                   QStringLiteral("Do you wish to proceed?")}
+                           .join(Cr),
+                       vb::vbYesNo | vb::vbInformation, QStringLiteral("Backup Data"))
+            == vb::vbNo) {
+            exchangelink::SetTag(QString());
+            return;
+        }
+        vb::CommonDialog dlgFolder(&exchangelink::MainWindow());
+        dlgFolder.DefaultExt = QStringLiteral("zip");
+        dlgFolder.FileName.clear();
+        dlgFolder.Filter = QStringLiteral("Backup Files (*.zip)|*.zip");
+        dlgFolder.DialogTitle = QStringLiteral("Save Backup File");
+        dlgFolder.ShowSave();
+        const QString chosen = dlgFolder.FileName;
+        mZipObject->setZipFile(CheckDriveType(chosen) && !isDataFile(chosen) ? chosen : QString());
+        if (mZipObject->ZipFile().isEmpty()) {
+            vb::MsgBox(QStringLiteral("Backup was cancelled"), vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Backup Data"));
+            mZipObject.reset();
+            exchangelink::SetTag(QString());
+            return;
+        }
+        // The archive holds a consistent copy of the data file, under the file's own name;
+        // an earlier archive at that path is replaced only by a complete new one.
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw vb::VbError(75, QStringLiteral("Path/File access error"));
+        const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
+        vb::SnapshotDataFile(gstrDataSource, copy);
+        mZipObject->setStoreFolderNames(false);
+        mZipObject->setRecurseSubDirs(false);
+        mZipObject->ClearFileSpecs();
+        mZipObject->AddFileSpec(copy);
+        mZipObject->Zip();
+        const int result = mZipObject->LastResult();
+        mZipObject.reset();
+        if (result != vb::zip::Ok)
+            throw vb::VbError(result, zipFailure(result));
+        vb::MsgBox(QStringLiteral("Backup file created successfully"), vb::vbInformation | vb::vbOKOnly,
+                   QStringLiteral("Backup Complete"));
+        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ,
+                      Base64Enc(QLocale::system().toString(QDate::currentDate(), ShortDateFormat())));
+        exchangelink::SetTag(QString());
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
+                   vb::vbOKOnly, QStringLiteral("File Backup Error"));
+        exchangelink::SetTag(QString());
+    }
+}
+
+void mnuFileChange()
+{
+    try {
+        exchangelink::UnloadForChange();
+        if (!onServer()) {
+            auto* connectWindow = new frmConnect;
+            connectWindow->show();
+            return;
+        }
+        InitialiseDataConnection();
+        exchangelink::ShowAgain();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure mnuFileChange of Form frmCompanies"),
+                   vb::vbOKOnly, gstrAppTitle);
+    }
+}
+
+void mnuFileExport()
+{
+    try {
+        // The workbook writer is part of the program: the workbook can always be offered.
+        const bool blnExcel = true;
+        exchangelink::SetTag(QStringLiteral("Saving"));
+        if (!exchangelink::SaveCompanyRecord()) {
+            exchangelink::SetTag(QString());
+            return;
+        }
+        const QString prompt = blnExcel
+                                   ? QStringLiteral("You can export ") + gstrTermContact + QStringLiteral(" and ") + gstrTermRecord
+                                         + QStringLiteral(" details") + CrLf
+                                         + QStringLiteral("to either a Tab-Delimited text file or an Excel spreadsheet.") + CrLf
+                                         + QStringLiteral("Do you wish to continue?")
+                                   : QStringLiteral("This will export ") + gstrTermContact + QStringLiteral(" and ")
+                                         + gstrTermRecord + QStringLiteral(" details") + CrLf
+                                         + QStringLiteral("to an export file in Tab-Delimited Text format. ") + CrLf
+                                         + QStringLiteral("Do you wish to continue?");
+        if (vb::MsgBox(prompt, vb::vbYesNo | vb::vbQuestion, QStringLiteral("Export Data")) == vb::vbNo) {
+            exchangelink::SetTag(QString());
+            return;
+        }
+        gstrMainContactFilter = QStringLiteral("Export");
+        {
+            frmIncludeMainContact dialog(&exchangelink::MainWindow());
+            vb::ShowModal(dialog);
+        }
+        MakeTabFile(blnExcel);
+        exchangelink::SetTag(QString());
+    } catch (const vb::VbError&) {
+        exchangelink::SetTag(QString());
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,11 @@
+#pragma once
+// The File menu's commands on the data as a whole: the backup of the data file into a zip
+// archive, the change of data file, the export and the import.
+
+namespace qv {
+
+void mnuFileBackup();
+void mnuFileChange();
+void mnuFileExport();
+
+} // namespace qv

@@ -1,0 +1,309 @@
+// The export: the text file byte for byte and the workbook read back, on the data file and
+// on MariaDB, for no search and a search, main contacts only and every contact, without
+// and with user fields; the choice of the target file and the progress window.
+#include "exchangeenv.h"
+
+#include "platform/ansitext.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <zip.h>
+
+using namespace qvtest;
+
+namespace {
+
+const QString Tab = "\t";
+
+// The heading line with the default terms, user-field headings between the reference and
+// the business phone.
+QString headingLine(const QStringList& userFields, bool workbook = false)
+{
+    QStringList h{"NeverMail", "NotACompany", "Title", "FirstName", "LastName", "Job Title", "EMailName",
+                  "CompanyOrMailingName", "Department", "Address1", "Address2", "Address3", "Town/City", "County",
+                  "Postal Code", "Country", "Phone", "Fax", workbook ? "Short Notes" : "Notes", "Website", "Referred By",
+                  "Last Mailed", "Status", "Category", "Employees", "First Contacted", "Reference"};
+    h << userFields << QStringList{"Business Phone", "Home", "Mobile", "Fax", "NextCallDate", "NextCallComment", "Main Contact"};
+    return h.join(Tab);
+}
+
+QString shortDate(const QDate& d)
+{
+    return ProgramSettings::shortDate(d);
+}
+
+// One expected line: the company's and the contact's columns (an empty contact for a
+// company without contacts).
+QString line(const QString& company, const QString& contact, bool userFields)
+{
+    QStringList c(34 + (userFields ? 2 : 0));
+    auto set = [&](int column, const QString& v) { c[column - 1] = v; };   // columns numbered from 1
+    const int after = userFields ? 2 : 0;
+    set(1, "OK to mail");
+    set(2, "Company");
+    set(34 + after, "No");
+    if (company == "Alpha") {
+        set(1, "Do not mail");
+        set(8, QString::fromUtf8("Alpha é"));
+        set(10, QString::fromUtf8("1 Rue €"));
+        set(13, "Leeds");
+        set(19, "one two");
+        set(22, shortDate(QDate(2024, 3, 1)));
+        set(25, "12");
+        set(27, "A1");
+        if (userFields) {
+            set(28, "North East");
+            set(29, shortDate(QDate(2025, 1, 31)));
+        }
+    } else if (company == "Beta") {
+        set(2, "Individual");
+        set(8, "Beta");
+        set(13, "Leeds");
+        set(27, "B2");
+    } else {
+        set(8, "Gamma");
+        set(13, "York");
+        set(27, "C3");
+    }
+    if (contact == "Ann") {
+        set(4, "Ann");
+        set(5, "Lee");
+        set(32 + after, shortDate(QDate(2024, 5, 6)) + " 14:30:00");
+        set(34 + after, "Yes");
+    } else if (!contact.isEmpty()) {
+        set(4, contact);
+    }
+    return c.join(Tab);
+}
+
+struct Case {
+    const char* name;
+    QString search;   // the company list's filter, empty for none
+    bool mainOnly;
+    QStringList lines;   // "company/contact"
+};
+
+const Case cases[] = {
+    {"NoSearchMainContacts", "", true, {"Alpha/Ann", "Beta/"}},
+    {"NoSearchEveryContact", "", false, {"Alpha/Ann", "Alpha/Bob", "Beta/", "Gamma/Cy"}},
+    {"SearchMainContacts", "Town = 'Leeds'", true, {"Alpha/Ann", "Beta/"}},
+    {"SearchEveryContact", "Town = 'Leeds'", false, {"Alpha/Ann", "Alpha/Bob", "Beta/"}},
+};
+
+QStringList expectedLines(const Case& c, bool userFields)
+{
+    QStringList out;
+    for (const QString& l : c.lines)
+        out << line(l.section('/', 0, 0), l.section('/', 1), userFields);
+    out.sort();
+    return out;
+}
+
+// A file of the workbook archive, as text.
+QString zipEntry(const QString& path, const char* name)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        return QString();
+    QByteArray out;
+    if (zip_file_t* f = zip_fopen(za, name, 0)) {
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+            out.append(buffer, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(za);
+    return QString::fromUtf8(out);
+}
+
+class Export : public ExchangeEnv {
+protected:
+    QString target(const QString& name) const { return tmp.filePath(name); }
+};
+
+TEST_P(Export, TheTextFileHoldsEveryCaseByteForByte)
+{
+    for (bool userFields : {false, true}) {
+        if (userFields) {
+            addUserField("Region", false, 1);
+            addUserField("Renewal", true, 2);
+        }
+        exec("DELETE FROM CompanyContacts");
+        exec("DELETE FROM Company");
+        addExportCompanies(userFields);
+        releaseWindows();
+        frmCompanies::instance();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (userFields ? " with user fields" : ""));
+            if (c.search.isEmpty())
+                frmCompanies::instance().RestoreAllRecords();
+            else
+                search(c.search);
+            const QString path = target(QString(c.name) + (userFields ? "U" : "") + ".txt");
+            runExport(path, c.mainOnly);
+            const QByteArray file = bytes(path);
+            ASSERT_TRUE(file.endsWith("\r\n"));
+            QStringList lines = vb::FromAnsi(file.chopped(2)).split("\r\n");
+            EXPECT_EQ(lines.takeFirst(), headingLine(userFields ? QStringList{"Region", "Renewal"} : QStringList{}));
+            lines.sort();
+            EXPECT_EQ(lines, expectedLines(c, userFields));
+            // The code page's own bytes: é and € are one byte each.
+            EXPECT_TRUE(file.contains(QByteArray("Alpha \xE9")));
+            EXPECT_TRUE(file.contains(QByteArray("1 Rue \x80")));
+            EXPECT_EQ(endLabel, "Data exported to " + path);
+            EXPECT_EQ(titles(boxes->shown()), (QStringList{"Export Data", "Create "}));
+        }
+    }
+}
+
+TEST_P(Export, TheWorkbookHoldsTypedCellsAndLongDateColumns)
+{
+    addUserField("Region", false, 1);
+    addUserField("Renewal", true, 2);
+    addExportCompanies(true);
+    frmCompanies::instance();
+    const QString path = target("list.xlsx");
+    runExport(path, false);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QString sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
+    const QString styles = zipEntry(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains("formatCode=\"dddd, mmmm dd, yyyy\"")) << styles.toStdString();
+    // Headings: the notes column is "Short Notes".
+    EXPECT_TRUE(sheet.contains("<t>Short Notes</t>"));
+    EXPECT_FALSE(sheet.contains("<t>Notes</t>"));
+    // The long-date columns: Last Mailed (V), the date user field (AC), NextCallDate (AH).
+    for (const char* col : {"V", "AC", "AH"})
+        EXPECT_TRUE(QRegularExpression(QString("<col min=\"%1\" max=\"%1\"[^>]* style=").arg(
+                        col == QString("V") ? 22 : col == QString("AC") ? 29 : 34))
+                        .match(sheet)
+                        .hasMatch())
+            << col;
+    // A date is a number: 2024-03-01 is day 45352 of the spreadsheet calendar.
+    EXPECT_TRUE(QRegularExpression("<c r=\"V\\d+\" s=\"\\d+\"><v>45352</v></c>").match(sheet).hasMatch()) << sheet.toStdString();
+    // 2024-05-06 14:30 with its time of day.
+    EXPECT_TRUE(sheet.contains("<v>45418.60416666")) << sheet.toStdString();
+    // Flags as words, notes and user fields on one line, texts as inline texts.
+    EXPECT_TRUE(sheet.contains("<t>Do not mail</t>"));
+    EXPECT_TRUE(sheet.contains("<t>one two</t>"));
+    EXPECT_TRUE(sheet.contains("<t>North East</t>"));
+    EXPECT_TRUE(sheet.contains(QString::fromUtf8("<t>1 Rue €</t>")));
+    // Four rows of data under the heading row.
+    EXPECT_TRUE(sheet.contains("<row r=\"5\""));
+    EXPECT_FALSE(sheet.contains("<row r=\"6\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Export, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+// ---- The target file and the progress window (the data file only) ---------------------
+
+class ExportFile : public Export {};
+
+TEST_P(ExportFile, TheNameDecidesTheFormAndAnExistingFileIsOnlyReplacedAfterYes)
+{
+    addExportCompanies(false);
+    frmCompanies::instance();
+    // "a.TXT" and a name without "txt" at its end are written as workbooks.
+    runExport(target("a.TXT"), true);
+    EXPECT_TRUE(bytes(target("a.TXT")).startsWith("PK"));
+    runExport(target("a.txt"), true);
+    EXPECT_TRUE(bytes(target("a.txt")).startsWith("NeverMail\t"));
+    EXPECT_EQ(dialogs->last().defaultExt, "txt");
+    EXPECT_EQ(dialogs->last().title, "Export Data");
+    EXPECT_EQ(dialogs->last().filter, "Text Files (*.txt)|*.txt|Excel WorkBooks (*.xlsx)|*.xlsx");
+
+    // An existing file: No leaves it as it was.
+    QFile old(target("old.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me, a longer text than the export would leave behind............................");
+    old.close();
+    const QByteArray before = bytes(target("old.txt"));
+    runExport(target("old.txt"), true, {vb::vbNo}, false);
+    EXPECT_EQ(bytes(target("old.txt")), before);
+    ASSERT_EQ(boxes->count(), 3);
+    EXPECT_EQ(boxes->shown()[1].title, "File Exists");
+    EXPECT_EQ(boxes->shown()[1].prompt, "The file " + target("old.txt") + " already exists.\r\nThis file will be "
+                                        "overwritten by the new file.\r\nAre you sure you wish to continue?");
+    EXPECT_EQ(boxes->last().prompt, "Export data cancelled");
+
+    // Yes: replaced from the start.
+    runExport(target("old.txt"), true, {vb::vbYes, vb::vbNo});
+    EXPECT_TRUE(bytes(target("old.txt")).startsWith("NeverMail\t"));
+    EXPECT_FALSE(bytes(target("old.txt")).contains("keep me"));
+}
+
+TEST_P(ExportFile, CancelAMissingFolderAndAnUnwritableTargetWriteNothing)
+{
+    addExportCompanies(false);
+    frmCompanies::instance();
+    struct {
+        const char* name;
+        QString path;
+        QString title;
+        QString prompt;
+    } const rows[] = {
+        {"Cancel", "", "Quorvia", "Export data cancelled"},
+        {"missing folder", tmp.filePath("nowhere/a.txt"), "Quorvia", "Export data cancelled"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        runExport(r.path, true, {}, false);
+        EXPECT_EQ(boxes->last().prompt, r.prompt);
+        EXPECT_EQ(boxes->last().title, r.title);
+        EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
+    }
+    // A target that cannot be written (a folder of that name), answered Yes: the error, the
+    // folder unchanged, no progress window left.
+    const QString ro = target("ro.txt");
+    ASSERT_TRUE(QDir().mkpath(ro));
+    runExport(ro, true, {vb::vbYes}, false);
+    EXPECT_EQ(boxes->last().title, "Export Data Error");
+    EXPECT_EQ(boxes->last().prompt, "75 Path/File access error");
+    EXPECT_TRUE(QFileInfo(ro).isDir());
+    EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
+}
+
+TEST_P(ExportFile, TheBarStopsAtTheCompanyCountAndAnEmptyListKeepsAMaximumOfOne)
+{
+    // More rows than companies (every contact): the bar ends at N = 3.
+    addExportCompanies(false);
+    frmCompanies::instance();
+    runExport(target("p.txt"), false);
+    EXPECT_EQ(progressMax, 3);
+    EXPECT_EQ(progress, 3);
+    // Fewer rows than companies (main contacts: Gamma gives none): the bar jumps to N.
+    runExport(target("q.txt"), true);
+    EXPECT_EQ(progress, 3);
+    // An empty list: maximum 1, the bar empty, the file only its heading.
+    exec("DELETE FROM CompanyContacts");
+    exec("DELETE FROM Company");
+    releaseWindows();
+    frmCompanies::instance();
+    runExport(target("e.txt"), true);
+    EXPECT_EQ(progressMax, 1);
+    EXPECT_EQ(progress, 0);
+    EXPECT_EQ(vb::FromAnsi(bytes(target("e.txt"))), headingLine({}) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, ExportFile, ::testing::Values(adodb::Backend::File), backendName);
+
+TEST(ExportFilters, TheDialogTurnsTheSearchIntoTheReportFilterAndTheChoiceIntoTheCondition)
+{
+    EXPECT_EQ(qv::ReportFilterOf("SELECT * FROM Company ORDER BY Company"), "");
+    EXPECT_EQ(qv::ReportFilterOf("SELECT * FROM Company WHERE Company.Town = 'Leeds' ORDER BY Company"),
+              " WHERE( Company.Town = 'Leeds')");
+    EXPECT_EQ(qv::ReportFilterOf("SELECT * FROM Company WHERE Company = 'SOMEWHERE LTD' ORDER BY Company"),
+              " WHERE( Company = 'SOMEWHERE LTD')");
+    EXPECT_EQ(qv::ReportFilterOf("SELECT * FROM Company WHERE Company = 'MAIL ORDER' ORDER BY Company"),
+              " WHERE( Company = 'MAIL)");
+    qv::gstrSqlTrue = "-1";
+    EXPECT_EQ(qv::MainContactFilterOf("Export", true), " AND CompanyContacts.MainContact = -1");
+    EXPECT_EQ(qv::MainContactFilterOf("Export", false), "");
+    EXPECT_EQ(qv::MainContactFilterOf("EMail", true), " AND MainContact = -1");
+    EXPECT_EQ(qv::MainContactFilterOf("Address", true), " AND MainContact = -1");
+    EXPECT_EQ(qv::MainContactFilterOf("export", true), "");
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// Text files as the program writes and reads them: the Western single-byte code page
+// (Windows-1252), lines ended by CR LF. A character the code page cannot hold is written as
+// "?". A file being written goes to a temporary file beside its target and takes the
+// target's place only when it is complete, so a failed write leaves an earlier file whole.
+// Failures are raised as the run-time errors the program's handlers know (53, 75, 76, 57).
+
+#include "platform/vberror.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+namespace vb {
+
+// Run-time errors of file access.
+namespace fileerr {
+constexpr long FileNotFound = 53;
+constexpr long DeviceIO = 57;
+constexpr long DiskFull = 61;
+constexpr long PathFileAccess = 75;
+constexpr long PathNotFound = 76;
+}
+VbError FileError(long number);
+
+QByteArray ToAnsi(const QString& text);
+QString FromAnsi(const QByteArray& bytes);
+
+class AnsiTextFile {
+public:
+    // Opens a new file for `path`: a missing folder raises 76, a target or folder that may
+    // not be written 75. Nothing at `path` changes before commit().
+    explicit AnsiTextFile(const QString& path);
+    // Discards the file unless it was committed.
+    ~AnsiTextFile();
+
+    // Writes the text and CR LF.
+    void writeLine(const QString& text);
+    // Puts the whole file in the target's place; raises 57 or 61 when it cannot.
+    void commit();
+
+private:
+    void flush();
+
+    QSaveFile m_file;
+    QByteArray m_buffer;
+};
+
+// The lines of a text file; a line ends in CR LF or in LF alone, and a last line without
+// either still counts. A missing file raises 53, a missing folder 76, an unreadable file 75.
+QStringList ReadAnsiLines(const QString& path);
+
+} // namespace vb
