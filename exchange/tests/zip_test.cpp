@@ -1,0 +1,443 @@
+// The archiver: its properties and option slots, the library binding's callbacks, and the
+// backup command on a live data file, with its refusals and failures.
+#include "exchangeenv.h"
+
+#include "exchange/czip.h"
+#include "exchange/mzip.h"
+#include "platform/ziplibrary.h"
+#include "startup/frmconnect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <zip.h>
+
+using namespace qvtest;
+using vb::zip::Slot;
+
+namespace {
+
+// ---- cZip ---------------------------------------------------------------------------------
+
+TEST(ZipClass, ANewObjectStoresNoDirectoriesNoFolderNamesAndNoRecursion)
+{
+    qv::cZip z;
+    EXPECT_FALSE(z.StoreDirectories());
+    EXPECT_FALSE(z.StoreFolderNames());
+    EXPECT_FALSE(z.RecurseSubDirs());
+    EXPECT_EQ(z.slot(Slot::NoDirectoryEntries), 1);
+    EXPECT_EQ(z.slot(Slot::NoFolderNames), 1);
+    EXPECT_EQ(z.slot(Slot::Recurse), 0);
+    EXPECT_EQ(z.FileSpecCount(), 0);
+    for (int offset = 0; offset < 128; offset += 4)
+        if (offset != Slot::NoDirectoryEntries && offset != Slot::NoFolderNames)
+            EXPECT_EQ(z.slot(offset), 0) << offset;
+}
+
+TEST(ZipClass, EachPropertyWritesItsSlotAndReadsBackWhatWasWritten)
+{
+    struct Row {
+        const char* name;
+        void (qv::cZip::*set)(bool);
+        bool (qv::cZip::*get)() const;
+        int offset;
+        qint32 whenTrue, whenFalse;
+    } const rows[] = {
+        {"Encrypt", &qv::cZip::setEncrypt, &qv::cZip::Encrypt, Slot::Encrypt, 1, 0},
+        {"IncludeSystemAndHiddenFiles", &qv::cZip::setIncludeSystemAndHiddenFiles, &qv::cZip::IncludeSystemAndHiddenFiles,
+         Slot::SystemAndHidden, 1, 0},
+        {"StoreVolumeLabel", &qv::cZip::setStoreVolumeLabel, &qv::cZip::StoreVolumeLabel, Slot::VolumeLabel, 1, 0},
+        {"StoreDirectories", &qv::cZip::setStoreDirectories, &qv::cZip::StoreDirectories, Slot::NoDirectoryEntries, 0, 1},
+        {"StoreFolderNames", &qv::cZip::setStoreFolderNames, &qv::cZip::StoreFolderNames, Slot::NoFolderNames, 0, 1},
+        {"RecurseSubDirs", &qv::cZip::setRecurseSubDirs, &qv::cZip::RecurseSubDirs, Slot::Recurse, 2, 0},
+        {"UpdateOnlyIfNewer", &qv::cZip::setUpdateOnlyIfNewer, &qv::cZip::UpdateOnlyIfNewer, Slot::UpdateNewer, 1, 0},
+        {"FreshenFiles", &qv::cZip::setFreshenFiles, &qv::cZip::FreshenFiles, Slot::Freshen, 1, 0},
+        {"ConvertCRLFToLF", &qv::cZip::setConvertCRLFToLF, &qv::cZip::ConvertCRLFToLF, Slot::CrLfToLf, 1, 0},
+        {"ConvertLFToCRLF", &qv::cZip::setConvertLFToCRLF, &qv::cZip::ConvertLFToCRLF, Slot::LfToCrLf, 1, 0},
+        {"AllowAppend", &qv::cZip::setAllowAppend, &qv::cZip::AllowAppend, Slot::Append, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        qv::cZip z;
+        (z.*r.set)(true);
+        EXPECT_TRUE((z.*r.get)());
+        EXPECT_EQ(z.slot(r.offset), r.whenTrue);
+        (z.*r.set)(false);
+        EXPECT_FALSE((z.*r.get)());
+        EXPECT_EQ(z.slot(r.offset), r.whenFalse);
+    }
+    // Freshen sets its own slot only.
+    qv::cZip z;
+    z.setFreshenFiles(true);
+    EXPECT_FALSE(z.UpdateOnlyIfNewer());
+}
+
+TEST(ZipClass, MessageLevelKeepsItsLastValidValueAndTheListIsNumberedFromOne)
+{
+    qv::cZip z;
+    EXPECT_EQ(z.MessageLevel(), 2);
+    z.setMessageLevel(1);
+    EXPECT_EQ(z.MessageLevel(), 1);
+    z.setMessageLevel(3);
+    EXPECT_EQ(z.MessageLevel(), 1);
+    z.setMessageLevel(0);
+    EXPECT_EQ(z.MessageLevel(), 0);
+    EXPECT_EQ(z.slot(Slot::Verbose), 1);
+    EXPECT_EQ(z.slot(Slot::Quiet), 0);
+
+    z.AddFileSpec("a");
+    z.AddFileSpec("b");
+    EXPECT_EQ(z.FileSpecCount(), 2);
+    EXPECT_EQ(z.FileSpec(2), "b");
+    for (int bad : {0, 3}) {
+        try {
+            z.FileSpec(bad);
+            ADD_FAILURE() << bad;
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 9);
+        }
+    }
+    z.ClearFileSpecs();
+    EXPECT_EQ(z.FileSpecCount(), 0);
+}
+
+// Entry names of an archive.
+QStringList entries(const QString& path)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    QStringList out;
+    if (!za)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+        out << QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+    zip_close(za);
+    out.sort();
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+TEST(ZipClass, ZipAddsByBareNameOrFolderNameRecursesAppendsAndDelete)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("src");
+    writeFile(root + "/a.txt", "a");
+    writeFile(root + "/sub/b.txt", "b");
+    const QString archive = dir.filePath("out.zip");
+    const QString cwd = QDir::currentPath();
+    {
+        qv::cZip z;
+        z.setZipFile(archive);
+        z.AddFileSpec(root + "/a.txt");
+        z.Zip();
+        EXPECT_EQ(z.LastResult(), 0);
+        EXPECT_EQ(entries(archive), QStringList{"a.txt"});
+        // A new run replaces the archive; with folder names and recursion from the base folder.
+        z.ClearFileSpecs();
+        z.setBasePath(root);
+        z.setStoreFolderNames(true);
+        z.setRecurseSubDirs(true);
+        z.AddFileSpec("*.txt");
+        z.Zip();
+        EXPECT_EQ(entries(archive), (QStringList{"a.txt", "sub/b.txt"}));
+        // Delete removes the listed entry and leaves its slot at 0 afterwards.
+        z.ClearFileSpecs();
+        z.AddFileSpec("sub/b.txt");
+        z.Delete();
+        EXPECT_EQ(z.slot(Slot::DeleteEntries), 0);
+        EXPECT_EQ(entries(archive), QStringList{"a.txt"});
+        // Append keeps what is there.
+        z.ClearFileSpecs();
+        z.setRecurseSubDirs(false);
+        z.setAllowAppend(true);
+        z.AddFileSpec("sub/b.txt");
+        z.Zip();
+        EXPECT_EQ(entries(archive), (QStringList{"a.txt", "sub/b.txt"}));
+        // Nothing named: the result says so and the archive stays.
+        z.ClearFileSpecs();
+        z.setAllowAppend(false);
+        z.AddFileSpec("missing.txt");
+        z.Zip();
+        EXPECT_EQ(z.LastResult(), vb::zip::NothingToDo);
+        EXPECT_EQ(entries(archive), (QStringList{"a.txt", "sub/b.txt"}));
+        // A base folder that does not exist is error 76.
+        z.setBasePath(dir.filePath("nowhere"));
+        try {
+            z.Zip();
+            ADD_FAILURE();
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 76);
+        }
+    }
+    QDir::setCurrent(cwd);
+}
+
+TEST(ZipClass, TheFileNoticeCancelsTheRunAndThePasswordEncrypts)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.txt"), "secret");
+    const QString archive = dir.filePath("out.zip");
+    qv::cZip z;
+    z.setZipFile(archive);
+    z.AddFileSpec(dir.filePath("a.txt"));
+    QStringList notices, progress;
+    QObject::connect(&z, &qv::cZip::Progress, [&](long n, const QString& m) {
+        EXPECT_EQ(n, 1);
+        progress << m;
+    });
+    auto stop = QObject::connect(&z, &qv::cZip::FileNotice, [&](const QString& m, bool& cancel) {
+        notices << m;
+        cancel = true;
+    });
+    z.Zip();
+    EXPECT_EQ(z.LastResult(), vb::zip::Cancelled);
+    EXPECT_EQ(notices, QStringList{dir.filePath("a.txt")});
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    QObject::disconnect(stop);
+
+    int asked = 0;
+    QObject::connect(&z, &qv::cZip::PasswordRequest, [&](QString& password, bool&) {
+        ++asked;
+        password = "  pass word  ";
+    });
+    z.setEncrypt(true);
+    z.Zip();
+    EXPECT_EQ(z.LastResult(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(progress.contains("  adding: a.txt"));
+    // The entry opens only with the password, trimmed.
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_fopen_encrypted(za, "a.txt", 0, "wrong"), nullptr);
+    zip_file_t* f = zip_fopen_encrypted(za, "a.txt", 0, "pass word");
+    ASSERT_NE(f, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(zip_fread(f, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "secret");
+    zip_fclose(f);
+    zip_close(za);
+}
+
+// ---- mZip's callbacks, driven through the seam -------------------------------------------
+
+class ZipCallbacks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QObject::connect(&z, &qv::cZip::Progress, [this](long, const QString& m) { progress << m; });
+        QObject::connect(&z, &qv::cZip::FileNotice, [this](const QString& m, bool& cancel) {
+            notices << m;
+            cancel = cancelNext;
+        });
+        QObject::connect(&z, &qv::cZip::PasswordRequest, [this](QString& p, bool& cancel) {
+            ++asked;
+            p = answer;
+            cancel = cancelPassword;
+        });
+        qv::SetCurrentArchiver(&z);
+    }
+    qv::cZip z;
+    QStringList progress, notices;
+    bool cancelNext = false;
+    int asked = 0;
+    QString answer;
+    bool cancelPassword = false;
+};
+
+TEST_F(ZipCallbacks, MessagesBetweenTwoAnd31999BytesArriveWithBackslashesCutAtANul)
+{
+    const QByteArray big(32000, 'x');
+    struct {
+        QByteArray text;
+        unsigned long length;
+        QStringList expected;
+    } const rows[] = {
+        {"", 0, {}},
+        {"a", 1, {}},
+        {"ab", 2, {"ab"}},
+        {big, 32000, {}},
+        {big, 31999, {QString(31999, 'x')}},
+        {"a/b/c", 5, {"a\\b\\c"}},
+        {"/root", 5, {"\\root"}},
+        {QByteArray("ab\0cd", 5), 5, {"ab"}},
+    };
+    for (const auto& r : rows) {
+        progress.clear();
+        EXPECT_EQ(qv::PrintCallback(r.text.constData(), r.length), 0);
+        EXPECT_EQ(progress, r.expected) << r.length;
+    }
+}
+
+TEST_F(ZipCallbacks, TheFileNoticeAsksToStopOnlyWhenItsHandlerCancels)
+{
+    EXPECT_EQ(qv::ServiceCallback("a/b.txt", 7), 0);
+    EXPECT_EQ(notices, QStringList{"a/b.txt"});
+    cancelNext = true;
+    EXPECT_EQ(qv::ServiceCallback("c.txt", 5), 1);
+    const QByteArray big(32000, 'x');
+    EXPECT_EQ(qv::ServiceCallback(big.constData(), 32000), 0);
+    EXPECT_EQ(notices.size(), 2);
+}
+
+TEST_F(ZipCallbacks, ADeclinedPasswordStopsTheAskingUntilTheNextRun)
+{
+    char buffer[256];
+    std::memset(buffer, 'z', sizeof buffer);
+    answer = QString(300, 'p');
+    EXPECT_EQ(qv::PasswordCallback(buffer, 256, "", ""), 0);
+    EXPECT_EQ(QByteArray(buffer, 254), QByteArray(254, 'p'));
+    answer = "   ";
+    EXPECT_EQ(qv::PasswordCallback(buffer, 256, "", ""), 1);
+    answer = "good";
+    EXPECT_EQ(qv::PasswordCallback(buffer, 256, "", ""), 1);
+    EXPECT_EQ(asked, 2);
+    qv::SetCurrentArchiver(&z);   // a new run
+    EXPECT_EQ(qv::PasswordCallback(buffer, 256, "", ""), 0);
+    EXPECT_STREQ(buffer, "good");
+    char comment[4097];
+    comment[0] = 'x';
+    qv::CommentCallback(comment);
+    EXPECT_EQ(comment[0], '\0');
+}
+
+// ---- The backup command -----------------------------------------------------------------
+
+class Backup : public ExchangeEnv {
+protected:
+    void SetUp() override
+    {
+        ExchangeEnv::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addCompany("Acme", {{"Reference", "A1"}});
+        frmCompanies::instance();
+        // An old last backup (set after the load, whose weekly reminder would ask about it).
+        setMachine("LB", qv::Base64Enc("01/01/2000"));
+    }
+    // The backup with its question answered, the file chosen (Cancel for none).
+    void runBackup(int answer, const QString& path)
+    {
+        boxes.reset();
+        dialogs.reset();
+        boxes = std::make_unique<MsgBoxScript>(QList<int>{answer});
+        dialogs = std::make_unique<DialogScript>();
+        if (answer == vb::vbYes) {
+            if (path.isEmpty())
+                dialogs->cancel();
+            else
+                dialogs->choose(path);
+        }
+        qv::mnuFileBackup();
+    }
+    QString lastBackup() const { return machine("LB"); }
+};
+
+TEST_P(Backup, TheArchiveHoldsEveryCommittedRowWhileAnotherConnectionWrites)
+{
+    // Another user's write transaction is under way: its row is not in the backup.
+    adodb::Connection other = connect();
+    other.beginTrans();
+    other.execute("INSERT INTO Company (Company, Reference) VALUES ('Pending', 'P1')");
+    const QString path = tmp.filePath("backup.zip");
+    runBackup(vb::vbYes, path);
+    other.rollbackTrans();
+    EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Backup Complete"}));
+    EXPECT_EQ(boxes->shown()[0].prompt.count('\r'), 9);
+    EXPECT_FALSE(boxes->shown()[0].prompt.contains('\n'));
+    EXPECT_EQ(boxes->last().prompt, "Backup file created successfully");
+    EXPECT_EQ(dialogs->last().title, "Save Backup File");
+    EXPECT_EQ(dialogs->last().filter, "Backup Files (*.zip)|*.zip");
+    EXPECT_EQ(dialogs->last().defaultExt, "zip");
+    EXPECT_EQ(lastBackup(), qv::Base64Enc(shortDate(QDate::currentDate())));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+    EXPECT_EQ(entries(path), QStringList{"QVData.dat"});
+
+    // Unpacked and opened: the committed company, not the pending one.
+    QTemporaryDir out;
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(za, nullptr);
+    zip_file_t* f = zip_fopen(za, "QVData.dat", 0);
+    QByteArray data;
+    char buffer[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+        data.append(buffer, qsizetype(n));
+    zip_fclose(f);
+    zip_close(za);
+    writeFile(out.filePath("QVData.dat"), data);
+    adodb::Connection copy;
+    copy.open(qv::JetConnectionString(out.filePath("QVData.dat")));
+    adodb::Recordset rs = copy.openRecordset("SELECT Company FROM Company ORDER BY Company", adodb::LockType::ReadOnly);
+    QStringList names;
+    for (; !rs.eof(); rs.moveNext())
+        names << rs.fields(0).value().toString();
+    EXPECT_EQ(names, QStringList{"Acme"});
+}
+
+TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
+{
+    const QString path = tmp.filePath("backup.zip");
+    writeFile(path, "the old archive");
+    // The data file is damaged: the copy of it fails.
+    qv::gstrDataSource = tmp.filePath("damaged/QVData.dat");
+    writeFile(qv::gstrDataSource, "not a database at all, not a database at all, not a database at all");
+    runBackup(vb::vbYes, path);
+    EXPECT_EQ(boxes->last().title, "File Backup Error");
+    EXPECT_TRUE(boxes->last().prompt.endsWith(" in procedure File Backup"));
+    EXPECT_EQ(bytes(path), "the old archive");
+    EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)
+{
+    runBackup(vb::vbNo, QString());
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(dialogs->count(), 0);
+    runBackup(vb::vbYes, QString());
+    EXPECT_EQ(boxes->last().prompt, "Backup was cancelled");
+    EXPECT_EQ(boxes->last().buttons, vb::vbExclamation);
+    for (const QString& target : {dataFile, commonFolder() + "/QVData.ofl", commonFolder() + "/Comparison.ofl"}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = bytes(target);
+        runBackup(vb::vbYes, target);
+        EXPECT_EQ(boxes->last().prompt, "Backup was cancelled");
+        EXPECT_EQ(bytes(target), before);
+    }
+    EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, Backup, ::testing::Values(adodb::Backend::File), backendName);
+
+// ---- The change of data file --------------------------------------------------------------
+
+class ChangeDataFile : public ExchangeEnv {};
+
+TEST_P(ChangeDataFile, OnTheDataFileTheMainWindowGoesAndTheConnectionWindowOpens)
+{
+    frmCompanies::instance().Show();
+    qv::mnuFileChange();
+    EXPECT_FALSE(frmCompanies::isLoaded());
+    frmConnect* connectWindow = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<frmConnect*>(w); c && c->isVisible())
+            connectWindow = c;
+    ASSERT_NE(connectWindow, nullptr);
+    EXPECT_FALSE(connectWindow->isModal());
+    delete connectWindow;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, ChangeDataFile, ::testing::Values(adodb::Backend::File), backendName);
+
+} // namespace
