@@ -3,7 +3,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
-#include "records/standins.h"
+#include "records/contacts.h"
 
 #include <QLineEdit>
 

@@ -145,7 +145,7 @@ TEST_F(Load, TheWeeklyBackupQuestionComesAfterMoreThanSevenDays)
     } cases[] = {
         {7, {}, vb::vbNo, false, 7},
         {8, {}, vb::vbNo, true, 0},
-        // Yes runs the backup, which writes "LB" only when it has written an archive.
+        // Yes runs the backup (answered No here), which writes "LB" only when it has written an archive.
         {8, {}, vb::vbYes, true, 8},
         {30, "MySQLDatabase\\db.example", vb::vbNo, false, 30},
     };
@@ -153,12 +153,12 @@ TEST_F(Load, TheWeeklyBackupQuestionComesAfterMoreThanSevenDays)
         SCOPED_TRACE(c.daysAgo);
         setMachine("LB", qv::Base64Enc(shortDate(today.addDays(-c.daysAgo))));
         qv::gstrDataSource = c.dataSource.isEmpty() ? dataFile : c.dataSource;
-        MsgBoxScript boxes({c.answer});
+        MsgBoxScript boxes({c.answer, vb::vbNo});
         load();
         EXPECT_EQ(titles(boxes.shown()).contains("Weekly Reminder"), c.asked);
         if (c.asked) {
-            EXPECT_EQ(boxes.last().prompt, "Do you want to backup your data using the built in backup facility?");
-            EXPECT_EQ(boxes.last().buttons, vb::vbYesNo | vb::vbQuestion);
+            EXPECT_EQ(boxes.shown()[0].prompt, "Do you want to backup your data using the built in backup facility?");
+            EXPECT_EQ(boxes.shown()[0].buttons, vb::vbYesNo | vb::vbQuestion);
         }
         EXPECT_EQ(machine("LB"), qv::Base64Enc(shortDate(today.addDays(-c.lbDaysAgoAfter))));
         release();
