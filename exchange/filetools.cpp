@@ -5,6 +5,7 @@
 #include "frmincludemaincontact.h"
 #include "mainlink.h"
 
+#include "platform/clock.h"
 #include "platform/commondialog.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -140,7 +141,7 @@ void mnuFileBackup()
         vb::MsgBox(QStringLiteral("Backup file created successfully"), vb::vbInformation | vb::vbOKOnly,
                    QStringLiteral("Backup Complete"));
         VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ,
-                      Base64Enc(QLocale::system().toString(QDate::currentDate(), ShortDateFormat())));
+                      Base64Enc(QLocale::system().toString(vb::Date(), ShortDateFormat())));
         exchangelink::SetTag(QString());
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),

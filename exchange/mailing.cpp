@@ -6,6 +6,7 @@
 #include "export.h"
 #include "standins.h"
 
+#include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -120,7 +121,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
             ++mailNumber;
         }
         if (!stopped) {
-            const QDate today = QDate::currentDate();
+            const QDate today = vb::Date();
             for (const Recorded& r : recorded) {
                 try {
                     cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, r.companyId});

@@ -2,6 +2,7 @@
 
 #include "mainlink.h"
 
+#include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/msgbox.h"
@@ -42,7 +43,7 @@ void frmMailingCampaign::cmdSave_Click()
             const QString key = gstrCurrentUser + QString::number(QRandomGenerator::global()->generate(), 16).toUpper();
             try {
                 cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
-                           {key, txtSubject->text(), QDate::currentDate(), QDateTime::currentDateTime()});
+                           {key, txtSubject->text(), vb::Date(), vb::Now()});
                 exchangelink::SetTag(key);
                 accept();
                 return;
