@@ -1,8 +1,10 @@
 // The main window opening on a large data file.
 //
-// BM_OpenMainWindow: create and load frmCompanies (offscreen) on 100,000 companies, as the
-//   diary log-on does at start-up, and unload it again. The company list reads its keys and
-//   the current row only; the twin reads the same keys and row with the SQLite C API.
+// BM_OpenMainWindow: create and load frmCompanies (offscreen) on 100,000 and 1,000,000
+//   companies, as the diary log-on does at start-up, and unload it again. The company list
+//   reads its keys and the current row only; the twin reads the same keys and row with the
+//   SQLite C API. Each reports the peak resident memory of the process (peak_rss_MB): run the
+//   million alone (--benchmark_filter=BM_OpenMainWindow/1000000) for the window's own peak.
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +28,13 @@ using namespace qvbench;
 
 namespace {
 
-constexpr int kCompanies = 100000;
+// The highest resident memory of the process so far, in megabytes.
+double peakResidentMB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 // The program's surroundings for a start, and the values the connection and the diary
 // log-on set before the window loads.
@@ -42,7 +51,7 @@ void prepareStart(const QString& dataFile)
 
 void BM_OpenMainWindow(benchmark::State& state)
 {
-    prepareStart(dataFileWithCompanies(kCompanies));
+    prepareStart(dataFileWithCompanies(int(state.range(0))));
     for (auto _ : state) {
         frmCompanies& w = frmCompanies::instance();
         benchmark::DoNotOptimize(w.windowTitle());
@@ -52,12 +61,13 @@ void BM_OpenMainWindow(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    state.counters["peak_rss_MB"] = peakResidentMB();
 }
-BENCHMARK(BM_OpenMainWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMainWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
 {
-    const QString path = dataFileWithCompanies(kCompanies);
+    const QString path = dataFileWithCompanies(int(state.range(0)));
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -80,7 +90,8 @@ void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
         sqlite3_close(db);
         benchmark::DoNotOptimize(n);
     }
+    state.counters["peak_rss_MB"] = peakResidentMB();
 }
-BENCHMARK(BM_OpenMainWindow_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMainWindow_RawSqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

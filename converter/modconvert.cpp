@@ -81,6 +81,7 @@ void checkSource(const QString& path)
 void FileCopy(const QString& from, const QString& to)
 {
     checkSource(from);
+    adodb::releaseIdleConnections();
     std::error_code ec;
     const fs::path target = toPath(to);
     if (!fs::is_directory(target.parent_path(), ec))
@@ -93,6 +94,7 @@ void FileCopy(const QString& from, const QString& to)
 void Kill(const QString& path)
 {
     checkSource(path);
+    adodb::releaseIdleConnections();
     std::error_code ec;
     fs::remove(toPath(path), ec);
     if (ec)
@@ -106,6 +108,7 @@ void InstallCopy(const QString& from, const QString& to)
     const QString part = to + QStringLiteral(".part");
     try {
         FileCopy(from, part);
+        adodb::releaseIdleConnections();
         std::error_code ec;
         fs::rename(toPath(part), toPath(to), ec);
         if (ec)

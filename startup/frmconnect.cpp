@@ -8,6 +8,7 @@
 #include "inifiles.h"
 #include "mainwindow/frmcompanies.h"
 #include "modglobals.h"
+#include "platform/adodb/connection.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "registerdatabase.h"
@@ -181,6 +182,7 @@ void frmConnect::cmdConnect_Click()
         // only once the new data folder has really been recorded.
         if (optChange0->isChecked() && recorded) {
             const QString common = qv::GetCommonDataFolder();
+            adodb::releaseIdleConnections();
             for (const char* name : {"QVData.ofl", "Comparison.ofl"}) {
                 const QString path = common + QLatin1Char('/') + QString::fromLatin1(name);
                 if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -274,6 +276,7 @@ bool frmConnect::CreateNewBlankFile(const QString& strFile)
         const QString blank = qv::GetCommonDataFolder() + QStringLiteral("/NewDataFile.dat");
         if (!QFileInfo::exists(blank))
             throw vb::VbError(53, QStringLiteral("File not found"));
+        adodb::releaseIdleConnections();
         if (QFileInfo::exists(strFile) && !QFile::remove(strFile))
             throw vb::VbError(75, QStringLiteral("Path/File access error"));
         if (!QFile::copy(blank, strFile))

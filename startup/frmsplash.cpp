@@ -7,6 +7,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "modglobals.h"
 #include "mousepointer.h"
+#include "platform/adodb/connection.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
 #include "platform/vberror.h"
@@ -111,6 +112,7 @@ void fileCopy(const QString& from, const QString& to)
         throw vb::VbError(76, QStringLiteral("Path not found"));
     if (!source.exists())
         throw vb::VbError(53, QStringLiteral("File not found"));
+    adodb::releaseIdleConnections();
     QFile::remove(to);
     if (!QFile::copy(from, to))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
@@ -118,6 +120,7 @@ void fileCopy(const QString& from, const QString& to)
 
 void kill(const QString& path)
 {
+    adodb::releaseIdleConnections();
     if (!QFile::remove(path))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
 }

@@ -1,5 +1,6 @@
 #include "frmsynchro.h"
 
+#include "platform/adodb/connection.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/inifiles.h"
@@ -49,6 +50,7 @@ void frmSynchro::cmdContinue_Click()
                    QStringLiteral("frmSynchro"));
         return;
     }
+    adodb::releaseIdleConnections();
     QFile::remove(qv::GetCommonDataFolder() + QStringLiteral("/Comparison.ofl"));
     accept();
 }

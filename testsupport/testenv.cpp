@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace qvtest {
@@ -21,6 +23,18 @@ std::optional<MariaDbServer> mariaDbServer()
 bool mariaDbRequired()
 {
     return qEnvironmentVariable("QV_REQUIRE_MARIADB") == QLatin1String("1");
+}
+
+bool holdsFileOpen(const QString& path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        const QString open = QFile::symLinkTarget(fds.filePath(fd));
+        if (open == target || open == target + QStringLiteral(" (deleted)"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace qvtest

@@ -19,4 +19,7 @@ struct MariaDbServer {
 std::optional<MariaDbServer> mariaDbServer();
 bool mariaDbRequired();
 
+// True while this process holds the file open (also once it is deleted), as /proc/self/fd says.
+bool holdsFileOpen(const QString& path);
+
 } // namespace qvtest

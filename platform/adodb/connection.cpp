@@ -92,6 +92,16 @@ std::optional<QVariant> literalDefault(const QVariant& v)
     return std::nullopt;
 }
 
+// A statement that changes the session itself (its settings, locks, attached files or
+// temporary tables): the connection is closed for good afterwards, never reused.
+bool changesSession(const QString& sql)
+{
+    static const QRegularExpression rx(
+        QStringLiteral("^\\s*(PRAGMA|SET|USE|LOCK|UNLOCK|ATTACH|DETACH|CREATE\\s+TEMP)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return rx.match(sql).hasMatch();
+}
+
 } // namespace
 
 int TableInfo::columnIndex(const QString& n) const
@@ -105,10 +115,7 @@ int TableInfo::columnIndex(const QString& n) const
 // ---------------------------------------------------------------------------------------
 // ConnectionImpl
 
-ConnectionImpl::ConnectionImpl()
-    : name(QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber()))
-{
-}
+ConnectionImpl::ConnectionImpl() = default;
 
 ConnectionImpl::~ConnectionImpl()
 {
@@ -132,17 +139,110 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
         info.password = *password;
     dialect = Dialect::forBackend(info.backend);
     try {
+        FileIdentity identity;
         if (info.backend == Backend::File)
-            openFile();
-        else
-            openServer();
+            checkFile(identity);
+        // The read-only decision is part of the key: a session opened read-only is never
+        // handed to an open that may write, nor the other way round.
+        poolKey = pool::keyOf(connectionString, userId, password, readOnly);
+        if (!reuse(poolKey, identity)) {
+            name = QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber());
+            if (info.backend == Backend::File)
+                openFile(identity);
+            else
+                openServer();
+            pool::noteRealOpen();
+            designGeneration = pool::designGeneration();
+        }
+        reusable = true;
     } catch (...) {
         close();
         throw;
     }
 }
 
-void ConnectionImpl::openFile()
+// Takes an idle session of the pool. One that went stale while it waited (its data file
+// replaced, its design changed) is dropped or brought up to date first; a server session
+// the server dropped in the meantime is replaced on its first statement.
+bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
+{
+    while (std::unique_ptr<Session> s = pool::take(key)) {
+        if (info.backend == Backend::File && !(s->file == identity)) {
+            s->closeDatabase();
+            continue;
+        }
+        adopt(std::move(s));
+        isOpen = true;
+        waitedInPool = true;
+        if (info.backend == Backend::File) {
+            // Another program may have changed the design: SQLite counts every change.
+            const qint64 version = readSchemaVersion();
+            if (version < 0) {
+                detachSession()->closeDatabase();
+                isOpen = false;
+                continue;
+            }
+            if (version != schemaVersion) {
+                forgetSchema();
+                schemaVersion = version;
+            }
+        } else {
+            // Another desktop may have changed the design; the server keeps no count of it
+            // that is cheap to ask, so the catalogue is read again as on a new connection.
+            tables.clear();
+        }
+        if (designGeneration != pool::designGeneration()) {
+            forgetSchema();
+            designGeneration = pool::designGeneration();
+        }
+        return true;
+    }
+    return false;
+}
+
+void ConnectionImpl::adopt(std::unique_ptr<Session> s)
+{
+    name = std::move(s->name);
+    db = std::move(s->db);
+    statements = std::move(s->statements);
+    sqliteStatements = std::move(s->sqliteStatements);
+    tables = std::move(s->tables);
+    file = s->file;
+    schemaVersion = s->schemaVersion;
+    designGeneration = s->designGeneration;
+    s->db = QSqlDatabase();
+}
+
+std::unique_ptr<Session> ConnectionImpl::detachSession()
+{
+    auto s = std::make_unique<Session>();
+    s->name = std::exchange(name, QString());
+    s->db = std::exchange(db, QSqlDatabase());
+    s->statements = std::exchange(statements, {});
+    s->sqliteStatements = std::exchange(sqliteStatements, {});
+    s->tables = std::exchange(tables, {});
+    s->file = std::exchange(file, FileIdentity{});
+    s->schemaVersion = std::exchange(schemaVersion, -1);
+    s->designGeneration = designGeneration;
+    return s;
+}
+
+qint64 ConnectionImpl::readSchemaVersion()
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
+        return -1;
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+// The checks made before a data file is opened, or its idle session reused; they decide
+// whether the file opens read-only.
+void ConnectionImpl::checkFile(FileIdentity& identity)
 {
     const QString path = info.path;
     const QFileInfo fi(path);
@@ -159,6 +259,16 @@ void ConnectionImpl::openFile()
     if (fi.size() == 0)
         throw makeError(ErrorKind::BadFormat, {path});
     readOnly = !canWrite(fi.absoluteFilePath()) || !canWrite(folder);
+    struct stat st;
+    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0)
+        identity = {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+void ConnectionImpl::openFile(const FileIdentity& identity)
+{
+    const QString path = info.path;
+    const QFileInfo fi(path);
+    file = identity;
 
     // The URI form with mode=rw/ro makes SQLite refuse, never create, a missing file.
     QUrl uri = QUrl::fromLocalFile(fi.absoluteFilePath());
@@ -184,6 +294,7 @@ void ConnectionImpl::openFile()
     }
     probe.finish();
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    schemaVersion = readSchemaVersion();
 }
 
 void ConnectionImpl::openServer()
@@ -229,24 +340,41 @@ void ConnectionImpl::close() noexcept
             txLevel = 1;
             rollback();
         } catch (...) {
+            reusable = false;
         }
     }
+    if (txAbort)
+        reusable = false;
     txLevel = 0;
     txAbort.reset();
     const auto open = recordsets;
     for (RecordsetImpl* rs : open)
         rs->connectionClosing();
     recordsets.clear();
-    statements.clear();
-    finalizeSqliteStatements();
-    tables.clear();
+    release();
     isOpen = false;
     readOnly = false;
-    if (db.isValid()) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+    reusable = false;
+}
+
+// A session goes back to the pool only clean: no transaction, no statement running, the
+// session settings of a new one. Anything else closes it.
+void ConnectionImpl::release() noexcept
+{
+    for (const QueryPtr& q : std::as_const(statements))
+        q->finish();
+    bool clean = reusable && isOpen && db.isValid() && db.isOpen();
+    if (clean && info.backend == Backend::File) {
+        sqlite3* h = sqliteHandle(db);
+        clean = h && sqlite3_get_autocommit(h) != 0;
+        for (sqlite3_stmt* st = h ? sqlite3_next_stmt(h, nullptr) : nullptr; clean && st; st = sqlite3_next_stmt(h, st))
+            clean = sqlite3_stmt_busy(st) == 0;
     }
+    std::unique_ptr<Session> s = detachSession();
+    if (clean)
+        pool::give(poolKey, std::move(s));
+    else
+        s->closeDatabase();
 }
 
 void ConnectionImpl::detach(RecordsetImpl* rs)
@@ -265,8 +393,10 @@ QueryPtr ConnectionImpl::prepare(const QString& sql)
         return *it;
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(sql))
+    if (!q->prepare(sql)) {
+        failedBeforeRunning = true;
         raise(q->lastError(), sql, {});
+    }
     if (statements.size() >= statementCacheSize)
         statements.clear();
     statements.insert(sql, q);
@@ -275,10 +405,11 @@ QueryPtr ConnectionImpl::prepare(const QString& sql)
 
 QueryPtr ConnectionImpl::run(const QString& sql, const QVariantList& values)
 {
-    ensureOpen();
-    QueryPtr q = prepare(sql);
-    exec(*q, sql, values);
-    return q;
+    return onLiveSession(sql, [&] {
+        QueryPtr q = prepare(sql);
+        exec(*q, sql, values);
+        return q;
+    });
 }
 
 void ConnectionImpl::exec(QSqlQuery& q, const QString& sql, const QVariantList& values)
@@ -294,15 +425,80 @@ void ConnectionImpl::exec(QSqlQuery& q, const QString& sql, const QVariantList& 
 
 QueryPtr ConnectionImpl::runDirect(const QString& sql)
 {
+    return onLiveSession(sql, [&] {
+        auto q = std::make_shared<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->exec(sql)) {
+            const QSqlError e = q->lastError();
+            q->finish();
+            raise(e, sql, {});
+        }
+        return q;
+    });
+}
+
+// A server drops a session when it restarts, when the session stays idle past its
+// wait_timeout, or when an administrator kills it. Outside a transaction the session is then
+// replaced and the statement run again once, where running it twice can do no harm: a read;
+// an update or delete, whose criteria match the row as it was read or refuse it as a
+// conflict; any statement that never reached the server, or was the first on a session that
+// died while it waited in the pool. An insert or a change of design that may have been done
+// is not run again: the caller hears that its outcome is unknown. A server that cannot be
+// reached again gives the disconnected error.
+QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt)
+{
     ensureOpen();
-    auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->exec(sql)) {
-        const QSqlError e = q->lastError();
-        q->finish();
-        raise(e, sql, {});
+    if (sessionLost && txLevel == 0 && !replacing && !replaceSession())
+        throw makeError(ErrorKind::DiskOrNetwork);
+    failedBeforeRunning = false;
+    try {
+        QueryPtr q = attempt();
+        waitedInPool = false;
+        return q;
+    } catch (const AdoError&) {
+        const bool mustReprepare = std::exchange(reprepare, false);
+        if ((!sessionLost && !mustReprepare) || txLevel > 0 || replacing)
+            throw;
+        if (mustReprepare && !sessionLost) {
+            // The server's statement was made for a design that has changed since.
+            forgetSchema();
+            return attempt();
+        }
+        const auto kind = sqltext::statementKind(sql);
+        const bool again = failedBeforeRunning || waitedInPool
+                           || (kind != sqltext::StatementKind::Insert && kind != sqltext::StatementKind::Ddl);
+        if (!replaceSession())
+            throw;
+        if (!again)
+            throw AdoError(adoerr::ProviderError,
+                           QStringLiteral("The connection to the server was lost while the change was being saved, "
+                                          "so it is not known whether it was saved. Check the record, and enter "
+                                          "the change again if it is missing."));
+        return attempt();
     }
-    return q;
+}
+
+// Opens a new session of the same connection in place of one the server dropped; false
+// when the server cannot be reached. Open record sets keep their rows and read on.
+bool ConnectionImpl::replaceSession() noexcept
+{
+    replacing = true;
+    sessionLost = false;
+    detachSession()->closeDatabase();
+    try {
+        name = QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber());
+        openServer();
+        pool::noteRealOpen();
+        designGeneration = pool::designGeneration();
+        for (RecordsetImpl* rs : recordsets)
+            rs->forgetStatements();
+        waitedInPool = false;
+    } catch (...) {
+        sessionLost = true;
+    }
+    isOpen = true;
+    replacing = false;
+    return !sessionLost;
 }
 
 QString ConnectionImpl::scrub(QString text) const
@@ -444,6 +640,18 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     ctx.host = info.host;
     ctx.path = info.path;
     const ErrorKind kind = classify(f);
+    if (info.backend == Backend::MySql) {
+        // Gone away, lost during a statement, killed, or timed out as idle.
+        static const QStringList lost{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("1927"),
+                                      QStringLiteral("4031")};
+        // The statement's result has another shape after a change of design.
+        static const QStringList stale{QStringLiteral("1615"), QStringLiteral("2057")};
+        if (lost.contains(f.code)) {
+            sessionLost = true;
+            reusable = false;
+        }
+        reprepare = stale.contains(f.code);
+    }
     if (info.backend == Backend::File && kind == ErrorKind::RelatedRequired && isOpen) {
         const FailureContext fk = sqliteForeignKey(sql, values);
         ctx.relatedKind = fk.relatedKind;
@@ -775,9 +983,15 @@ long Connection::execute(const QString& sql, const QVariantList& params)
 {
     d->ensureOpen();
     const auto kind = sqltext::statementKind(sql);
-    // A change of design invalidates prepared statements and what the catalogue said.
-    if (kind == sqltext::StatementKind::Ddl)
+    // A change of design invalidates prepared statements and what the catalogue said, here
+    // and on every idle connection of the pool.
+    if (kind == sqltext::StatementKind::Ddl) {
         d->forgetSchema();
+        pool::noteDesignChange();
+        d->designGeneration = pool::designGeneration();
+    }
+    if (changesSession(sql))
+        d->reusable = false;
     long n;
     if (params.isEmpty()) {
         QueryPtr q = d->runDirect(sql);

@@ -1,8 +1,9 @@
 #pragma once
 // An ADO-shaped connection to the back end named by a connection string: the data file
 // (SQLite), a MariaDB/MySQL server, or a SQL Server through ODBC. Each operation of the
-// program opens its own Connection, runs statements or opens record sets, and closes it.
-// Single thread; every failure is raised as an AdoError.
+// program opens its own Connection, runs statements or opens record sets, and closes it;
+// closing hands the open database to a pool of idle ones, and the next open of the same
+// connection takes it back. Single thread; every failure is raised as an AdoError.
 
 #include "platform/dialect.h"
 
@@ -57,5 +58,17 @@ private:
     friend class Recordset;
     std::unique_ptr<ConnectionImpl> d;
 };
+
+// Closes every idle connection the pool holds, so that no handle stays open on a data file.
+// Called before the program copies, replaces, renames or deletes a data file, when the
+// connection text changes, and at close-down; connections idle for a minute close by themselves.
+void releaseIdleConnections();
+
+// The pool's diagnostics: the databases this process really opened, and the idle ones held now.
+struct PoolDiagnostics {
+    long long realOpens = 0;
+    int idle = 0;
+};
+PoolDiagnostics poolDiagnostics();
 
 } // namespace adodb

@@ -1,9 +1,8 @@
 #pragma once
-
-#include <functional>
 // Inside the data layer: the state of an open connection, its prepared statements and
 // the catalogue of the tables its record sets read.
 
+#include <functional>
 #include "connstring.h"
 #include "errors.h"
 #include "values.h"
@@ -42,6 +41,47 @@ struct WriteResult {
     qint64 rowsAffected = 0;
     QVariant lastInsertId;
 };
+
+// The identity of an open data file, so that a file replaced under the same name is noticed.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// An open database with what was prepared on it. A Connection that closes cleanly hands its
+// session to the pool of idle ones (pool.cpp); the next open of the same connection text,
+// log-on role and read-only decision takes it back instead of opening the database again.
+struct Session {
+    QString name;                  // the Qt connection name
+    QSqlDatabase db;
+    QHash<QString, QueryPtr> statements;
+    QHash<QString, ::sqlite3_stmt*> sqliteStatements;
+    QHash<QString, std::optional<TableInfo>> tables;
+    FileIdentity file;             // the data file it has open
+    qint64 schemaVersion = -1;     // the data file's design version the catalogue belongs to
+    quint64 designGeneration = 0;  // the process's count of design changes, likewise
+
+    // Forgets the prepared statements and the catalogue.
+    void forgetPrepared();
+    // Closes the database for good.
+    void closeDatabase() noexcept;
+};
+
+// The pool of idle sessions, by the whole connection text, log-on role and read-only decision.
+namespace pool {
+QString keyOf(const QString& connectionText, const QString* userId, const QString* password, bool readOnly);
+// An idle session of that key, or null.
+std::unique_ptr<Session> take(const QString& key);
+// Keeps a clean session for reuse (or closes it when the pool is full).
+void give(const QString& key, std::unique_ptr<Session> session);
+// Counts a database really opened.
+void noteRealOpen();
+// The count of design changes made through this process: every change bumps it, so a pooled
+// session's catalogue and statements of an older count are forgotten when it is taken back.
+quint64 designGeneration();
+void noteDesignChange();
+} // namespace pool
 
 class ConnectionImpl {
 public:
@@ -93,9 +133,27 @@ public:
     bool readOnly = false;
     int txLevel = 0;
     std::optional<AdoError> txAbort;   // the failure that made the server end the transaction
+    bool reusable = false;             // fully open, with the session settings of a new one
+    quint64 designGeneration = 0;      // the design changes of the process its catalogue knows
+    bool sessionLost = false;          // the server dropped the session
+    bool waitedInPool = false;         // taken from the pool, no statement run on it yet
+    bool failedBeforeRunning = false;  // the failing statement never reached the server
+    bool reprepare = false;            // the failing statement must be prepared again
+    bool replacing = false;
 
 private:
-    void openFile();
+    // Reuses an idle session of the pool: false when there was none fit for use.
+    bool reuse(const QString& key, const FileIdentity& identity);
+    QueryPtr onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt);
+    bool replaceSession() noexcept;
+    // Hands the database to the pool when it is clean, else closes it.
+    void release() noexcept;
+    // Takes what the session holds into this connection, and back out of it.
+    void adopt(std::unique_ptr<Session> s);
+    std::unique_ptr<Session> detachSession();
+    qint64 readSchemaVersion();
+    void checkFile(FileIdentity& identity);
+    void openFile(const FileIdentity& identity);
     void openServer();
     void exec(const QString& sql);
     std::optional<TableInfo> readTable(const QString& name);
@@ -111,6 +169,9 @@ private:
     QHash<QString, QueryPtr> statements;
     QHash<QString, ::sqlite3_stmt*> sqliteStatements;
     QHash<QString, std::optional<TableInfo>> tables;
+    QString poolKey;
+    FileIdentity file;
+    qint64 schemaVersion = -1;
 };
 
 } // namespace adodb

@@ -5,6 +5,7 @@
 #include "startup/frmconnect.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/testenv.h"
 
 #include <QPointer>
 #include <QRadioButton>
@@ -60,6 +61,28 @@ TEST_F(Connect, ChoosingTheDataFileOfAnotherFolderRecordsItAndDropsTheDisconnect
     EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/QVData.ofl"));
     EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/Comparison.ofl"));
     EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+}
+
+TEST_F(Connect, NoHandleStaysOnTheDroppedOfflineCopy)
+{
+    // The offline copy was read during this run, and its connection waits for reuse.
+    const QString offline = commonFolder() + "/QVData.ofl";
+    QFile::remove(offline);
+    makeDataFile(offline, {"Anna"});
+    {
+        adodb::Connection c;
+        c.open(qv::JetConnectionString(offline));
+        c.openRecordset("SELECT * FROM Company", adodb::LockType::ReadOnly);
+    }
+    ASSERT_TRUE(holdsFileOpen(offline));
+    const QString other = tmp.filePath("other");
+    makeDataFile(other + "/QVData.dat");
+    MsgBoxScript boxes;
+    DialogScript dialogs;
+    dialogs.choose(other + "/QVData.dat");
+    clickContinue();
+    EXPECT_FALSE(QFileInfo::exists(offline));
+    EXPECT_FALSE(holdsFileOpen(offline));
 }
 
 TEST_F(Connect, WhenNoNewDataFileIsRecordedTheDisconnectedWorkIsKept)
