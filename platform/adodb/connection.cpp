@@ -102,6 +102,15 @@ bool changesSession(const QString& sql)
     return rx.match(sql).hasMatch();
 }
 
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_size)};
+}
+
 } // namespace
 
 int TableInfo::columnIndex(const QString& n) const
@@ -167,10 +176,11 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
 bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
 {
     while (std::unique_ptr<Session> s = pool::take(key)) {
-        if (info.backend == Backend::File && !(s->file == identity)) {
+        if (info.backend == Backend::File && !s->file.sameFile(identity)) {
             s->closeDatabase();
             continue;
         }
+        const bool changedOutside = info.backend == Backend::File && !s->file.sameContent(identity);
         adopt(std::move(s));
         isOpen = true;
         waitedInPool = true;
@@ -186,6 +196,12 @@ bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
                 forgetSchema();
                 schemaVersion = version;
             }
+            // The file changed since the session went idle: SQLite notices changes made
+            // through SQLite, but a page written by anything else would be served from the
+            // session's cache. The cache is let go, so every page is read from the file again.
+            if (changedOutside)
+                sqlite3_db_release_memory(sqliteHandle(db));
+            file = identity;
         } else {
             // Another desktop may have changed the design; the server keeps no count of it
             // that is cheap to ask, so the catalogue is read again as on a new connection.
@@ -259,9 +275,7 @@ void ConnectionImpl::checkFile(FileIdentity& identity)
     if (fi.size() == 0)
         throw makeError(ErrorKind::BadFormat, {path});
     readOnly = !canWrite(fi.absoluteFilePath()) || !canWrite(folder);
-    struct stat st;
-    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0)
-        identity = {quint64(st.st_dev), quint64(st.st_ino)};
+    identity = identityOf(fi.absoluteFilePath());
 }
 
 void ConnectionImpl::openFile(const FileIdentity& identity)
@@ -370,6 +384,9 @@ void ConnectionImpl::release() noexcept
         for (sqlite3_stmt* st = h ? sqlite3_next_stmt(h, nullptr) : nullptr; clean && st; st = sqlite3_next_stmt(h, st))
             clean = sqlite3_stmt_busy(st) == 0;
     }
+    // The file as this session leaves it: a later change by anything else is noticed.
+    if (clean && info.backend == Backend::File)
+        file = identityOf(QFileInfo(info.path).absoluteFilePath());
     std::unique_ptr<Session> s = detachSession();
     if (clean)
         pool::give(poolKey, std::move(s));

@@ -42,11 +42,15 @@ struct WriteResult {
     QVariant lastInsertId;
 };
 
-// The identity of an open data file, so that a file replaced under the same name is noticed.
+// The identity of an open data file, so that a file replaced under the same name is noticed,
+// and its last change, so that pages read before a change made outside SQLite are read again.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+    qint64 modified = 0;   // nanoseconds
+    qint64 size = 0;
+    bool sameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool sameContent(const FileIdentity& o) const { return sameFile(o) && modified == o.modified && size == o.size; }
 };
 
 // An open database with what was prepared on it. A Connection that closes cleanly hands its

@@ -300,7 +300,7 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company"), 41);
 }
 
-TEST_P(ServerSessionTest, AServerRestartedOnItsPortIsReconnectedTo)
+TEST_P(ServerSessionTest, AServerStoppedGivesTheDisconnectedErrorAndOnceStartedAgainIsReconnectedTo)
 {
     const QString script = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
     QTemporaryDir serverDir;
@@ -327,6 +327,10 @@ TEST_P(ServerSessionTest, AServerRestartedOnItsPortIsReconnectedTo)
     for (int i = 1; i <= 40; ++i)
         c.execute("INSERT INTO Company (Company, Town) VALUES (?, 'Leeds')", {QStringLiteral("C%1").arg(i)});
     Recordset list = c.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic);
+
+    // While the server is down the list cannot read on: the disconnected error.
+    ASSERT_EQ(QProcess::execute(script, {"stop", serverDir.path()}), 0);
+    EXPECT_ADO_ERROR(list.moveLast(), "Disk or network error.");
 
     QProcess restart;
     restart.start(script, {"restart", serverDir.path()});

@@ -172,8 +172,9 @@ TEST_P(BulkOnServer, ACompanyLockedByAnotherUserIsSkippedAndTheOthersGo)
     EXPECT_EQ(listedNames(w), (QStringList{"Beta"}));
 }
 
-// The server connection is lost while the contacts list is filled: the program ends.
-TEST_P(BulkOnServer, ALostConnectionWhileAListIsFilledEndsTheProgramAfterItsMessage)
+// The server drops the program's sessions while the contacts list is filled: the session
+// is replaced and the list filled whole, with no message.
+TEST_P(BulkOnServer, ASessionDroppedWhileAListIsFilledIsReplacedAndTheListFilled)
 {
     const long acme = addCompany("Acme", "A1");
     for (int i = 0; i < 40; ++i)
@@ -186,19 +187,16 @@ TEST_P(BulkOnServer, ALostConnectionWhileAListIsFilledEndsTheProgramAfterItsMess
         killed = true;
         adodb::Connection admin = connect();
         adodb::Recordset rs = admin.openRecordset(
-            "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = ? AND ID <> CONNECTION_ID() "
-            "ORDER BY ID DESC LIMIT 1",
+            "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = ? AND ID <> CONNECTION_ID()",
             adodb::LockType::ReadOnly, {database});
         for (; !rs.eof(); rs.moveNext())
             admin.execute("KILL CONNECTION " + rs.fields("ID").value().toString());
     });
     MsgBoxScript boxes;
-    EXPECT_THROW(qv::SelectContactsData(), vb::ProgramEnded);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Checking Diary Reminders");
-    EXPECT_EQ(boxes.last().prompt, "The network or a disk has been disconnected. This program will now end.\r\n"
-                                   "Check the network connection and back-end folder is available before\r\n"
-                                   "starting up this copy of Quorvia again");
+    qv::SelectContactsData();
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w.ctContacts->model()->rowCount(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, BulkOnServer, ::testing::Values(adodb::Backend::MySql), backendName);
