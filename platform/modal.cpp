@@ -1,5 +1,7 @@
 #include "modal.h"
 
+#include "vberror.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
@@ -19,8 +21,25 @@ void setModalHook(ModalHook h)
     hook() = std::move(h);
 }
 
+namespace {
+const char* const UnloadedProperty = "qvUnloadedWhileLoading";
+}
+
+void UnloadWhileLoading(QDialog& dialog)
+{
+    dialog.setProperty(UnloadedProperty, true);
+    dialog.hide();
+}
+
+bool IsUnloaded(const QDialog& dialog)
+{
+    return dialog.property(UnloadedProperty).toBool();
+}
+
 int ShowModal(QDialog& dialog)
 {
+    if (IsUnloaded(dialog))
+        throw VbError(err::ObjectUnloaded, QStringLiteral("Object was unloaded"));
     if (!hook())
         return dialog.exec();
 

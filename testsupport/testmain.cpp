@@ -2,6 +2,7 @@
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
 #include "testsupport/modalscript.h"
+#include "testsupport/printscript.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@ int main(int argc, char** argv)
                       << c.prompt.toStdString();
         return vb::defaultAnswer(c.buttons);
     });
-    // Nor may a modal window or a common dialog wait, nor a desktop program be started.
+    // Nor may a modal window or a common dialog wait, nor a desktop program be started,
+    // nor a printer be reached.
     qvtest::ModalScript::failUnscripted();
     qvtest::DialogScript::failUnscripted();
     qvtest::LaunchScript::failUnscripted();
+    qvtest::PrintScript::failUnscripted();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

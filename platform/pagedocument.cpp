@@ -1,0 +1,514 @@
+#include "pagedocument.h"
+
+#include "vberror.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vb {
+
+QString Cell::text() const
+{
+    QString out;
+    for (const TextRun& r : runs)
+        out += r.text;
+    return out;
+}
+
+QList<ColumnFormat> ParseColumnFormat(const QString& format)
+{
+    QString f = format.trimmed();
+    if (f.endsWith(QLatin1Char(';')))
+        f.chop(1);
+    QList<ColumnFormat> out;
+    for (const QString& entry : f.split(QLatin1Char('|'))) {
+        ColumnFormat c;
+        QString w = entry.trimmed();
+        if (!w.isEmpty() && QStringLiteral("<>+_").contains(w.at(0))) {
+            c.mark = char(w.at(0).toLatin1());
+            w.remove(0, 1);
+        }
+        bool ok = false;
+        c.width = w.toInt(&ok);
+        if (!ok || c.width <= 0)
+            throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+        out << c;
+    }
+    return out;
+}
+
+namespace {
+
+// Space between a cell's frame and its text.
+constexpr double CellPadX = 60;
+constexpr double CellPadY = 30;
+// The header's baseline stands this far above the body; the footer's top this far below it.
+constexpr double HeaderGap = 300;
+const QColor HeadingGround(0xE4, 0xE4, 0xE4);
+
+// A piece of a row's text placed on one line of one cell.
+struct Span {
+    int start;
+    int length;
+    float x;          // from the left of the cell's text area
+    quint16 line;
+    quint8 column;
+    bool bold;
+};
+
+struct Row {
+    QString text;     // the texts of all its spans, one after another
+    QVector<Span> spans;
+    int lines = 1;
+    bool heading = false;
+};
+
+struct Table {
+    QVector<double> left;    // of each column, from the left margin
+    QVector<double> width;
+    QVector<char> mark;
+    bool border = false;
+    bool paragraph = false;
+    double fontSize = 10;
+    bool fontBold = false;
+    double padX = CellPadX;
+    double padY = CellPadY;
+    QVector<Row> rows;
+};
+
+// Part of a row on a page: its lines [from, to), with its top at y.
+struct Slice {
+    int table;
+    int row;
+    quint16 from;
+    quint16 to;
+    float y;
+};
+
+QFont makeFont(const QString& family, double points, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(qMax(1, int(std::lround(points * 20))));   // twips: 20 to the point
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    // Letters as typed: no ligatures, so the pages read back as written.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+} // namespace
+
+struct PageDocument::Impl {
+    QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+    bool started = false;
+    bool ended = false;
+    bool fixed = false;
+    QVector<Table> tables;
+    QVector<QVector<Slice>> pages;
+    double y = 0;
+    // Geometry fixed when the document starts.
+    double pageWidth = 0, pageHeight = 0;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    QString family;
+
+    struct Metrics {
+        QFontMetricsF regular;
+        QFontMetricsF bold;
+    };
+    QHash<int, std::shared_ptr<Metrics>> metrics;
+
+    const Metrics& metricsFor(double points)
+    {
+        const int key = int(std::lround(points * 100));
+        auto it = metrics.find(key);
+        if (it == metrics.end())
+            it = metrics.insert(key, std::make_shared<Metrics>(Metrics{QFontMetricsF(makeFont(family, points, false)),
+                                                                       QFontMetricsF(makeFont(family, points, true))}));
+        return **it;
+    }
+    double lineHeight(double points) { return std::ceil(metricsFor(points).bold.lineSpacing()); }
+
+    double bodyTop() const { return top; }
+    double bodyBottom() const { return pageHeight - bottom; }
+
+    void newPage()
+    {
+        pages.append(QVector<Slice>());
+        y = bodyTop();
+    }
+
+    void layoutCell(Table& t, Row& row, int column, const Cell& cell);
+    void place(int tableIndex, int rowIndex);
+};
+
+void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& cell)
+{
+    const Metrics& m = metricsFor(t.fontSize);
+    const double avail = qMax(1.0, t.width[column] - 2 * t.padX);
+    const bool right = t.mark[column] == '>';
+    int line = 0;
+    double x = 0;
+    QVector<double> lineWidths(1, 0.0);
+    const int firstSpan = int(row.spans.size());
+
+    auto newLine = [&] {
+        ++line;
+        x = 0;
+        lineWidths.append(0.0);
+    };
+    auto add = [&](const QString& piece, bool bold, double width) {
+        const int start = int(row.text.size());
+        row.text += piece;
+        if (!row.spans.isEmpty() && int(row.spans.size()) > firstSpan) {
+            Span& last = row.spans.last();
+            if (last.line == line && last.bold == bold && last.start + last.length == start) {
+                last.length += int(piece.size());
+                x += width;
+                lineWidths[line] = x;
+                return;
+            }
+        }
+        row.spans.append(Span{start, int(piece.size()), float(x), quint16(line), quint8(column), bold});
+        x += width;
+        lineWidths[line] = x;
+    };
+    // A piece of text without line breaks, wrapped at blanks; a word wider than the cell
+    // is broken between letters.
+    auto flow = [&](const QString& piece, bool bold) {
+        if (piece.isEmpty())
+            return;
+        const QFontMetricsF& fm = bold ? m.bold : m.regular;
+        const double whole = fm.horizontalAdvance(piece);
+        if (x + whole <= avail) {
+            add(piece, bold, whole);
+            return;
+        }
+        const int n = int(piece.size());
+        int pos = 0;
+        while (pos < n) {
+            int wordEnd = pos;
+            while (wordEnd < n && piece.at(wordEnd) != QLatin1Char(' '))
+                ++wordEnd;
+            int end = wordEnd;
+            while (end < n && piece.at(end) == QLatin1Char(' '))
+                ++end;
+            QString word = piece.mid(pos, wordEnd - pos);
+            double wordWidth = fm.horizontalAdvance(word);
+            if (x > 0 && x + wordWidth > avail) {
+                newLine();
+                if (word.isEmpty()) {   // blanks that end a line are not carried over
+                    pos = end;
+                    continue;
+                }
+            }
+            while (wordWidth > avail - x && word.size() > 1) {
+                // The longest beginning of the word that fits (at least one letter).
+                int lo = 1, hi = int(word.size()) - 1;
+                while (lo < hi) {
+                    const int mid = (lo + hi + 1) / 2;
+                    if (fm.horizontalAdvance(word.left(mid)) <= avail - x)
+                        lo = mid;
+                    else
+                        hi = mid - 1;
+                }
+                add(word.left(lo), bold, fm.horizontalAdvance(word.left(lo)));
+                newLine();
+                word.remove(0, lo);
+                wordWidth = fm.horizontalAdvance(word);
+            }
+            const QString token = word + piece.mid(wordEnd, end - wordEnd);
+            add(token, bold, fm.horizontalAdvance(token));
+            pos = end;
+        }
+    };
+
+    for (const TextRun& run : cell.runs) {
+        const bool bold = run.bold || t.fontBold;
+        const QString& s = run.text;
+        int pos = 0;
+        const int n = int(s.size());
+        while (pos <= n) {
+            int br = pos;
+            while (br < n && s.at(br) != QLatin1Char('\r') && s.at(br) != QLatin1Char('\n'))
+                ++br;
+            flow(s.mid(pos, br - pos), bold);
+            if (br >= n)
+                break;
+            // "\r\n", "\n" and a lone "\r" each end a line.
+            pos = br + ((s.at(br) == QLatin1Char('\r') && br + 1 < n && s.at(br + 1) == QLatin1Char('\n')) ? 2 : 1);
+            newLine();
+        }
+    }
+    if (right) {
+        for (int i = firstSpan; i < row.spans.size(); ++i) {
+            Span& sp = row.spans[i];
+            sp.x += float(avail - lineWidths[sp.line]);
+        }
+    }
+    row.lines = qMax(row.lines, line + 1);
+}
+
+void PageDocument::Impl::place(int tableIndex, int rowIndex)
+{
+    const Table& t = tables[tableIndex];
+    const Row& row = t.rows[rowIndex];
+    const double lh = lineHeight(t.fontSize);
+    const double height = row.lines * lh + 2 * t.padY;
+    if (pages.isEmpty())
+        newPage();
+    if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop())
+        newPage();
+    if (y + height <= bodyBottom()) {
+        pages.last().append(Slice{tableIndex, rowIndex, 0, quint16(row.lines), float(y)});
+        y += height;
+        return;
+    }
+    // Taller than a page body: split between lines.
+    int from = 0;
+    while (from < row.lines) {
+        int fit = int((bodyBottom() - y - 2 * t.padY) / lh);
+        if (fit < 1) {
+            newPage();
+            continue;
+        }
+        const int to = qMin(row.lines, from + fit);
+        pages.last().append(Slice{tableIndex, rowIndex, quint16(from), quint16(to), float(y)});
+        y += (to - from) * lh + 2 * t.padY;
+        from = to;
+        if (from < row.lines)
+            newPage();
+    }
+}
+
+PageDocument::PageDocument() : d(std::make_unique<Impl>()) {}
+PageDocument::~PageDocument() = default;
+
+QPageLayout PageDocument::pageLayout() const
+{
+    return d->layout;
+}
+
+void PageDocument::setPageLayout(const QPageLayout& layout)
+{
+    d->layout = layout;
+    d->layout.setMargins(QMarginsF());
+}
+
+void PageDocument::StartDoc()
+{
+    d->tables.clear();
+    d->pages.clear();
+    d->metrics.clear();
+    d->started = true;
+    d->ended = false;
+    d->fixed = false;
+}
+
+void PageDocument::fixGeometry()
+{
+    if (!d->started)
+        StartDoc();
+    if (d->fixed)
+        return;
+    d->family = FontName;
+    const QSizeF size = pageSizeTwips();
+    d->pageWidth = size.width();
+    d->pageHeight = size.height();
+    d->left = MarginLeft;
+    d->right = MarginRight;
+    d->top = MarginTop;
+    d->bottom = MarginBottom;
+    d->y = d->bodyTop();
+    d->fixed = true;
+}
+
+void PageDocument::EndDoc()
+{
+    if (!d->started)
+        return;
+    fixGeometry();
+    if (d->pages.isEmpty())
+        d->newPage();
+    d->ended = true;
+}
+
+bool PageDocument::isStarted() const
+{
+    return d->started;
+}
+
+bool PageDocument::isEnded() const
+{
+    return d->ended;
+}
+
+void PageDocument::Paragraph(const QString& text)
+{
+    fixGeometry();
+    Table t;
+    t.paragraph = true;
+    t.left = {0};
+    t.width = {qMax(1.0, d->pageWidth - d->left - d->right)};
+    t.mark = {0};
+    t.fontSize = FontSize;
+    t.fontBold = FontBold;
+    t.padX = t.padY = 0;
+    Row row;
+    d->tables.append(std::move(t));
+    Table& added = d->tables.last();
+    d->layoutCell(added, row, 0, Cell(text));
+    added.rows.append(std::move(row));
+    d->place(int(d->tables.size()) - 1, 0);
+}
+
+void PageDocument::AddTable(const QString& format, const TableRows& heading, const TableRows& body)
+{
+    fixGeometry();
+    const QList<ColumnFormat> columns = ParseColumnFormat(format);
+    double total = 0;
+    for (const ColumnFormat& c : columns)
+        total += c.width;
+    // Narrowed to the space between the margins, every column in proportion.
+    const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
+    const double scale = total > printable ? printable / total : 1.0;
+    Table t;
+    double x = 0;
+    for (const ColumnFormat& c : columns) {
+        t.left << x;
+        t.width << c.width * scale;
+        t.mark << c.mark;
+        x += c.width * scale;
+    }
+    t.border = TableBorder != 0;
+    t.fontSize = FontSize;
+    t.fontBold = FontBold;
+    d->tables.append(std::move(t));
+    for (const TableRow& r : heading) {
+        AppendRow(r);
+        d->tables.last().rows.last().heading = true;
+    }
+    for (const TableRow& r : body)
+        AppendRow(r);
+}
+
+void PageDocument::AppendRow(const TableRow& cells)
+{
+    if (d->tables.isEmpty() || d->tables.last().paragraph)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    Table& t = d->tables.last();
+    Row row;
+    const int n = qMin(int(cells.size()), int(t.width.size()));
+    for (int c = 0; c < n; ++c)
+        d->layoutCell(t, row, c, cells[c]);
+    row.text.squeeze();
+    row.spans.squeeze();
+    t.rows.append(std::move(row));
+    d->place(int(d->tables.size()) - 1, int(t.rows.size()) - 1);
+}
+
+int PageDocument::PageCount() const
+{
+    return int(d->pages.size());
+}
+
+QSizeF PageDocument::pageSizeTwips() const
+{
+    const QSizeF points = d->layout.fullRect(QPageLayout::Point).size();
+    return points * 20;
+}
+
+QStringList PageDocument::headerParts(const QString& text, int page)
+{
+    QStringList parts = QString(text).replace(QLatin1String("%d"), QString::number(page)).split(QLatin1Char('|'));
+    while (parts.size() < 3)
+        parts << QString();
+    return parts.mid(0, 3);
+}
+
+void PageDocument::paintPage(QPainter& p, int page) const
+{
+    if (page < 1 || page > d->pages.size())
+        return;
+    p.save();
+    const double width = d->pageWidth;
+    // Header and footer: left, centre and right parts.
+    auto band = [&](const QString& text, double baseline) {
+        const QFont f = makeFont(d->family.isEmpty() ? FontName : d->family, HdrFontSize, HdrFontBold);
+        const QFontMetricsF fm(f);
+        p.setFont(f);
+        const QStringList parts = headerParts(text, page);
+        p.drawText(QPointF(d->left, baseline), parts[0]);
+        p.drawText(QPointF((width - fm.horizontalAdvance(parts[1])) / 2, baseline), parts[1]);
+        p.drawText(QPointF(width - d->right - fm.horizontalAdvance(parts[2]), baseline), parts[2]);
+        return fm.ascent();
+    };
+    p.setPen(Qt::black);
+    band(Header, d->top - HeaderGap);
+    {
+        const QFontMetricsF fm(makeFont(d->family, HdrFontSize, HdrFontBold));
+        band(Footer, d->pageHeight - d->bottom + HeaderGap + fm.ascent());
+    }
+
+    QPen line(Qt::black);
+    line.setWidthF(15);   // three quarters of a point
+    QHash<int, QFont> fonts;
+    auto fontFor = [&](double points, bool bold) -> const QFont& {
+        const int key = int(std::lround(points * 100)) * 2 + (bold ? 1 : 0);
+        auto it = fonts.find(key);
+        if (it == fonts.end())
+            it = fonts.insert(key, makeFont(d->family, points, bold));
+        return *it;
+    };
+    for (const Slice& s : d->pages[page - 1]) {
+        const Table& t = d->tables[s.table];
+        const Row& row = t.rows[s.row];
+        const double lh = d->lineHeight(t.fontSize);
+        const double ascent = d->metricsFor(t.fontSize).bold.ascent();
+        const double height = (s.to - s.from) * lh + 2 * t.padY;
+        for (int c = 0; c < t.width.size(); ++c) {
+            const QRectF cell(d->left + t.left[c], s.y, t.width[c], height);
+            if (row.heading && t.mark[c] == '+')
+                p.fillRect(cell, HeadingGround);
+            p.setPen(line);
+            if (t.border)
+                p.drawRect(cell);
+            if (row.heading && t.mark[c] == '_')
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+        p.setPen(Qt::black);
+        for (const Span& sp : row.spans) {
+            if (sp.line < s.from || sp.line >= s.to)
+                continue;
+            p.setFont(fontFor(t.fontSize, sp.bold));
+            const double x = d->left + t.left[sp.column] + t.padX + sp.x;
+            const double baseline = s.y + t.padY + (sp.line - s.from) * lh + ascent;
+            p.drawText(QPointF(x, baseline), row.text.mid(sp.start, sp.length));
+        }
+    }
+    p.restore();
+}
+
+bool PageDocument::paintAll(QPagedPaintDevice& device) const
+{
+    device.setPageLayout(d->layout);
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
+    p.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
+    for (int page = 1; page <= PageCount(); ++page) {
+        if (page > 1)
+            device.newPage();
+        paintPage(p, page);
+    }
+    return p.end();
+}
+
+} // namespace vb

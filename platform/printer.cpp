@@ -1,0 +1,79 @@
+#include "printer.h"
+
+#include "pagedocument.h"
+
+#include <QPageSetupDialog>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace vb {
+
+namespace {
+
+class DesktopPrinter : public Printer {
+public:
+    QPageLayout pageLayout() const override { return printer().pageLayout(); }
+
+    bool setup(QWidget* owner) override
+    {
+        QPageSetupDialog dialog(&printer(), owner);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool print(const PageDocument& document, QWidget* owner) override
+    {
+        QPrinter& p = printer();
+        QPrintDialog dialog(&p, owner);
+        dialog.setMinMax(1, qMax(1, document.PageCount()));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        return document.paintAll(p);
+    }
+
+private:
+    QPrinter& printer() const
+    {
+        if (!m_printer) {
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            // The document places everything itself, from the paper's corner.
+            m_printer->setFullPage(true);
+        }
+        return *m_printer;
+    }
+    mutable std::unique_ptr<QPrinter> m_printer;
+};
+
+Printer*& override()
+{
+    static Printer* p = nullptr;
+    return p;
+}
+
+} // namespace
+
+Printer& CurrentPrinter()
+{
+    if (override())
+        return *override();
+    static DesktopPrinter desktop;
+    return desktop;
+}
+
+void setPrinter(Printer* printer)
+{
+    override() = printer;
+}
+
+bool WritePdf(const PageDocument& document, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Quorvia"));
+    const bool ok = document.paintAll(writer);
+    return ok;
+}
+
+} // namespace vb

@@ -1,0 +1,356 @@
+#include "platform/modal.h"
+#include "platform/pagedocument.h"
+#include "platform/printer.h"
+#include "platform/printpreview.h"
+#include "platform/vberror.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/msgboxscript.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/printscript.h"
+#include "testsupport/qtprint.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using qvtest::PdfWord;
+using vb::Cell;
+using vb::PageDocument;
+
+namespace {
+
+constexpr double TwipsPerPoint = 20;
+
+class PageDocumentTest : public ::testing::Test {
+protected:
+    // A document on A4 with the reports' margins.
+    void start(PageDocument& doc)
+    {
+        doc.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        doc.StartDoc();
+        doc.MarginTop = 1440;
+        doc.MarginLeft = 720;
+        doc.MarginRight = 500;
+        doc.MarginBottom = 720;
+        doc.FontSize = 10;
+    }
+    QString pdf(const PageDocument& doc, const QString& name = "doc.pdf")
+    {
+        const QString path = tmp.filePath(name);
+        EXPECT_TRUE(vb::WritePdf(doc, path));
+        return path;
+    }
+    static QList<PdfWord> onPage(const QList<PdfWord>& words, int page)
+    {
+        QList<PdfWord> out;
+        for (const PdfWord& w : words)
+            if (w.page == page)
+                out << w;
+        return out;
+    }
+    // Words as a person reads them: page by page, line by line, left to right.
+    static QList<PdfWord> inReadingOrder(QList<PdfWord> words)
+    {
+        std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+            if (a.page != b.page)
+                return a.page < b.page;
+            if (std::abs(a.yMin - b.yMin) > 1)
+                return a.yMin < b.yMin;
+            return a.xMin < b.xMin;
+        });
+        return words;
+    }
+    static const PdfWord* find(const QList<PdfWord>& words, const QString& text)
+    {
+        for (const PdfWord& w : words)
+            if (w.text == text)
+                return &w;
+        return nullptr;
+    }
+    QTemporaryDir tmp;
+};
+
+TEST_F(PageDocumentTest, ColumnFormatsGiveWidthsAndMarks)
+{
+    const struct {
+        const char* format;
+        QList<int> widths;
+        QByteArray marks;
+    } cases[] = {
+        {"+6210|+2070|+2070;", {6210, 2070, 2070}, "+++"},
+        {"_6210|_4140;", {6210, 4140}, "__"},
+        {"<10350;", {10350}, "<"},
+        {"1440|750|1200|2370|950|4300;", {1440, 750, 1200, 2370, 950, 4300}, QByteArray(6, '\0')},
+        {"2000|>1000", {2000, 1000}, QByteArray("\0>", 2)},
+    };
+    for (const auto& c : cases) {
+        const QList<vb::ColumnFormat> cols = vb::ParseColumnFormat(c.format);
+        ASSERT_EQ(cols.size(), c.widths.size()) << c.format;
+        for (int i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].width, c.widths[i]) << c.format;
+            EXPECT_EQ(cols[i].mark, c.marks[i]) << c.format;
+        }
+    }
+    for (const char* bad : {"", "abc;", "+|100;", "100|-5;"})
+        EXPECT_THROW(vb::ParseColumnFormat(bad), vb::VbError) << bad;
+}
+
+TEST_F(PageDocumentTest, ColumnsPlaceAndAlignTheirText)
+{
+    PageDocument doc;
+    start(doc);
+    doc.AddTable("2000|<3000|>2000;", {}, {{"Left", "Middle", "Right"}});
+    doc.EndDoc();
+    const QList<PdfWord> words = qvtest::pdfWords(pdf(doc));
+    const PdfWord* left = find(words, "Left");
+    const PdfWord* middle = find(words, "Middle");
+    const PdfWord* right = find(words, "Right");
+    ASSERT_TRUE(left && middle && right);
+    // Left-aligned cells start just inside their column; the right-aligned one ends there.
+    EXPECT_NEAR(left->xMin * TwipsPerPoint, 720, 120);
+    EXPECT_NEAR(middle->xMin * TwipsPerPoint, 720 + 2000, 120);
+    EXPECT_NEAR(right->xMax * TwipsPerPoint, 720 + 7000, 120);
+    EXPECT_GT(right->xMin * TwipsPerPoint, 720 + 5000 + 500);
+}
+
+TEST_F(PageDocumentTest, HeaderPartsPageNumbersAndFooter)
+{
+    PageDocument doc;
+    start(doc);
+    doc.Header = "T||Page %d";
+    doc.Footer = "14 December 2026";
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            for (int n = 0; n < 70; ++n)
+                doc.Paragraph("");   // a page of blank lines
+        doc.Paragraph(QString("Body%1").arg(i + 1));
+    }
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    ASSERT_GE(qvtest::pdfPageCount(path), 3);
+    const QSizeF page = qvtest::pdfPageSize(path);
+    const QList<PdfWord> words = onPage(qvtest::pdfWords(path), 3);
+    const PdfWord* t = find(words, "T");
+    const PdfWord* three = find(words, "3");
+    const PdfWord* pageWord = find(words, "Page");
+    ASSERT_TRUE(t && three && pageWord);
+    EXPECT_NEAR(t->xMin * TwipsPerPoint, 720, 60);
+    EXPECT_NEAR(three->xMax * TwipsPerPoint, page.width() * TwipsPerPoint - 500, 60);
+    EXPECT_EQ(pageWord->yMin, three->yMin);
+    EXPECT_LT(t->yMax * TwipsPerPoint, 1440);   // in the top margin
+    const PdfWord* date = find(words, "December");
+    ASSERT_TRUE(date);
+    EXPECT_GT(date->yMin * TwipsPerPoint, page.height() * TwipsPerPoint - 720);   // in the bottom margin
+}
+
+TEST_F(PageDocumentTest, CellsHoldLinesBoldRunsAndMarkupCharactersAsWritten)
+{
+    PageDocument doc;
+    start(doc);
+    doc.TableBorder = 4;
+    doc.AddTable("+5000|+5000;", {{Cell::bold("Heading"), Cell::bold("Ref: ") + Cell("12")}}, {});
+    doc.TableBorder = 0;
+    doc.AddTable("5000|5000;", {}, {{"Upper line\r\nLower line", "a;b|c {\\b d} e"}});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    const QString text = qvtest::pdfText(path);
+    EXPECT_TRUE(text.contains("a;b|c {\\b d} e")) << text.toStdString();
+    const QList<PdfWord> words = qvtest::pdfWords(path);
+    const PdfWord* upper = find(words, "Upper");
+    const PdfWord* lower = find(words, "Lower");
+    const PdfWord* markup = find(words, "a;b|c");
+    ASSERT_TRUE(upper && lower && markup);
+    // The two lines of one cell stand one under the other, the other cell beside the first.
+    EXPECT_NEAR(upper->xMin, lower->xMin, 0.5);
+    EXPECT_GT(lower->yMin, upper->yMax - 1);
+    EXPECT_NEAR(markup->yMin, upper->yMin, 0.5);
+    // The heading is bold, the values regular.
+    const QStringList fonts = qvtest::pdfFonts(path);
+    EXPECT_TRUE(fonts.filter("Bold").size() >= 1) << fonts.join(",").toStdString();
+    EXPECT_TRUE(fonts.size() >= 2) << fonts.join(",").toStdString();
+}
+
+TEST_F(PageDocumentTest, AWideTableIsNarrowedAndNoTextIsCutOff)
+{
+    PageDocument doc;
+    start(doc);
+    // 11,010 twips of columns on an A4 page whose margins leave 10,686.
+    const QString notes = QString("word ").repeated(60) + "Averyveryverylongwordwithoutanyblanksthatcannotfitinitscolumnatall";
+    doc.AddTable("1440|750|1200|2370|950|4300;", {{"Date", "Time", "Who", "Subject", "Actioned", "Notes"}},
+                 {{"1 May", "10:00", "Someone", "Subject", "No", notes}});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    const double pageWidth = qvtest::pdfPageSize(path).width() * TwipsPerPoint;
+    QString all;
+    for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(path))) {
+        EXPECT_LE(w.xMax * TwipsPerPoint, pageWidth - 500 + 1) << w.text.toStdString();
+        EXPECT_GE(w.xMin * TwipsPerPoint, 720 - 1) << w.text.toStdString();
+        all += w.text;
+    }
+    EXPECT_EQ(all.count("word"), 61);
+    EXPECT_TRUE(all.contains("Averyveryverylong"));
+    EXPECT_TRUE(QString(all).remove(' ').contains("cannotfitinitscolumnatall")) << all.toStdString();
+}
+
+// 100,000 rows flow onto pages: every row once and in order, never split, never outside
+// the margins, and as many pages as the row height and the page body give.
+TEST_F(PageDocumentTest, AHundredThousandRows)
+{
+    constexpr int Rows = 100000;
+    PageDocument doc;
+    start(doc);
+    doc.AddTable("3000|3000;", {}, {});
+    for (int i = 1; i <= Rows; ++i)
+        doc.AppendRow({QString("R%1").arg(i, 6, 10, QChar('0')), QString("V%1").arg(i)});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    const QSizeF page = qvtest::pdfPageSize(path) * TwipsPerPoint;
+    const QList<PdfWord> words = inReadingOrder(qvtest::pdfWords(path));
+    ASSERT_EQ(words.size(), 2 * Rows);
+    double rowHeight = 0;
+    for (int i = 0; i < Rows; ++i) {
+        const PdfWord& key = words[2 * i];
+        const PdfWord& value = words[2 * i + 1];
+        ASSERT_EQ(key.text, QString("R%1").arg(i + 1, 6, 10, QChar('0')));
+        ASSERT_EQ(value.text, QString("V%1").arg(i + 1));
+        ASSERT_EQ(key.page, value.page);
+        ASSERT_NEAR(key.yMin, value.yMin, 0.01);
+        ASSERT_GE(key.yMin * TwipsPerPoint, 1440);
+        ASSERT_LE(key.yMax * TwipsPerPoint, page.height() - 720);
+        ASSERT_LE(value.xMax * TwipsPerPoint, page.width() - 500);
+        if (i > 0 && words[2 * i - 2].page == key.page && rowHeight == 0)
+            rowHeight = (key.yMin - words[2 * i - 2].yMin) * TwipsPerPoint;
+    }
+    ASSERT_GT(rowHeight, 0);
+    const int perPage = int(std::floor((page.height() - 1440 - 720 + 1) / rowHeight));
+    EXPECT_EQ(qvtest::pdfPageCount(path), (Rows + perPage - 1) / perPage);
+    EXPECT_EQ(doc.PageCount(), qvtest::pdfPageCount(path));
+}
+
+TEST_F(PageDocumentTest, ARowTallerThanAPageIsSplitBetweenLines)
+{
+    PageDocument doc;
+    start(doc);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QString("L%1").arg(i);
+    doc.AddTable("3000;", {}, {{"before"}, {lines.join("\r\n")}});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    EXPECT_EQ(qvtest::pdfPageCount(path), 3);
+    QStringList seen;
+    for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(path)))
+        seen << w.text;
+    EXPECT_EQ(seen, QStringList{"before"} + lines);
+}
+
+// ---- The preview control ------------------------------------------------------------------
+
+class PrintPreviewTest : public PageDocumentTest {
+protected:
+    void compose(vb::PrintPreview& preview, int pages)
+    {
+        preview.StartDoc();
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                for (int n = 0; n < 70; ++n)
+                    preview.document().Paragraph("");
+            preview.document().Paragraph(QString("Page%1Text").arg(i + 1));
+        }
+        preview.EndDoc();
+    }
+};
+
+TEST_F(PrintPreviewTest, PagesMoveAndZoomAsTheBarAndMouseSay)
+{
+    qvtest::PrintScript printer;
+    vb::PrintPreview preview;
+    preview.resize(600, 500);
+    preview.show();
+    compose(preview, 3);
+    ASSERT_EQ(preview.document().PageCount(), 3);
+    EXPECT_EQ(preview.currentPage(), 1);
+    EXPECT_FALSE(preview.button(vb::PrintPreview::Button::Previous)->isEnabled());
+    preview.button(vb::PrintPreview::Button::Next)->click();
+    EXPECT_EQ(preview.currentPage(), 2);
+    preview.button(vb::PrintPreview::Button::Last)->click();
+    EXPECT_EQ(preview.currentPage(), 3);
+    EXPECT_FALSE(preview.button(vb::PrintPreview::Button::Next)->isEnabled());
+    preview.button(vb::PrintPreview::Button::First)->click();
+    EXPECT_EQ(preview.currentPage(), 1);
+
+    const int zoom = preview.zoom();
+    const int width = preview.pageView()->width();
+    QTest::mouseDClick(preview.pageView(), Qt::LeftButton);
+    EXPECT_GT(preview.zoom(), zoom);
+    EXPECT_GT(preview.pageView()->width(), width);
+    QTest::mouseDClick(preview.pageView(), Qt::RightButton);
+    EXPECT_EQ(preview.zoom(), zoom);
+}
+
+TEST_F(PrintPreviewTest, PrintsThroughThePrinterBusyWhileTheJobRuns)
+{
+    qvtest::PrintScript printer;
+    printer.setPaper(QPageSize::Letter);
+    vb::PrintPreview preview;
+    compose(preview, 2);
+    int stateDuringJob = -1;
+    printer.duringPrint = [&] { stateDuringJob = preview.PrintState(); };
+    EXPECT_EQ(preview.PrintState(), 0);
+    preview.button(vb::PrintPreview::Button::Print)->click();
+    EXPECT_EQ(stateDuringJob, 5);
+    EXPECT_EQ(preview.PrintState(), 0);
+    ASSERT_EQ(printer.jobs().size(), 1);
+    EXPECT_EQ(qvtest::pdfPageCount(printer.jobs()[0]), 2);
+    // The paper was the printer's: letter.
+    EXPECT_NEAR(qvtest::pdfPageSize(printer.jobs()[0]).width(), 612, 1);
+    EXPECT_TRUE(qvtest::pdfText(printer.jobs()[0]).contains("Page2Text"));
+
+    preview.button(vb::PrintPreview::Button::PrinterSetup)->click();
+    EXPECT_EQ(printer.setups(), 1);
+}
+
+TEST_F(PrintPreviewTest, SavesThePagesAsPdf)
+{
+    qvtest::PrintScript printer;
+    vb::PrintPreview preview;
+    compose(preview, 2);
+    qvtest::DialogScript dialogs;
+    dialogs.choose(tmp.filePath("saved"));
+    preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().kind, vb::CommonDialogKind::Save);
+    EXPECT_EQ(dialogs.last().defaultExt, "pdf");
+    EXPECT_EQ(qvtest::pdfPageCount(tmp.filePath("saved.pdf")), 2);
+
+    // Cancel writes nothing; a folder that cannot be written says so.
+    dialogs.cancel();
+    preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
+    dialogs.choose(tmp.filePath("no/such/folder/x.pdf"));
+    qvtest::MsgBoxScript boxes;
+    boxes.answer(vb::vbOK);
+    preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, "Save as PDF");
+    EXPECT_FALSE(QFile::exists(tmp.filePath("no/such/folder/x.pdf")));
+}
+
+TEST(ShowModalTest, AWindowThatUnloadedItselfWhileLoadingRaises364)
+{
+    QDialog dialog;
+    vb::UnloadWhileLoading(dialog);
+    try {
+        vb::ShowModal(dialog);
+        FAIL() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), 364);
+    }
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace

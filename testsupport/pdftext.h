@@ -1,0 +1,28 @@
+#pragma once
+// Reads PDF files as a person would see them, through the poppler tools: the text of each
+// page (pdftotext -layout), each word with its place on its page (pdftotext -bbox, in points
+// from the page's top left corner), the page count and size (pdfinfo) and the fonts used
+// (pdffonts).
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace qvtest {
+
+struct PdfWord {
+    int page = 0;   // from 1
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+
+// The text of every page, laid out as on the page; pages separated by form feeds.
+QString pdfText(const QString& path);
+// Every word, page by page in reading order.
+QList<PdfWord> pdfWords(const QString& path);
+int pdfPageCount(const QString& path);
+QSizeF pdfPageSize(const QString& path);   // points
+QStringList pdfFonts(const QString& path);
+
+} // namespace qvtest
