@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
+#include "printing/printcommands.h"
 #include "records/companyrecord.h"
 #include "startup/frmsplash.h"
 #include "startup/links.h"

@@ -124,26 +124,6 @@ void SearchStandIn::cmdCancel_Click()
     done(QDialog::Rejected);
 }
 
-void mnuPrintAllCompanies() {}
-void mnuPrintCurrentCompany() {}
-void mnuPrintAllContacts() {}
-void mnuPrintCurrentCompanyContacts() {}
-void mnuPrintSelectedContacts() {}
-void mnuPrintAllCalls() {}
-void mnuPrintCallsActioned() {}
-void mnuPrintCallsNotActioned() {}
-void mnuPrintInboundCalls() {}
-void mnuPrintOutboundCalls() {}
-void mnuPrintCurrentCompanyCalls() {}
-void mnuPrintSelectedCalls() {}
-void mnuPrintSelectedRequests() {}
-void mnuPrintAllRequests() {}
-void mnuPrintRequestsActioned() {}
-void mnuPrintRequestsNotActioned() {}
-void mnuPrintCurrentCompanyRequests() {}
-void mnuPrintAllLabels() {}
-void mnuPrintCurrentCompanyLabels() {}
-void mnuSchedule() {}
 void mnuPrintAppointmentsPeriod() {}
 void mnuPrintPlanner() {}
 void mnuChartPrint() {}

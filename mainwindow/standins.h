@@ -61,28 +61,8 @@ private:
     void cmdCancel_Click();
 };
 
-// ---- Print, label, chart and calls-due commands ------------------------------------------
+// ---- Diary, planner, chart and sales print commands -----------------------------------------
 // Nothing.
-void mnuPrintAllCompanies();
-void mnuPrintCurrentCompany();
-void mnuPrintAllContacts();
-void mnuPrintCurrentCompanyContacts();
-void mnuPrintSelectedContacts();
-void mnuPrintAllCalls();
-void mnuPrintCallsActioned();
-void mnuPrintCallsNotActioned();
-void mnuPrintInboundCalls();
-void mnuPrintOutboundCalls();
-void mnuPrintCurrentCompanyCalls();
-void mnuPrintSelectedCalls();
-void mnuPrintSelectedRequests();
-void mnuPrintAllRequests();
-void mnuPrintRequestsActioned();
-void mnuPrintRequestsNotActioned();
-void mnuPrintCurrentCompanyRequests();
-void mnuPrintAllLabels();
-void mnuPrintCurrentCompanyLabels();
-void mnuSchedule();
 void mnuPrintAppointmentsPeriod();
 void mnuPrintPlanner();
 void mnuChartPrint();

@@ -47,7 +47,7 @@ QList<ColumnFormat> ParseColumnFormat(const QString& format)
 namespace {
 
 // Space between a cell's frame and its text.
-constexpr double CellPadX = 60;
+constexpr double CellPadX = 25;
 constexpr double CellPadY = 30;
 // The header's baseline stands this far above the body; the footer's top this far below it.
 constexpr double HeaderGap = 300;
@@ -376,16 +376,28 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
     double total = 0;
     for (const ColumnFormat& c : columns)
         total += c.width;
-    // Narrowed to the space between the margins, every column in proportion.
+    // A table wider than the space between the margins gives the excess up from its
+    // widest column while that keeps half its width, else from every column in proportion.
     const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
-    const double scale = total > printable ? printable / total : 1.0;
+    QVector<double> widths;
+    for (const ColumnFormat& c : columns)
+        widths << c.width;
+    if (total > printable) {
+        const auto widest = std::max_element(widths.begin(), widths.end());
+        if (*widest - (total - printable) >= *widest / 2) {
+            *widest -= total - printable;
+        } else {
+            for (double& w : widths)
+                w *= printable / total;
+        }
+    }
     Table t;
     double x = 0;
-    for (const ColumnFormat& c : columns) {
+    for (int i = 0; i < columns.size(); ++i) {
         t.left << x;
-        t.width << c.width * scale;
-        t.mark << c.mark;
-        x += c.width * scale;
+        t.width << widths[i];
+        t.mark << columns[i].mark;
+        x += widths[i];
     }
     t.border = TableBorder != 0;
     t.fontSize = FontSize;

@@ -14,7 +14,8 @@
 // its column broken between letters, so no text is ever cut off) and placed on pages: a row
 // that does not fit on the rest of a page moves whole to the next one, unless it is taller
 // than a whole page body, when it is split between lines. A table wider than the space
-// between the margins is narrowed to it, all its columns in proportion. The document keeps
+// between the margins is narrowed to it: its widest column gives up the excess while it keeps
+// half its width, otherwise every column gives up its share. The document keeps
 // the laid-out text only; pages are painted when they are shown or printed.
 
 #include <QList>

@@ -160,6 +160,12 @@ void PrintPreview::EndDoc()
     refresh();
 }
 
+void PrintPreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();   // also the pages of a document left unfinished
+}
+
 void PrintPreview::PrintDoc()
 {
     if (m_busy || m_document.PageCount() == 0)

@@ -62,6 +62,9 @@ public:
     qint32 navBarColor() const { return m_navBarColor; }
     void setNavBarColor(qint32 colour);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     class Canvas;
     void refresh();

@@ -1,0 +1,557 @@
+#include "reportpreview.h"
+
+#include "customise/colourscheme.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/adodb/values.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "platform/pagedocument.h"
+#include "platform/printpreview.h"
+#include "platform/vberror.h"
+#include "startup/modglobals.h"
+#include "startup/mousepointer.h"
+#include "startup/regioninfo.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace qv {
+
+namespace {
+
+using adodb::Recordset;
+using vb::Cell;
+using vb::TableRow;
+
+const QString CrLf = QStringLiteral("\r\n");
+constexpr long ClosedObjectError = 3704;
+
+// What tells the four windows apart.
+struct Member {
+    Report report;
+    const char* name;
+    const char* designCaption;
+    int width, height;        // the window's inner size in twips
+    int previewWidth;         // the preview control's width in twips
+    bool maximised;           // else centred on the screen
+    bool scheme;              // recolours itself as it loads
+    bool closesWhileBusy;     // Close works also while a print job runs
+    const char* errorTitle;
+    const QString* noun;      // of the caption and the message titles
+};
+
+const Member members[] = {
+    {Report::Companies, "frmCompaniesPreview", "Company Print Preview", 10560, 7905, 7440, true, true, false,
+     "Form Companies Preview", &gstrTermRecord},
+    {Report::Requests, "frmRequestsPreview", "Requests Print Preview", 10560, 7875, 7350, false, true, true,
+     "Form Requests Preview", &gstrTermRequests},
+    {Report::Calls, "frmCallsPreview", "Calls Print Preview", 10560, 8025, 7395, false, false, false,
+     "Form Calls Preview", &gstrTermCalls},
+    {Report::Contacts, "frmContactsPreview", "Contacts Print Preview", 10560, 8085, 7395, true, true, false,
+     "Form Contacts Preview", &gstrTermContacts},
+};
+
+const Member& member(Report r)
+{
+    for (const Member& m : members)
+        if (m.report == r)
+            return m;
+    return members[0];
+}
+
+int px(int twips)
+{
+    return twips / 15;
+}
+
+// ---- Values of a row ----------------------------------------------------------------------
+
+QVariant value(const Recordset& rs, const QString& column)
+{
+    return rs.fields(column).value();
+}
+
+bool missing(const QVariant& v)
+{
+    return v.isNull() || !v.isValid();
+}
+
+// Text, empty when missing.
+QString text(const Recordset& rs, const QString& column)
+{
+    const QVariant v = value(rs, column);
+    return missing(v) ? QString() : v.toString();
+}
+
+bool yes(const Recordset& rs, const QString& column)
+{
+    const QVariant v = value(rs, column);
+    return !missing(v) && v.toBool();
+}
+
+QString leftTrimmed(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == QLatin1Char(' '))
+        ++i;
+    return s.mid(i);
+}
+
+QString trimmedBlanks(const QString& s)
+{
+    QString out = leftTrimmed(s);
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+QDateTime asDateTime(const QVariant& v)
+{
+    if (missing(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    if (const auto parsed = adodb::parseDateText(v.toString()))
+        return asDateTime(*parsed);
+    return {};
+}
+
+// A date in the region's long date format; empty when missing.
+QString longDate(const QVariant& v)
+{
+    const QDateTime dt = asDateTime(v);
+    return dt.isValid() ? QLocale().toString(dt.date(), gstrDateFormat) : QString();
+}
+
+QString hoursMinutes(const QVariant& v)
+{
+    const QDateTime dt = asDateTime(v);
+    return dt.isValid() ? dt.time().toString(QStringLiteral("HH:mm")) : QString();
+}
+
+QString yesNo(const Recordset& rs, const QString& column)
+{
+    return yes(rs, column) ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+Cell bold(const QString& s)
+{
+    return Cell::bold(s);
+}
+
+// The address lines of a company: the department by the report's rule, then each address
+// part that is there, without its leading blanks.
+QString addressLines(const Recordset& rs, bool departmentAlways)
+{
+    QString out;
+    const QVariant department = value(rs, QStringLiteral("Department"));
+    if (departmentAlways) {
+        if (!missing(department) && !department.toString().isEmpty())
+            out += leftTrimmed(department.toString()) + CrLf;
+    } else if (!yes(rs, QStringLiteral("IndiNoComp")) && !missing(department)
+               && !trimmedBlanks(department.toString()).isEmpty()) {
+        out += department.toString() + CrLf;
+    }
+    for (const char* column : {"Address1", "Address2", "Address3", "Town", "County", "PostalCode", "Country"}) {
+        const QString part = text(rs, QString::fromLatin1(column));
+        if (!part.isEmpty())
+            out += leftTrimmed(part) + CrLf;
+    }
+    if (out.size() > 2)
+        out.chop(2);
+    return out;
+}
+
+const QString FiveColumns = QStringLiteral("_2070|_2070|_2070|_2070|_2070;");
+
+// The user-defined fields shown on the main window, the first twenty, five to a row: a row
+// of their titles over a row of their values. The catalogue is stepped with the labels, so
+// the n-th shown label takes the date type of the n-th field.
+void userFields(vb::PageDocument& doc, const Recordset& company, Recordset& catalogue)
+{
+    const QList<QLabel*>& labels = frmCompanies::instance().lblUserdefined;
+    for (int k = 0; k < 20; k += 5) {
+        if (k >= labels.size() || labels[k]->isHidden())
+            continue;
+        TableRow heading, values;
+        for (int i = k; i < k + 5 && i < labels.size(); ++i) {
+            if (i == 0)
+                catalogue.moveFirst();
+            if (labels[i]->isHidden())
+                continue;
+            const QString caption = labels[i]->text();
+            heading << bold(caption);
+            const QVariant v = value(company, QString(caption).replace(QLatin1Char(' '), QLatin1Char('_')));
+            if (yes(catalogue, QStringLiteral("DateType")))
+                values << Cell(longDate(v));
+            else
+                values << Cell(missing(v) ? QString() : v.toString());
+            catalogue.moveNext();
+        }
+        doc.AddTable(FiveColumns, {heading}, {});
+        doc.AddTable(FiveColumns, {}, {values});
+    }
+}
+
+// ---- The company blocks ------------------------------------------------------------------------
+
+// The block of the requests, calls and contacts reports.
+void memberBlock(vb::PageDocument& doc, const Recordset& rs, Recordset& catalogue, const Cell& title, bool calls,
+                 bool fullDetails)
+{
+    const QString frame = QStringLiteral("+6210|+2070|+2070;");
+    doc.Paragraph(QString());
+    doc.Paragraph(QString());
+    doc.TableBorder = 4;
+    doc.AddTable(frame, {{title, bold(gstrTermReference + QStringLiteral(": ") + text(rs, QStringLiteral("Reference")))}},
+                 {});
+    doc.TableBorder = 0;
+    doc.AddTable(frame, {},
+                 {{addressLines(rs, calls),
+                   bold(gstrTermPhone + QLatin1Char(':')) + Cell(text(rs, QStringLiteral("TelephoneNumber"))),
+                   bold(gstrTermFax + QLatin1Char(':')) + Cell(text(rs, QStringLiteral("FaxNumber")))}});
+    if (!fullDetails)
+        return;
+    doc.AddTable(QStringLiteral("_6210|_4140;"), {{bold(gstrTermWebsite), bold(gstrTermStatus)}},
+                 {{text(rs, QStringLiteral("Website")), text(rs, QStringLiteral("ProspectId"))}});
+    doc.AddTable(FiveColumns,
+                 {{bold(gstrTermFirstContacted), bold(gstrTermReferredBy), bold(gstrTermEmployees), bold(gstrTermCategory),
+                   bold(gstrTermLastMailed)}},
+                 {{longDate(value(rs, QStringLiteral("FirstContactDate"))), text(rs, QStringLiteral("ReferredBy")),
+                   text(rs, QStringLiteral("NumberOfEmployees")), text(rs, QStringLiteral("Category")),
+                   longDate(value(rs, QStringLiteral("LastMailedDate")))}});
+    doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
+    userFields(doc, rs, catalogue);
+}
+
+// The block of the company report, with the company's main contact.
+void companyBlock(vb::PageDocument& doc, adodb::Connection& cn, const Recordset& rs, Recordset& catalogue)
+{
+    const QString frame = QStringLiteral("+5850|+2250|+2250;");
+    Recordset mainContact = cn.openRecordset(
+        QStringLiteral("SELECT Title, Lastname, FirstName FROM CompanyContacts WHERE CompanyContacts.MainContact = ")
+            + gstrSqlTrue + QStringLiteral(" AND CompanyContacts.CompanyId = ") + text(rs, QStringLiteral("CompanyId")),
+        adodb::LockType::ReadOnly);
+    doc.Paragraph(QString());
+    doc.Paragraph(QString());
+    doc.TableBorder = 4;
+    const QString name = text(rs, QStringLiteral("Company"));
+    const Cell title = name.isEmpty() ? bold(gstrTermRecord + QStringLiteral(" Details"))
+                                      : bold(QStringLiteral("Details for ") + name);
+    doc.AddTable(frame, {{title, bold(gstrTermReference + QStringLiteral(": ") + text(rs, QStringLiteral("Reference")))}},
+                 {});
+    doc.TableBorder = 0;
+    Cell contact = bold(gstrTermMain + QLatin1Char(' ') + gstrTermContact + QStringLiteral(": "));
+    if (mainContact.eof())
+        contact += Cell(QStringLiteral(" No ") + gstrTermMain + QLatin1Char(' ') + gstrTermContact
+                        + QStringLiteral(" Nominated"));
+    else
+        contact += Cell(text(mainContact, QStringLiteral("Title")) + QLatin1Char(' ')
+                        + text(mainContact, QStringLiteral("FirstName")) + QLatin1Char(' ')
+                        + text(mainContact, QStringLiteral("LastName")));
+    doc.AddTable(frame, {}, {{contact}});
+    doc.AddTable(frame, {},
+                 {{addressLines(rs, false), gstrTermPhone + QLatin1Char(':') + text(rs, QStringLiteral("TelephoneNumber")),
+                   gstrTermFax + QLatin1Char(':') + text(rs, QStringLiteral("FaxNumber"))}});
+    doc.AddTable(QStringLiteral("_6210|_4140;"), {{bold(gstrTermWebsite), bold(gstrTermStatus)}},
+                 {{text(rs, QStringLiteral("Website")), text(rs, QStringLiteral("ProspectId"))}});
+    doc.AddTable(FiveColumns,
+                 {{bold(gstrTermLastMailed), bold(gstrTermFirstContacted), bold(gstrTermReferredBy), bold(gstrTermCategory),
+                   bold(gstrTermEmployees)}},
+                 {{longDate(value(rs, QStringLiteral("LastMailedDate"))),
+                   longDate(value(rs, QStringLiteral("FirstContactDate"))), text(rs, QStringLiteral("ReferredBy")),
+                   text(rs, QStringLiteral("Category")), text(rs, QStringLiteral("NumberOfEmployees"))}});
+    doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
+    userFields(doc, rs, catalogue);
+    mainContact.close();
+}
+
+// ---- The child tables -------------------------------------------------------------------------
+
+void requestsTable(vb::PageDocument& doc, Recordset& rows)
+{
+    doc.AddTable(QStringLiteral("1440|1000|2970|1000|4440;"),
+                 {{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}}, {});
+    for (; !rows.eof(); rows.moveNext())
+        doc.AppendRow({longDate(value(rows, QStringLiteral("Date"))), hoursMinutes(value(rows, QStringLiteral("Time"))),
+                       text(rows, QStringLiteral("Subject")), yesNo(rows, QStringLiteral("Actioned")),
+                       text(rows, QStringLiteral("Notes"))});
+}
+
+void callsTable(vb::PageDocument& doc, Recordset& rows)
+{
+    doc.AddTable(QStringLiteral("1440|750|1200|2370|950|4300;"),
+                 {{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
+                   bold("Subject"), bold("Actioned"), bold("Notes")}},
+                 {});
+    for (; !rows.eof(); rows.moveNext())
+        doc.AppendRow({longDate(value(rows, QStringLiteral("CallDate"))),
+                       hoursMinutes(value(rows, QStringLiteral("CallTime"))), text(rows, QStringLiteral("Who")),
+                       text(rows, QStringLiteral("Subject")), yesNo(rows, QStringLiteral("Actioned")),
+                       text(rows, QStringLiteral("Notes"))});
+}
+
+void contactsTable(vb::PageDocument& doc, Recordset& rows)
+{
+    const QString format = QStringLiteral("2880|1440|1530|1530|1530|1530;");
+    if (rows.eof()) {
+        doc.AddTable(format,
+                     {{bold(QStringLiteral("No listed ") + gstrTermContacts.toLower()), " ", " ", " ", " ", " "}}, {});
+        return;
+    }
+    doc.AddTable(format,
+                 {{bold(gstrTermName), bold(gstrTermJobTitle), bold(gstrTermBusinessPhone), bold(gstrTermMobile),
+                   bold(gstrTermContactFax), bold(gstrTermHome)}},
+                 {});
+    bool afterEMail = false;
+    for (; !rows.eof(); rows.moveNext()) {
+        const TableRow row = {trimmedBlanks(text(rows, QStringLiteral("Title")) + QLatin1Char(' ')
+                                            + text(rows, QStringLiteral("FirstName")) + QLatin1Char(' ')
+                                            + text(rows, QStringLiteral("LastName"))),
+                              text(rows, QStringLiteral("JobTitle")), text(rows, QStringLiteral("BusinessPhone")),
+                              text(rows, QStringLiteral("MobilePhone")), text(rows, QStringLiteral("FaxNo")),
+                              text(rows, QStringLiteral("HomePhone"))};
+        // After an e-mail line the contacts go on in their own columns again.
+        if (afterEMail)
+            doc.AddTable(format, {}, {row});
+        else
+            doc.AppendRow(row);
+        const QString email = text(rows, QStringLiteral("EMailName"));
+        afterEMail = !email.isEmpty();
+        if (afterEMail)
+            doc.AddTable(QStringLiteral("+5850|+2250|+2250;"), {}, {{bold("EMail:") + Cell(QLatin1Char(' ') + email)}});
+    }
+}
+
+QString pageHeading(Report report)
+{
+    switch (report) {
+    case Report::Companies:
+        return gstrTermRecord + QStringLiteral(" Details||Page %d");
+    case Report::Requests:
+        return gstrTermRecord + QLatin1Char(' ') + gstrTermRequests + QStringLiteral(" Details ||Page %d");
+    case Report::Calls: {
+        QString direction = QStringLiteral(" ");
+        if (gstrReportSubFilter.contains(QLatin1String("Inbound = '1'")))
+            direction = QStringLiteral(" Outbound ");
+        else if (gstrReportSubFilter.contains(QLatin1String("Inbound Is Null")))
+            direction = QStringLiteral(" Inbound ");
+        return gstrTermRecord + direction + gstrTermCall + QStringLiteral(" Details||Page %d");
+    }
+    case Report::Contacts:
+        return gstrTermRecord + QStringLiteral(" and ") + gstrTermContact + QStringLiteral(" Details||Page %d");
+    }
+    return QString();
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(Report report, QWidget* parent) : QDialog(parent), m_report(report)
+{
+    const Member& m = member(report);
+    setObjectName(QString::fromLatin1(m.name));
+    setWindowTitle(QString::fromLatin1(m.designCaption));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(px(m.width), px(m.height));
+
+    C1Elastic1 = new QWidget(this);
+    C1Elastic1->setObjectName(QStringLiteral("C1Elastic1"));
+    VSPrinter1 = new vb::PrintPreview(C1Elastic1);
+    VSPrinter1->setObjectName(QStringLiteral("VSPrinter1"));
+    auto label = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromLatin1(caption), C1Elastic1);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return l;
+    };
+    Label1 = label("Label1", "Zoom In - Point to the preview and double-click the main mouse button");
+    Label2 = label("Label2", "Zoom Out - Point to the preview and double-click the secondary mouse button");
+    Label3 = label("Label3", "Scroll Page - Point to the preview and drag the mouse using the main mouse button");
+    auto button = [&](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), C1Elastic1);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    cmdPrint = button("cmdPrint", "&Print");
+    cmdPrintSetup = button("cmdPrintSetup", "Printer &Setup");
+    cmdClose = button("cmdClose", "&Close");
+    cmdPrint->setDefault(true);
+    cmdPrint->hide();
+    cmdPrintSetup->hide();
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(cmdPrintSetup, &QPushButton::clicked, this, [this] { cmdPrintSetup_Click(); });
+    if (m.maximised)
+        setWindowState(Qt::WindowMaximized);
+    Form_Resize();
+
+    Form_Load();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::Form_Load()
+{
+    const Member& m = member(m_report);
+    vb::PageDocument& doc = VSPrinter1->document();
+    try {
+        if (m.scheme)
+            ApplySchemeToForm(*this);
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        setWindowTitle(*m.noun + QStringLiteral(" Print Preview"));
+        // The company report always prints the whole block.
+        const bool fullDetails = m_report == Report::Companies || gblnFullDetails;
+        Recordset companies = cn.openRecordset(QStringLiteral("SELECT * FROM Company") + gstrReportFilter,
+                                               adodb::LockType::ReadOnly);
+        Recordset catalogue =
+            cn.openRecordset(QStringLiteral("SELECT * FROM FieldList ORDER BY FieldOrder"), adodb::LockType::ReadOnly);
+        const QString nothingTitle = *m.noun + QStringLiteral(" Printing");
+        auto nothingToPrint = [&] {
+            SetMousePointer(MousePointer::Default);
+            vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation, nothingTitle);
+            vb::UnloadWhileLoading(*this);
+        };
+        if (companies.eof()) {
+            companies.close();
+            cn.close();
+            nothingToPrint();
+            return;
+        }
+
+        VSPrinter1->StartDoc();
+        doc.MarginTop = 1440;
+        doc.MarginLeft = 720;
+        doc.MarginRight = 500;
+        doc.MarginBottom = 720;
+        doc.Footer = QLocale().toString(QDate::currentDate(), gstrDateFormat);
+        doc.HdrFontSize = 12;
+        doc.HdrFontBold = true;
+        doc.FontBold = false;
+        doc.FontSize = 10;
+        doc.Header = pageHeading(m_report);
+
+        bool printed = false;
+        for (; !companies.eof(); companies.moveNext()) {
+            const QString id = text(companies, QStringLiteral("CompanyId"));
+            const QString name = text(companies, QStringLiteral("Company"));
+            switch (m_report) {
+            case Report::Companies:
+                companyBlock(doc, cn, companies, catalogue);
+                break;
+            case Report::Requests: {
+                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM Requests WHERE CompanyId = ") + id
+                                                      + gstrReportSubFilter + QStringLiteral(" ORDER BY RequestId DESC;"),
+                                                  adodb::LockType::ReadOnly);
+                if (rows.eof())
+                    continue;
+                const Cell title = name.isEmpty() ? bold(gstrTermRequest + QStringLiteral(" Details"))
+                                                  : bold(gstrTermRequests + QStringLiteral(" for ") + name);
+                memberBlock(doc, companies, catalogue, title, false, fullDetails);
+                requestsTable(doc, rows);
+                break;
+            }
+            case Report::Calls: {
+                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM Calls WHERE CompanyId = ") + id
+                                                      + gstrReportSubFilter
+                                                      + QStringLiteral(" ORDER BY CallDate DESC, CallTime DESC;"),
+                                                  adodb::LockType::ReadOnly);
+                if (rows.eof())
+                    continue;
+                const Cell title = name.isEmpty() ? bold(gstrTermCall + QStringLiteral(" Details"))
+                                                  : bold(gstrTermCalls + QStringLiteral(" for ") + name);
+                memberBlock(doc, companies, catalogue, title, true, fullDetails);
+                callsTable(doc, rows);
+                break;
+            }
+            case Report::Contacts: {
+                const Cell title = name.isEmpty() ? bold(gstrTermContact + QStringLiteral(" Details"))
+                                                  : bold(QStringLiteral("Details for ") + name);
+                memberBlock(doc, companies, catalogue, title, false, fullDetails);
+                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE CompanyId = ") + id
+                                                      + gstrReportSubFilter + QLatin1Char(';'),
+                                                  adodb::LockType::ReadOnly);
+                contactsTable(doc, rows);
+                break;
+            }
+            }
+            printed = true;
+        }
+        VSPrinter1->EndDoc();
+        SetMousePointer(MousePointer::Default);
+        companies.close();
+        catalogue.close();
+        cn.close();
+        if (!printed)
+            nothingToPrint();
+    } catch (const vb::VbError& e) {
+        if (e.number() != ClosedObjectError)
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                       QString::fromLatin1(m.errorTitle));
+        SetMousePointer(MousePointer::Default);
+    }
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void ReportPreview::Form_Resize()
+{
+    C1Elastic1->setGeometry(rect());
+    // The preview takes the left part; the hints stand at its right near the top, the
+    // buttons at the bottom right.
+    const Member& m = member(m_report);
+    const int side = px(m.width - m.previewWidth);
+    const int w = C1Elastic1->width();
+    const int h = C1Elastic1->height();
+    VSPrinter1->setGeometry(0, 0, qMax(1, w - side), h);
+    const int x = w - side + 10;
+    const int labelWidth = side - 16;
+    Label1->setGeometry(x, px(450), labelWidth, px(465) + 12);
+    Label2->setGeometry(x, px(990), labelWidth, px(465) + 12);
+    Label3->setGeometry(x, px(1530), labelWidth, px(645) + 12);
+    const int bw = px(1230), bh = px(375) + 4;
+    const int bx = w - bw - 16;
+    cmdClose->setGeometry(bx, h - bh - 12, bw, bh);
+    cmdPrintSetup->setGeometry(bx, h - 2 * bh - 16, bw, bh);
+    cmdPrint->setGeometry(bx, h - 3 * bh - 20, bw, bh);
+}
+
+void ReportPreview::cmdClose_Click()
+{
+    if (!member(m_report).closesWhileBusy && VSPrinter1->PrintState() == 5)
+        return;
+    done(QDialog::Rejected);
+}
+
+void ReportPreview::reject()
+{
+    cmdClose_Click();
+}
+
+void ReportPreview::cmdPrint_Click()
+{
+    VSPrinter1->PrintDoc();
+}
+
+void ReportPreview::cmdPrintSetup_Click()
+{
+    VSPrinter1->PrintDialog(0);
+}
+
+} // namespace qv

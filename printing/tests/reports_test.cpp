@@ -1,0 +1,309 @@
+// The requests, calls, contacts and company reports, read back from their pages.
+#include "printenv.h"
+
+#include "platform/modal.h"
+#include "platform/vberror.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QPushButton>
+
+using namespace qvtest;
+using qv::Report;
+using qv::ReportPreview;
+
+namespace {
+
+class Reports : public PrintEnv {
+protected:
+    long acme(const QVariantMap& extra = {}) const
+    {
+        QVariantMap v{{"Reference", "AC1"},
+                      {"Department", "Sales Dept"},
+                      {"Address1", "1 High Street"},
+                      {"Address2", ""},
+                      {"Address3", "   Old Mill"},
+                      {"Town", "Leeds"},
+                      {"County", ""},
+                      {"PostalCode", "LS1 1AA"},
+                      {"Country", "England"},
+                      {"TelephoneNumber", "0113 496 0000"},
+                      {"FaxNumber", "0113 496 0001"},
+                      {"Website", "www.acme.example"},
+                      {"ProspectId", "Customer"},
+                      {"FirstContactDate", QDate(2024, 3, 5)},
+                      {"ReferredBy", "Bob Jones"},
+                      {"NumberOfEmployees", "42"},
+                      {"Category", "Trade"},
+                      {"Notes", "First; second | third {\\b not bold}"}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            v[it.key()] = it.value();
+        if (count("SELECT COUNT(*) FROM CategoryType WHERE CatId = 'Trade'") == 0)
+            exec("INSERT INTO CategoryType (CatId) VALUES ('Trade')");
+        return addCompany("Acme Ltd", v);
+    }
+    // The space between two words that follow one another on a line (points).
+    static double gapBetween(const QString& pdf, const QString& first, const QString& second)
+    {
+        const QList<PdfWord> all = pdfWords(pdf);
+        for (int i = 0; i + 1 < all.size(); ++i)
+            if (all[i].text == first && all[i + 1].text == second)
+                return all[i + 1].xMin - all[i].xMax;
+        ADD_FAILURE() << "no " << first.toStdString() << " " << second.toStdString();
+        return 0;
+    }
+    // A company report with that many user fields, the second of them a date.
+    QString userFieldReport(int fields)
+    {
+        QVariantMap values;
+        for (int i = 1; i <= fields; ++i) {
+            const QString name = QString("UF%1").arg(i, 2, 10, QChar('0'));
+            addField(name, i == 2, i);
+            values[name] = i == 2 ? QVariant(QDate(2024, 3, 5)) : QVariant(QString("v%1").arg(i));
+        }
+        acme(values);
+        frmCompanies::instance();   // the main window shows the fields' labels
+        ReportPreview preview(Report::Companies);
+        return words(textOf(preview));
+    }
+};
+
+TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
+{
+    const long id = acme();
+    addRequest(id, QDate(2024, 3, 5), QTime(14, 5), {{"Subject", "Seven"}, {"Actioned", true}});
+    addRequest(id, QDate(2024, 1, 1), QTime(9, 0), {{"Subject", "Twelve"}, {"Notes", "Call back"}});
+    addCompany("Quiet Ltd", {{"Reference", "Q1"}});   // no requests: left out
+    ReportPreview preview(Report::Requests);
+    EXPECT_EQ(preview.windowTitle(), "Requests Print Preview");
+    const QString text = words(textOf(preview));
+    EXPECT_TRUE(inOrder(text, {"Record Requests Details Page 1", "Requests for Acme Ltd", "Reference: AC1",
+                               "Sales Dept", "Phone:0113 496 0000", "Fax:0113 496 0001", "1 High Street", "Old Mill",
+                               "Leeds", "LS1 1AA", "England", "Website Status", "www.acme.example Customer",
+                               "First Contacted", "5 March 2024", "Bob Jones", "42", "Trade", "Notes",
+                               "First; second | third {\\b not bold}", "Date Time Request Actioned Notes",
+                               "1 January 2024 09:00 Twelve No Call back", "5 March 2024 14:05 Seven Yes"}));
+    EXPECT_FALSE(text.contains("Quiet"));
+}
+
+TEST_P(Reports, CallsLatestFirstWithTheDirectionInTheHeading)
+{
+    const long id = acme({{"IndiNoComp", true}});
+    addCall(id, QDate(2024, 5, 1), QTime(9, 30), {{"Subject", "Early"}, {"Who", "Ann"}, {"Inbound", "0"}});
+    addCall(id, QDate(2024, 5, 1), QTime(16, 0), {{"Subject", "Late"}, {"Inbound", "1"}});
+    addCall(id, QDate(2024, 4, 1), QTime(23, 0), {{"Subject", "Older"}, {"Who", "Cy"}, {"Actioned", true}});
+    {
+        ReportPreview preview(Report::Calls);
+        EXPECT_EQ(preview.windowTitle(), "Calls Print Preview");
+        const QString text = words(textOf(preview));
+        // A company marked as an individual still shows its department here.
+        EXPECT_TRUE(inOrder(text, {"Record Call Details Page 1", "Calls for Acme Ltd", "Sales Dept",
+                                   "Date Time Who took/ Subject Actioned Notes", "placed call",
+                                   "1 May 2024 16:00 Late No", "1 May 2024 09:30 Ann Early No",
+                                   "1 April 2024 23:00 Cy Older Yes"}));
+    }
+    const struct {
+        const char* condition;
+        const char* heading;
+        QStringList subjects;
+    } cases[] = {
+        {"", "Record Call Details", {"Late", "Early", "Older"}},
+        {" AND Actioned <> 0 ", "Record Call Details", {"Older"}},
+        {" AND (Inbound <> '1' OR Inbound Is Null) ", "Record Inbound Call Details", {"Early", "Older"}},
+        {" AND Inbound = '1' ", "Record Outbound Call Details", {"Late"}},
+        {" AND (Inbound <> '1' OR Inbound is null) ", "Record Call Details", {"Early", "Older"}},
+    };
+    for (const auto& c : cases) {
+        qv::gstrReportSubFilter = c.condition;
+        ReportPreview preview(Report::Calls);
+        const QString text = words(textOf(preview));
+        EXPECT_TRUE(text.startsWith(QString(c.heading) + " Page 1")) << c.condition << "\n" << text.toStdString();
+        for (const char* subject : {"Late", "Early", "Older"})
+            EXPECT_EQ(text.contains(QString(" %1 ").arg(subject)), c.subjects.contains(subject)) << c.condition << subject;
+    }
+}
+
+// Whether the department heads the address: never for an individual in the requests, contacts
+// and company reports, always in the calls report (without its leading blanks there).
+TEST_P(Reports, TheDepartmentRuleOfEachReport)
+{
+    const long person = acme({{"Reference", "P1"}, {"Department", "  Personal Dept"}, {"IndiNoComp", true}});
+    const long firm = addCompany("Firm Ltd", {{"Reference", "F1"}, {"Department", "  Firm Dept"}, {"Town", "York"}});
+    for (long id : {person, firm}) {
+        addCall(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+        addRequest(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+    }
+    const struct {
+        Report report;
+        bool individual;
+    } cases[] = {
+        {Report::Requests, false},
+        {Report::Calls, true},
+        {Report::Contacts, false},
+        {Report::Companies, false},
+    };
+    for (const auto& c : cases) {
+        ReportPreview preview(c.report);
+        const QString pdf = pdfOf(preview);
+        const QString text = pdfText(pdf);
+        EXPECT_EQ(text.contains("Personal Dept"), c.individual) << int(c.report);
+        EXPECT_TRUE(text.contains("Firm Dept")) << int(c.report);
+        // Kept or dropped leading blanks show as the department's place beside York's.
+        const QList<PdfWord> all = pdfWords(pdf);
+        double dept = 0, york = 0;
+        for (int i = 0; i + 1 < all.size(); ++i) {
+            if (all[i].text == "Firm" && all[i + 1].text == "Dept")
+                dept = all[i].xMin;
+            if (all[i].text == "York")
+                york = all[i].xMin;
+        }
+        if (c.report == Report::Calls)
+            EXPECT_NEAR(dept, york, 0.5);
+        else
+            EXPECT_GT(dept, york + 2);
+    }
+}
+
+TEST_P(Reports, ContactsUnderEveryCompanyWithTheirEMailLines)
+{
+    const long id = acme();
+    addContact(id, {{"Title", "Mr"}, {"LastName", "Smith"}, {"JobTitle", "Buyer"}, {"BusinessPhone", "111"},
+                    {"EMailName", "smith@acme.example"}, {"MainContact", true}});
+    addContact(id, {{"LastName", "Jones"}, {"MobilePhone", "222"}, {"FaxNo", "333"}, {"HomePhone", "444"}});
+    addCompany("", {{"Reference", "N1"}});
+    ReportPreview preview(Report::Contacts);
+    EXPECT_EQ(preview.windowTitle(), "Contacts Print Preview");
+    const QString raw = textOf(preview);
+    const QString text = words(raw);
+    EXPECT_TRUE(inOrder(text, {"Record and Contact Details Page 1", "Details for Acme Ltd", "Reference: AC1",
+                               "Name Job Title Business Mobile Fax Home", "Phone", "Mr Smith Buyer 111",
+                               "EMail: smith@acme.example", "Jones 222 333 444", "Contact Details",
+                               "Reference: N1", "No listed contacts"}));
+    // Only the outer blanks of the name go: title and last name keep the two between them.
+    const QString pdf = pdfOf(preview);
+    EXPECT_GT(gapBetween(pdf, "Mr", "Smith"), 1.5 * gapBetween(pdf, "Sales", "Dept"));
+    EXPECT_EQ(text.count("EMail:"), 1);
+}
+
+TEST_P(Reports, TheCompanyReportWithItsMainContact)
+{
+    const long id = acme({{"LastMailedDate", QDate(2025, 2, 1)}});
+    addContact(id, {{"FirstName", "Ann"}, {"LastName", "Lee"}, {"MainContact", true}});
+    addCompany("", {{"Reference", "N1"}, {"TelephoneNumber", ""}});
+    ReportPreview preview(Report::Companies);
+    EXPECT_EQ(preview.windowTitle(), "Record Print Preview");
+    const QString raw = textOf(preview);
+    const QString text = words(raw);
+    EXPECT_TRUE(inOrder(text, {"Record Details Page 1", "Details for Acme Ltd", "Reference: AC1", "Main Contact: Ann Lee",
+                               "Sales Dept", "Phone:0113 496 0000", "Fax:0113 496 0001", "Website Status",
+                               "Last Mailed First Contacted Referred By Category Employees",
+                               "1 February 2025 5 March 2024 Bob Jones Trade 42", "Notes",
+                               "First; second | third {\\b not bold}", "Record Details", "Reference: N1",
+                               "Main Contact: No Main Contact Nominated", "Phone: Fax:"}));
+    // A main contact without a title begins with a blank.
+    const QString pdf = pdfOf(preview);
+    EXPECT_GT(gapBetween(pdf, "Contact:", "Ann"), 1.5 * gapBetween(pdf, "Ann", "Lee"));
+}
+
+TEST_P(Reports, AbbreviatedBlocksHaveOnlyTheTitleAndAddress)
+{
+    const long id = acme();
+    addRequest(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "Brochure"}});
+    for (bool full : {true, false}) {
+        qv::gblnFullDetails = full;
+        ReportPreview preview(Report::Requests);
+        const QString text = words(textOf(preview));
+        EXPECT_TRUE(inOrder(text, {"Requests for Acme Ltd", "Leeds", "Brochure"}));
+        for (const char* detail : {"Website", "Bob Jones", "First; second"})
+            EXPECT_EQ(text.contains(detail), full) << detail;
+    }
+}
+
+// User fields print five to a row, at most twenty; a date field in the long date format.
+TEST_P(Reports, NoUserFields)
+{
+    const QString text = userFieldReport(0);
+    EXPECT_TRUE(inOrder(text, {"Notes", "First; second"}));
+    EXPECT_FALSE(text.contains("UF"));
+}
+
+TEST_P(Reports, SevenUserFieldsInTwoRows)
+{
+    EXPECT_TRUE(inOrder(userFieldReport(7), {"Notes", "UF01 UF02 UF03 UF04 UF05\n", "v1 5 March 2024 v3 v4 v5\n",
+                                             "UF06 UF07\n", "v6 v7\n"}));
+}
+
+TEST_P(Reports, TwentyFiveUserFieldsPrintTheFirstTwenty)
+{
+    const QString text = userFieldReport(25);
+    EXPECT_TRUE(inOrder(text, {"UF16 UF17 UF18 UF19 UF20\n", "v16 v17 v18 v19 v20\n"}));
+    EXPECT_FALSE(text.contains("UF21"));
+    EXPECT_FALSE(text.contains("v21"));
+}
+
+// With nothing to print the window says so under its noun and unloads itself while it
+// loads: showing it raises error 364 and nothing is shown.
+TEST_P(Reports, NothingToPrint)
+{
+    const long id = acme();
+    addCall(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "In"}, {"Inbound", "0"}});
+    const struct {
+        Report report;
+        const char* filter;
+        const char* subFilter;
+        const char* title;
+    } cases[] = {
+        {Report::Companies, " WHERE CompanyId = 0;", "", "Record Printing"},
+        {Report::Contacts, " WHERE CompanyId = 0 ORDER BY Company", "", "Contacts Printing"},
+        {Report::Requests, "", "", "Requests Printing"},
+        {Report::Calls, " ORDER BY Company", " AND Inbound = '1' ", "Calls Printing"},
+    };
+    for (const auto& c : cases) {
+        qv::gstrReportFilter = c.filter;
+        qv::gstrReportSubFilter = c.subFilter;
+        MsgBoxScript boxes;
+        ReportPreview preview(c.report);
+        ASSERT_EQ(boxes.count(), 1) << c.title;
+        EXPECT_EQ(boxes.last().prompt, "There is nothing to print");
+        EXPECT_EQ(boxes.last().title, c.title);
+        EXPECT_EQ(boxes.last().buttons, vb::vbInformation);
+        ModalScript windows;
+        try {
+            vb::ShowModal(preview);
+            ADD_FAILURE() << "shown: " << c.title;
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 364);
+        }
+        EXPECT_TRUE(windows.shown().isEmpty());
+        EXPECT_FALSE(preview.isVisible());
+    }
+}
+
+// Close does nothing while a print job runs, except in the requests report.
+TEST_P(Reports, CloseWhilePrinting)
+{
+    const long id = acme();
+    addCall(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+    addRequest(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+    for (Report report : {Report::Companies, Report::Requests, Report::Calls, Report::Contacts}) {
+        ReportPreview preview(report);
+        preview.show();
+        bool closedWhileBusy = false;
+        printer.duringPrint = [&] {
+            EXPECT_EQ(preview.VSPrinter1->PrintState(), 5);
+            preview.cmdClose->click();
+            closedWhileBusy = !preview.isVisible();
+        };
+        preview.VSPrinter1->button(vb::PrintPreview::Button::Print)->click();
+        EXPECT_EQ(closedWhileBusy, report == Report::Requests) << int(report);
+        printer.duringPrint = nullptr;
+        preview.show();
+        preview.cmdClose->click();
+        EXPECT_FALSE(preview.isVisible()) << int(report);
+        EXPECT_TRUE(pdfText(printer.jobs().last()).contains("Acme Ltd"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reports, ::testing::Values(adodb::Backend::File), backendName);
+
+} // namespace
