@@ -304,6 +304,49 @@ TEST_P(Reports, CloseWhilePrinting)
     }
 }
 
+// The conditions of the actioned, not-actioned, inbound and outbound reports, and the one
+// company's scope with its closing semicolon, select the same rows on every back end.
+class EveryBackEnd : public PrintEnv {};
+
+TEST_P(EveryBackEnd, TheReportConditionsSelectTheSameRows)
+{
+    const long a = addCompany("Alpha", {{"Reference", "A"}});
+    const long b = addCompany("Beta", {{"Reference", "B"}});
+    addCall(a, QDate(2024, 1, 1), QTime(9, 0), {{"Subject", "CallDone"}, {"Actioned", true}, {"Inbound", "1"}});
+    addCall(a, QDate(2024, 1, 2), QTime(9, 0), {{"Subject", "CallOpen"}, {"Inbound", "0"}});
+    addCall(b, QDate(2024, 1, 3), QTime(9, 0), {{"Subject", "CallNull"}, {"Actioned", false}});
+    addRequest(a, QDate(2024, 1, 1), QTime(9, 0), {{"Subject", "ReqDone"}, {"Actioned", true}});
+    addRequest(b, QDate(2024, 1, 2), QTime(9, 0), {{"Subject", "ReqOpen"}, {"Actioned", false}});
+    const struct {
+        Report report;
+        const char* condition;
+        QStringList shown;
+    } cases[] = {
+        {Report::Calls, " AND Actioned <> 0 ", {"CallDone"}},
+        {Report::Calls, " AND Actioned = 0 ", {"CallOpen", "CallNull"}},
+        {Report::Calls, " AND (Inbound <> '1' OR Inbound Is Null) ", {"CallOpen", "CallNull"}},
+        {Report::Calls, " AND Inbound = '1' ", {"CallDone"}},
+        {Report::Requests, " AND Actioned <> 0 ", {"ReqDone"}},
+        {Report::Requests, " AND Actioned = 0 ", {"ReqOpen"}},
+    };
+    for (const auto& c : cases) {
+        qv::gstrReportSubFilter = c.condition;
+        ReportPreview preview(c.report);
+        const QString text = textOf(preview);
+        for (const char* subject : {"CallDone", "CallOpen", "CallNull", "ReqDone", "ReqOpen"})
+            EXPECT_EQ(text.contains(subject), c.shown.contains(subject)) << c.condition << " " << subject;
+    }
+    qv::gstrReportSubFilter.clear();
+    qv::gstrReportFilter = " WHERE CompanyId = " + QString::number(b) + ";";
+    ReportPreview preview(Report::Companies);
+    const QString text = textOf(preview);
+    EXPECT_TRUE(text.contains("Details for Beta"));
+    EXPECT_FALSE(text.contains("Alpha"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EveryBackEnd, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
 INSTANTIATE_TEST_SUITE_P(Backends, Reports, ::testing::Values(adodb::Backend::File), backendName);
 
 } // namespace
