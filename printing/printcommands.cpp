@@ -10,7 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
-#include "records/standins.h"
+#include "mainwindow/contactcommands.h"
 #include "startup/modglobals.h"
 #include "startup/mousepointer.h"
 #include "startup/regioninfo.h"

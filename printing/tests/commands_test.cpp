@@ -4,6 +4,7 @@
 #include "printenv.h"
 
 #include "mainwindow/modmenusandtools.h"
+#include "records/contacts.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "printing/frmreportoptions.h"
@@ -40,19 +41,27 @@ protected:
         ASSERT_EQ(w->txtCompanyId->text(), QString::number(id));
     }
 
-    // Ticks the row of that key in a list (filling the calls and requests lists first).
+    // Selects the row of that key in a list, filled from the data first.
     void tick(vb::GridList* list, long key)
     {
-        if (list != w->ctContacts) {
-            list->ClearRows();
-            for (long k : {key, key + 1}) {
-                const int row = list->AddRow(QString("row %1").arg(k));
-                list->setRowData(row, QString::number(k));
-            }
-        }
+        if (list == w->ctCallDetails)
+            qv::ShowCallsData();
+        else if (list == w->ctRequestDetails)
+            qv::ShowRequestsData();
+        else
+            qv::SelectContactsData();
         list->setMultiSelect(true);
-        for (int row = 0; row < list->RowCount(); ++row)
-            list->setListSelect(row, list->RowData(row).section("#@#@#", 0, 0) == QString::number(key));
+        bool found = false;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            const bool mine = list->RowData(row).section("#@#@#", 0, 0) == QString::number(key);
+            list->setListSelect(row, mine);
+            found = found || mine;
+        }
+        if (!found) {   // a row whose record is gone
+            const int row = list->AddRow("gone");
+            list->setRowData(row, QString::number(key));
+            list->setListSelect(row, true);
+        }
     }
 
     QString current() const { return " WHERE CompanyId = " + QString::number(id) + ";"; }
