@@ -5,6 +5,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/values.h"
+#include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagedocument.h"
@@ -436,7 +437,7 @@ void ReportPreview::Form_Load()
         doc.MarginLeft = 720;
         doc.MarginRight = 500;
         doc.MarginBottom = 720;
-        doc.Footer = QLocale().toString(QDate::currentDate(), gstrDateFormat);
+        doc.Footer = QLocale().toString(vb::Date(), gstrDateFormat);
         doc.HdrFontSize = 12;
         doc.HdrFontBold = true;
         doc.FontBold = false;

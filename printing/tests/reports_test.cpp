@@ -1,6 +1,7 @@
 // The requests, calls, contacts and company reports, read back from their pages.
 #include "printenv.h"
 
+#include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/vberror.h"
 #include "testsupport/modalscript.h"
@@ -74,7 +75,9 @@ TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
     addRequest(id, QDate(2024, 3, 5), QTime(14, 5), {{"Subject", "Seven"}, {"Actioned", true}});
     addRequest(id, QDate(2024, 1, 1), QTime(9, 0), {{"Subject", "Twelve"}, {"Notes", "Call back"}});
     addCompany("Quiet Ltd", {{"Reference", "Q1"}});   // no requests: left out
+    vb::setFixedNow(QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
     ReportPreview preview(Report::Requests);
+    vb::setFixedNow(QDateTime());
     EXPECT_EQ(preview.windowTitle(), "Requests Print Preview");
     const QString text = words(textOf(preview));
     EXPECT_TRUE(inOrder(text, {"Record Requests Details Page 1", "Requests for Acme Ltd", "Reference: AC1",
@@ -82,7 +85,8 @@ TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
                                "Leeds", "LS1 1AA", "England", "Website Status", "www.acme.example Customer",
                                "First Contacted", "5 March 2024", "Bob Jones", "42", "Trade", "Notes",
                                "First; second | third {\\b not bold}", "Date Time Request Actioned Notes",
-                               "1 January 2024 09:00 Twelve No Call back", "5 March 2024 14:05 Seven Yes"}));
+                               "1 January 2024 09:00 Twelve No Call back", "5 March 2024 14:05 Seven Yes",
+                               "9 March 2026"}));
     EXPECT_FALSE(text.contains("Quiet"));
 }
 
