@@ -81,7 +81,7 @@ void frmCompanies::positionOn(const QString& key)
         throw adodb::AdoError(adodb::adoerr::ProviderError, QStringLiteral("Empty row cannot be inserted."));
     const QString criteria = QStringLiteral("CompanyId = ") + checkedKey(key);
     QVariant before;
-    if (rs.absolutePosition() > 0)
+    if (rs.absolutePosition() > 0 && rs.editMode() != adodb::EditMode::Add)
         before = rs.bookmark();
     rs.setFilter(criteria);
     QVariant bookmark;

@@ -98,7 +98,7 @@ void frmCompanies::datPrimaryRS_MoveComplete()
             qv::HideFields();
             return;
         }
-        // While a new row is being added the position is undetermined: the counter stays.
+        // A row being added counts, and has its place after the last row.
         const int position = rs.absolutePosition();
         if (position < 1)
             return;

@@ -1262,19 +1262,23 @@ void Recordset::requery() { d->requery(); }
 LockType Recordset::lockType() const { return d->lock; }
 UpdateCriteria Recordset::updateCriteria() const { return d->criteria; }
 void Recordset::setUpdateCriteria(UpdateCriteria criteria) { d->criteria = criteria; }
-bool Recordset::bof() const { return d->bof(); }
-bool Recordset::eof() const { return d->eof(); }
+// A row being added is the current row, after the last: it counts in RecordCount and has
+// its position, and the record set is neither before its first row nor after its last.
+bool Recordset::bof() const { return d->edit != EditMode::Add && d->bof(); }
+bool Recordset::eof() const { return d->edit != EditMode::Add && d->eof(); }
 
 int Recordset::recordCount() const
 {
     d->ensureOpen();
-    return d->count();
+    return d->count() + (d->edit == EditMode::Add ? 1 : 0);
 }
 
 int Recordset::absolutePosition() const
 {
     d->ensureOpen();
-    if (d->edit == EditMode::Add || !d->hasCur || d->curDeleted || d->pos < 0 || d->pos >= d->count())
+    if (d->edit == EditMode::Add)
+        return d->count() + 1;
+    if (!d->hasCur || d->curDeleted || d->pos < 0 || d->pos >= d->count())
         return -1;
     return d->pos + 1;
 }

@@ -75,10 +75,12 @@ public:
     UpdateCriteria updateCriteria() const;
     void setUpdateCriteria(UpdateCriteria criteria);
 
+    // A row being added (AddNew until Update or CancelUpdate) is current after the last
+    // row: it counts in RecordCount, its position is RecordCount, and BOF and EOF are false.
     bool bof() const;
     bool eof() const;
     int recordCount() const;
-    // 1-based; -1 when unknown (adding, BOF/EOF, the current row deleted).
+    // 1-based; -1 when unknown (BOF/EOF, the current row deleted).
     int absolutePosition() const;
     void setAbsolutePosition(int position);
     // The current row's key (a row number for a record set without a key).

@@ -48,7 +48,10 @@ TEST_P(RecordsetTest, AddEditDeleteThroughAKeyset)
     const QDateTime since(QDate(2023, 11, 30), QTime(14, 5, 59));
     rs.addNew();
     EXPECT_EQ(rs.editMode(), EditMode::Add);
-    EXPECT_EQ(rs.absolutePosition(), -1);
+    // The row being added counts, and stands after the last row.
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.absolutePosition(), 1);
+    EXPECT_FALSE(rs.bof() || rs.eof());
     rs.fields("Company").setValue(QStringLiteral("O'Brien & Sons -- Ltd"));
     rs.fields("reference").setValue(QStringLiteral("R1"));
     rs.fields("Marked").setValue(true);
@@ -286,6 +289,8 @@ TEST_P(RecordsetTest, AddNewCancelledOrSavedByMoving)
     Recordset rs = c.openRecordset(QStringLiteral("SELECT * FROM Company ORDER BY CompanyId"));
     rs.setAbsolutePosition(2);
     rs.addNew();
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(rs.absolutePosition(), 4);
     rs.fields("Company").setValue(QStringLiteral("Never saved"));
     rs.cancelUpdate();
     EXPECT_EQ(rs.editMode(), EditMode::None);

@@ -5,7 +5,10 @@
 
 #include "testsupport/msgboxscript.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace qvtest;
@@ -71,7 +74,9 @@ TEST_F(AddingCompany, WhileASearchIsOnTheUserIsAskedFirst)
     MsgBoxScript boxes({vb::vbYes});
     qv::AddNewRecord();
     EXPECT_FALSE(w.SearchActive());
-    EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 2);
+    // Both companies, and the row being added.
+    EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 3);
+    EXPECT_EQ(w.txtCount->text(), "Record: 3 of 3");
     EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::Add);
 }
 
@@ -141,6 +146,50 @@ TEST_F(AddingCompany, TheNewRowIsShownByItsKeyInEverySortOrder)
         EXPECT_EQ(stored(id, "Town").toString(), "L");
         release();
     }
+}
+
+// A new user on a blank data file: Add New, type a name, First. The new row counts as a row
+// while it is being added, so the page stays laid out for it and the counter never jumps.
+TEST_F(AddingCompany, OnABlankFileTheFirstAndSecondCompaniesAreAddedThroughThePage)
+{
+    frmCompanies& w = load();
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.tabPages->setCurrentPage(1);
+    EXPECT_TRUE(w.lblImport->isVisible());
+    EXPECT_EQ(w.txtCount->text(), "No Records");
+
+    const struct {
+        const char* name;
+        const char* adding;   // the counter from Add New on, while typing
+        const char* atFirst;  // the counter after First
+    } companies[] = {{"Acme Ltd", "Record: 1 of 1", "Record: 1 of 1"}, {"Brook & Co", "Record: 2 of 2", "Record: 1 of 2"}};
+    for (const auto& c : companies) {
+        SCOPED_TRACE(c.name);
+        MsgBoxScript boxes;
+        w.tool("AStandard", "miBAddNew").action()->trigger();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_TRUE(w.txtFields[1]->isVisible());
+        EXPECT_FALSE(w.lblImport->isVisible());
+        EXPECT_EQ(w.txtCount->text(), QString(c.adding));
+        w.txtFields[1]->setFocus();
+        QTest::keyClick(w.txtFields[1], c.name[0]);
+        EXPECT_EQ(w.txtCount->text(), QString(c.adding));
+        QTest::keyClicks(w.txtFields[1], QString(c.name).mid(1));
+        EXPECT_EQ(w.txtCount->text(), QString(c.adding));
+        EXPECT_TRUE(w.txtFields[1]->isVisible());
+
+        QTest::mouseClick(w.cmdNavigate[0], Qt::LeftButton);
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(w.txtCount->text(), QString(c.atFirst));
+        EXPECT_EQ(text(w.txtFields[1]), "Acme Ltd");
+        EXPECT_TRUE(w.txtFields[1]->isVisible());
+        EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ?", {c.name}), 1);
+    }
+    EXPECT_EQ(count("SELECT * FROM Company"), 2);
+    QTest::mouseClick(w.cmdNavigate[3], Qt::LeftButton);
+    EXPECT_EQ(text(w.txtFields[1]), "Brook & Co");
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
 }
 
 } // namespace
