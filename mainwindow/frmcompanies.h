@@ -111,10 +111,13 @@ public:
 
     // ---- Search mode and sort order ---------------------------------------------------
 
-    // Whether a search is active: the one place that answers it (the Search tool
-    // "miBSearch" is down while the company list is filtered).
+    // Whether a search is active: the company list's record source filters the companies
+    // ("SELECT * FROM Company WHERE ...").
     bool SearchActive() const;
-    // Shows the Search tool down or up (on every toolbar that holds it).
+    // The Search tool "miBSearch": down while the user searches. The searches and the
+    // commands that leave a search press and release it with the record source; the
+    // commands that ask "while the Search tool is pressed" read it.
+    bool SearchPressed() const;
     void SetSearchPressed(bool pressed);
     // The company list's record source: every company in the sort order, or those that
     // meet `filter`.

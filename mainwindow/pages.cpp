@@ -144,7 +144,7 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             storeStartPage(0);
             SetToolbarForTab(QStringLiteral("QuickFind"));
             setWindowTitle(gstrCaptionPrefix.left(gstrCaptionPrefix.size() - 2));
-            if (SearchActive()) {
+            if (SearchPressed()) {
                 SetSearchPressed(false);
                 RestoreAllRecords();
                 gstrSalesSearchUser.clear();

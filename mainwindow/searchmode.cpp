@@ -117,6 +117,12 @@ void showSearch(const QString& name)
 
 bool frmCompanies::SearchActive() const
 {
+    static const QString filtered = QStringLiteral("SELECT * FROM Company WHERE");
+    return datPrimaryRS->RecordSource().left(filtered.size()) == filtered;
+}
+
+bool frmCompanies::SearchPressed() const
+{
     return tool(SearchBand, SearchTool).isPressed();
 }
 
@@ -157,7 +163,7 @@ void frmCompanies::SearchFilter()
         // The captions read "Filtered" while a search window is open.
         ModifyMenus();
         const QChar page = Tag.isEmpty() ? QChar() : Tag.back();
-        const bool searching = SearchActive();
+        const bool searching = SearchPressed();
         if (page == u'0' || page == u'1' || page == u'5') {
             if (searching) {
                 RestoreAllRecords();

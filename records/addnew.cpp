@@ -50,7 +50,7 @@ void AddNewRecord()
     frmCompanies& w = window();
     vb::DataRecordset& rs = w.datPrimaryRS->Recordset();
     try {
-        if (w.SearchActive()) {
+        if (w.SearchPressed()) {
             const QString question = QStringLiteral("In order to add a new ") + gstrTermRecord.toLower()
                 + QStringLiteral(" record filtering will be switched off") + CrLf + QStringLiteral("and all ")
                 + gstrTermRecords.toLower() + QStringLiteral(" will be viewable.") + CrLf + CrLf

@@ -102,7 +102,7 @@ void frmCompanies::datPrimaryRS_MoveComplete()
         const int position = rs.absolutePosition();
         if (position < 1)
             return;
-        txtCount->setText((SearchActive() ? QStringLiteral("Filtered records: ") : QStringLiteral("Record: "))
+        txtCount->setText((SearchPressed() ? QStringLiteral("Filtered records: ") : QStringLiteral("Record: "))
                           + QString::number(position) + QStringLiteral(" of ") + QString::number(count));
     } catch (const vb::VbError& e) {
         if (e.number() == adodb::adoerr::NoCurrentRecord || e.description().contains(QStringLiteral("Row handle referred to a deleted row")))

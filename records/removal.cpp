@@ -169,7 +169,7 @@ void RemoveCompany(bool blnNoConfirm)
             case Empty:
                 if (rs.recordCount() == 0) {
                     w.txtCount->setText(QStringLiteral("No Records"));
-                    if (w.SearchActive()) {
+                    if (w.SearchPressed()) {
                         w.SetSearchPressed(false);
                         w.RestoreMenus();
                         vb::MsgBox(QStringLiteral("Changes to records by you means there are no records that now fit the "

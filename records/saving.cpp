@@ -124,7 +124,7 @@ bool frmCompanies::SaveRecordData()
             const QString& d = e.description();
             if (d.contains(QStringLiteral("duplicate values"))) {
                 QString text = QStringLiteral("The reference for this record is used already. ");
-                if (SearchActive()) {
+                if (SearchPressed()) {
                     UndoChanges();
                     RestoreAllRecords();
                     SetSearchPressed(false);

@@ -81,6 +81,42 @@ TEST_F(Navigation, TheHistoryLeadsBackWhileASearchIsOnAndKeepsThePage)
     EXPECT_EQ(lastViewed(w, 2), QString::number(acme));
 }
 
+TEST_F(Navigation, AFilteredListIsASearchWhateverTheSearchToolShows)
+{
+    frmCompanies& w = load();
+    w.NavigateToRecord("QuickList", QString::number(beta));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(2));
+    // A search that filters the companies without pressing the Search tool (the mail-shot
+    // search for companies never mailed does so).
+    w.datPrimaryRS->setRecordSource(frmCompanies::CompanyRecordSource("Company = 'Beta'"));
+    w.datPrimaryRS->Refresh();
+    qv::gstrReportFilter = "Company = 'Beta'";
+    EXPECT_TRUE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
+
+    MsgBoxScript boxes;
+    w.tool("AOthers", "miBBack").action()->trigger();
+    EXPECT_EQ(boxes.count(), 0);
+    // The search is left as the history leaves it: every company, the page kept.
+    EXPECT_EQ(currentCompany(w), "Acme");
+    EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 2);
+    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
+    EXPECT_EQ(qv::gstrReportFilter, "");
+    EXPECT_EQ(w.tabPages->currentPage(), 2);
+
+    // A list of every company is no search, even with the tool down (a main search that
+    // found nothing leaves it so): the history then only moves.
+    w.SetSearchPressed(true);
+    EXPECT_FALSE(w.SearchActive());
+    qv::gstrReportFilter = "kept";
+    w.tool("AOthers", "miBBack").action()->trigger();
+    EXPECT_EQ(currentCompany(w), "Beta");
+    EXPECT_EQ(qv::gstrReportFilter, "kept");
+    EXPECT_TRUE(w.SearchPressed());
+    qv::gstrReportFilter.clear();
+}
+
 TEST_F(Navigation, ACompanyThatHasGoneIsToldOnceAndTheListStaysWhole)
 {
     frmCompanies& w = load();

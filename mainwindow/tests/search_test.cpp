@@ -69,7 +69,7 @@ TEST_F(Search, TheCaptionsReadFilteredWhileTheSearchWindowIsOpenAndAllAfterCance
     w.tool("AOthers", "miBSearch").action()->trigger();
     EXPECT_EQ(modals.shown(), QStringList{"frmSearchCalls"});
     EXPECT_EQ(scopeCaptions(w), AllCaptions);
-    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_EQ(companies(w), QStringList({"Acme", "Beta"}));
 }
 
@@ -80,11 +80,11 @@ TEST_F(Search, TheMainSearchHoldsTheToolDownWhileItsWindowIsOpen)
     frmCompanies& w = load();
     ModalScript modals;
     modals.expect("frmMainSearch", [&](QDialog& d) {
-        EXPECT_TRUE(w.SearchActive());
+        EXPECT_TRUE(w.SearchPressed());
         d.findChild<QPushButton*>("cmdAction(1)")->click();
     });
     w.tool("AQuickFind", "miBSearch").action()->trigger();
-    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_EQ(w.tabPages->currentPage(), 1);
 }
 
@@ -106,6 +106,7 @@ TEST_F(Search, TheSearchCommandWithTheToolDownShowsEveryCompanyAgainOnTheSameOne
     EXPECT_EQ(currentCompany(w), "Bravo");
     EXPECT_EQ(w.txtCount->text(), "Record: 3 of 3");
     EXPECT_EQ(companies(w).size(), 3);
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_FALSE(w.SearchActive());
     EXPECT_EQ(scopeCaptions(w), AllCaptions);
     EXPECT_EQ(qv::gstrReportFilter, "");
@@ -123,7 +124,7 @@ TEST_F(Search, WithNoCompaniesThereIsNothingToSearch)
     EXPECT_EQ(boxes.last().prompt, "Nothing to search");
     EXPECT_EQ(boxes.last().title, "No Records");
     EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
-    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_EQ(scopeCaptions(w), before);
 }
 
@@ -137,7 +138,7 @@ TEST_F(Search, ASaveRefusedForAWrongTypeOpensNoSearch)
     w.tool("AStandard", "miBSearch").action()->trigger();   // no search window is scripted
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Action Cancelled");
-    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_FALSE(w.gblnLoadStatusNotAllowed);
 }
 
@@ -149,10 +150,10 @@ TEST_F(Search, TheSummaryPageDropsASearch)
     frmCompanies& w = load();
     filter(w, "Company = 'Beta'");
     ASSERT_TRUE(w.tabPages->setCurrentPage(4));
-    EXPECT_TRUE(w.SearchActive());
+    EXPECT_TRUE(w.SearchPressed());
     EXPECT_EQ(companies(w), QStringList{"Beta"});
     ASSERT_TRUE(w.tabPages->setCurrentPage(0));
-    EXPECT_FALSE(w.SearchActive());
+    EXPECT_FALSE(w.SearchPressed());
     EXPECT_EQ(companies(w), QStringList({"Acme", "Beta"}));
 }
 
@@ -183,7 +184,7 @@ TEST_F(Search, TheSortCommandsStoreTheOrderAndShowEveryCompanyInItFromTheFirst)
         EXPECT_EQ(currentCompany(w), c.order.first());
         EXPECT_EQ(w.tabPages->currentPage(), 1);
         EXPECT_EQ(w.windowTitle(), "Quorvia - " + c.order.first());
-        EXPECT_FALSE(w.SearchActive());
+        EXPECT_FALSE(w.SearchPressed());
         for (const char* other : {"miCompanyName-ZtoA", "miCompanyName-AtoZ", "miOrderofEntry-Default"})
             EXPECT_EQ(w.tool("miSort", other).isPressed(), QString(other) == c.tool) << other;
     }
