@@ -80,6 +80,15 @@ void CheckExtras()
     frmCompanies& w = window();
     vb::DataControl& dat = *w.datPrimaryRS;
     int pair = 0;
+    // The company shown, found again by its key once the list has been read again.
+    QVariant shown;
+    try {
+        const vb::DataRecordset& rs = dat.Recordset();
+        if (rs.isOpen() && rs.editMode() != adodb::EditMode::Add && rs.absolutePosition() > 0)
+            shown = rs.bookmark();
+    } catch (const vb::VbError&) {
+        // No company to come back to.
+    }
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
@@ -109,8 +118,18 @@ void CheckExtras()
             showPair(w, i, false);
         rs.close();
         cn.close();
-        // The new bindings take effect with the list read again.
+        // The new bindings take effect with the list read again, on the same company.
         dat.Refresh();
+        if (shown.isValid()) {
+            try {
+                dat.Recordset().setBookmark(shown);
+            } catch (const vb::VbError& e) {
+                // Gone meanwhile: the list stays on its first company.
+                if (e.number() != adodb::adoerr::BadBookmark)
+                    throw;
+            }
+            w.ShowCompanyCaption();
+        }
     } catch (const vb::VbError& e) {
         if (e.number() == adodb::adoerr::NoCurrentRecord)
             return;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace qvtest;
@@ -166,6 +167,39 @@ TEST_F(UserFields, TheEditorButtonOpensNothingRightAfterASaveRefusedForAWrongVal
     qv::cmdAdjust_Click(0);
     EXPECT_EQ(dialogs.shown(), QStringList{"frmUserFieldNew"});
     EXPECT_TRUE(w.tmrRefresh->isActive());
+}
+
+TEST_F(UserFields, AfterTheEditorClosesTheSameCompanyIsShown)
+{
+    addField("Region", false, 1);
+    const long acme = addCompany("Acme", "A1", {{"Region", "East"}});
+    const long beta = addCompany("Beta", "B1", {{"Region", "West"}});
+    addCompany("Cole", "C1", {{"Region", "South"}});
+    frmCompanies& w = load();
+    w.cmdNavigate[2]->click();
+    ASSERT_EQ(w.txtCompanyId->text(), QString::number(beta));
+    w.tabPages->setCurrentPage(5);
+
+    ModalScript dialogs;
+    dialogs.expect("frmUserFieldNew", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
+    w.cmdAdjust[0]->click();
+    ASSERT_EQ(dialogs.shown(), QStringList{"frmUserFieldNew"});
+    const auto showsBeta = [&] {
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(beta));
+        EXPECT_EQ(text(w.txtFields[1]), "Beta");
+        EXPECT_EQ(w.txtUserDefined[0]->text(), "West");
+        EXPECT_EQ(w.txtCount->text(), "Record: 2 of 3");
+        EXPECT_EQ(w.windowTitle(), "Quorvia - Beta");
+    };
+    showsBeta();
+    // The refresh the editor's close sets off keeps it too.
+    QTest::qWait(150);
+    showsBeta();
+
+    type(w.txtUserDefined[0], "North");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(beta, "Region").toString(), "North");
+    EXPECT_EQ(stored(acme, "Region").toString(), "East");
 }
 
 } // namespace
