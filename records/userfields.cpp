@@ -124,11 +124,11 @@ void CheckExtras()
             try {
                 dat.Recordset().setBookmark(shown);
             } catch (const vb::VbError& e) {
-                // Gone meanwhile: the list stays on its first company.
+                // Gone meanwhile: the list stays on its first company, and says so.
                 if (e.number() != adodb::adoerr::BadBookmark)
                     throw;
+                w.ShowCompanyCaption();
             }
-            w.ShowCompanyCaption();
         }
     } catch (const vb::VbError& e) {
         if (e.number() == adodb::adoerr::NoCurrentRecord)
