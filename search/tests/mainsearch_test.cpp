@@ -89,7 +89,7 @@ TEST_F(MainSearch, AFoundSearchFiltersTheListAndClosesOnEnter)
     frmCompanies& w = open(1);
     goTo(w, id["Beta"]);
     search(w, [&](qv::frmMainSearch& s) {
-        EXPECT_TRUE(w.SearchActive());
+        EXPECT_TRUE(w.SearchPressed());
         choose(s, 0, "Town/City", "leeds");
         QTest::keyClick(&s, Qt::Key_Return);
         EXPECT_FALSE(s.isVisible());
@@ -121,7 +121,7 @@ TEST_F(MainSearch, ASearchThatFindsNothingShowsEveryCompanyAndStaysOpen)
         EXPECT_EQ(boxes.last().title, "Search Results");
         EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
         EXPECT_TRUE(s.isVisible());
-        EXPECT_TRUE(w.SearchActive());
+        EXPECT_TRUE(w.SearchPressed());
         EXPECT_EQ(listed(w).size(), 4);
         EXPECT_EQ(s.txtSearch[0]->text(), "Nobody");
         EXPECT_TRUE(s.optmailing[0]->isChecked());
