@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -102,11 +103,15 @@ PrintPreview::PrintPreview(QWidget* parent) : QWidget(parent)
     m_navBar->setAutoFillBackground(true);
     auto* bar = new QHBoxLayout(m_navBar);
     bar->setContentsMargins(4, 2, 4, 2);
+    bar->setSpacing(3);
     auto addButton = [&](const QString& caption, const QString& tip) {
         auto* b = new QPushButton(caption, m_navBar);
         b->setToolTip(tip);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
+        // Narrow buttons, so that the bar fits the preview's width.
+        const int width = b->fontMetrics().horizontalAdvance(caption) + 14;
+        b->setFixedWidth(width);
         bar->addWidget(b);
         m_buttons << b;
         return b;
@@ -127,9 +132,9 @@ PrintPreview::PrintPreview(QWidget* parent) : QWidget(parent)
             [this] { setCurrentPage(m_document.PageCount()); });
     bar->addStretch(1);
     connect(addButton(tr("Print..."), tr("Print the document")), &QPushButton::clicked, this, [this] { PrintDoc(); });
-    connect(addButton(tr("Printer Setup..."), tr("Choose the paper and the printer")), &QPushButton::clicked, this,
+    connect(addButton(tr("Setup..."), tr("Printer set-up: the paper and the printer")), &QPushButton::clicked, this,
             [this] { PrintDialog(0); });
-    connect(addButton(tr("Save as PDF..."), tr("Save the pages as a PDF file")), &QPushButton::clicked, this,
+    connect(addButton(tr("PDF..."), tr("Save the pages as a PDF file")), &QPushButton::clicked, this,
             [this] { SaveAsPdf(); });
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { setCurrentPage(page); });
     layout->addWidget(m_navBar);
@@ -166,6 +171,13 @@ void PrintPreview::showEvent(QShowEvent* event)
     refresh();   // also the pages of a document left unfinished
 }
 
+void PrintPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_zoomChosen)
+        refresh();
+}
+
 void PrintPreview::PrintDoc()
 {
     if (m_busy || m_document.PageCount() == 0)
@@ -192,6 +204,7 @@ void PrintPreview::SaveAsPdf()
     dialog.DialogTitle = tr("Save as PDF");
     dialog.Filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
     dialog.DefaultExt = QStringLiteral("pdf");
+    dialog.InitDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dialog.Flags = cdlOFNOverwritePrompt | cdlOFNPathMustExist;
     dialog.ShowSave();
     if (dialog.FileName.isEmpty())
@@ -212,6 +225,7 @@ void PrintPreview::setCurrentPage(int page)
 
 void PrintPreview::setZoom(int percent)
 {
+    m_zoomChosen = true;
     m_zoom = qBound(ZoomSteps[0], percent, ZoomSteps[std::size(ZoomSteps) - 1]);
     refresh();
 }
@@ -259,6 +273,14 @@ void PrintPreview::setNavBarColor(qint32 colour)
 
 void PrintPreview::refresh()
 {
+    if (!m_zoomChosen && isVisible()) {
+        // Until the person zooms, the page's width fills the view.
+        layout()->activate();
+        const double pageWidth = m_document.pageSizeTwips().width() * logicalDpiX() / 1440.0;
+        const int view = m_scroll->viewport()->width() - m_scroll->verticalScrollBar()->sizeHint().width() - 4;
+        if (pageWidth > 0 && view > 0)
+            m_zoom = qBound(ZoomSteps[0], int(view * 100 / pageWidth), ZoomSteps[std::size(ZoomSteps) - 1]);
+    }
     const int pages = m_document.PageCount();
     m_pageBox->blockSignals(true);
     m_pageBox->setRange(1, qMax(1, pages));

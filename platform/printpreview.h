@@ -64,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Canvas;
@@ -73,6 +74,7 @@ private:
     bool m_busy = false;
     int m_page = 1;
     int m_zoom = 75;
+    bool m_zoomChosen = false;
     qint32 m_navBarColor = qint32(0x8000000F);   // the desktop's button face
     QFrame* m_navBar = nullptr;
     QList<QPushButton*> m_buttons;

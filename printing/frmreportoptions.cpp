@@ -96,6 +96,19 @@ frmReportOptions::frmReportOptions(QWidget* parent) : QDialog(parent)
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 
+    // The desktop's font may be wider than the design's: the window, its frames and options
+    // widen by what the longest caption needs.
+    int extra = 0;
+    for (QRadioButton* o : {optAlphabetical[0], optAlphabetical[1], optDetails[0], optDetails[1]})
+        extra = qMax(extra, o->sizeHint().width() - o->width());
+    if (extra > 0) {
+        for (QRadioButton* o : {optAlphabetical[0], optAlphabetical[1], optDetails[0], optDetails[1]})
+            o->resize(o->width() + extra, o->height());
+        for (QGroupBox* frame : {fraOrder, fraDetails})
+            frame->resize(frame->width() + extra, frame->height());
+        setFixedSize(width() + extra, height());
+    }
+
     // Form_Load
     ApplySchemeToForm(*this);
 }

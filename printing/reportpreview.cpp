@@ -523,9 +523,13 @@ void ReportPreview::Form_Resize()
     VSPrinter1->setGeometry(0, 0, qMax(1, w - side), h);
     const int x = w - side + 10;
     const int labelWidth = side - 16;
-    Label1->setGeometry(x, px(450), labelWidth, px(465) + 12);
-    Label2->setGeometry(x, px(990), labelWidth, px(465) + 12);
-    Label3->setGeometry(x, px(1530), labelWidth, px(645) + 12);
+    // The hints one under another, each as tall as its wrapped text.
+    int top = px(450);
+    for (QLabel* hint : {Label1, Label2, Label3}) {
+        const int height = qMax(hint->heightForWidth(labelWidth), px(465));
+        hint->setGeometry(x, top, labelWidth, height);
+        top += height + px(75);
+    }
     const int bw = px(1230), bh = px(375) + 4;
     const int bx = w - bw - 16;
     cmdClose->setGeometry(bx, h - bh - 12, bw, bh);

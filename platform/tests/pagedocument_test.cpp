@@ -284,13 +284,18 @@ TEST_F(PrintPreviewTest, PagesMoveAndZoomAsTheBarAndMouseSay)
     preview.button(vb::PrintPreview::Button::First)->click();
     EXPECT_EQ(preview.currentPage(), 1);
 
+    // At first the page's width fills the view.
     const int zoom = preview.zoom();
     const int width = preview.pageView()->width();
+    EXPECT_NEAR(width, preview.pageView()->parentWidget()->width(), 30);
     QTest::mouseDClick(preview.pageView(), Qt::LeftButton);
     EXPECT_GT(preview.zoom(), zoom);
     EXPECT_GT(preview.pageView()->width(), width);
+    const int zoomedIn = preview.zoom();
     QTest::mouseDClick(preview.pageView(), Qt::RightButton);
-    EXPECT_EQ(preview.zoom(), zoom);
+    QTest::mouseDClick(preview.pageView(), Qt::RightButton);
+    EXPECT_LT(preview.zoom(), zoomedIn);
+    EXPECT_LT(preview.pageView()->width(), width);
 }
 
 TEST_F(PrintPreviewTest, PrintsThroughThePrinterBusyWhileTheJobRuns)
