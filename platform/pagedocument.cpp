@@ -111,6 +111,7 @@ struct PageDocument::Impl {
     bool started = false;
     bool ended = false;
     bool fixed = false;
+    QHash<QString, Table> formats;   // the columns of each format met so far
     QVector<Table> tables;
     QVector<QVector<Slice>> pages;
     double y = 0;
@@ -119,9 +120,29 @@ struct PageDocument::Impl {
     double left = 0, right = 0, top = 0, bottom = 0;
     QString family;
 
+    // The measures of the body font at one size. Text is neither kerned nor shaped, so a
+    // text's width is the sum of its letters' advances; those of the first 256 characters
+    // are kept at hand.
     struct Metrics {
+        Metrics(const QFont& r, const QFont& b) : regular(r), bold(b)
+        {
+            for (int c = 0; c < 256; ++c) {
+                advance[0][c] = c < 32 ? 0.0 : regular.horizontalAdvance(QChar(c));
+                advance[1][c] = c < 32 ? 0.0 : bold.horizontalAdvance(QChar(c));
+            }
+        }
+        double width(QStringView text, bool isBold) const
+        {
+            const double* table = advance[isBold ? 1 : 0];
+            const QFontMetricsF& fm = isBold ? bold : regular;
+            double w = 0;
+            for (QChar c : text)
+                w += c.unicode() < 256 ? table[c.unicode()] : fm.horizontalAdvance(c);
+            return w;
+        }
         QFontMetricsF regular;
         QFontMetricsF bold;
+        double advance[2][256];
     };
     QHash<int, std::shared_ptr<Metrics>> metrics;
 
@@ -130,8 +151,8 @@ struct PageDocument::Impl {
         const int key = int(std::lround(points * 100));
         auto it = metrics.find(key);
         if (it == metrics.end())
-            it = metrics.insert(key, std::make_shared<Metrics>(Metrics{QFontMetricsF(makeFont(family, points, false)),
-                                                                       QFontMetricsF(makeFont(family, points, true))}));
+            it = metrics.insert(key, std::make_shared<Metrics>(makeFont(family, points, false),
+                                                                makeFont(family, points, true)));
         return **it;
     }
     double lineHeight(double points) { return std::ceil(metricsFor(points).bold.lineSpacing()); }
@@ -185,8 +206,8 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
     auto flow = [&](const QString& piece, bool bold) {
         if (piece.isEmpty())
             return;
-        const QFontMetricsF& fm = bold ? m.bold : m.regular;
-        const double whole = fm.horizontalAdvance(piece);
+        auto measure = [&](QStringView t) { return m.width(t, bold); };
+        const double whole = measure(piece);
         if (x + whole <= avail) {
             add(piece, bold, whole);
             return;
@@ -201,7 +222,7 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
             while (end < n && piece.at(end) == QLatin1Char(' '))
                 ++end;
             QString word = piece.mid(pos, wordEnd - pos);
-            double wordWidth = fm.horizontalAdvance(word);
+            double wordWidth = measure(word);
             if (x > 0 && x + wordWidth > avail) {
                 newLine();
                 if (word.isEmpty()) {   // blanks that end a line are not carried over
@@ -214,18 +235,18 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
                 int lo = 1, hi = int(word.size()) - 1;
                 while (lo < hi) {
                     const int mid = (lo + hi + 1) / 2;
-                    if (fm.horizontalAdvance(word.left(mid)) <= avail - x)
+                    if (measure(QStringView(word).left(mid)) <= avail - x)
                         lo = mid;
                     else
                         hi = mid - 1;
                 }
-                add(word.left(lo), bold, fm.horizontalAdvance(word.left(lo)));
+                add(word.left(lo), bold, measure(QStringView(word).left(lo)));
                 newLine();
                 word.remove(0, lo);
-                wordWidth = fm.horizontalAdvance(word);
+                wordWidth = measure(word);
             }
             const QString token = word + piece.mid(wordEnd, end - wordEnd);
-            add(token, bold, fm.horizontalAdvance(token));
+            add(token, bold, measure(token));
             pos = end;
         }
     };
@@ -307,6 +328,7 @@ void PageDocument::StartDoc()
     d->tables.clear();
     d->pages.clear();
     d->metrics.clear();
+    d->formats.clear();
     d->started = true;
     d->ended = false;
     d->fixed = false;
@@ -353,11 +375,20 @@ bool PageDocument::isEnded() const
 void PageDocument::Paragraph(const QString& text)
 {
     fixGeometry();
+    // One column across the page, shared by every paragraph (the empty format's entry).
+    auto shape = d->formats.constFind(QString());
+    if (shape == d->formats.cend()) {
+        Table across;
+        across.left = {0};
+        across.width = {qMax(1.0, d->pageWidth - d->left - d->right)};
+        across.mark = {0};
+        shape = d->formats.insert(QString(), across);
+    }
     Table t;
     t.paragraph = true;
-    t.left = {0};
-    t.width = {qMax(1.0, d->pageWidth - d->left - d->right)};
-    t.mark = {0};
+    t.left = shape->left;
+    t.width = shape->width;
+    t.mark = shape->mark;
     t.fontSize = FontSize;
     t.fontBold = FontBold;
     t.padX = t.padY = 0;
@@ -372,33 +403,43 @@ void PageDocument::Paragraph(const QString& text)
 void PageDocument::AddTable(const QString& format, const TableRows& heading, const TableRows& body)
 {
     fixGeometry();
-    const QList<ColumnFormat> columns = ParseColumnFormat(format);
-    double total = 0;
-    for (const ColumnFormat& c : columns)
-        total += c.width;
-    // A table wider than the space between the margins gives the excess up from its
-    // widest column while that keeps half its width, else from every column in proportion.
-    const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
-    QVector<double> widths;
-    for (const ColumnFormat& c : columns)
-        widths << c.width;
-    if (total > printable) {
-        const auto widest = std::max_element(widths.begin(), widths.end());
-        if (*widest - (total - printable) >= *widest / 2) {
-            *widest -= total - printable;
-        } else {
-            for (double& w : widths)
-                w *= printable / total;
+    // Reports give the same few formats again and again: their columns are worked out once
+    // and shared by every table of that format.
+    auto known = d->formats.constFind(format);
+    if (known == d->formats.cend()) {
+        const QList<ColumnFormat> columns = ParseColumnFormat(format);
+        double total = 0;
+        QVector<double> widths;
+        for (const ColumnFormat& c : columns) {
+            total += c.width;
+            widths << c.width;
         }
+        // A table wider than the space between the margins gives the excess up from its
+        // widest column while that keeps half its width, else from every column in proportion.
+        const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
+        if (total > printable) {
+            const auto widest = std::max_element(widths.begin(), widths.end());
+            if (*widest - (total - printable) >= *widest / 2) {
+                *widest -= total - printable;
+            } else {
+                for (double& w : widths)
+                    w *= printable / total;
+            }
+        }
+        Table shape;
+        double x = 0;
+        for (int i = 0; i < columns.size(); ++i) {
+            shape.left << x;
+            shape.width << widths[i];
+            shape.mark << columns[i].mark;
+            x += widths[i];
+        }
+        known = d->formats.insert(format, shape);
     }
     Table t;
-    double x = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        t.left << x;
-        t.width << widths[i];
-        t.mark << columns[i].mark;
-        x += widths[i];
-    }
+    t.left = known->left;
+    t.width = known->width;
+    t.mark = known->mark;
     t.border = TableBorder != 0;
     t.fontSize = FontSize;
     t.fontBold = FontBold;
