@@ -1,6 +1,7 @@
 #include "benchdata.h"
 
 #include "platform/msgbox.h"
+#include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 
 #include <QApplication>
@@ -130,6 +131,16 @@ void prepareProgram()
         std::abort();
         return 0;
     });
+}
+
+void useDataFile(const QString& path)
+{
+    qv::gstrConnection = connectionString(path);
+    qv::gstrDataSource = path;
+    qv::gstrDataExt = ".dat";
+    qv::SetDialect(adodb::Backend::File);
+    qv::gstrCurrentUser = "Anna";
+    qv::gstrSortOrder = "CompanyId";
 }
 
 QString connectionString(const QString& path)

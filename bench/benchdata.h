@@ -20,6 +20,11 @@ QString connectionString(const QString& path);
 // for a person (one that appears ends the run).
 void prepareProgram();
 
+// Points the program at a data file, as start-up and the diary log-on do before the main
+// window loads: the connection, the data file's dialect, the diary user Anna and the sort
+// order by key.
+void useDataFile(const QString& path);
+
 // Field values of the n-th generated company (shared by the inserting benchmarks).
 struct CompanyValues {
     QString reference, company, address1, town, county, postalCode, country, telephone, notes;

@@ -41,12 +41,7 @@ double peakResidentMB()
 void prepareStart(const QString& dataFile)
 {
     prepareProgram();
-    qv::gstrConnection = connectionString(dataFile);
-    qv::gstrDataSource = dataFile;
-    qv::gstrDataExt = ".dat";
-    qv::SetDialect(adodb::Backend::File);
-    qv::gstrCurrentUser = "Anna";
-    qv::gstrSortOrder = "CompanyId";
+    useDataFile(dataFile);
 }
 
 void BM_OpenMainWindow(benchmark::State& state)

@@ -45,13 +45,7 @@ frmCompanies& windowOn(int companies)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (!frmCompanies::isLoaded()) {
-        const QString dataFile = dataFileWithCompanies(companies);
-        qv::gstrConnection = connectionString(dataFile);
-        qv::gstrDataSource = dataFile;
-        qv::gstrDataExt = ".dat";
-        qv::SetDialect(adodb::Backend::File);
-        qv::gstrCurrentUser = "Anna";
-        qv::gstrSortOrder = "CompanyId";
+        useDataFile(dataFileWithCompanies(companies));
         loadedOn = companies;
     }
     return frmCompanies::instance();

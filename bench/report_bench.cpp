@@ -91,12 +91,7 @@ QString fileWithChildren(int companies, int perCompany, bool calls)
 void prepareReport(const QString& dataFile)
 {
     prepareProgram();
-    qv::gstrConnection = connectionString(dataFile);
-    qv::gstrDataSource = dataFile;
-    qv::gstrDataExt = ".dat";
-    qv::SetDialect(adodb::Backend::File);
-    qv::gstrCurrentUser = "Anna";
-    qv::gstrSortOrder = "CompanyId";
+    useDataFile(dataFile);
     qv::gstrReportFilter.clear();
     qv::gstrReportSubFilter.clear();
     qv::gblnFullDetails = true;
