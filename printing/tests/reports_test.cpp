@@ -7,6 +7,7 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 using namespace qvtest;
@@ -281,6 +282,45 @@ TEST_P(Reports, NothingToPrint)
         EXPECT_TRUE(windows.shown().isEmpty());
         EXPECT_FALSE(preview.isVisible());
     }
+}
+
+// A failure while composing is told under the window's title; the window then shows what it
+// had composed.
+TEST_P(Reports, AFailureWhileComposingIsToldAndTheWindowStillShows)
+{
+    const long id = acme();
+    addCall(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+    const struct {
+        Report report;
+        const char* filter;
+        const char* subFilter;
+        const char* title;
+    } cases[] = {
+        {Report::Companies, " WHERE NoSuchColumn = 1", "", "Form Companies Preview"},
+        {Report::Requests, "", " AND NoSuchColumn = 1", "Form Requests Preview"},
+        {Report::Calls, "", " AND NoSuchColumn = 1", "Form Calls Preview"},
+        {Report::Contacts, "", " AND NoSuchColumn = 1", "Form Contacts Preview"},
+    };
+    for (const auto& c : cases) {
+        qv::gstrReportFilter = c.filter;
+        qv::gstrReportSubFilter = c.subFilter;
+        MsgBoxScript boxes;
+        ReportPreview preview(c.report);
+        ASSERT_EQ(boxes.count(), 1) << c.title;
+        EXPECT_EQ(boxes.last().title, c.title);
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly);
+        EXPECT_TRUE(boxes.last().prompt.contains("NoSuchColumn")) << boxes.last().prompt.toStdString();
+        EXPECT_FALSE(QApplication::overrideCursor());
+        ModalScript windows;
+        windows.expect(preview.objectName(), [](QDialog& d) { static_cast<ReportPreview&>(d).cmdClose->click(); });
+        vb::ShowModal(preview);
+        EXPECT_EQ(windows.shown().size(), 1) << c.title;
+    }
+    // The contacts report had written the company's block before its child query failed.
+    qv::gstrReportFilter.clear();
+    MsgBoxScript boxes;
+    ReportPreview contacts(Report::Contacts);
+    EXPECT_TRUE(textOf(contacts).contains("Details for Acme Ltd"));
 }
 
 // Close does nothing while a print job runs, except in the requests report.
