@@ -48,6 +48,21 @@ struct DataControl::Binding {
         return QVariant(text);
     }
 
+    // A box takes no more characters than its text column holds, so typing and pasting
+    // stop there; a value stored longer than that (a data file does not enforce widths)
+    // is still shown whole, and can only be shortened.
+    void limit(int width, const QVariant& v) const
+    {
+        QLineEdit* line = kind == Line ? static_cast<QLineEdit*>(box)
+                          : kind == Combo ? static_cast<QComboBox*>(box)->lineEdit()
+                                          : nullptr;
+        if (!line)
+            return;
+        constexpr int unlimited = 32767;   // a line box's own limit
+        const int stored = int(FormatFieldValue(v, DisplayFormat(box)).size());
+        line->setMaxLength(width > 0 ? std::min(unlimited, std::max(width, stored)) : unlimited);
+    }
+
     void show(const QVariant& v) const
     {
         const QString text = FormatFieldValue(v, DisplayFormat(box));
@@ -247,13 +262,19 @@ void DataControl::showBox(Binding& b)
 {
     Showing showing(m_showing);
     QVariant v;
-    if (hasCurrentRow()) {
+    int width = 0;
+    if (m_rs.isOpen()) {
         try {
-            v = m_rs.fields(b.field).value();
+            const adodb::Field f = m_rs.fields(b.field);
+            if (f.kind() == adodb::FieldKind::Text)
+                width = f.definedSize();
+            if (hasCurrentRow())
+                v = f.value();
         } catch (const adodb::AdoError&) {
             // A field the record source does not have, or a row gone: the box stays empty.
         }
     }
+    b.limit(width, v);
     b.show(v);
 }
 

@@ -11,10 +11,11 @@
 // current row changes they show its values (in each box's display format, see
 // boundcontrols.h); when a box's text changes, by the user or by code, the value is
 // written into the current row's field. The first change of a stored row raises
-// WillChangeRecord with adRsnFirstChange before it is written. A value the field refuses
-// (text in a date field, text too long for its column) is held in the box as typed, and
-// the next Update, or move that must commit the row, fails with "Operation was canceled."
-// and puts the field's value back in that box.
+// WillChangeRecord with adRsnFirstChange before it is written. A line box (and a combo's
+// line) bound to a text column takes at most the column's declared width, so typing and
+// pasting stop there. A value the field refuses (text in a date field) is held in the box
+// as typed, and the next Update, or move that must commit the row, fails with "Operation
+// was canceled." and puts the field's value back in that box.
 //
 // Everything the program does to the rows goes through Recordset(), so that the boxes
 // follow and the notifications are raised: moves raise MoveComplete; saving, adding,

@@ -89,6 +89,10 @@ void AddNewRecord()
             reference->setText(reference->text() + QStringLiteral("auto"));
         } else if (lower.contains(QStringLiteral("prospectid")) || lower.contains(QStringLiteral("categorytype"))) {
             vb::MsgBox(lookupRefusedText(), vb::vbExclamation, QStringLiteral("Delete Error"));
+        } else if (d.contains(QStringLiteral("Operation was canceled"))) {
+            // A value of the wrong type held the row being left; the user is told that it
+            // was deleted, and the company stays shown to enter it again.
+            vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Action Cancelled"));
         } else {
             errorBox(e, QString(), QStringLiteral("AddNewRecord"));
         }

@@ -162,10 +162,7 @@ void cmdNavigate_Click(int Index)
                 return;
             }
             if (d.contains(QStringLiteral("Operation was canceled"))) {
-                vb::MsgBox(QStringLiteral("An incorrect type of data has been entered on this record.") + Cr
-                               + QStringLiteral("If it is a date format field, then a valid date must be entered.") + Cr
-                               + QStringLiteral("The invalid field entry has been deleted, please enter the information again."),
-                           vb::vbExclamation, QStringLiteral("Navigation Cancelled"));
+                vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Navigation Cancelled"));
                 return;
             }
             if (d.contains(QStringLiteral("locked"))) {

@@ -57,6 +57,10 @@ QString historyCaption(const QVariant& name, const QVariant& reference);
 // row's status or category.
 QString lookupRefusedText();
 
+// "An incorrect type of data has been entered on this record. ... please enter the
+// information again.": a value a box held was refused, and deleted from the box.
+QString wrongTypeText();
+
 // "An error has occurred. ... then input your changes again, if necessary.": a new row
 // met another user's change of the row it commits.
 QString addConflictText();

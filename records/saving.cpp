@@ -35,13 +35,6 @@ QString closingConflictText()
         + QStringLiteral("Company and Extras pages, input your changes again if necessary, and then close again.");
 }
 
-QString wrongTypeText()
-{
-    return QStringLiteral("An incorrect type of data has been entered on this record.") + Cr
-        + QStringLiteral("If it is a date format field, then a valid date must be entered.") + Cr
-        + QStringLiteral("The invalid field entry has been deleted, please enter the information again.");
-}
-
 QString noWriteText()
 {
     return QStringLiteral("You do not appear to have read and write permissions to access the folder where the ")
@@ -66,6 +59,13 @@ QString lookupRefusedText()
         + QStringLiteral("or edit an existing one. If you do not ") + Cr
         + QStringLiteral("want a specific value, create another entry") + Cr
         + QStringLiteral("such as None or Not Applicable.");
+}
+
+QString wrongTypeText()
+{
+    return QStringLiteral("An incorrect type of data has been entered on this record.") + Cr
+        + QStringLiteral("If it is a date format field, then a valid date must be entered.") + Cr
+        + QStringLiteral("The invalid field entry has been deleted, please enter the information again.");
 }
 
 } // namespace qv::rec

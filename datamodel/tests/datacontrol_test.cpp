@@ -203,7 +203,6 @@ TEST_P(DataControlTest, RefusedValueCancelsTheSave)
 {
     const struct { QLineEdit Page::*box; const char* typed; const char* shownAfter; } cases[] = {
         {&Page::firstContact, "next Tuesday", "1 March 2020"},
-        {&Page::reference, "R-0123456789012345678901234567890123456789012345678", "R1"},   // 51 characters
     };
     for (const auto& c : cases) {
         Page page(connectionString());
@@ -225,6 +224,18 @@ TEST_P(DataControlTest, RefusedValueCancelsTheSave)
         // The refused text announced the first change; nothing else did.
         EXPECT_EQ(page.seen.changes.count(vb::adRsnFirstChange), 1) << c.typed;
     }
+}
+
+TEST_P(DataControlTest, ATextBoxTakesAtMostItsColumnsWidth)
+{
+    Page page(connectionString());
+    // Reference is 50 characters wide: the 51st never reaches the box, nor the row.
+    type(page.reference, "R-0123456789012345678901234567890123456789012345678");
+    EXPECT_EQ(page.reference.text(), "R-012345678901234567890123456789012345678901234567");
+    page.rs().update();
+    EXPECT_EQ(stored("Reference", "R-012345678901234567890123456789012345678901234567"),
+              "R-012345678901234567890123456789012345678901234567");
+    EXPECT_TRUE(page.seen.errors.isEmpty());
 }
 
 TEST_P(DataControlTest, MovingCommitsThePendingChange)

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -190,6 +192,48 @@ TEST_F(AddingCompany, OnABlankFileTheFirstAndSecondCompaniesAreAddedThroughThePa
     QTest::mouseClick(w.cmdNavigate[3], Qt::LeftButton);
     EXPECT_EQ(text(w.txtFields[1]), "Brook & Co");
     EXPECT_EQ(w.txtCount->text(), "Record: 2 of 2");
+}
+
+// A name pasted longer than its column on a blank data file: the box takes what the column
+// holds, and the company is stored with it, never as an empty row.
+TEST_F(AddingCompany, ANamePastedTooLongIsCutToItsColumnAndTheCompanyIsStored)
+{
+    frmCompanies& w = load();
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.tabPages->setCurrentPage(1);
+    MsgBoxScript boxes;
+    w.tool("AStandard", "miBAddNew").action()->trigger();
+    const QString pasted = QString("0123456789").repeated(30);
+    QGuiApplication::clipboard()->setText(pasted);
+    w.txtFields[1]->setFocus();
+    QTest::keySequence(w.txtFields[1], QKeySequence::Paste);
+    EXPECT_EQ(text(w.txtFields[1]), pasted.left(100));
+    QTest::mouseClick(w.cmdNavigate[0], Qt::LeftButton);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(count("SELECT * FROM Company"), 1);
+    EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ?", {pasted.left(100)}), 1);
+    EXPECT_EQ(text(w.txtFields[1]), pasted.left(100));
+}
+
+TEST_F(AddingCompany, AnEntryOfTheWrongTypeStopsAddNewWithItsMessage)
+{
+    exec("ALTER TABLE Company ADD Renewal" + qvdm::userFieldType(qv::gBackend, true));
+    exec("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES ('Renewal', -1, 1)");
+    const long id = addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    type(w.txtUserDefined[0], "soon");
+    MsgBoxScript boxes;
+    qv::AddNewRecord();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Action Cancelled");
+    EXPECT_EQ(boxes.last().prompt, "An incorrect type of data has been entered on this record.\rIf it is a date format "
+                                   "field, then a valid date must be entered.\rThe invalid field entry has been deleted, "
+                                   "please enter the information again.");
+    EXPECT_NE(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::Add);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    EXPECT_EQ(w.txtUserDefined[0]->text(), "");
+    EXPECT_EQ(count("SELECT * FROM Company"), 1);
 }
 
 } // namespace

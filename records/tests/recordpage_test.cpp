@@ -5,6 +5,9 @@
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -115,6 +118,18 @@ TEST_F(RecordPage, AFilterTheBackEndCannotRunIsAnErrorInTheSearchCriteria)
     EXPECT_EQ(boxes.last().title, "Error");
 }
 
+TEST_F(RecordPage, ANameStoredLongerThanItsColumnIsShownWholeAndIsNoChange)
+{
+    // The data file does not hold a text to its column's width; such a value came in
+    // from elsewhere and must not be cut short by being shown.
+    const QString longName = QString("Long name ").repeated(15);
+    addCompany(longName, "L1");
+    frmCompanies& w = load();
+    EXPECT_EQ(text(w.txtFields[1]), longName);
+    bool notes = false;
+    EXPECT_FALSE(qv::CheckRecordChanged(notes));
+}
+
 using RecordPageOnBackEnds = RecordBackendTest;
 
 TEST_P(RecordPageOnBackEnds, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStamp)
@@ -149,6 +164,44 @@ TEST_P(RecordPageOnBackEnds, EditedNotesRaiseTheNotesFlagOnAServerOnly)
     EXPECT_TRUE(qv::CheckRecordChanged(notes));
     EXPECT_EQ(notes, onServer());
     w.UndoChanges();
+}
+
+TEST_P(RecordPageOnBackEnds, BoxesTakeAtMostTheirColumnsWidthWhenTypedOrPasted)
+{
+    exec("ALTER TABLE Company ADD Region" + qvdm::userFieldType(qv::gBackend, false));
+    exec("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES ('Region', 0, 1)");
+    const long id = addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    const struct {
+        QLineEdit* box;
+        const char* column;
+        int width;
+    } boxes[] = {
+        {static_cast<QLineEdit*>(w.txtFields[1]), "Company", 100},   {static_cast<QLineEdit*>(w.txtFields[2]), "Department", 100},
+        {static_cast<QLineEdit*>(w.txtFields[3]), "Address1", 85},   {static_cast<QLineEdit*>(w.txtFields[6]), "Town", 85},
+        {static_cast<QLineEdit*>(w.txtFields[7]), "County", 50},     {static_cast<QLineEdit*>(w.txtFields[8]), "PostalCode", 20},
+        {static_cast<QLineEdit*>(w.txtFields[0]), "Website", 255},   {w.txtUserDefined[0], "Region", 255},
+    };
+    const QString typed = QString("abcdefghij").repeated(30);
+    for (const auto& b : boxes) {
+        b.box->clear();
+        QTest::keyClicks(b.box, typed);
+        EXPECT_EQ(b.box->text(), typed.left(b.width)) << b.column;
+    }
+    // Pasting stops at the same place.
+    QGuiApplication::clipboard()->setText(QString(300, u'P'));
+    w.txtFields[1]->setFocus();
+    static_cast<QLineEdit*>(w.txtFields[1])->clear();
+    QTest::keySequence(w.txtFields[1], QKeySequence::Paste);
+    EXPECT_EQ(text(w.txtFields[1]), QString(100, u'P'));
+
+    MsgBoxScript shown;
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(stored(id, "Company").toString(), QString(100, u'P'));
+    for (const auto& b : boxes)
+        if (QString(b.column) != "Company")
+            EXPECT_EQ(stored(id, b.column).toString(), typed.left(b.width)) << b.column;
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RecordPageOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
