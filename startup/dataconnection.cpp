@@ -197,8 +197,7 @@ int DataConnection::step(int n)
         CheckLogon();
         return 9;
     case 9:
-        m_lastWorking = Base64Dec(StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey,
-                                                             QStringLiteral("LW"))));
+        m_lastWorking = decodedSetting(QStringLiteral("LW"));
         return 10;
     case 10:
         if (gstrDataExt.compare(QStringLiteral(".ofl"), Qt::CaseInsensitive) == 0) {
@@ -313,8 +312,14 @@ int DataConnection::recover(int failed, long number, const QString& description)
     }
     if (number == vb::err::SettingMissing
         && (description == QLatin1String("LW") || description == QLatin1String("LO"))) {
-        writeMachine(QStringLiteral("LW"), Base64Enc(*settingDefault(*findSettingKey(QStringLiteral("LW")))));
-        writeMachine(QStringLiteral("LO"), Base64Enc(*settingDefault(*findSettingKey(QStringLiteral("LO")))));
+        // A missing "LW" brings its companion with it; a damaged "LO" is repaired alone, so
+        // the way the last run ended ("Offline") is kept and its work still merged.
+        const auto writeDefault = [](const QString& key) {
+            writeMachine(key, Base64Enc(*settingDefault(*findSettingKey(key))));
+        };
+        if (description == QLatin1String("LW"))
+            writeDefault(QStringLiteral("LW"));
+        writeDefault(QStringLiteral("LO"));
         return failed;
     }
     if (number == vb::err::SettingMissing && description == QLatin1String("SortOrder")) {

@@ -146,25 +146,33 @@ QString Base64Dec(const QString& text, bool* ok)
     const QByteArray in = text.toLatin1();
     if (in.size() % 4 != 0)
         return fail();
+    // Padding: one or two "=" that end the text, and nothing after them.
+    const qsizetype pad = in.endsWith("==") ? 2 : (in.endsWith('=') ? 1 : 0);
     const auto& value = base64Values();
     QByteArray out;
     out.reserve(in.size() / 4 * 3);
     for (qsizetype i = 0; i < in.size(); i += 4) {
-        const int k1 = value[static_cast<quint8>(in[i])];
-        const int k2 = value[static_cast<quint8>(in[i + 1])];
-        const int k3 = value[static_cast<quint8>(in[i + 2])];
-        const int k4 = value[static_cast<quint8>(in[i + 3])];
-        const int first = (k1 << 2) | (k2 >> 4);
-        if (first > 255)
-            return fail();   // a character outside the alphabet leads the group
-        out += static_cast<char>(first);
-        out += static_cast<char>(((k2 & 15) << 4) | (k3 >> 2));
-        out += static_cast<char>(((k3 << 6) & 255) | k4);
+        const bool last = i + 4 == in.size();
+        int k[4];
+        for (int j = 0; j < 4; ++j) {
+            k[j] = value[static_cast<quint8>(in[i + j])];
+            const bool padding = last && j >= 4 - pad;
+            if (padding ? in[i + j] != '=' : k[j] > 63)
+                return fail();
+            if (padding)
+                k[j] = 0;
+        }
+        out += static_cast<char>((k[0] << 2) | (k[1] >> 4));
+        out += static_cast<char>(((k[1] & 15) << 4) | (k[2] >> 2));
+        out += static_cast<char>(((k[2] << 6) & 255) | k[3]);
     }
-    if (in.size() >= 2 && in[in.size() - 2] == '=')
-        out.chop(2);
-    else if (in.endsWith('='))
-        out.chop(1);
+    if (pad > 0) {
+        // The bits of the last character that no byte takes must be clear.
+        const int lastValue = value[static_cast<quint8>(in[in.size() - pad - 1])];
+        if ((pad == 2 && (lastValue & 15) != 0) || (pad == 1 && (lastValue & 3) != 0))
+            return fail();
+        out.chop(pad);
+    }
     if (ok)
         *ok = true;
     return QString::fromLatin1(out);

@@ -55,8 +55,9 @@ QString Base64Enc(const QString& text);
 QString Base64DecFailure();
 
 // Decodes Base64 back into single-byte text. A damaged value (a length that is not a
-// multiple of four, or a character outside the alphabet at the first place of a group)
-// gives Base64DecFailure() and sets *ok to false; callers treat the setting as missing.
+// multiple of four, a character outside the alphabet, padding anywhere but in its place
+// at the end, or stray bits before it) gives Base64DecFailure() and sets *ok to false;
+// callers treat the setting as missing.
 QString Base64Dec(const QString& text, bool* ok = nullptr);
 
 } // namespace qv

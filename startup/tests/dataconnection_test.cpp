@@ -105,17 +105,38 @@ TEST_F(DataConnection, AFolderWithoutTheDataFileOpensTheOfflineCopyAndWarnsByDay
     EXPECT_EQ(machine("Folder"), folder);
 }
 
-TEST_F(DataConnection, ALastConnectionThatIsNoDateIsRepairedLikeAMissingOne)
+TEST_F(DataConnection, ADamagedLastConnectionIsRepairedAloneLikeAMissingOne)
 {
     const QString folder = tmp.filePath("empty");
     QDir().mkpath(folder);
     usedMachine(folder);
     makeDataFile(offlineCopy(), {"Anna"});
-    setMachine("LO", qv::Base64Enc("not a date"));
+    // The last run ended on the offline copy: that must survive the repair, or the
+    // offline work would never be merged.
+    for (const QString& damaged : {qv::Base64Enc("not a date"), QStringLiteral("QUJ$"), QStringLiteral("MTIvMDEvMjAyNA=x")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        setMachine("LW", qv::Base64Enc("Offline"));
+        setMachine("LO", damaged);
+        MsgBoxScript boxes;
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Working Disconnected From The Network"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("You were last connected to the main data 1 day ago."));
+        EXPECT_EQ(machine("LO"), lastOnline(1));
+        EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+        releaseMainWindow();
+    }
+}
+
+TEST_F(DataConnection, ADamagedLastWayOfWorkingIsRepairedLikeAMissingOne)
+{
+    const QString folder = tmp.filePath("data");
+    usedMachine(folder);
+    makeDataFile(folder + "/QVData.dat", {"Anna"});
+    setMachine("LW", "T2ZmbGluZQ=!");   // "Offline", damaged
     MsgBoxScript boxes;
     qv::InitialiseDataConnection();
-    ASSERT_EQ(titles(boxes.shown()), QStringList{"Working Disconnected From The Network"});
-    EXPECT_TRUE(boxes.last().prompt.startsWith("You were last connected to the main data 1 day ago."));
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
     EXPECT_EQ(machine("LO"), lastOnline(1));
 }
 

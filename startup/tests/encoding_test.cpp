@@ -48,8 +48,10 @@ TEST(Base64, EveryByteRoundTripsAndPaddingFollowsTheLength)
 TEST(Base64, DamagedValueGivesTheFailureTextAndEndsNothing)
 {
     // Each is damaged: lengths that are not a multiple of four (which must not end the
-    // program), and a character outside the alphabet leading a group.
-    for (const char* code : {"T25sa", "T", "T25saW5", "!25saW5l", "T25s*W5l", "====", "T25s W5l"}) {
+    // program), a character outside the alphabet anywhere in a group, and padding that
+    // stands anywhere but at the end or holds more than two characters.
+    for (const char* code : {"T25sa", "T", "T25saW5", "!25saW5l", "T25s*W5l", "====", "T25s W5l", "QUJ$", "QU$J",
+                             "T25saW5!", "Q===", "QU=J", "Zg==Zm8=", "T25s=W5l", "Zm=="}) {
         bool ok = true;
         EXPECT_EQ(Base64Dec(code, &ok), Base64DecFailure()) << code;
         EXPECT_FALSE(ok) << code;
