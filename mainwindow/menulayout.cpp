@@ -17,7 +17,7 @@ struct Item {
     bool visible = true;
     bool enabled = true;
 };
-const Item Separator{"", nullptr};
+const Item Separator{"miSeparator", nullptr};
 
 struct Menu {
     const char* band;

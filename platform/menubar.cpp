@@ -62,7 +62,7 @@ void checkTables(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
             badTable("tool \"" + t.name + "\" stands on unknown band \"" + t.band + "\"");
         if (t.name.isEmpty() && !t.separator)
             badTable("a tool of band \"" + t.band + "\" has no name");
-        if (!t.name.isEmpty()) {
+        if (!t.name.isEmpty() && !t.separator) {   // separators may share a name
             const QString key = t.band + QChar(0) + t.name;
             if (placed.contains(key))
                 badTable("tool \"" + t.name + "\" stands twice on band \"" + t.band + "\"");

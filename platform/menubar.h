@@ -42,7 +42,7 @@ struct BandSpec {
 
 struct ToolSpec {
     QString band{};        // the band that shows the tool
-    QString name{};        // the command's name; may be empty only for a separator
+    QString name{};        // the command's name; separators may be unnamed or share a name
     QString caption{};     // "&" marks the access key
     QString opens{};       // a menu band: the sub-menu (on a menu) or drop-down (on a toolbar)
     QString tipText{};

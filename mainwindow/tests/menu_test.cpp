@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
@@ -26,37 +27,163 @@ namespace {
 
 using Menus = MainWindowEnv;
 
-TEST(MenuLayout, TheBarTakesTheTablesAndShowsEveryToolWithItsCaptionAndStartState)
+// The layout of the bar as the program's users know it: every band with its caption, kind
+// and start state, and every tool in order with its caption, sub-band and start state.
+// A tool is written "caption|name", then "|>band" when it opens a band and "|hidden" or
+// "|disabled" for its start state; "-" is a separator named "miSeparator".
+struct BandRow {
+    const char* name;
+    const char* caption;
+    vb::BandKind kind;
+    QStringList tools;
+    bool shown = true;
+};
+
+const QList<BandRow>& designedBands()
+{
+    using K = vb::BandKind;
+    static const QStringList back{"Back|miBBack|>miLastViewed|disabled"};
+    static const QString addNew = "Add New|miBAddNew", undo = "Undo|miBUndo", del = "Delete|miBDelete",
+                         search = "Search|miBSearch", due = "Calls Due|miBCallsDue", refresh = "Refresh|miBRefresh",
+                         help = "Help|miBHelp", openFile = "Open File|miBOpenFile", today = "Show Today|miBShowToday";
+    static const QList<BandRow> rows = {
+        {"Menu Bar", "Menu Bar", K::MenuBar,
+         {"&File|miFile|>miFile", "&Edit|miEdit|>miEdit", "&Diary|miDiary|>miDiary", "&Tools|miTools|>miTools",
+          "&Help|miHelp|>miHelp", "EMail|miEMail|>miEMail|hidden", "Appt|miAppt|>miAppt|hidden",
+          "Chart|miChart|>miChart|hidden"}},
+        {"miFile", "&File", K::Menu,
+         {"&Backup Data|miBackupData", "&Export Data|miExportData", "&Import Data|miImportData",
+          "&Connect to Data File|miChangeDataFile", "-", "&Print|miPrint|>miPrint", "-", "E&xit|miExit"}},
+        {"miPrint", "&Print", K::Menu,
+         {"Company &Details|miCompanyDetails|>miCompanyDetails", "&Contacts|miContacts|>miContacts",
+          "&Calls|miCalls|>miCalls", "&Requests|miRequests|>miRequests", "C&harts|miChartPrint|>miChartPrint",
+          "&Sales...|miSalesPrint", "-", "&Address Labels|miAddressLabels|>miAddressLabels",
+          "&Calls Due...|miCallsDue", "-", "Appointments for period|miAppointmentsPeriod", "Planner|miPlanner|hidden"}},
+        {"miCompanyDetails", "Company &Details", K::Menu,
+         {"All Companies|miAllCompaniesCompany", "Current Company Only|miCurrentCompanyOnlyCompany"}},
+        {"miContacts", "&Contacts", K::Menu,
+         {"All Contacts|miAllContacts", "&Current Company Contacts Only|miCurrentCompanyContactsOnly",
+          "&Selected Contacts Only|miCurrentCompanySelectedContactsOnly"}},
+        {"miCalls", "&Calls", K::Menu,
+         {"All Calls|miAllCalls", "All Calls Actioned|miAllCallsActioned", "All Calls Not Actioned|miAllCallsNotActioned",
+          "All Inbound Calls|miAllInboundCalls", "All Outbound Calls|miAllOutboundCalls",
+          "Current Company Calls only|miCurrentCompanyCallsonly", "Selected Calls only|miCurrentSelectedCompanyCallsonly"}},
+        {"miRequests", "&Requests", K::Menu,
+         {"All Requests|miAllRequests", "All Requests Actioned|miAllRequestsActioned",
+          "All Requests Not Actioned|miAllRequestsNotActioned", "Current Company Requests only|miCurrentCompanyRequestsonly",
+          "Selected Requests only|miCurrentSelectedCompanyRequestsonly"}},
+        {"miAddressLabels", "&Address Labels", K::Menu,
+         {"All Companies|miAllCompaniesLabels", "&Current Company Only|miCurrentCompanyOnlyLabels"}},
+        {"miEdit", "&Edit", K::Menu,
+         {"Cu&t|miCut", "&Copy|miCopy", "&Paste|miPaste", "-", "Cut Appointment|miCutAppt",
+          "Copy Appointment|miCopyAppt", "Paste Appointment|miPasteAppt|disabled", "-miSep5",
+          "Copy Chart|miCopyChart|hidden", "Copy Company Address|miCopyCompanyAddress"}},
+        {"miDiary", "&Diary", K::Menu, {"&Appointments|miAppointments|>miAppointments", "&Tasks|miTasks|>miTasks"}},
+        {"miAppointments", "&Appointments", K::Menu,
+         {"With selected contact|miWithselectedcontact|>miWithselectedcontact", "New Single|miNewSingle",
+          "New All Day|miNewAllDay", "New Repeating|miNewRepeating", "New Meeting|miNewMeeting",
+          "&Import from Outlook|miImportfromOutlook", "Delete|miDeleteAppt"}},
+        {"miWithselectedcontact", "With selected contact", K::Menu,
+         {"New Single|miNewSingleThis", "New All Day|miNewAllDayThis", "New Repeating|miNewRepeatingThis"}},
+        {"miTasks", "&Tasks", K::Menu, {"Add &Task|miAddTask", "&Delete|miDeleteTask"}},
+        {"miTools", "&Tools", K::Menu,
+         {"&Sort|miSort|>miSort", "-", "&Find Duplicate Entries|miFindDups",
+          "Clear All &Marked for Selection Fields|miClearAllMarkedforSelectionFields",
+          "Clear All &Last Mailed Fields|miClearLastMailed",
+          "&Delete Currently Filtered Records|miDeleteCurrentlyFilteredRecords", "-",
+          "Prepare &EMail List|miPrepareEMailList", "-", "&Customize...|miOptions"}},
+        {"miSort", "&Sort", K::Menu,
+         {"Order of Entry - &Default|miOrderofEntry-Default", "Company Name - A to Z|miCompanyName-AtoZ",
+          "Company Name - Z to A|miCompanyName-ZtoA"}},
+        {"miHelp", "&Help", K::Menu, {"&Help Topics|miHelpTopics", "&About Quorvia|miAboutQuorvia"}},
+        {"miEMail", "EMail", K::Menu,
+         {"Send email to this contact|miSendContactEMail",
+          "Make appointment with this contact|miMakeApptContact|>miMakeAppointmentWithThisContact",
+          "Edit contact details|miEditcontactdetails", "Delete contact|miDeletecontact",
+          "Add new contact|miAddnewcontact", "&Move contact to another company|miMoveContactCompany",
+          "Cancel Contact Move|miCancelContactMove|hidden"}},
+        {"miMakeAppointmentWithThisContact", "Make appointment with this contact", K::Menu,
+         {"New &Single|miNewSingleThis", "New &Repeating|miNewRepeatingThis", "New &All Day|miNewAllDayThis"}},
+        {"miAppt", "Appt", K::Menu, {"&View Contact|miViewContact"}},
+        {"miChart", "Chart", K::Menu,
+         {"Copy chart|miCopychart", "Print chart|miPrintchart", "Show All Chart|miShowAllChart"}},
+        {"miChartPrint", "Charts", K::Menu,
+         {"All Company Sales|miPrintChartAll", "Current Company Sales|miPrintChartCurrent"}},
+        {"AStandard", "Standard", K::Toolbar,
+         back + QStringList{addNew, undo, del, search, "Copy Address|miBCopyAddress", due, refresh, help}},
+        {"AQuickFind", "QuickFind", K::Toolbar, back + QStringList{search, due, refresh, help}, false},
+        {"AMailing", "Mailing", K::Toolbar, back + QStringList{addNew, openFile, del, search, due, refresh, help}, false},
+        {"ADiary", "Diary", K::Toolbar,
+         {addNew, del, search, today, "1 Day|miB1Day", "5 Day|miB5Day", "7 Day|miB7Day", due, refresh, help}, false},
+        {"APlanner", "Planner", K::Toolbar, {addNew, search, today, due, refresh, help}, false},
+        {"AOthers", "Calls Requests Sales", K::Toolbar, back + QStringList{addNew, del, search, due, refresh, help}, false},
+        {"AMailingOff", "Mailing", K::Toolbar, back + QStringList{openFile, search, due, refresh, help}, false},
+        {"ASales", "Sales", K::Toolbar, back + QStringList{addNew, del, search, due, refresh, help}, false},
+        {"ASalesOff", "Sales", K::Toolbar, back + QStringList{search, due, refresh, help}, false},
+        {"miLastViewed", "Back", K::Menu,
+         {"Last 1|miLast1|hidden", "Last 2|miLast2|hidden", "Last 3|miLast3|hidden", "Last 4|miLast4|hidden",
+          "Last 5|miLast5|hidden"}},
+        {"AExtra", "Extra", K::Toolbar, back + QStringList{addNew, undo, del, search, due, refresh, help}, false},
+    };
+    return rows;
+}
+
+TEST(MenuLayout, TheBarHasTheDesignedBandsToolsCaptionsAndStartStates)
 {
     vb::MenuBar bar;
     bar.build(qv::MenuBands(), qv::MenuTools());   // a table the bar refuses raises here
-    ASSERT_EQ(bar.bandNames().size(), 32);
-    EXPECT_EQ(bar.bandNames().first(), "Menu Bar");
-    EXPECT_EQ(bar.bandNames().last(), "AExtra");
-    for (const vb::ToolSpec& t : qv::MenuTools()) {
-        if (t.separator)
-            continue;
-        SCOPED_TRACE((t.band + " " + t.name).toStdString());
-        ASSERT_TRUE(bar.hasTool(t.band, t.name));
-        EXPECT_EQ(bar.tool(t.band, t.name).caption(), t.caption);
+    QStringList bandNames;
+    for (const BandRow& b : designedBands())
+        bandNames << b.name;
+    ASSERT_EQ(bar.bandNames(), bandNames);
+
+    for (const BandRow& row : designedBands()) {
+        SCOPED_TRACE(row.name);
+        const vb::MenuBand& band = bar.band(row.name);
+        EXPECT_EQ(band.caption(), row.caption);
+        EXPECT_EQ(band.kind(), row.kind);
+        if (row.kind == vb::BandKind::Toolbar) {
+            EXPECT_EQ(band.isVisible(), row.shown);
+        }
+        // The band's own entries, separators included, in order.
+        QList<QAction*> entries = band.widget()->actions();
+        ASSERT_EQ(entries.size(), row.tools.size());
+        QStringList names;
+        for (int i = 0; i < row.tools.size(); ++i) {
+            const QStringList part = row.tools[i].split('|');
+            QAction* a = entries[i];
+            SCOPED_TRACE(row.tools[i].toStdString());
+            if (part[0].startsWith('-')) {
+                EXPECT_TRUE(a->isSeparator());
+                names << (part[0] == "-" ? QStringLiteral("miSeparator") : part[0].mid(1));
+                EXPECT_EQ(a->objectName(), names.last());
+                continue;
+            }
+            names << part[1];
+            EXPECT_FALSE(a->isSeparator());
+            EXPECT_EQ(a->objectName(), part[1]);
+            EXPECT_EQ(bar.tool(row.name, part[1]).caption(), part[0]);
+            QString opens;
+            bool hidden = false, disabled = false;
+            for (const QString& p : part.mid(2)) {
+                if (p.startsWith('>'))
+                    opens = p.mid(1);
+                hidden = hidden || p == "hidden";
+                disabled = disabled || p == "disabled";
+            }
+            EXPECT_EQ(a->menu(), opens.isEmpty() ? nullptr : bar.band(opens).widget());
+            EXPECT_EQ(bar.tool(row.name, part[1]).isVisible(), !hidden);
+            if (!hidden) {   // a hidden tool cannot be clicked, so reads as disabled
+                EXPECT_EQ(bar.tool(row.name, part[1]).isEnabled(), !disabled);
+            }
+            EXPECT_FALSE(bar.tool(row.name, part[1]).isPressed());
+        }
+        EXPECT_EQ(band.toolNames(), names);
     }
-    // Some of the layout as the window must have it.
-    EXPECT_EQ(bar.band("AOthers").toolNames(),
-              QStringList({"miBBack", "miBAddNew", "miBDelete", "miBSearch", "miBCallsDue", "miBRefresh", "miBHelp"}));
-    EXPECT_EQ(bar.band("miEdit").toolNames(),
-              QStringList({"miCut", "miCopy", "miPaste", "miCutAppt", "miCopyAppt", "miPasteAppt", "miSep5",
-                           "miCopyChart", "miCopyCompanyAddress"}));
-    EXPECT_FALSE(bar.tool("miEdit", "miPasteAppt").isEnabled());
-    EXPECT_FALSE(bar.tool("miEdit", "miCopyChart").isVisible());
-    EXPECT_FALSE(bar.tool("miPrint", "miPlanner").isVisible());
-    EXPECT_FALSE(bar.tool("miEMail", "miCancelContactMove").isVisible());
-    EXPECT_FALSE(bar.tool("Menu Bar", "miEMail").isVisible());
-    EXPECT_FALSE(bar.tool("miLastViewed", "miLast5").isVisible());
-    for (const char* band : {"AStandard", "AQuickFind", "AMailing", "AOthers", "AMailingOff", "ASales", "ASalesOff", "AExtra"}) {
-        EXPECT_FALSE(bar.tool(band, "miBBack").isEnabled()) << band;
+    // The Back button is one tool on every toolbar, with its tip.
+    for (const char* band : {"AStandard", "AQuickFind", "AMailing", "AOthers", "AMailingOff", "ASales", "ASalesOff", "AExtra"})
         EXPECT_EQ(bar.tool(band, "miBBack").tipText(), "Go back to last viewed record") << band;
-    }
-    EXPECT_FALSE(bar.tool("AStandard", "miBSearch").isPressed());
+    EXPECT_EQ(&bar.tool("AStandard", "miBSearch"), &bar.tool("ADiary", "miBSearch"));
 }
 
 TEST(MenuLayout, EveryToolThatRunsACommandHasItsCommandAndEveryCommandItsTool)
