@@ -6,11 +6,57 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qv {
 
 namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// An advisory lock on "<file>.lock" beside the file, held while it lives: shared while
+// the file is read, exclusive while it is read, changed and replaced. Programs that share
+// the file (every user of the machine shares the common one) so never lose each other's
+// changes nor read it while it is being replaced. The first writer makes the lock file,
+// which stays, open to every user; a reader makes none (before any write there is nothing
+// to wait for). Where it can be neither made nor opened, the file is used unlocked.
+class FileLock {
+public:
+    FileLock(const QString& file, bool exclusive)
+    {
+        const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
+        if (exclusive) {
+            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (m_fd >= 0)
+                ::fchmod(m_fd, 0666);   // beside a shared file, for every user (the umask aside)
+        }
+        if (m_fd < 0)
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            if (errno != EINTR) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 // The file's lines as stored, without their "\n" (a "\r" stays with its line).
 struct IniLines {
@@ -44,6 +90,7 @@ std::optional<IniLines> readLinesIfReadable(const QString& file)
 
 IniLines readLines(const QString& file)
 {
+    const FileLock lock(file, false);
     return readLinesIfReadable(file).value_or(IniLines());
 }
 
@@ -200,6 +247,7 @@ bool iniWriteString(const QString& file, const QString& section, const QString& 
     if (!info.absoluteDir().exists() || info.isDir() || iniFileIsReadOnly(file))
         return false;
 
+    const FileLock lock(file, true);
     const auto read = readLinesIfReadable(file);
     if (!read)
         return false;

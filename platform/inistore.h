@@ -11,8 +11,10 @@
 // the new one, never half of one. Text is UTF-8.
 //
 // The store keeps no state: every call reads or writes the file anew, so a change made
-// by another program instance is seen at the next call. It takes no lock: the last
-// writer of a key wins.
+// by another program instance is seen at the next call. A write reads, changes and
+// replaces the file under an advisory lock on "<file>.lock" beside it, which readers
+// share: two programs writing at once both keep their keys, and a reader never finds
+// the file missing or half replaced.
 
 #include <QString>
 #include <optional>

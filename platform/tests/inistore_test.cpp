@@ -1,7 +1,9 @@
 #include "platform/inistore.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -108,8 +110,8 @@ TEST_F(IniStore, WritingKeepsEveryOtherLine)
         EXPECT_EQ(contents(), c.after) << c.what;
     }
     EXPECT_EQ(iniGetString(path(), "Config", "Folder", "none"), "none");
-    // Only the settings file is left in the folder: no temporary file beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+    // Only the settings file and its lock are left in the folder: no temporary file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini", "test.ini.lock"}));
 }
 
 TEST_F(IniStore, RewriteKeepsTheFilePermissions)
@@ -142,4 +144,45 @@ TEST_F(IniStore, WriteFailsWithoutTouchingAnything)
     for (const auto& c : bad)
         EXPECT_FALSE(iniWriteString(path(), c.section, c.key, "v")) << c.section << "/" << c.key;
     EXPECT_EQ(contents(), "[Config]\nA=1\n");
+}
+
+// One of the two programs of the test below: writes its keys one by one, each time also
+// reading a key that the other program never writes.
+TEST(IniStoreWriter, DISABLED_WritesItsKeys)
+{
+    const QString file = qEnvironmentVariable("QV_INI_FILE");
+    const QString prefix = qEnvironmentVariable("QV_INI_PREFIX");
+    ASSERT_FALSE(file.isEmpty());
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(iniWriteString(file, "Config", prefix + QString::number(i), QString::number(i))) << i;
+        ASSERT_EQ(iniGetString(file, "Config", "Folder"), "/srv/data") << i;
+    }
+}
+
+TEST_F(IniStore, TwoProgramsWritingTheFileAtOnceLoseNothing)
+{
+    put("[Config]\nFolder=/srv/data\n");
+    QList<QProcess*> writers;
+    for (const char* prefix : {"A", "B"}) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_INI_FILE", path());
+        env.insert("QV_INI_PREFIX", prefix);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=IniStoreWriter.DISABLED_WritesItsKeys"});
+        writers << p;
+    }
+    for (QProcess* p : writers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        delete p;
+    }
+    EXPECT_EQ(iniGetString(path(), "Config", "Folder"), "/srv/data");
+    int lost = 0;
+    for (const char* prefix : {"A", "B"})
+        for (int i = 0; i < 300; ++i)
+            lost += iniGetString(path(), "Config", prefix + QString::number(i)) != QString::number(i);
+    EXPECT_EQ(lost, 0);
 }
