@@ -86,7 +86,7 @@ void mnuToolsOptions()
 
 void mnuHelpTopics()
 {
-    OpenDocument(gstrHelpFile, &mainWindow());
+    vb::ShowHelp(gstrHelpFile, 0);
 }
 
 void mnuHelpAbout()

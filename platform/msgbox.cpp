@@ -3,9 +3,15 @@
 #include "launcher.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 namespace vb {
@@ -23,33 +29,19 @@ EndProgramHook& endHook()
 }
 
 struct ButtonSpec {
-    QString text;
+    const char* text;
     int answer;
-    QMessageBox::ButtonRole role;
 };
 
 QList<ButtonSpec> buttonsFor(int buttons)
 {
     switch (buttons & 7) {
-    case vbOKCancel:
-        return {{QMessageBox::tr("OK"), vbOK, QMessageBox::AcceptRole},
-                {QMessageBox::tr("Cancel"), vbCancel, QMessageBox::RejectRole}};
-    case vbAbortRetryIgnore:
-        return {{QMessageBox::tr("&Abort"), vbAbort, QMessageBox::RejectRole},
-                {QMessageBox::tr("&Retry"), vbRetry, QMessageBox::AcceptRole},
-                {QMessageBox::tr("&Ignore"), vbIgnore, QMessageBox::AcceptRole}};
-    case vbYesNoCancel:
-        return {{QMessageBox::tr("&Yes"), vbYes, QMessageBox::YesRole},
-                {QMessageBox::tr("&No"), vbNo, QMessageBox::NoRole},
-                {QMessageBox::tr("Cancel"), vbCancel, QMessageBox::RejectRole}};
-    case vbYesNo:
-        return {{QMessageBox::tr("&Yes"), vbYes, QMessageBox::YesRole},
-                {QMessageBox::tr("&No"), vbNo, QMessageBox::NoRole}};
-    case vbRetryCancel:
-        return {{QMessageBox::tr("&Retry"), vbRetry, QMessageBox::AcceptRole},
-                {QMessageBox::tr("Cancel"), vbCancel, QMessageBox::RejectRole}};
-    default:
-        return {{QMessageBox::tr("OK"), vbOK, QMessageBox::AcceptRole}};
+    case vbOKCancel: return {{"OK", vbOK}, {"Cancel", vbCancel}};
+    case vbAbortRetryIgnore: return {{"&Abort", vbAbort}, {"&Retry", vbRetry}, {"&Ignore", vbIgnore}};
+    case vbYesNoCancel: return {{"&Yes", vbYes}, {"&No", vbNo}, {"Cancel", vbCancel}};
+    case vbYesNo: return {{"&Yes", vbYes}, {"&No", vbNo}};
+    case vbRetryCancel: return {{"&Retry", vbRetry}, {"Cancel", vbCancel}};
+    default: return {{"OK", vbOK}};
     }
 }
 
@@ -59,6 +51,57 @@ int defaultIndex(int buttons, int count)
     if (buttons & vbDefaultButton2) idx = 1;
     if (buttons & vbDefaultButton3) idx = 2;
     return idx < count ? idx : 0;
+}
+
+// The answer of Escape and of the window's close button: Cancel where the box has one,
+// else the only button; a box with neither (Yes/No, Abort/Retry/Ignore) cannot be
+// dismissed without an answer.
+int escapeAnswer(const QList<ButtonSpec>& specs)
+{
+    for (const ButtonSpec& s : specs)
+        if (s.answer == vbCancel)
+            return vbCancel;
+    return specs.size() == 1 ? specs.first().answer : 0;
+}
+
+class MessageBoxWindow : public QDialog {
+public:
+    MessageBoxWindow(QWidget* parent, int escape) : QDialog(parent), m_escape(escape) {}
+    void reject() override
+    {
+        if (m_escape != 0)
+            done(m_escape);
+    }
+
+private:
+    int m_escape;
+};
+
+QStyle::StandardPixmap iconFor(int buttons)
+{
+    switch (buttons & 0x70) {
+    case vbCritical: return QStyle::SP_MessageBoxCritical;
+    case vbQuestion: return QStyle::SP_MessageBoxQuestion;
+    case vbExclamation: return QStyle::SP_MessageBoxWarning;
+    case vbInformation: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+// Sizes the text as the box shows it. A text that breaks its own lines keeps them: no
+// line is wrapped again unless it is wider than the screen leaves room for. A text of one
+// paragraph wraps at five eighths of the screen's width.
+void sizeText(QLabel* text, const QString& shown, int room, int screenWidth)
+{
+    const QFontMetrics fm(text->font());
+    int widest = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    const int limit = shown.contains(QLatin1Char('\n')) ? room : qMin(room, screenWidth * 5 / 8);
+    const bool wrap = widest > limit;
+    text->setWordWrap(wrap);
+    const int width = wrap ? limit : widest + 1;
+    text->setFixedSize(width, wrap ? text->heightForWidth(width) : text->sizeHint().height());
 }
 } // namespace
 
@@ -78,11 +121,30 @@ void setMsgBoxHook(MsgBoxHook h)
     hook() = std::move(h);
 }
 
+QString HelpTopicPage(const QString& helpFile, int context)
+{
+    // The help book's pages for the topics the program names by number.
+    static const QList<std::pair<int, const char*>> topics = {{9606, "update.html"}};
+    for (const auto& [number, page] : topics) {
+        if (number != context)
+            continue;
+        const QString path = QFileInfo(helpFile).absolutePath() + QLatin1Char('/') + QLatin1String(page);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return helpFile;
+}
+
 bool ShowHelp(const QString& helpFile, int context)
 {
-    // The desktop's handler opens the help file; it has no way to be told a topic.
-    Q_UNUSED(context);
-    return !helpFile.isEmpty() && QFileInfo(helpFile).isFile() && LaunchDocument(helpFile);
+    const QString page = QFileInfo(helpFile).isFile() ? HelpTopicPage(helpFile, context) : QString();
+    if (!page.isEmpty() && LaunchDocument(QFileInfo(page).absoluteFilePath()))
+        return true;
+    const QString shownName = QDir::toNativeSeparators(helpFile.isEmpty() ? QStringLiteral("(none)") : helpFile);
+    MsgBox((page.isEmpty() ? QStringLiteral("The help file cannot be found:") : QStringLiteral("The help file cannot be opened:"))
+               + QStringLiteral("\r\n") + shownName,
+           vbOKOnly | vbExclamation, QStringLiteral("Help"));
+    return false;
 }
 
 int MsgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)
@@ -91,41 +153,71 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
     if (hook())
         return hook()(call);
 
-    QMessageBox box(QApplication::activeWindow());
+    const auto specs = buttonsFor(buttons);
+    QWidget* owner = QApplication::activeWindow();
+    MessageBoxWindow box(owner, escapeAnswer(specs));
+    box.setObjectName(QStringLiteral("vbMsgBox"));
     box.setWindowTitle(call.title);
+    if (buttons & vbSystemModal)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (escapeAnswer(specs) == 0)
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+
+    auto* layout = new QVBoxLayout(&box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
+    layout->addLayout(body);
+    int iconWidth = 0;
+    if (const auto which = iconFor(buttons); which != QStyle::SP_CustomBase) {
+        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        auto* icon = new QLabel(&box);
+        icon->setObjectName(QStringLiteral("lblIcon"));
+        icon->setPixmap(box.style()->standardIcon(which, nullptr, &box).pixmap(size, size));
+        icon->setAlignment(Qt::AlignTop);
+        body->addWidget(icon, 0, Qt::AlignTop);
+        iconWidth = size + body->spacing();
+    }
     // The program breaks lines with CR LF, and in places with a bare CR: both show as breaks.
     QString shown = prompt;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
-    switch (buttons & 0x70) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    const auto specs = buttonsFor(buttons);
+    auto* text = new QLabel(shown, &box);
+    text->setObjectName(QStringLiteral("lblPrompt"));
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(text, 1);
+
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const QMargins m = layout->contentsMargins();
+    const int frame = 2 * box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 16;   // the window's border
+    sizeText(text, shown, screenWidth - m.left() - m.right() - iconWidth - frame, screenWidth);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch();
     QList<QPushButton*> pushed;
-    for (const auto& s : specs)
-        pushed << box.addButton(s.text, s.role);
-    box.setDefaultButton(pushed.at(defaultIndex(buttons, specs.size())));
-    // Escape answers Cancel where there is one, else the only button.
-    for (int i = 0; i < specs.size(); ++i)
-        if (specs[i].answer == vbCancel || specs.size() == 1)
-            box.setEscapeButton(pushed[i]);
-    if (buttons & vbSystemModal)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    for (const ButtonSpec& s : specs) {
+        auto* b = new QPushButton(QString::fromLatin1(s.text), &box);
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, answer = s.answer] { box.done(answer); });
+        row->addWidget(b);
+        pushed << b;
+    }
     if (buttons & vbMsgBoxHelpButton) {
         // Help shows the topic and leaves the box open, as the button always has.
-        QPushButton* help = box.addButton(QMessageBox::tr("Help"), QMessageBox::HelpRole);
-        help->disconnect();
+        auto* help = new QPushButton(QStringLiteral("Help"), &box);
+        help->setObjectName(QStringLiteral("cmdHelp"));
+        help->setAutoDefault(false);
         QObject::connect(help, &QPushButton::clicked, &box, [helpFile, context] { ShowHelp(helpFile, context); });
+        row->addWidget(help);
     }
-    box.exec();
-    for (int i = 0; i < specs.size(); ++i)
-        if (box.clickedButton() == pushed[i])
-            return specs[i].answer;
-    return specs.last().answer == vbCancel ? vbCancel : specs.first().answer;
+    row->addStretch();
+    layout->addLayout(row);
+    QPushButton* def = pushed.at(defaultIndex(buttons, specs.size()));
+    def->setDefault(true);
+    def->setFocus();
+
+    const int answer = box.exec();
+    return answer != 0 ? answer : specs.first().answer;
 }
 
 void setEndProgramHook(EndProgramHook h)

@@ -36,8 +36,9 @@ struct MsgBoxCall {
     int context = 0;
 };
 
-// Shows a topic of the program's help: the help file opens in the desktop's handler for it.
-// Returns false when the file is not there or cannot be opened.
+// Shows the program's help book in the desktop's browser: `helpFile` (its first page) for
+// context 0, the page of a numbered topic otherwise. A help file that is not there, or
+// that the desktop cannot open, is reported in a box naming it; the result is then false.
 bool ShowHelp(const QString& helpFile, int context);
 
 // Test seam: while set, MsgBox calls this instead of showing a box.

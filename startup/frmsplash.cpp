@@ -289,7 +289,7 @@ int frmSplash::loadStep(int step)
         setWindowState(Qt::WindowNoState);
         return 5;
     case 5:
-        qv::gstrHelpFile = qv::AppPath() + QStringLiteral("/QVHelp.chm");
+        qv::gstrHelpFile = qv::HelpFilePath();
         return 6;
     case 6:
         CheckBranded();

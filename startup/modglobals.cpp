@@ -69,6 +69,11 @@ QString AppPath()
     return QCoreApplication::applicationDirPath();
 }
 
+QString HelpFilePath()
+{
+    return AppPath() + QStringLiteral("/QVHelp/index.html");
+}
+
 void SetAppPath(const QString& folder)
 {
     appPathOverride() = folder;

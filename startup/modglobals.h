@@ -66,6 +66,8 @@ extern QString gstrHelpFile;        // the help file beside the program
 
 // The program folder (the folder of the running program), without a trailing "/".
 QString AppPath();
+// The program's help book beside the program: the path of its first page.
+QString HelpFilePath();
 // Points the program folder elsewhere (tests place the program's companion files there);
 // an empty text restores the real folder.
 void SetAppPath(const QString& folder);

@@ -86,7 +86,7 @@ void reportUpdate(const QString& running, const QString& latest)
                       QStringLiteral("Please use your Internet browser to visit "),
                       gstrSupportLink,
                       QStringLiteral(" to download the update.")}),
-               vb::vbInformation | vb::vbMsgBoxHelpButton, CompleteTitle, AppPath() + QStringLiteral("/QVHelp.chm"),
+               vb::vbInformation | vb::vbMsgBoxHelpButton, CompleteTitle, HelpFilePath(),
                9606);
 }
 

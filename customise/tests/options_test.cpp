@@ -9,6 +9,7 @@
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/vbcontrols.h"
+#include "testsupport/launchscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -268,3 +269,17 @@ INSTANTIATE_TEST_SUITE_P(Backends, Options, ::testing::Values(adodb::Backend::Fi
 INSTANTIATE_TEST_SUITE_P(DataFile, OptionsOnFile, ::testing::Values(adodb::Backend::File), backendName);
 
 } // namespace
+
+TEST_P(OptionsOnFile, HelpOpensTheProgramsHelpBookInTheBrowser)
+{
+    qv::gstrHelpFile = QStringLiteral(QV_PROGRAM_DIR "/QVHelp/index.html");
+    frmDiaryOptions d;
+    d.show();
+    LaunchScript launches;
+    child<QPushButton>(d, "cmdHelp")->click();
+    ASSERT_EQ(launches.count(), 1);
+    EXPECT_EQ(launches.last().kind, vb::LaunchKind::Document);
+    EXPECT_EQ(launches.last().target, qv::gstrHelpFile);
+    EXPECT_TRUE(d.isVisible());
+    qv::gstrHelpFile.clear();
+}

@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -363,3 +366,45 @@ TEST_F(Menus, AboutShowsTheSplashWindowAsTheAboutBox)
 }
 
 } // namespace
+
+TEST_F(Menus, HelpTopicsAndTheHelpButtonOpenTheHelpBookThatTheBuildPutsBesideTheProgram)
+{
+    // The book has a page for the main window and each page, the options window, the
+    // record windows, the Converter and the update check, and every link in it leads to
+    // one of its pages.
+    const QDir book(QStringLiteral(QV_PROGRAM_DIR "/QVHelp"));
+    for (const char* page : {"index.html", "mainwindow.html", "quickfind.html", "companies.html", "calls.html",
+                             "mailshots.html", "requests.html", "extra.html", "sales.html", "diary.html", "planner.html",
+                             "options.html", "records.html", "converter.html", "update.html"})
+        EXPECT_TRUE(book.exists(page)) << page;
+    static const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    for (const QString& page : book.entryList({"*.html"})) {
+        QFile f(book.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = link.globalMatch(text); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            EXPECT_TRUE(book.exists(target)) << page.toStdString() << " links to " << target.toStdString();
+        }
+    }
+
+    frmCompanies& w = load();
+    qv::gstrHelpFile = book.filePath("index.html");
+    LaunchScript launches;
+    w.tool("miHelp", "miHelpTopics").action()->trigger();
+    w.tool("AStandard", "miBHelp").action()->trigger();
+    ASSERT_EQ(launches.count(), 2);
+    for (const vb::LaunchRequest& r : launches.requests()) {
+        EXPECT_EQ(r.kind, vb::LaunchKind::Document);
+        EXPECT_EQ(r.target, book.filePath("index.html"));
+    }
+
+    // Without the help book: a plain message naming the file, and no mail-shot text.
+    qv::gstrHelpFile = qv::AppPath() + "/QVHelp/index.html";
+    MsgBoxScript boxes;
+    w.tool("miHelp", "miHelpTopics").action()->trigger();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "The help file cannot be found:\r\n" + qv::gstrHelpFile);
+    EXPECT_EQ(launches.count(), 2);
+    qv::gstrHelpFile.clear();
+}

@@ -1,13 +1,11 @@
 #include "platform/modal.h"
 #include "platform/msgbox.h"
-#include "testsupport/launchscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/modalscript.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QLineEdit>
@@ -129,39 +127,3 @@ TEST(ShowModal, ScriptFailsWhenAnExpectedWindowNeverAppeared)
 
 } // namespace
 
-// A box with a Help button shows the help file through the launcher and stays open until
-// an answer is chosen; a help file that is not there opens nothing.
-TEST(MsgBoxHelp, HelpShowsTheTopicAndLeavesTheBoxOpen)
-{
-    QTemporaryDir dir;
-    const QString help = dir.filePath("QVHelp.chm");
-    QFile f(help);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    qvtest::LaunchScript launches({true});
-    EXPECT_TRUE(vb::ShowHelp(help, 9606));
-    ASSERT_EQ(launches.count(), 1);
-    EXPECT_FALSE(vb::ShowHelp(dir.filePath("missing.chm"), 9606));
-    EXPECT_EQ(launches.count(), 1);
-
-    // The real box: Help opens the file and the box waits on for its answer.
-    vb::setMsgBoxHook(nullptr);
-    bool stillOpenAfterHelp = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::HelpRole)
-                b->click();
-        stillOpenAfterHelp = box->isVisible();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == QStringLiteral("OK"))
-                b->click();
-    });
-    const int answer = vb::MsgBox("A free update is available.", vb::vbInformation | vb::vbMsgBoxHelpButton,
-                                  "Update Check Complete", help, 9606);
-    qvtest::MsgBoxScript restore;   // puts the test main's hook back when it goes
-    EXPECT_EQ(answer, vb::vbOK);
-    EXPECT_TRUE(stillOpenAfterHelp);
-    EXPECT_EQ(launches.count(), 2);
-}

@@ -112,7 +112,7 @@ TEST_F(UpdateCheck, ANewerVersionIsAnnouncedAndTheCheckRecorded)
                                " to download the update.");
     EXPECT_EQ(boxes[1].title, "Update Check Complete");
     EXPECT_EQ(boxes[1].buttons, vb::vbInformation | vb::vbMsgBoxHelpButton);
-    EXPECT_TRUE(boxes[1].helpFile.endsWith("/QVHelp.chm"));
+    EXPECT_EQ(boxes[1].helpFile, qv::AppPath() + "/QVHelp/index.html");
     EXPECT_EQ(boxes[1].context, 9606);
     EXPECT_EQ(checked(), QDate::currentDate());
 }
