@@ -49,6 +49,13 @@ void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c)
     w->setPalette(p);
 }
 
+void setGroupRole(QWidget* w, QPalette::ColorGroup group, QPalette::ColorRole role, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(group, role, c);
+    w->setPalette(p);
+}
+
 void setRoles(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& c)
 {
     QPalette p = w->palette();
@@ -208,6 +215,10 @@ const std::vector<Rule>& rules()
          [](QWidget* w, const QColor& c) { setRole(w, QPalette::Highlight, c); }},
         {"SelectedForeColor", [](QWidget* w) { return isList(w) || isCalendar(w); },
          [](QWidget* w, const QColor& c) { setRole(w, QPalette::HighlightedText, c); }},
+        {"InactiveSelectedBackColor", isList,
+         [](QWidget* w, const QColor& c) { setGroupRole(w, QPalette::Inactive, QPalette::Highlight, c); }},
+        {"InactiveSelectedForeColor", isList,
+         [](QWidget* w, const QColor& c) { setGroupRole(w, QPalette::Inactive, QPalette::HighlightedText, c); }},
         // A single-line border, and a line, are drawn in the foreground colour of the frame.
         {"BorderColor", [](QWidget* w) { return isList(w) || isLine(w); },
          [](QWidget* w, const QColor& c) { setRole(w, QPalette::WindowText, c); }},

@@ -195,18 +195,17 @@ int integerWidth(float product)
 }
 
 // The widths of a list's columns from its constants; a column the list does not have
-// takes none.
+// takes none. Every heading shows whole: the list evens out the widths where one is too
+// narrow for its heading.
 void columnWidths(const char* list, float f, std::initializer_list<int> constants)
 {
     auto* grid = Control<vb::GridList>(QString::fromLatin1(list));
     if (!grid)
         return;
-    int column = 0;
-    for (int k : constants) {
-        const int width = ScaleWidth(f, k);
-        if (++column <= grid->columnCount())
-            grid->setColumnWidth(column, width);
-    }
+    QList<int> widths;
+    for (int k : constants)
+        widths << ScaleWidth(f, k);
+    grid->setColumnWidths(widths);
 }
 
 } // namespace
@@ -270,16 +269,21 @@ void ApplySchemeToMainForm(int intTabStyle1, int intTabStyle2, int intBorderType
     // Summary page.
     backColour({"elSummary"});
     ApplyListColours(Control(QStringLiteral("ctQuickList")), intBorderType);
-    for (const char* list : {"ctApptSum", "ctOverdueCallSum"}) {
+    // The three summary lists head their columns as every other list does; the further
+    // pair of the appointment and overdue lists colours their selected row while another
+    // control has the focus.
+    for (const char* list : {"ctApptSum", "ctOverdueCallSum", "ctTodayCallSum"}) {
         QWidget* l = Control(QString::fromLatin1(list));
         SetColour(l, "SelectedBackColor", glngColourSelectBack);
         SetColour(l, "SelectedForeColor", glngColourSelectFore);
-        SetColour(l, "HeaderBackColor", glngColourDiaryB);
-        SetColour(l, "HeaderForeColor", glngColourSelectFore);
+        SetColour(l, "HeaderBackColor", glngColourHeaderBack);
+        SetColour(l, "HeaderForeColor", glngColourHeaderFore);
     }
-    QWidget* today = Control(QStringLiteral("ctTodayCallSum"));
-    SetColour(today, "SelectedBackColor", glngColourSelectBack);
-    SetColour(today, "SelectedForeColor", glngColourSelectFore);
+    for (const char* list : {"ctApptSum", "ctOverdueCallSum"}) {
+        QWidget* l = Control(QString::fromLatin1(list));
+        SetColour(l, "InactiveSelectedBackColor", glngColourDiaryB);
+        SetColour(l, "InactiveSelectedForeColor", glngColourSelectFore);
+    }
     for (int i = 0; i < 28; ++i) {
         colour(indexed("lblAlpha", i), "ForeColor", glngColourQuickFind);
         colour(indexed("lblAlpha", i), "BackColor", glngColourBack);

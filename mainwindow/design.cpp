@@ -64,12 +64,15 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const Q
     return l;
 }
 
-// A page of the page control: a holder for the page's elastic container, which the
-// window sizes itself (Form_Resize) at the container's designed place.
+// A page of the page control: a holder for the page's elastic container, which fills
+// the page whatever the window's size, so no empty strip shows beside the page.
 qv::ElasticContainer* pageContainer(QWidget* holder, const QString& name)
 {
     auto* el = named(new qv::ElasticContainer(holder), name);
     el->setGeometry(TwipsRect(0, 0, 11400, 6720));
+    auto* fill = new QVBoxLayout(holder);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(el);
     return el;
 }
 
@@ -109,7 +112,8 @@ void frmCompanies::design()
     txtCount->setFont(countFont);
 
     tabPages = named(new vb::PageControl(elMain), QStringLiteral("tabPages"));
-    tabPages->setGeometry(TwipsRect(30, 435, 12435, 6750));
+    // Inside the main container, so its right edge follows the window's.
+    tabPages->setGeometry(TwipsRect(30, 435, 11670, 6750));
     const QString captions[] = {"QuickFind", "Contacts", "Calls", "Mail Shots", "Requests",
                                 "Extra", "Sales", "Diary", "Planner"};
     const QString containers[] = {"elSummary", "elCompanies", "elCalls", "elMail", "elRequests",

@@ -54,10 +54,7 @@ void frmCompanies::Form_Resize()
     const double scaleHeight = qv::Twips(height());
     const double mainHeight = scaleHeight - 700;
     resizeTwips(elMain, scaleWidth, mainHeight);
-    const double pageWidth = scaleWidth - scaleWidth * 0.05;
-    const double pageHeight = mainHeight * 0.885;
-    for (QWidget* el : {elCompanies, elCalls, elMail, elRequests, elExtra, elSales, elDiary, elPlanner, elSummary})
-        resizeTwips(el, pageWidth, pageHeight);
+    // The page containers fill their pages: the page tabs, which follow elMain, size them.
     try {
         qv::modAppearance::ResizeCols();
     } catch (...) {

@@ -183,6 +183,7 @@ public:
     QString title;
 
     int titleHeight() const { return title.isEmpty() ? 0 : fontMetrics().height() + 6; }
+    int headingWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
     QSize sizeHint() const override
     {
@@ -325,6 +326,44 @@ void GridList::setColumnWidth(int column, int width)
 {
     checkColumn(column);
     m_header->resizeSection(column - 1, std::max(0, width));
+}
+
+int GridList::HeadingWidth(int column) const
+{
+    checkColumn(column);
+    return ColumnHeading(column).isEmpty() ? 0 : m_header->headingWidth(column - 1);
+}
+
+void GridList::setColumnWidths(const QList<int>& widths)
+{
+    const int n = std::min(int(widths.size()), columnCount());
+    QList<int> w(widths.begin(), widths.begin() + n), need(n);
+    long lacking = 0, spare = 0;
+    for (int i = 0; i < n; ++i) {
+        w[i] = std::max(0, w[i]);
+        need[i] = HeadingWidth(i + 1);
+        lacking += std::max(0, need[i] - w[i]);
+        spare += std::max(0, w[i] - need[i]);
+    }
+    if (lacking > 0) {
+        const long given = std::min(lacking, spare);
+        long taken = 0;
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (w[i] > need[i] && spare > 0) {
+                const int share = int((w[i] - need[i]) * given / spare);
+                w[i] -= share;
+                taken += share;
+                last = i;
+            }
+        }
+        if (last >= 0)
+            w[last] -= std::min(long(w[last] - need[last]), given - taken);   // what rounding left
+        for (int i = 0; i < n; ++i)
+            w[i] = std::max(w[i], need[i]);
+    }
+    for (int i = 0; i < n; ++i)
+        setColumnWidth(i + 1, w[i]);
 }
 
 QString GridList::title() const { return m_header->title; }

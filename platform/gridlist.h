@@ -34,6 +34,13 @@ public:
     void setColumnHeading(int column, const QString& heading);
     int ColumnWidth(int column) const;
     void setColumnWidth(int column, int width);
+    // The width a column needs to show its whole heading.
+    int HeadingWidth(int column) const;
+    // Sets the widths of the columns from the first on, so that every heading shows whole:
+    // a column narrower than its heading takes what it lacks from the columns with room to
+    // spare, in proportion to their room, so the columns keep their total width; only when
+    // the others have too little room do the columns grow past it.
+    void setColumnWidths(const QList<int>& widths);
     QString title() const;
     void setTitle(const QString& title);
     bool multiSelect() const;

@@ -203,7 +203,14 @@ TEST_P(Schemes, TheMainWindowTakesTheSchemeControlByControl)
         }
         // The diary lists keep their title's text colour.
         EXPECT_FALSE(qv::ColourSetting(w.ctTasks, "TitleForeColor"));
-        EXPECT_EQ(qv::ColourSetting(w.ctApptSum, "HeaderBackColor"), qv::glngColourDiaryB);
+        // The summary page heads all its lists alike.
+        for (vb::GridList* list : {w.ctApptSum, w.ctTodayCallSum, w.ctOverdueCallSum, w.ctQuickList}) {
+            EXPECT_EQ(list->header()->palette().color(QPalette::Button), DrawnColour(qv::glngColourHeaderBack))
+                << list->objectName().toStdString();
+            EXPECT_EQ(list->header()->palette().color(QPalette::ButtonText), DrawnColour(qv::glngColourHeaderFore))
+                << list->objectName().toStdString();
+        }
+        EXPECT_EQ(w.ctApptSum->palette().color(QPalette::Inactive, QPalette::Highlight), DrawnColour(qv::glngColourDiaryB));
         EXPECT_EQ(w.lblAlpha[5]->palette().color(QPalette::WindowText), DrawnColour(qv::glngColourQuickFind));
         EXPECT_EQ(w.lblSale->palette().color(QPalette::Window), DrawnColour(qv::glngColourHeaderBack));
         EXPECT_EQ(w.lblSale->frameShape(), white ? QFrame::NoFrame : QFrame::Box);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -33,19 +34,37 @@ bool clipboardHasImage()
     return m && m->hasImage();
 }
 
-TEST_F(Layout, TheContainersFollowTheWindowsSize)
+TEST_F(Layout, ThePagesFillTheWindowAtEverySizeAndEveryListHeadingShowsWhole)
 {
+    addCompany("Acme", "A1");
     frmCompanies& w = load();
     w.Show();
-    for (const QSize size : {QSize(783, 569), QSize(1200, 900), QSize(640, 400)}) {
+    const QList<QWidget*> pages{w.elSummary, w.elCompanies, w.elCalls, w.elMail,
+                                w.elRequests, w.elExtra, w.elSales, w.elDiary};
+    // The design size first.
+    for (const QSize size : {QSize(783, 569), QSize(1200, 900), QSize(900, 600)}) {
+        SCOPED_TRACE(size.width());
         w.resize(size);
         QApplication::sendPostedEvents();
-        const double width = qv::Twips(w.width());
         const double mainHeight = qv::Twips(w.height()) - 700;
         EXPECT_EQ(w.elMain->size(), QSize(w.width(), qv::Pixels(mainHeight)));
-        for (QWidget* page : {static_cast<QWidget*>(w.elCompanies), static_cast<QWidget*>(w.elSummary),
-                              static_cast<QWidget*>(w.elPlanner)})
-            EXPECT_EQ(page->size(), QSize(qv::Pixels(width * 0.95), qv::Pixels(mainHeight * 0.885)));
+        EXPECT_LE(w.tabPages->geometry().right(), w.elMain->width());
+        for (int i = 0; i < 8; ++i) {   // the pages of the company mode
+            SCOPED_TRACE(pages[i]->objectName().toStdString());
+            ASSERT_TRUE(w.tabPages->setCurrentPage(i));
+            QApplication::sendPostedEvents();
+            // Each page is filled by its container, up to the page tabs' frame at the
+            // window's right edge.
+            EXPECT_EQ(pages[i]->size(), w.tabPages->page(i)->size());
+            EXPECT_GE(pages[i]->mapTo(&w, QPoint(pages[i]->width(), 0)).x(), w.width() - 8);
+            EXPECT_LE(pages[i]->mapTo(&w, QPoint(0, pages[i]->height())).y(), w.height());
+        }
+        for (vb::GridList* list : w.findChildren<vb::GridList*>()) {
+            const QFontMetrics fm(list->header()->font());
+            for (int c = 1; c <= list->columnCount(); ++c)
+                EXPECT_GT(list->ColumnWidth(c), fm.horizontalAdvance(list->ColumnHeading(c)))
+                    << list->objectName().toStdString() << " " << list->ColumnHeading(c).toStdString();
+        }
     }
     // The page tabs stretch with the main container.
     const int before = w.tabPages->width();

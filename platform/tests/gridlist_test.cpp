@@ -278,6 +278,34 @@ TEST_F(Grid, HeadingsWidthsTitleAndFont)
     EXPECT_TRUE(list.ListFont().bold());
 }
 
+TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
+{
+    list.setColumnHeading(2, "Contact Name (Double-click to view record)");
+    const QFontMetrics fm(list.header()->font());
+    const int heading = fm.horizontalAdvance(list.ColumnHeading(2));
+    ASSERT_GE(list.HeadingWidth(2), heading);
+
+    // Room enough in the other columns: they give it up in proportion to their room.
+    list.setColumnWidths({heading + 300, 40, heading + 100});
+    const int total = 2 * heading + 440;
+    EXPECT_EQ(list.ColumnWidth(1) + list.ColumnWidth(2) + list.ColumnWidth(3), total);
+    EXPECT_EQ(list.ColumnWidth(2), list.HeadingWidth(2));
+    EXPECT_GT(list.ColumnWidth(1), list.ColumnWidth(3));
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_GE(list.ColumnWidth(c), list.HeadingWidth(c)) << c;
+
+    // Too little room: every heading still shows, the columns grow past their total.
+    list.setColumnWidths({10, 10, 10});
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(list.ColumnWidth(c), list.HeadingWidth(c)) << c;
+    // Headings that fit leave the widths as given.
+    list.setColumnHeading(2, "Name");
+    list.setColumnWidths({150, 200, 250});
+    EXPECT_EQ(list.ColumnWidth(1), 150);
+    EXPECT_EQ(list.ColumnWidth(2), 200);
+    EXPECT_EQ(list.ColumnWidth(3), 250);
+}
+
 TEST_F(Grid, AHundredThousandRowsAddWithoutAWidgetPerRow)
 {
     const auto widgetsBefore = list.findChildren<QWidget*>().size();
