@@ -75,6 +75,19 @@ QString lineOf(int pixels, const char* word)
     return line.trimmed();
 }
 
+// A help book of two pages: its first page and the page of the update check.
+bool makeHelpBook(const QTemporaryDir& dir)
+{
+    if (!QDir(dir.path()).mkpath("QVHelp"))
+        return false;
+    for (const char* page : {"QVHelp/index.html", "QVHelp/update.html"}) {
+        QFile f(dir.filePath(page));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(MessageBox, LinesTheTextBreaksItselfAreNotWrappedAgain)
@@ -138,11 +151,7 @@ TEST(MessageBox, EnterAnswersTheDefaultButtonAndEscapeCancelWhereThereIsOne)
 TEST(Help, TheBookOpensAtItsDefaultOrNamedTopicAndAMissingFileIsReported)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("QVHelp"));
-    for (const char* page : {"QVHelp/index.html", "QVHelp/update.html"}) {
-        QFile f(dir.filePath(page));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(makeHelpBook(dir));
     const QString book = dir.filePath("QVHelp/index.html");
     qvtest::LaunchScript launches;
     EXPECT_TRUE(vb::ShowHelp(book, 0));
@@ -167,11 +176,7 @@ TEST(Help, TheBookOpensAtItsDefaultOrNamedTopicAndAMissingFileIsReported)
 TEST(Help, TheHelpButtonOfABoxShowsItsTopicAndTheBoxWaitsOn)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("QVHelp"));
-    for (const char* page : {"QVHelp/index.html", "QVHelp/update.html"}) {
-        QFile f(dir.filePath(page));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(makeHelpBook(dir));
     qvtest::LaunchScript launches;
     const int answer = showBox("A free update is available.", vb::vbInformation | vb::vbMsgBoxHelpButton,
                                [](QDialog& box) {
