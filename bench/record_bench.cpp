@@ -5,8 +5,9 @@
 //   last-viewed history, the next row is read and shown, the contacts list is filled
 //   again). The twin reads the next key's row and its contacts with the SQLite C API.
 // BM_RecordSave: a town typed into the record page (its first change stamps the row) and
-//   SaveRecordData (the change check, the stamp, the update of the row, the row read back,
-//   the contacts list). The twin runs the same statements with the SQLite C API.
+//   SaveRecordData (the change check, the stamp, the update of the row, the keys of the
+//   list read again and the company found among them, its row and the contacts list). The
+//   twin runs the same statements with the SQLite C API.
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -64,11 +66,7 @@ struct RawRecordPage {
         const QString path = dataFileWithCompanies(companies);
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        sqlite3_stmt* k = nullptr;
-        sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &k, nullptr);
-        while (sqlite3_step(k) == SQLITE_ROW)
-            keys.push_back(sqlite3_column_int64(k, 0));
-        sqlite3_finalize(k);
+        readKeys();
         sqlite3_prepare_v2(db, "SELECT * FROM Company WHERE CompanyId = ?", -1, &row, nullptr);
         sqlite3_prepare_v2(db,
                            "SELECT ContactId, FirstName, LastName, JobTitle, BusinessPhone, FaxNo, MobilePhone, HomePhone, "
@@ -80,6 +78,19 @@ struct RawRecordPage {
         sqlite3_finalize(row);
         sqlite3_finalize(contacts);
         sqlite3_close(db);
+    }
+    // The keys in order again, and the same company found among them.
+    void readKeys()
+    {
+        const sqlite3_int64 was = keys.empty() ? 0 : current();
+        keys.clear();
+        sqlite3_stmt* k = nullptr;
+        sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &k, nullptr);
+        while (sqlite3_step(k) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(k, 0));
+        sqlite3_finalize(k);
+        const auto at = std::find(keys.begin(), keys.end(), was);
+        position = at == keys.end() ? 0 : size_t(at - keys.begin());
     }
     sqlite3_int64 current() const { return keys[position]; }
     static void readAll(sqlite3_stmt* st)
@@ -160,6 +171,7 @@ void BM_RecordSave_RawSqlite(benchmark::State& state)
         sqlite3_step(write);
         sqlite3_reset(write);
         before = town;
+        page.readKeys();
         page.show();
     }
     sqlite3_finalize(stamp);

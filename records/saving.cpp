@@ -1,5 +1,5 @@
 // Saving the company record: the stamp, the write of the row (its notes with it, in the
-// same statement on every back end), the re-read of the row, and the back end's refusals
+// same statement on every back end), the re-read of the list, and the back end's refusals
 // turned into the program's messages. Commands that must save first learn from
 // gblnLoadStatusNotAllowed whether a value of the wrong type stopped the save.
 #include "companyrecord.h"
@@ -11,6 +11,8 @@
 #include "startup/regioninfo.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qv::rec;
@@ -100,18 +102,29 @@ bool frmCompanies::SaveRecordData()
                 rs.move(0);
                 rs.update();
                 break;
-            case Reread:
-                // The row was read back by the write. A position the list cannot tell is
-                // settled by reading the list again.
-                if (rs.absolutePosition() == -1) {
-                    datPrimaryRS->Refresh();
-                    update();
-                    if (rs.recordCount() == 0) {
-                        RefreshNetwork();
-                        RestoreMenus();
+            case Reread: {
+                // The list is read again, its keys only, so that other users' additions and
+                // deletions and the count are seen. The company saved stays shown, found by
+                // its key wherever the list now puts it (a position alone could show another
+                // company); one gone meanwhile leaves its place to the next.
+                const int position = rs.absolutePosition();
+                const QVariant key = position > 0 ? rs.bookmark() : QVariant();
+                rs.requery();
+                update();
+                if (rs.recordCount() == 0) {
+                    RefreshNetwork();
+                    RestoreMenus();
+                } else if (key.isValid()) {
+                    try {
+                        rs.setBookmark(key);
+                    } catch (const vb::VbError& e) {
+                        if (e.number() != adodb::adoerr::BadBookmark)
+                            throw;
+                        rs.setAbsolutePosition(std::min(position, rs.recordCount()));
                     }
                 }
                 break;
+            }
             case Caption:
                 ShowCompanyCaption();
                 break;

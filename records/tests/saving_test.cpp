@@ -162,6 +162,34 @@ TEST_P(SavingOnBackEnds, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompan
     EXPECT_FALSE(qv::CheckRecordChanged(notes));
 }
 
+TEST_P(SavingOnBackEnds, ASaveReadsTheListAgainWithOtherUsersChangesAndKeepsTheCompany)
+{
+    const long acme = addCompany("Acme", "A1");
+    const long beta = addCompany("Beta", "B1");
+    addCompany("Cole", "C1");
+    qv::gstrSortOrder = "Company";
+    frmCompanies& w = load();
+    goTo(w, beta);
+    ASSERT_EQ(w.txtCount->text(), "Record: 2 of 3");
+
+    // Meanwhile another user adds two companies and deletes one.
+    addCompany("Aaron", "A0");
+    addCompany("Dale", "D1");
+    exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(acme)});
+    type(w.txtFields[6], "York");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(w.txtCount->text(), "Record: 2 of 4");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(beta));
+
+    // A new name moves the company in the order: the list follows it.
+    type(w.txtFields[1], "Zeta");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(w.txtCount->text(), "Record: 4 of 4");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(beta));
+    EXPECT_EQ(w.windowTitle(), "Quorvia - Zeta");
+    EXPECT_EQ(stored(beta, "Town").toString(), "York");
+}
+
 TEST_P(SavingOnBackEnds, TheSecondOfTwoUsersSavingACompanyIsToldAndSeesTheFirstUsersVersion)
 {
     const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}});
