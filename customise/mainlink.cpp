@@ -4,6 +4,7 @@
 #include "mainwindow/elastic.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/datacontrol.h"
+#include "platform/dayview.h"
 #include "platform/pagecontrol.h"
 
 #include <QCalendarWidget>
@@ -15,6 +16,7 @@ bool FillSelectedList();
 int FillUserList(bool blnCall);
 void DetermineUserColor();
 void LoadAppointments(const QDate& date);
+void SetColumnNumbers();
 void FillAppointmentSummary(const QDate& date);
 void LoadCallsInSummary();
 void PopulateStatus();
@@ -74,21 +76,15 @@ void CheckExtras()
     qv::CheckExtras();
 }
 
-// The day view is a control of the diary: it takes its time slots as the settings
-// "SlotLength" and "LastSlotStart", and empties itself with "ClearItems".
 void SetSlotLength(int slotCode, int lastSlotStart)
 {
-    if (QWidget* view = Control(QStringLiteral("ctAppt"))) {
-        view->setProperty("SlotLength", slotCode);
-        view->setProperty("LastSlotStart", lastSlotStart);
-    }
+    frmCompanies::instance().ctAppt->setSlotLength(slotCode);
+    frmCompanies::instance().ctAppt->setLastSlotStart(lastSlotStart);
 }
 
 void ClearDayView()
 {
-    QWidget* view = Control(QStringLiteral("ctAppt"));
-    if (view && view->metaObject()->indexOfMethod("ClearItems()") >= 0)
-        QMetaObject::invokeMethod(view, "ClearItems");
+    frmCompanies::instance().ctAppt->ClearItems();
 }
 
 QDate DiaryDate()
@@ -97,9 +93,9 @@ QDate DiaryDate()
     return calendar ? calendar->selectedDate() : QDate::currentDate();
 }
 
-// The day view's user columns are built by the diary with the view itself.
 void SetColumnNumbers()
 {
+    qv::SetColumnNumbers();
 }
 
 void LoadAppointments(const QDate& date)

@@ -8,6 +8,7 @@
 #include "menulayout.h"
 
 #include "platform/datacontrol.h"
+#include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/pagecontrol.h"
@@ -477,9 +478,7 @@ void frmCompanies::designDiary(QWidget* page)
     layout->addLayout(left);
 
     // The day view and, in its place, the week calendar.
-    ctAppt = named(new QFrame(page), QStringLiteral("ctAppt"));
-    ctAppt->setFrameShape(QFrame::StyledPanel);
-    ctAppt->setFocusPolicy(Qt::StrongFocus);
+    ctAppt = named(new vb::DayView(page), QStringLiteral("ctAppt"));
     ctAppt->setToolTip(QStringLiteral("Create an appointment by selecting time and type the required text"));
     ctWeek = named(new QFrame(page), QStringLiteral("ctWeek"));
     ctWeek->setFrameShape(QFrame::StyledPanel);

@@ -6,6 +6,7 @@
 
 #include "modmenusandtools.h"
 #include "standins.h"
+#include "diary/moddiary.h"
 
 #include "diary/isformloaded.h"
 #include "exchange/filetools.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTimer>
 #include <QTextEdit>
 #include <cmath>
 
@@ -152,6 +154,11 @@ frmCompanies::frmCompanies()
     // The company record page's own handlers.
     qv::ConnectRecordPage(*this);
     qv::ConnectContactsList(*this);
+    // The diary's: the day view's events, and the reminders, checked every minute while
+    // the window is loaded.
+    qv::ConnectDayViewEvents(*ctAppt);
+    connect(tmrReminder, &QTimer::timeout, this, [] { qv::CheckRemindersDue(); });
+    tmrReminder->start();
 }
 
 frmCompanies::~frmCompanies()

@@ -35,6 +35,7 @@ class QToolButton;
 
 namespace vb {
 class DataControl;
+class DayView;
 class GridList;
 class MenuBar;
 class MenuTool;
@@ -231,7 +232,7 @@ public:
 
     // Page 7: the diary.
     QCalendarWidget* mvwDiary = nullptr;
-    QFrame* ctAppt = nullptr;
+    vb::DayView* ctAppt = nullptr;
     QFrame* ctWeek = nullptr;
     QList<QRadioButton*> optUsers;
     QListWidget* lstSelectedUsers = nullptr;

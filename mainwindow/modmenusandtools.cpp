@@ -4,6 +4,7 @@
 #include "frmcompanies.h"
 #include "hourglass.h"
 #include "standins.h"
+#include "diary/moddiary.h"
 
 #include "appointments/tasksorcalls.h"
 #include "customise/frmdiaryoptions.h"

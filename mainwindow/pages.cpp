@@ -7,6 +7,7 @@
 #include "modmenusandtools.h"
 #include "searchmode.h"
 #include "standins.h"
+#include "diary/moddiary.h"
 
 #include "appointments/tasksorcalls.h"
 #include "platform/datacontrol.h"

@@ -6,6 +6,7 @@
 
 #include "searchmode.h"
 #include "standins.h"
+#include "diary/frmsearchdiary.h"
 
 #include "datamodel/schema.h"
 #include "platform/datacontrol.h"
@@ -108,9 +109,8 @@ const QList<ScopeCaption>& scopeCaptions()
 void showSearch(const QString& name)
 {
     std::unique_ptr<QDialog> dialog = CreateSearchWindow(name, &frmCompanies::instance());
-    if (!dialog)
-        dialog = std::make_unique<SearchStandIn>(name, &frmCompanies::instance());
-    vb::ShowModal(*dialog);
+    if (dialog)
+        vb::ShowModal(*dialog);
 }
 
 } // namespace
@@ -194,7 +194,8 @@ void frmCompanies::SearchFilter()
                 tabPages->setCurrentPage(page.digitValue());
             } else {
                 // The diary search filters no companies: the search mode ends with it.
-                showSearch(QStringLiteral("frmSearchDiary"));
+                frmSearchDiary search(this);
+                vb::ShowModal(search);
                 RestoreAllRecords();
                 tabPages->setCurrentPage(7);
                 SetSearchPressed(false);

@@ -2,6 +2,9 @@
 
 #include "frmcompanies.h"
 
+#include "diary/moddiary.h"
+#include "platform/dayview.h"
+
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -10,9 +13,8 @@
 #include "startup/settingkeys.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
+#include <QCalendarWidget>
 #include <QLocale>
-#include <QPushButton>
 
 namespace qv {
 
@@ -20,8 +22,6 @@ namespace {
 frmCompanies& mainWindow() { return frmCompanies::instance(); }
 }
 
-
-void CheckSaveAppt() {}
 
 void ShowApptMenuItems()
 {
@@ -60,16 +60,23 @@ void ChangeDayView(int index)
     } views[] = {{1, "miB1Day"}, {5, "miB5Day"}, {7, "miB7Day"}};
     for (const auto& v : views)
         mainWindow().tool(QStringLiteral("ADiary"), QString::fromLatin1(v.tool)).setPressed(v.days == index);
-    gintDiaryViewDays = index;
+    frmCompanies& w = mainWindow();
+    gintDiaryViewDays = index == 1 ? 0 : index;
+    w.ctAppt->setVisible(index != 7);
+    w.ctWeek->setVisible(index == 7);
+    if (index != 7) {
+        w.ctAppt->setMultiDay(index == 5);
+        w.ctAppt->setColumnTitleFormat(index == 5 ? QStringLiteral("D n") : QString());
+        if (index == 5)
+            w.ctAppt->setDayCount(5);
+        else
+            SetColumnNumbers();
+    }
     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DiaryView"), REG_SZ, QString::number(index));
+    LoadAppointments(w.mvwDiary->selectedDate());
 }
-
-void LoadAppointments(const QDate&) {}
 void PopulatePlanner(bool, const QDate&) {}
 void ArchiveOldAppointments() {}
-void CopyAppt(const QString&) {}
-void PasteAppt() {}
-void RemoveAppointment() {}
 void ShowSingle() {}
 void ShowAllDay() {}
 void ShowRepeating() {}
@@ -102,26 +109,6 @@ void ShowMailingData()
 void ShowSalesData()
 {
     mainWindow().ctSales->ClearRows();
-}
-
-SearchStandIn::SearchStandIn(const QString& name, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(name);
-    setWindowTitle(QStringLiteral("Search"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto* layout = new QHBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, &SearchStandIn::cmdCancel_Click);
-}
-
-void SearchStandIn::cmdCancel_Click()
-{
-    frmCompanies& w = mainWindow();
-    w.RestoreMenus();
-    w.SetSearchPressed(false);
-    done(QDialog::Rejected);
 }
 
 void mnuPrintAppointmentsPeriod() {}

@@ -9,25 +9,21 @@
 // nothing). Each part, when it is built, replaces its own procedures here by its own.
 
 #include <QDate>
-#include <QDialog>
 #include <QString>
 
 namespace qv {
 
 // ---- The diary -------------------------------------------------------------------------
-void CheckSaveAppt();                  // nothing: there is no day view to save from
 void ShowApptMenuItems();              // shows the appointment tools of the menus
 void HideApptMenuItems();              // hides them
 void DetermineUserColor();             // nothing
 int FillUserList(bool blnCall);        // nothing; 0
 bool FillSelectedList();               // reads "UserList" (its default the current user)
-void ChangeDayView(int index);         // presses the matching day tool, stores "DiaryView"
-void LoadAppointments(const QDate& date);   // nothing
+// Presses the matching day tool, stores "DiaryView", sets gintDiaryViewDays (0 for one
+// day), shows the day view in one or five days (its columns rebuilt) and reloads it.
+void ChangeDayView(int index);
 void PopulatePlanner(bool blnStart, const QDate& date);   // nothing
 void ArchiveOldAppointments();         // nothing
-void CopyAppt(const QString& mode);    // nothing
-void PasteAppt();                      // nothing
-void RemoveAppointment();              // nothing
 void ShowSingle();                     // nothing
 void ShowAllDay();                     // nothing
 void ShowRepeating();                  // nothing
@@ -48,18 +44,6 @@ void CreateAlphabetList(int& index);   // the last index (0 at first) when index
 void FillQuickFindButtons();           // nothing
 void ShowMailingData();                // empties the mail-shot list
 void ShowSalesData();                  // empties the sales list
-
-// ---- The diary search ----------------------------------------------------------------------
-// The diary search window "frmSearchDiary" with only its Cancel button, which restores the
-// menu captions, releases the Search tool and closes.
-class SearchStandIn : public QDialog {
-    Q_OBJECT
-public:
-    explicit SearchStandIn(const QString& name, QWidget* parent = nullptr);
-
-private:
-    void cmdCancel_Click();
-};
 
 // ---- Diary, planner, chart and sales print commands -----------------------------------------
 // Nothing.

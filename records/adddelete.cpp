@@ -5,6 +5,7 @@
 #include "recordwindow.h"
 
 #include "mainwindow/standins.h"
+#include "diary/moddiary.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "startup/regioninfo.h"

@@ -2,7 +2,7 @@
 
 #include "appointments/tasksorcalls.h"
 #include "backend.h"
-#include "diary/intervals.h"
+#include "diary/moddiary.h"
 #include "diary/logon.h"
 #include "driveandfile.h"
 #include "frmlogonmysql.h"

@@ -29,7 +29,7 @@ QString gstrHelpFile;
 QString gstrCurrentUser;
 QString gstrSortOrder = QStringLiteral("CompanyId");
 int gintDisplayOptions = 1;
-int gintDiaryViewDays = 1;
+int gintDiaryViewDays = 0;
 
 QString gstrReportFilter;
 QString gstrReportSubFilter;

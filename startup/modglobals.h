@@ -77,7 +77,7 @@ void SetAppPath(const QString& folder);
 extern QString gstrCurrentUser;     // the current diary user
 extern QString gstrSortOrder;       // ORDER BY of the company list
 extern int gintDisplayOptions;      // whose appointments the diary shows: 0, 1 or 2
-extern int gintDiaryViewDays;       // days shown by the diary view: 1, 5 or 7
+extern int gintDiaryViewDays;       // days shown by the diary view: 0 (one), 5 or 7
 
 // ---- Report and export hand-off ------------------------------------------------------
 

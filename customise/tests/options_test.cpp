@@ -2,6 +2,7 @@
 // settings it reads when it loads (and what putting them into its controls runs again),
 // and its Close.
 #include "customiseenv.h"
+#include "platform/dayview.h"
 
 #include "customise/colourscheme.h"
 #include "customise/frmdiaryoptions.h"

@@ -1,0 +1,286 @@
+// The day view's events on the main window: typing, editing, moving and resizing
+// appointments in place, with the questions, refusals and series and meeting writes.
+#include "diarystore.h"
+#include "moddiary.h"
+#include "standins.h"
+
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/dayview.h"
+#include "platform/menubar.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+
+namespace qv {
+
+using namespace diary;
+
+namespace diary {
+
+QSet<QString>& UnsavedKeys()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+std::function<void()>& BeforeBatchSend()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace diary
+
+namespace {
+
+// The drag under way: the item's column, start and day when it began; after a confirmed
+// move to another day in the five-day view, the day shift instead of the day.
+int mintDragColumn = 0;
+int mintDragStart = 0;
+long mlngDragDay = 0;
+// The item's day and all-day flag when the move was reported, before it was applied.
+long mlngMoveDate = 0;
+bool mblnMoveAllDay = false;
+
+void rebuild()
+{
+    DayView().ClearItems();
+    LoadAppointments(DiaryDate());
+}
+
+void changeCancelled(const QString& text)
+{
+    vb::MsgBox(text, vb::vbExclamation, QStringLiteral("Change Cancelled"));
+    rebuild();
+}
+
+void ctAppt_AppSelected(int index)
+{
+    gintSelectedAppt = index;
+    // The start the item's alarm is shifted from when an edit of it ends.
+    mintDragStart = DayView().ItemStart(index);
+}
+
+void ctAppt_AppAdded(int index)
+{
+    gblnApptChanged = true;
+    gintSelectedAppt = index;
+    mintDragStart = DayView().ItemStart(index);
+    UnsavedKeys().insert(DayView().ItemKey(index));
+}
+
+void ctAppt_AppTextChanged(int state)
+{
+    if (state == 0)
+        gblnApptChanged = true;
+}
+
+void ctAppt_AppBeginDrag(int index)
+{
+    const vb::DayView& view = DayView();
+    mintDragColumn = view.ItemColumn(index);
+    mlngDragDay = view.ItemDate(index);
+    mintDragStart = view.ItemStart(index);
+}
+
+void ctAppt_AppMoved(int index, int target)
+{
+    vb::DayView& view = DayView();
+    mlngMoveDate = view.ItemDate(index);
+    mblnMoveAllDay = view.ItemAllDay(index);
+    if (gintDiaryViewDays == 0) {
+        if (target == mintDragColumn || mintDragColumn <= 0)
+            return;
+        if (view.ItemSeriesKey(index).endsWith(QLatin1Char('u'))) {
+            vb::MsgBox(QStringLiteral("You cannot allocate a meeting to other users by dragging. Edit the meeting by "
+                                      "double-clicking on it and changing the participants."),
+                       vb::vbInformation, QStringLiteral("Not Allowed"));
+            view.UndoMove();
+            return;
+        }
+        if (vb::MsgBox(QStringLiteral("You have allocated this appointment to another person. Are you sure?"),
+                       vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Change"))
+            == vb::vbNo)
+            view.UndoMove();
+    } else if (gintDiaryViewDays == 5) {
+        const long day = vb::DayNumber(view.ShownDate()) + target - 1;
+        if (day == mlngDragDay || mlngDragDay <= 5)
+            return;
+        if (vb::MsgBox(QStringLiteral("You have changed this appointment to another day. Are you sure?"),
+                       vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Change"))
+            == vb::vbNo)
+            view.UndoMove();
+        else
+            mlngDragDay = day - mlngDragDay;
+    }
+}
+
+// Rewrites the rows of a series (from the moved day on) or of a meeting in one batch.
+// Returns false when the all-day limit refused it (the view has been rebuilt).
+bool writeRows(int index, const QString& series, bool meeting, int start, int end, int column, int shift)
+{
+    vb::DayView& view = DayView();
+    const QString key = view.ItemKey(index);
+    const bool allDay = view.ItemAllDay(index);
+    const QString text = view.ItemText(index);
+    adodb::Connection cn = Open();
+    adodb::Recordset rs;
+    if (meeting)
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ?"), cn, adodb::LockType::BatchOptimistic, {series});
+    else
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? AND Date >= ?"), cn, adodb::LockType::BatchOptimistic,
+                {series, vb::DateOfDay(mlngMoveDate)});
+    struct Row {
+        QString key;
+        QDate date;
+        QString who;
+    };
+    QList<Row> rows;
+    for (; !rs.eof(); rs.moveNext())
+        rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(),
+                     rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift),
+                     rs.fields(QStringLiteral("Who")).value().toString()});
+    if (allDay) {
+        for (const Row& r : std::as_const(rows)) {
+            if (!AllDaySlotFree(r.date, gstrCurrentUser)) {
+                rs.cancelBatch();
+                rs.close();
+                cn.close();
+                changeCancelled(QStringLiteral("This change is not allowed as two all day appointments already exist on ")
+                                + QLocale::system().toString(r.date, QLocale::ShortFormat)
+                                + QStringLiteral("\r\nYou could try again but only apply the change to this appointment."));
+                return false;
+            }
+        }
+    }
+    const QString who = meeting ? QString() : gintDiaryViewDays == 0 ? view.ColumnCaption(column) : gstrCurrentUser;
+    const QDateTime now = vb::Now();
+    rs.moveFirst();
+    for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
+        rs.fields(QStringLiteral("StartTime")).setValue(start);
+        rs.fields(QStringLiteral("EndTime")).setValue(qMin(end, 1440));
+        rs.fields(QStringLiteral("Date")).setValue(rows[n].date);
+        rs.fields(QStringLiteral("Detail")).setValue(text.left(250));
+        rs.fields(QStringLiteral("AllDay")).setValue(allDay ? 1 : 0);
+        rs.fields(QStringLiteral("DTG")).setValue(now);
+        if (!meeting) {
+            rs.fields(QStringLiteral("Who")).setValue(who);
+            rows[n].who = who;
+        }
+        rs.update();
+    }
+    if (BeforeBatchSend())
+        BeforeBatchSend()();
+    rs.updateBatch();
+    rs.close();
+    cn.close();
+    // The alarms follow their appointments once the rows are written.
+    for (const Row& r : std::as_const(rows))
+        if (r.key != key)
+            ChangeAlarm(r.key, start, mintDragStart, r.date, r.who);
+    return true;
+}
+
+void ctAppt_AppChanged(int index, const QString& key, int start, int end, int column)
+{
+    vb::DayView& view = DayView();
+    try {
+        if (view.ItemAllDay(index) && !AllDaySlotFree(vb::DateOfDay(view.ItemDate(index)), gstrCurrentUser)) {
+            changeCancelled(QStringLiteral("This is not allowed as there are two all day appointments already"));
+            return;
+        }
+        if (mlngDragDay > 5)
+            mlngDragDay = 0;
+        const int shift = int(mlngDragDay);
+        gblnApptChanged = true;
+        const QString series = view.ItemSeriesKey(index);
+        if (series.isEmpty())
+            return;
+        if (series.endsWith(QLatin1Char('u'))) {
+            vb::MsgBox(QStringLiteral("The meeting will change for all users."), vb::vbExclamation, QStringLiteral("Meeting Change"));
+        } else if (vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series) + QStringLiteral(". Click Yes to change all\r"
+                                                                                    "the repeating appointments from this day onwards.\r"
+                                                                                    "Any earlier appintments will not be affected.\r"
+                                                                                    "Click No to just change this single appointment."),
+                              vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
+                   == vb::vbNo) {
+            return;
+        }
+        Q_UNUSED(key);
+        if (!writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift))
+            return;
+        gblnApptChanged = false;
+        rebuild();
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QStringLiteral("locked"))) {
+            vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
+                                      "Unfortunately your changes will have to be discarded. The record\r\n"
+                                      "will now show the other user's changes.  Please examine the details\r\n"
+                                      "then input your changes again, if necessary."),
+                       vb::vbExclamation, QStringLiteral("Editing Conflict"));
+            rebuild();
+        } else {
+            vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));
+        }
+    }
+}
+
+void ctAppt_AppDblClick(int index)
+{
+    const vb::DayView& view = DayView();
+    const QString tag = QString::number(index);
+    if (view.ItemSeriesKey(index).endsWith(QLatin1Char('u')))
+        ShowAppointmentDialog(QStringLiteral("frmMeeting"), tag, QString());
+    else if (view.ItemAllDay(index))
+        ShowAppointmentDialog(QStringLiteral("frmAllDay"), tag, QStringLiteral("Edit All Day Appointment"));
+    else
+        ShowAppointmentDialog(QStringLiteral("frmSingleAppt"), tag, QString());
+}
+
+void ctAppt_RightClick()
+{
+    frmCompanies::instance().barMenu->band(QStringLiteral("miAppt")).popUp();
+}
+
+} // namespace
+
+void ctAppt_AppEditEnd(int index)
+{
+    vb::DayView& view = DayView();
+    if (gblnApptChanged && index >= 1 && index <= view.ItemCount()) {
+        const QString key = view.ItemKey(index);
+        const QDate day = vb::DateOfDay(view.ItemDate(index));
+        bool blnNew = UnsavedKeys().remove(key);
+        if (blnNew && view.ItemText(index).isEmpty()) {
+            // Typed in place and left empty: nothing to keep.
+            view.RemoveItem(key);
+        } else {
+            if (!blnNew && view.ItemStart(index) != mintDragStart && view.ItemReminderMark(index)
+                && !ChangeAlarm(key, view.ItemStart(index), mintDragStart, day, gstrCurrentUser))
+                view.setItemReminderMark(index, false);
+            SaveAppointment(key, index, blnNew, gstrCurrentUser, 0);
+            mintDragStart = view.ItemStart(index);
+        }
+        gblnApptChanged = false;
+    }
+    gintSelectedAppt = 0;
+}
+
+void ConnectDayViewEvents(vb::DayView& view)
+{
+    QObject::connect(&view, &vb::DayView::AppSelected, &view, &ctAppt_AppSelected);
+    QObject::connect(&view, &vb::DayView::AppAdded, &view, [](int index, int) { ctAppt_AppAdded(index); });
+    QObject::connect(&view, &vb::DayView::AppTextChanged, &view,
+                     [](int, int, int, int, int state) { ctAppt_AppTextChanged(state); });
+    QObject::connect(&view, &vb::DayView::AppBeginDrag, &view, &ctAppt_AppBeginDrag);
+    QObject::connect(&view, &vb::DayView::AppMoved, &view,
+                     [](int index, int, int, int target, int) { ctAppt_AppMoved(index, target); });
+    QObject::connect(&view, &vb::DayView::AppChanged, &view, &ctAppt_AppChanged);
+    QObject::connect(&view, &vb::DayView::AppEditEnd, &view, &ctAppt_AppEditEnd);
+    QObject::connect(&view, &vb::DayView::AppDblClick, &view, &ctAppt_AppDblClick);
+    QObject::connect(&view, &vb::DayView::RightClick, &view, &ctAppt_RightClick);
+}
+
+} // namespace qv

@@ -1,0 +1,287 @@
+// Keys and times, the all-day limit, the meeting participant's row and the deletion of
+// appointments.
+#include "diarystore.h"
+#include "moddiary.h"
+
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/dayview.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "sync/recorddelete.h"
+
+#include <QCalendarWidget>
+#include <QRandomGenerator>
+#include <cfenv>
+#include <cmath>
+
+namespace qv {
+
+int gintDayStart = 540;
+int gintDayEnd = 1080;
+int gintSelectedAppt = 0;
+bool gblnApptChanged = false;
+QString gstrRepeatIdBase;
+QString gstrRepeatIdSuffix;
+long glngApptContactId = 0;
+
+vb::DayView& DayView()
+{
+    return *frmCompanies::instance().ctAppt;
+}
+
+QDate DiaryDate()
+{
+    return frmCompanies::instance().mvwDiary->selectedDate();
+}
+
+namespace diary {
+
+namespace {
+// How often a new row's key is drawn anew when it meets a stored key.
+constexpr int KeyTries = 20;
+} // namespace
+
+adodb::Connection Open()
+{
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    return cn;
+}
+
+void InsertRow(adodb::Connection& cn, const DiaryRow& row)
+{
+    cn.execute(QStringLiteral("INSERT INTO Diary (KeyId, Who, RepeatId, StartTime, EndTime, Detail, Date, Location, "
+                              "AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {row.key, row.who, row.repeatId, row.start, row.end, row.detail.left(250), row.date, row.location,
+                row.allDay ? 1 : 0, vb::Now()});
+}
+
+bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
+{
+    return cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
+                                     "Location = ?, AllDay = ?, DTG = ? WHERE KeyId = ?"),
+                      {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
+                       vb::Now(), row.key})
+        > 0;
+}
+
+QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::function<QString()>& makeKey)
+{
+    for (int attempt = 1;; ++attempt) {
+        row.key = makeKey();
+        try {
+            InsertRow(cn, row);
+            return row.key;
+        } catch (const vb::VbError& e) {
+            if (!IsDuplicate(e) || attempt >= KeyTries)
+                throw;
+        }
+    }
+}
+
+void WriteAlarm(adodb::Connection& cn, const QString& key, int minute, const QDate& date, const QString& who,
+                bool replace)
+{
+    const QString time = QString::number(minute);
+    if (replace) {
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, Time, Date, Who, DTG FROM Reminders WHERE KeyId = ?"),
+                                               adodb::LockType::Optimistic, {key});
+        if (!rs.eof()) {
+            rs.fields(QStringLiteral("Time")).setValue(time);
+            rs.fields(QStringLiteral("Date")).setValue(date);
+            rs.fields(QStringLiteral("Who")).setValue(who);
+            rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+            rs.update();
+            return;
+        }
+    }
+    cn.execute(QStringLiteral("INSERT INTO Reminders (KeyId, Time, Date, Who, DTG) VALUES (?, ?, ?, ?, ?)"),
+               {key, time, date, who, vb::Now()});
+}
+
+bool DeleteAlarmRows(adodb::Connection& cn, const QString& key)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId FROM Reminders WHERE KeyId = ?"),
+                                           adodb::LockType::ReadOnly, {key});
+    if (rs.eof())
+        return false;
+    rs.close();
+    RecordDeleteTransaction(cn, QStringLiteral("Reminders"), QStringLiteral("KeyId"), key);
+    cn.execute(QStringLiteral("DELETE FROM Reminders WHERE KeyId = ?"), {key});
+    return true;
+}
+
+bool IsDuplicate(const vb::VbError& e)
+{
+    return e.description().toLower().contains(QStringLiteral("duplicate values"));
+}
+
+QString NumberAndDescription(const vb::VbError& e)
+{
+    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+}
+
+void ShowReadOnlyBox()
+{
+    vb::MsgBox(QStringLiteral("You do not appear to have read and write permissions to access the folder where the ")
+                   + gstrAppTitle + QStringLiteral(" data is kept.\r\n\r\n")
+                   + QStringLiteral("Check you logged on correctly and check you have read/write permissions granted.\r\n\r\n")
+                   + QStringLiteral("Any changes made will not be saved."),
+               vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+}
+
+} // namespace diary
+
+using namespace diary;
+
+int TimeToInteger(const QString& strTime)
+{
+    const int colon = strTime.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        vb::MsgBox(QStringLiteral("The wrong time format has been used.  The time should be in 24 hour format\r\n"
+                                  "and use the : symbol to separate hours and minutes, such as 09:45 or 13:00"),
+                   vb::vbExclamation, QStringLiteral("Incorrect Time Format"));
+        return -1;
+    }
+    bool hoursOk = false;
+    bool minutesOk = false;
+    const qint64 hours = strTime.left(colon).trimmed().toLongLong(&hoursOk);
+    const qint64 minutes = strTime.mid(colon + 1).trimmed().toLongLong(&minutesOk);
+    QString failure;
+    if (!hoursOk || !minutesOk)
+        failure = QStringLiteral("13 Type mismatch");
+    else if (hours * 60 + minutes > 32767 || hours * 60 + minutes < -32768)
+        failure = QStringLiteral("6 Overflow");
+    if (!failure.isEmpty()) {
+        vb::MsgBox(failure, vb::vbCritical, QStringLiteral("Error in TimeToInteger"));
+        return 0;
+    }
+    return int(hours * 60 + minutes);
+}
+
+QString TimeFromInteger(int intMinutes)
+{
+    const auto two = [](int n) {
+        const QString digits = QString::number(std::abs(n)).rightJustified(2, QLatin1Char('0'));
+        return n < 0 ? QLatin1Char('-') + digits : digits;
+    };
+    return two(intMinutes / 60) + QLatin1Char(':') + two(intMinutes % 60);
+}
+
+QString GenerateTaskId(const QString& strUser)
+{
+    // Seeded once per run: keys drawn within one tick of the clock differ all the same.
+    static QRandomGenerator generator = QRandomGenerator::securelySeeded();
+    float r = float(generator.generateDouble());
+    if (r >= 1.0f)
+        r = std::nextafter(1.0f, 0.0f);
+    const int oldMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const qint64 n = qint64(std::nearbyint(double(r) * 10000000.0 + 1.0));
+    std::fesetround(oldMode);
+    return strUser.left(30) + QString::number(n, 16).toUpper();
+}
+
+QString DescribeRepeat(const QString& strRepeatId)
+{
+    static const struct {
+        QChar code;
+        const char* text;
+    } table[] = {{u'd', "repeats every day"},          {u'1', "repeats every week"},
+                 {u'2', "repeats every two weeks"},    {u'4', "repeats every four weeks"},
+                 {u'm', "repeats every month"},        {u'b', "repeats every two months"},
+                 {u'3', "repeats every three months"}, {u'6', "repeats every six months"},
+                 {u'y', "repeats every year"},         {u'u', "is a meeting with other users"}};
+    if (strRepeatId.isEmpty())
+        return QString();
+    for (const auto& t : table)
+        if (strRepeatId.back() == t.code)
+            return QString::fromLatin1(t.text);
+    return QString();
+}
+
+bool AllDaySlotFree(const QDate& datDate, const QString& strWho)
+{
+    adodb::Connection cn = Open();
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE Date = ? AND AllDay = 1 AND Who = ?"),
+                                           adodb::LockType::ReadOnly, {datDate, strWho});
+    return rs.fields(0).value().toInt() < 2;
+}
+
+void SaveAppointmentRecord(const QString& vntKey, const QString& strWho, const QString& strRepeatId, int intStart,
+                           int intEnd, const QString& strDetail, const QString& strLocation, const QDate& datDate,
+                           int intReminder)
+{
+    try {
+        adodb::Connection cn = Open();
+        cn.beginTrans();
+        DiaryRow row{vntKey, strWho, strRepeatId, intStart, intEnd, strDetail, strLocation, datDate, false};
+        gintDayStart = qMin(gintDayStart, intStart);
+        gintDayEnd = qMax(gintDayEnd, intEnd);
+        // A key of 38 characters or more comes from outside and is kept; a shorter one was
+        // generated and is drawn anew when it meets a stored key.
+        bool first = true;
+        const QString key = vntKey.size() >= 38
+            ? (InsertRow(cn, row), vntKey)
+            : InsertWithNewKey(cn, row, [&] {
+                  if (std::exchange(first, false))
+                      return vntKey;
+                  return GenerateTaskId(strWho);
+              });
+        if (intReminder > 0)
+            WriteAlarm(cn, key, intReminder, datDate, strWho, false);
+        cn.commitTrans();
+        gblnApptChanged = false;
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QStringLiteral("updateable query")))
+            ShowReadOnlyBox();
+        else
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+    }
+}
+
+void DeleteAppointment(const QString& strKeyId, bool blnSeries)
+{
+    try {
+        adodb::Connection cn = Open();
+        cn.beginTrans();
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, RepeatId, Date FROM Diary WHERE KeyId = ?"),
+                                               adodb::LockType::ReadOnly, {strKeyId});
+        const bool found = !rs.eof();
+        if (blnSeries && found) {
+            const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
+            const QVariant date = rs.fields(QStringLiteral("Date")).value();
+            rs.close();
+            adodb::Recordset rows = cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE RepeatId = ? AND Date >= ?"),
+                                                     adodb::LockType::ReadOnly, {series, date});
+            QStringList keys;
+            for (; !rows.eof(); rows.moveNext())
+                keys << rows.fields(0).value().toString();
+            rows.close();
+            for (const QString& key : std::as_const(keys)) {
+                DeleteAlarmRows(cn, key);
+                RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
+                cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {key});
+            }
+            cn.commitTrans();
+            // The day view is left to the caller, which rebuilds it.
+            return;
+        }
+        rs.close();
+        if (found) {
+            RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), strKeyId);
+            cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {strKeyId});
+        }
+        DeleteAlarmRows(cn, strKeyId);
+        cn.commitTrans();
+        cn.close();
+        DayView().RemoveItem(strKeyId);
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Deleting Appointments"));
+    }
+}
+
+} // namespace qv

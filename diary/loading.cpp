@@ -1,0 +1,206 @@
+// The day view's user columns and its loading from the Diary table.
+#include "diarystore.h"
+#include "moddiary.h"
+#include "standins.h"
+
+#include "mainwindow/frmcompanies.h"
+#include "mainwindow/standins.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/dayview.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "startup/settingkeys.h"
+
+#include <QHash>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSet>
+
+namespace qv {
+
+using namespace diary;
+
+namespace {
+
+QStringList diaryUsers(adodb::Connection& cn)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), adodb::LockType::ReadOnly);
+    QStringList users;
+    for (; !rs.eof(); rs.moveNext())
+        users << rs.fields(0).value().toString();
+    return users;
+}
+
+// The names of "UserList" (the selected users), in their stored order.
+QStringList selectedUserList()
+{
+    return ReadSetting(QStringLiteral("UserList"), gstrCurrentUser).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void SetColumnNumbers()
+{
+    if (gintDiaryViewDays == 5)
+        return;
+    try {
+        frmCompanies& w = frmCompanies::instance();
+        vb::DayView& view = *w.ctAppt;
+        QStringList users;
+        {
+            adodb::Connection cn = Open();
+            users = diaryUsers(cn);
+        }
+        view.ClearColumns();
+        QStringList captions;
+        if (gintDisplayOptions == 1) {
+            captions = users;
+        } else if (gintDisplayOptions == 2) {
+            for (const QString& user : std::as_const(users))
+                for (int i = 0; i < w.lstSelectedUsers->count(); ++i)
+                    if (w.lstSelectedUsers->item(i)->isSelected() && w.lstSelectedUsers->item(i)->text() == user)
+                        captions << user;
+        } else {
+            captions << gstrCurrentUser;
+        }
+        bool longName = false;
+        for (int c = 0; c < captions.size(); ++c) {
+            view.SetColumn(c + 1, captions[c]);
+            longName = longName || captions[c].size() > 17;
+        }
+        view.setHeaderHeight(gintDisplayOptions != 0 && longName ? 30 : 18);
+        if (gintDisplayOptions >= 0 && gintDisplayOptions < w.optUsers.size())
+            w.optUsers[gintDisplayOptions]->setChecked(true);
+        do
+            ++gintUserColumn;
+        while (view.ColumnCaption(gintUserColumn) != gstrCurrentUser && !view.ColumnCaption(gintUserColumn).isEmpty());
+        view.setFirstColumn(gintUserColumn - 1);
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetColumnNumbers"));
+    }
+}
+
+int FindColumnNumber(const QString& strWho)
+{
+    const vb::DayView& view = DayView();
+    int column = 1;
+    while (view.ColumnCaption(column) != strWho && !view.ColumnCaption(column).isEmpty())
+        ++column;
+    return column;
+}
+
+void LoadAppointments(const QDate& datDate)
+{
+    gintDayStart = 540;
+    gintDayEnd = 1080;
+    vb::DayView& view = DayView();
+    try {
+        adodb::Connection cn = Open();
+        gintDisplayOptions = ReadSetting(QStringLiteral("DisplayOptions")).trimmed().toInt();
+        gintUserColumn = view.FirstColumn();
+        if (gintUserColumn == 0)
+            SetColumnNumbers();
+
+        // Which rows: the day (or the days from it on), for the users shown.
+        QString where;
+        QVariantList params;
+        if (gintDiaryViewDays == 0) {
+            where = QStringLiteral("Date = ?");
+            params << datDate;
+        } else {
+            where = QStringLiteral("Date >= ? AND Date <= ?");
+            params << datDate << datDate.addDays(gintDiaryViewDays);
+        }
+        QStringList columnUsers;
+        if (gintDisplayOptions == 0) {
+            where += QStringLiteral(" AND Who = ?");
+            params << gstrCurrentUser;
+        } else if (gintDisplayOptions == 2) {
+            columnUsers = selectedUserList();
+            QStringList terms;
+            for (const QString& name : std::as_const(columnUsers)) {
+                terms << QStringLiteral("Who = ?");
+                params << name;
+            }
+            where += QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "))) + QLatin1Char(')');
+        } else if (gintDisplayOptions == 1) {
+            columnUsers = diaryUsers(cn);
+        } else {
+            throw vb::VbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
+        }
+
+        view.setShownDate(DiaryDate());
+        adodb::Recordset rs = cn.openRecordset(
+            QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay FROM Diary WHERE ") + where,
+            adodb::LockType::ReadOnly, params);
+        QSet<QString> alarms;
+        {
+            adodb::Recordset ra = cn.openRecordset(
+                QStringLiteral("SELECT KeyId FROM Reminders WHERE KeyId IN (SELECT KeyId FROM Diary WHERE ") + where + QLatin1Char(')'),
+                adodb::LockType::ReadOnly, params);
+            for (; !ra.eof(); ra.moveNext())
+                alarms.insert(ra.fields(0).value().toString());
+        }
+        view.ClearItems();
+        QHash<QString, int> columnOf;
+        for (int i = 0; i < columnUsers.size(); ++i)
+            if (!columnOf.contains(columnUsers[i]))
+                columnOf.insert(columnUsers[i], i + 1);
+
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString key = rs.fields(0).value().toString();
+            int start = rs.fields(2).value().toInt();
+            int end = rs.fields(3).value().toInt();
+            const bool allDay = rs.fields(8).value().toInt() == 1;
+            // A row whose user has no column here (a user removed meanwhile, or none) is
+            // not shown: the rest of the day still is.
+            int column = 1;
+            if (gintDisplayOptions != 0) {
+                column = columnOf.value(rs.fields(6).value().toString(), 0);
+                if (column == 0)
+                    continue;
+            }
+            if (start < 0 || end > 1440) {
+                start = qMax(0, start);
+                end = qMin(1440, end);
+                cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ?, DTG = ? WHERE KeyId = ?"),
+                           {start, end, vb::Now(), key});
+            }
+            if (!allDay) {
+                gintDayStart = qMin(gintDayStart, start);
+                gintDayEnd = qMax(gintDayEnd, end);
+            }
+            const int n = view.AddItemWithKey(start, end, vb::DayNumber(rs.fields(1).value().toDate()),
+                                              rs.fields(4).value().toString(), key);
+            const QString series = rs.fields(7).value().toString();
+            const QString location = rs.fields(5).value().toString();
+            view.setItemSeriesKey(n, series);
+            view.setItemLocation(n, location);
+            view.setItemLocationMark(n, !location.isEmpty());
+            view.setItemReminderMark(n, alarms.contains(key));
+            view.setItemColumn(n, column);
+            if (!series.isEmpty())
+                view.setItemPicture(n, series.endsWith(QLatin1Char('u')) ? 9 : 1);
+            view.setItemAllDay(n, allDay);
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
+        return;
+    }
+    FillWeekView(DiaryDate());
+    FillAppointmentSummary(vb::Date());
+}
+
+QString ExtractUser(int intColumn)
+{
+    const vb::DayView& view = DayView();
+    // The columns of the five-day view are days: a paste there is the current user's.
+    if (mblnPasting && gintDiaryViewDays == 5)
+        return gstrCurrentUser;
+    const QString caption = view.ColumnCaption(mblnPasting ? view.SelectedColumn() : intColumn);
+    return caption.isEmpty() ? gstrCurrentUser : caption;
+}
+
+} // namespace qv

@@ -1,0 +1,122 @@
+#pragma once
+// The diary store and the day view's logic: keys and times, loading the day view from
+// the Diary table, saving its items, deleting appointments, the appointment clipboard and
+// the alarms of the Reminders table.
+//
+// Every operation opens its own connection with gstrConnection and closes it before it
+// returns. Keys, names, texts and dates reach the statements as bound values; every write
+// of a Diary or Reminders row stamps DTG; a deletion and its journal row on the offline
+// copy land in one transaction.
+
+#include <QDate>
+#include <QString>
+
+namespace vb {
+class DayView;
+}
+
+namespace qv {
+
+// ---- Diary state ------------------------------------------------------------------------
+
+// The earliest start and latest end of the timed items loaded (540 and 1080 at the start
+// of every load) and of every item saved since: the printed time range.
+extern int gintDayStart;
+extern int gintDayEnd;
+// The day view's left-most column at the last load, or the current user's column found
+// by the last column build (0 asks the loader to build the columns).
+extern int gintUserColumn;
+// The index of the day view's selected item; 0 for none.
+extern int gintSelectedAppt;
+// A change of a day-view item waits to be saved.
+extern bool gblnApptChanged;
+// The two parts of the series key of the appointment being created; both empty for a
+// single appointment.
+extern QString gstrRepeatIdBase;
+extern QString gstrRepeatIdSuffix;
+// The contact a new appointment is made for; 0 for none.
+extern long glngApptContactId;
+
+// The main window's day view.
+vb::DayView& DayView();
+// The month calendar's date: the diary date.
+QDate DiaryDate();
+
+// ---- Keys and times ---------------------------------------------------------------------
+
+// Minutes since midnight of an "hh:mm" text: -1 (with a box) for a text without ":", 0
+// (with a box) for a part that is not a number.
+int TimeToInteger(const QString& strTime);
+// "hh:mm" of a minute count (1440 gives 24:00).
+QString TimeFromInteger(int intMinutes);
+// A new key: the first 30 characters of the user name followed by a random number from 1
+// to 10000000 in upper-case hexadecimal. The generator is seeded once per run, so keys
+// made one after another never repeat a seed.
+QString GenerateTaskId(const QString& strUser);
+// The words for the interval of a series key ("repeats every week"); empty for none.
+QString DescribeRepeat(const QString& strRepeatId);
+// True when the user holds fewer than two all-day appointments on the day. Failures are
+// raised to the caller.
+bool AllDaySlotFree(const QDate& datDate, const QString& strWho);
+// Writes one new appointment row of a meeting participant (and its alarm when the minute
+// is above 0). A generated key that is already stored is drawn anew.
+void SaveAppointmentRecord(const QString& vntKey, const QString& strWho, const QString& strRepeatId, int intStart,
+                           int intEnd, const QString& strDetail, const QString& strLocation, const QDate& datDate,
+                           int intReminder);
+// Deletes the appointment with this key with its alarm (and takes it out of the day view),
+// or with blnSeries every row of its series dated on or after it, in one transaction.
+void DeleteAppointment(const QString& strKeyId, bool blnSeries);
+
+// ---- The day view ---------------------------------------------------------------------
+
+// Reads "Intervals" and sets the day view's time slots; sets the diary calendar to today.
+void SetDiaryIntervals();
+// The day view's slot code and last slot start for an "Intervals" text; false for a text
+// that names no interval.
+bool SlotsForInterval(const QString& interval, int& slotCode, int& lastSlotStart);
+// Fills the day view for the date, the view length and the users shown.
+void LoadAppointments(const QDate& datDate);
+// Builds the user columns of the one-day view.
+void SetColumnNumbers();
+// The first column whose caption is the user or empty.
+int FindColumnNumber(const QString& strWho);
+// The user of a column (of the selected column while a paste runs); the current user for
+// a column without caption.
+QString ExtractUser(int intColumn);
+
+// ---- Saving -----------------------------------------------------------------------------
+
+// Writes one day-view item: a new row (blnNew) or the row of vntKey, and its alarm when
+// intReminder is above 0. blnNew becomes False when an outside key of 38 characters or
+// more is found stored already and the save updates that row.
+void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder);
+// Saves the selected item when a change of it waits.
+void CheckSaveAppt();
+
+// ---- Removing, copying and pasting ------------------------------------------------------
+
+void RemoveAppointment();
+void CopyAppt(const QString& strMode);
+void PasteAppt();
+
+// ---- Reminders ------------------------------------------------------------------------------
+
+void CheckRemindersDue();
+void AddAlarmToList(const QString& strKeyId);
+// Moves the alarm of an appointment whose start changes, to its new day and user. True
+// when the appointment still has an alarm afterwards.
+bool ChangeAlarm(const QString& strKeyId, int intNewStart, int intOldStart, const QDate& datDate, const QString& strWho);
+void DeleteAlarm(const QString& strKeyId);
+void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDate, const QString& strWho);
+// Forgets the alarms waiting to be answered (a new run starts without them).
+void ClearPendingAlarms();
+int PendingAlarmCount();
+
+// ---- The day view's events ------------------------------------------------------------------
+
+// Connects the day view's events to the diary's handlers.
+void ConnectDayViewEvents(vb::DayView& view);
+// The end-of-edit handling of an item (also run before the week view hides the day view).
+void ctAppt_AppEditEnd(int index);
+
+} // namespace qv
