@@ -14,6 +14,7 @@
 
 #include <QCalendarWidget>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cfenv>
 #include <cmath>
 
@@ -174,14 +175,21 @@ QString TimeFromInteger(int intMinutes)
 QString GenerateTaskId(const QString& strUser)
 {
     // Seeded once per run: keys drawn within one tick of the clock differ all the same.
+    // A number drawn before in this run is drawn again, so keys made one after another
+    // differ even for one user.
     static QRandomGenerator generator = QRandomGenerator::securelySeeded();
-    float r = float(generator.generateDouble());
-    if (r >= 1.0f)
-        r = std::nextafter(1.0f, 0.0f);
-    const int oldMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const qint64 n = qint64(std::nearbyint(double(r) * 10000000.0 + 1.0));
-    std::fesetround(oldMode);
+    static QSet<qint64> drawn;
+    qint64 n = 0;
+    do {
+        float r = float(generator.generateDouble());
+        if (r >= 1.0f)
+            r = std::nextafter(1.0f, 0.0f);
+        const int oldMode = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        n = qint64(std::nearbyint(double(r) * 10000000.0 + 1.0));
+        std::fesetround(oldMode);
+    } while (drawn.contains(n) && drawn.size() < 5000000);
+    drawn.insert(n);
     return strUser.left(30) + QString::number(n, 16).toUpper();
 }
 

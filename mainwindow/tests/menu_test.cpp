@@ -324,9 +324,13 @@ TEST_F(Menus, CopyAndCutAppointmentEnablePasteAppointment)
     frmCompanies& w = load();
     ASSERT_TRUE(w.tabPages->setCurrentPage(7));
     EXPECT_FALSE(w.tool("miEdit", "miPasteAppt").isEnabled());
+    MsgBoxScript boxes;
     qv::RunMenuChoice("miCutAppt", 7);
     EXPECT_TRUE(w.tool("miEdit", "miPasteAppt").isEnabled());
     EXPECT_EQ(w.gstrDeleteMessage, "");
+    // With nothing selected only the removal speaks, titled with its verb.
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Cut Not Possible");
 }
 
 TEST_F(Menus, TheOptionsOpenOnTheirLayoutPageFromTheBarAndOnTheirOwnFromTheToolsMenu)
