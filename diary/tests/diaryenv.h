@@ -42,13 +42,13 @@ protected:
     }
     void TearDown() override
     {
-        vb::setClock({});
+        vb::setFixedNow(QDateTime());
         qv::ClearPendingAlarms();
         qv::gintDiaryViewDays = 0;
         CustomiseEnv::TearDown();
     }
 
-    void setClock(const QDateTime& now) { vb::setClock([now] { return now; }); }
+    void setClock(const QDateTime& now) { vb::setFixedNow(now); }
 
     // The main window's diary, shown on a day.
     vb::DayView& view() { return *frmCompanies::instance().ctAppt; }
