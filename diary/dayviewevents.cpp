@@ -223,6 +223,9 @@ void ctAppt_AppChanged(int index, const QString& key, int start, int end, int co
             rebuild();
         } else {
             vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));
+            // The change was not written: the view shows the stored rows again, so that
+            // the end of the edit does not write this occurrence alone.
+            rebuild();
         }
     }
 }

@@ -1,0 +1,133 @@
+// The reminders on a scripted clock: which alarms a tick raises, their order, the answers,
+// the sound and its absence; the moving and setting of an appointment's alarm; and the
+// last-change stamp of every diary writer.
+#include "diaryenv.h"
+
+#include "platform/sound.h"
+
+#include <QFile>
+
+using namespace qvtest;
+
+namespace {
+
+class DiaryReminders : public DiaryEnv {
+protected:
+    void SetUp() override
+    {
+        DiaryEnv::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        addUsers({"Bob"});
+        qv::gintSound = 0;
+        vb::setSoundHook([this](const QString& path) { sounds << path; });
+    }
+    void TearDown() override
+    {
+        vb::setSoundHook({});
+        DiaryEnv::TearDown();
+    }
+    void tickAt(const QTime& t)
+    {
+        setClock(QDateTime(Monday, t));
+        qv::CheckRemindersDue();
+    }
+    QStringList sounds;
+};
+
+TEST_P(DiaryReminders, ATickRaisesTheDueAlarmsOfTheCurrentUserOnly)
+{
+    addAppt("Now", "Anna", Monday, 660, 720, "Sales meeting");
+    addAppt("Late", "Anna", Monday, 720, 780, "Lunch");
+    addAppt("Old", "Anna", Monday.addDays(-1), 900, 960, "Yesterday's");
+    addAppt("Any", "Anna", Monday.addDays(3), 600, 660, "Undated alarm");
+    addAppt("Bobs", "Bob", Monday, 540, 600, "Bob's");
+    addAlarm("Now", 645, Monday, "Anna");
+    addAlarm("Late", 705, Monday, "Anna");
+    addAlarm("Old", 1400, Monday.addDays(-1), "Anna");
+    addAlarm("Any", 645, QVariant(), "Anna");
+    addAlarm("Bobs", 0, Monday.addDays(-3), "Bob");
+
+    MsgBoxScript boxes({vb::vbYes, vb::vbYes, vb::vbNo});
+    // 10:44:29 rounds to 10:44: only yesterday's alarm is due.
+    tickAt(QTime(10, 44, 29));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Appointment Reminder");
+    EXPECT_EQ(boxes.last().buttons & (vb::vbYesNo | vb::vbSystemModal), vb::vbYesNo | vb::vbSystemModal);
+    EXPECT_EQ(boxes.last().prompt, "Anna\r" + QLocale::system().toString(Monday.addDays(-1), qv::gstrDateFormat)
+                                       + " at 15:00 - Yesterday's.\r\rDo you want to cancel the reminder?");
+    // 10:44:30 rounds to 10:44 too (a half to the even minute); 10:44:31 to 10:45.
+    tickAt(QTime(10, 44, 30));
+    EXPECT_EQ(boxes.count(), 1);
+    tickAt(QTime(10, 44, 31));
+    ASSERT_EQ(boxes.count(), 3);
+    // The one raised last is shown first.
+    EXPECT_TRUE(boxes.shown()[1].prompt.contains("Undated alarm")) << boxes.shown()[1].prompt.toStdString();
+    EXPECT_EQ(boxes.shown()[2].prompt, "Anna\rToday at 11:00 - Sales meeting.\r\rDo you want to cancel the reminder?");
+    EXPECT_EQ(column("SELECT KeyId FROM Reminders ORDER BY KeyId"), (QStringList{"Bobs", "Late"}));
+    EXPECT_EQ(qv::PendingAlarmCount(), 1);
+}
+
+TEST_P(DiaryReminders, NoKeepsAnAlarmForTheNextTickWithItsSound)
+{
+    addAppt("K1", "Anna", Monday, 600, 660, "Review");
+    addAlarm("K1", 585, Monday, "Anna");
+    qv::gintSound = 1;
+    MsgBoxScript boxes({vb::vbNo, vb::vbNo, vb::vbYes});
+    tickAt(QTime(10, 0));
+    tickAt(QTime(10, 1));
+    tickAt(QTime(10, 2));
+    tickAt(QTime(10, 3));
+    EXPECT_EQ(boxes.count(), 3);
+    EXPECT_EQ(sounds.size(), 3);
+    EXPECT_EQ(sounds.value(0), qv::AppPath() + "/Reminder.wav");
+    EXPECT_EQ(qv::PendingAlarmCount(), 0);
+}
+
+TEST_P(DiaryReminders, AMissingSoundFileStillShowsTheBox)
+{
+    addAppt("K1", "Anna", Monday, 600, 660, "Review");
+    addAlarm("K1", 585, Monday, "Anna");
+    vb::setSoundHook({});
+    qv::gintSound = 1;
+    ASSERT_FALSE(QFile::exists(qv::AppPath() + "/Reminder.wav"));
+    MsgBoxScript boxes({vb::vbYes});
+    tickAt(QTime(10, 0));
+    EXPECT_EQ(boxes.count(), 1);
+}
+
+TEST_P(DiaryReminders, AlarmsFollowTheirAppointments)
+{
+    addAppt("K1", "Anna", Monday, 600, 660, "Review");
+    addAlarm("K1", 585, Monday, "Anna");
+    MsgBoxScript boxes;
+    EXPECT_TRUE(qv::ChangeAlarm("K1", 690, 600, Monday.addDays(1), "Bob"));
+    EXPECT_EQ(alarm("K1", "Time"), "675");
+    EXPECT_EQ(alarm("K1", "Who"), "Bob");
+    EXPECT_EQ(stamp("Reminders", "K1"), nowText());
+    EXPECT_TRUE(qv::ChangeAlarm("K1", 10, 690, Monday, "Anna"));
+    EXPECT_EQ(alarm("K1", "Time"), "0");
+    EXPECT_FALSE(qv::ChangeAlarm("K1", 0, 10, Monday, "Anna"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+    EXPECT_FALSE(qv::ChangeAlarm("K1", 60, 0, Monday, "Anna"));
+
+    // Set from a dialog: added with the appointment's day and user, then moved with them.
+    qv::CreateNewReminder("K1", 570, Monday.addDays(2), "Bob");
+    EXPECT_EQ(alarm("K1", "Who"), "Bob");
+    qv::CreateNewReminder("K1", 555, Monday.addDays(3), "Anna");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+    EXPECT_EQ(alarm("K1", "Time"), "555");
+    EXPECT_EQ(alarm("K1", "Who"), "Anna");
+    EXPECT_EQ(QDate::fromString(alarm("K1", "Date").left(10), Qt::ISODate), Monday.addDays(3));
+
+    qv::gstrDataExt = ".ofl";
+    qv::DeleteAlarm("K1");
+    qv::DeleteAlarm("K1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel"), 1);
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DiaryReminders, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+} // namespace
