@@ -7,5 +7,7 @@ namespace qv {
 void mnuFileBackup();
 void mnuFileChange();
 void mnuFileExport();
+// The list import: the window modally; nothing when the file choice was cancelled.
+void mnuFileImport();
 
 } // namespace qv

@@ -120,7 +120,6 @@ void mnuPrintChartCurrent() {}
 void ShowSalesPrint() {}
 
 void ShowOutlookImport() {}
-void mnuFileImport() {}
 void mnuClearMarkedForSelection() {}
 void mnuDeleteFilteredRecords() {}
 void mnuClearLastMailed() {}

@@ -57,7 +57,6 @@ void ShowSalesPrint();                 // the sales print dialog, modeless
 
 // ---- Data exchange, data-file tools and bulk tools ---------------------------------------
 void ShowOutlookImport();              // nothing
-void mnuFileImport();                  // nothing
 void mnuClearMarkedForSelection();     // nothing
 void mnuDeleteFilteredRecords();       // nothing
 void mnuClearLastMailed();             // nothing

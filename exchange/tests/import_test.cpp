@@ -1,0 +1,240 @@
+// The list import: the preview and its column mapping from click sequences, the length
+// check, and the writing of companies and contacts in one transaction.
+#include "exchangeenv.h"
+
+#include "exchange/frmimportlist.h"
+#include "platform/ansitext.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
+
+using namespace qvtest;
+
+namespace {
+
+class Import : public ExchangeEnv {
+protected:
+    // A text file of lines joined by `end`, in the Western code page.
+    QString file(const QStringList& lines, const QByteArray& end = "\r\n")
+    {
+        const QString path = tmp.filePath(QString("import%1.txt").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString& l : lines)
+            f.write(vb::ToAnsi(l) + end);
+        return path;
+    }
+    // The import window on a file, its choice scripted.
+    std::unique_ptr<frmImportList> open(const QString& path)
+    {
+        DialogScript script;
+        script.choose(path);
+        frmCompanies::instance();
+        auto w = std::make_unique<frmImportList>();
+        EXPECT_EQ(script.last().title, "Import Data");
+        EXPECT_EQ(script.last().filter, "Import Data Files (*.txt)|*.txt");
+        return w;
+    }
+    static QStringList row(frmImportList& w, int r)
+    {
+        QStringList out;
+        for (int c = 1; c <= 17; ++c)
+            out << w.preview->CellText(r, c);
+        return out;
+    }
+    static QStringList headings(frmImportList& w)
+    {
+        QStringList out;
+        for (int c = 1; c <= 17; ++c)
+            out << w.preview->ColumnHeading(c);
+        return out;
+    }
+    // Continue, its boxes answered with their default buttons.
+    void continueImport(frmImportList& w)
+    {
+        boxes.reset();
+        boxes = std::make_unique<MsgBoxScript>();
+        w.cmdContinue->click();
+    }
+    QStringList values(const QString& sql) const { return column(sql); }
+
+    int files = 0;
+};
+
+// The values v0 ... v18 of one line.
+QString numbered(int count)
+{
+    QStringList v;
+    for (int i = 0; i < count; ++i)
+        v << QString("v%1").arg(i);
+    return v.join('\t');
+}
+
+TEST_P(Import, ClickSequencesSwapDropAndCancelAsTheHeadingsSay)
+{
+    const QString path = file({numbered(19)});
+    const QStringList defaults{"Title", "First Name", "Last Name", "Job Title", "Email Address", "Company/Mailing Name",
+                               "Department", "Address1", "Address2", "Address3", "Town/City", "County", "Postal Code",
+                               "Country", "Phone", "Fax", "Short Notes"};
+    // A click sequence: heading numbers, "Y"/"N" for the swap answer, "D" for Delete Field
+    // (answered Yes), "d" for Delete Field answered No.
+    struct Case {
+        const char* name;
+        QStringList steps;
+        QMap<int, QString> headings;   // grid column -> heading, where it differs from the default
+        QMap<int, QString> cells;      // grid column -> value shown
+        bool continueEnabled;
+        bool confirmShown;
+    } const cases[] = {
+        {"nothing", {}, {}, {{1, "v0"}, {2, "v1"}, {17, "v16"}}, true, false},
+        {"one heading selected", {"2"}, {}, {{2, "v1"}}, false, false},
+        {"the same heading twice", {"2", "2"}, {}, {{2, "v1"}}, true, false},
+        {"swap asked", {"2", "4"}, {}, {{2, "v1"}}, false, true},
+        {"swap Yes", {"2", "4", "Y"}, {{2, "Job Title"}, {4, "First Name"}}, {{2, "v1"}, {4, "v3"}}, true, false},
+        {"swap No", {"2", "4", "N"}, {}, {{2, "v1"}, {4, "v3"}}, true, false},
+        {"drop First Name", {"2", "D"}, {}, {{1, "v0"}, {2, "v2"}, {3, "v3"}, {17, "v17"}}, true, false},
+        {"drop it twice", {"2", "D", "2", "D"}, {}, {{2, "v3"}, {17, "v18"}}, true, false},
+        {"drop answered No", {"2", "d"}, {}, {{2, "v1"}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = open(path);
+        for (const QString& s : c.steps) {
+            if (s == "Y" || s == "N") {
+                w->findChild<QPushButton*>(s == "Y" ? "cmdConfirm(0)" : "cmdConfirm(1)")->click();
+            } else if (s == "D" || s == "d") {
+                MsgBoxScript answer({s == "D" ? vb::vbYes : vb::vbNo});
+                w->cmdDeleteCol->click();
+                EXPECT_EQ(answer.last().title, "Confirm No Import");
+                EXPECT_EQ(answer.last().prompt,
+                          "Are you sure you do not want to import the data currently in the First Name field?");
+            } else {
+                w->ctFieldList->horizontalHeader()->sectionClicked(s.toInt() - 1);
+            }
+        }
+        QStringList expected = defaults;
+        for (auto it = c.headings.begin(); it != c.headings.end(); ++it)
+            expected[it.key() - 1] = it.value();
+        EXPECT_EQ(headings(*w), expected);
+        for (auto it = c.cells.begin(); it != c.cells.end(); ++it)
+            EXPECT_EQ(w->preview->CellText(0, it.key()), it.value()) << it.key();
+        EXPECT_EQ(w->cmdContinue->isEnabled(), c.continueEnabled);
+        EXPECT_EQ(!w->cmdConfirm[0]->isHidden(), c.confirmShown);
+        // A selection shows its colour; none is left once a question is over.
+        const bool selecting = c.steps == QStringList{"2"};
+        EXPECT_EQ(w->preview->ColumnColour(2) != -1, selecting || c.confirmShown);
+    }
+}
+
+TEST_P(Import, TheSwappedMappingIsWhatIsStoredAndTheHeadingLineIsSkippedWhenTicked)
+{
+    const QString path = file({"Title\tFirst\tLast\tJob", "Mr\tAnn\tLee\tBoss\tann@x.org\tAcme  \t\t\t\t\t\t\t\t\t 0113 \t", ""});
+    auto w = open(path);
+    EXPECT_EQ(w->preview->rowCount(), 3);
+    w->chkHeadings->click();
+    EXPECT_EQ(w->preview->rowCount(), 2);
+    EXPECT_EQ(w->preview->CellText(0, 2), "Ann");
+    w->ctFieldList->horizontalHeader()->sectionClicked(1);   // First Name
+    w->ctFieldList->horizontalHeader()->sectionClicked(3);   // Job Title
+    w->findChild<QPushButton*>("cmdConfirm(0)")->click();
+    EXPECT_EQ(w->preview->CellText(0, 2), "Ann");            // the preview keeps the file's order
+    continueImport(*w);
+    EXPECT_EQ(boxes->last().title, "Import Data");
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    // Two lines after the heading: Acme with its contact, and a blank line's company with
+    // an empty contact.
+    EXPECT_EQ(values("SELECT Company FROM Company ORDER BY CompanyId"), (QStringList{"Acme", ""}));
+    EXPECT_EQ(values("SELECT FirstName FROM CompanyContacts ORDER BY ContactId"), (QStringList{"Boss", ""}));
+    EXPECT_EQ(values("SELECT JobTitle FROM CompanyContacts ORDER BY ContactId"), (QStringList{"Ann", ""}));
+    // The telephone trimmed, in both rows; the reference is the key; both rows stamped.
+    EXPECT_EQ(values("SELECT TelephoneNumber FROM Company ORDER BY CompanyId").value(0), "0113");
+    EXPECT_EQ(values("SELECT BusinessPhone FROM CompanyContacts ORDER BY ContactId").value(0), "0113");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE Reference = " + QString(onServer() ? "CAST(CompanyId AS CHAR)" : "CompanyId")), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE DTG IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE DTG IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE MainContact <> 0"), 0);
+}
+
+TEST_P(Import, TheContactTestLooksAtTheFirstFiveValuesOfTheLine)
+{
+    // Line: company only; e-mail only; three values; a company name in the second place
+    // with First Name and Company swapped.
+    const QString path = file({"\t\t\t\t\tCoOnly", "\t\t\t\tmail@x.org\tMailCo", "a\tb\tc"}, "\n");
+    auto w = open(path);
+    EXPECT_EQ(w->preview->rowCount(), 3);
+    continueImport(*w);
+    EXPECT_EQ(values("SELECT Company FROM Company ORDER BY CompanyId"), (QStringList{"CoOnly", "MailCo", ""}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts"), 2);
+    EXPECT_EQ(values("SELECT EMailName FROM CompanyContacts ORDER BY ContactId").value(0), "mail@x.org");
+    // The three-value line: its company's columns from the mapping unset (Null).
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE Company IS NULL"), 1);
+
+    const QString swapped = file({"\tSwapCo", "\t\t\t\t\tFirstOnly"});
+    auto v = open(swapped);
+    v->ctFieldList->horizontalHeader()->sectionClicked(1);   // First Name
+    v->ctFieldList->horizontalHeader()->sectionClicked(5);   // Company/Mailing Name
+    v->findChild<QPushButton*>("cmdConfirm(0)")->click();
+    continueImport(*v);
+    EXPECT_EQ(values("SELECT Company FROM Company ORDER BY CompanyId").mid(3), (QStringList{"SwapCo", ""}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts"), 3);
+}
+
+TEST_P(Import, AValueLongerThanItsFieldCancelsTheImportAfterAtMostElevenLines)
+{
+    // Exactly the longest accepted: passes.
+    auto ok = open(file({QString(20, 'T') + "\t\t\t\t\tCo\t\t\t\t\t\t\t\t\t\t\t" + QString(4096, 'n')}));
+    continueImport(*ok);
+    EXPECT_EQ(boxes->last().title, "Import Data");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company"), 1);
+
+    auto over = open(file({"\t\t\t\t\tCo\t\t\t\t\t\t\t\t\t\t\t" + QString(4097, 'n')}));
+    continueImport(*over);
+    EXPECT_EQ(titles(boxes->shown()), (QStringList{"Data Too Long", "Import Cancelled"}));
+    EXPECT_EQ(boxes->shown()[0].prompt,
+              "The entry " + QString(4097, 'n') + " is too long to fit in the Short Notes field.\r\rIt will not accept more than "
+              "4096 characters.\r\rThis record will not be imported.");
+    EXPECT_EQ(over->result(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company"), 1);
+
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QString(21, 'T');
+    auto many = open(file(twelve));
+    continueImport(*many);
+    EXPECT_EQ(boxes->count(), 12);
+    EXPECT_EQ(titles(boxes->shown()).count("Data Too Long"), 11);
+    EXPECT_EQ(boxes->last().title, "Import Cancelled");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company"), 1);
+}
+
+TEST_P(Import, ARefusedRowMidwayLeavesNothingAndTheWindowOpen)
+{
+    const long existing = addCompany("Old", {{"Reference", "x"}});
+    // The second imported company's key is taken as a reference already.
+    exec("UPDATE Company SET Reference = ? WHERE CompanyId = ?", {QString::number(existing + 2), qlonglong(existing)});
+    auto w = open(file({"\t\t\t\t\tFirst", "\t\t\t\t\tSecond", "\t\t\t\t\tThird"}));
+    continueImport(*w);
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().title, "ImportData");
+    EXPECT_TRUE(boxes->last().prompt.contains("duplicate values"));
+    EXPECT_EQ(w->result(), 0);
+    EXPECT_EQ(values("SELECT Company FROM Company"), QStringList{"Old"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts"), 0);
+}
+
+TEST_P(Import, CancellingTheFileChoiceEndsTheCommandWithoutAMessage)
+{
+    frmCompanies::instance();
+    DialogScript script;
+    script.cancel();
+    MsgBoxScript none;
+    ModalScript modals;
+    qv::mnuFileImport();
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_TRUE(modals.shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+} // namespace

@@ -1,0 +1,150 @@
+// The record of an export as a mail shot: Yes, No, a cancelled campaign, the offline copy,
+// the numbers and dates written, and two users recording at once on the server.
+#include "exchangeenv.h"
+
+#include "platform/clock.h"
+
+#include <QLineEdit>
+#include <atomic>
+#include <thread>
+
+using namespace qvtest;
+
+namespace {
+
+class Mailing : public ExchangeEnv {
+protected:
+    void SetUp() override
+    {
+        ExchangeEnv::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        qv::gstrTermMailShot = "Mail Shot";
+        addExportCompanies(false);
+        exec("UPDATE Company SET DTG = ?", {QDateTime(QDate(2020, 1, 1), QTime(9, 0))});
+        frmCompanies::instance();
+    }
+    // An export of every contact with the recording answered `answer`, the campaign saved
+    // or cancelled.
+    void exportAndRecord(int answer, bool save)
+    {
+        boxes.reset();
+        modals.reset();
+        dialogs.reset();
+        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, answer});
+        modals = std::make_unique<ModalScript>();
+        dialogs = std::make_unique<DialogScript>();
+        modals->expect("frmIncludeMainContact", [](QDialog& d) {
+            d.findChild<QRadioButton*>("optEvery")->click();
+            d.findChild<QPushButton*>("cmdContinue")->click();
+        });
+        modals->expect("frmExportProgress", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
+        if (answer == vb::vbYes)
+            modals->expect("frmMailingCampaign", [save](QDialog& d) {
+                d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
+                d.findChild<QPushButton*>(save ? "cmdSave" : "cmdCancel")->click();
+            });
+        dialogs->choose(tmp.filePath("mail.txt"));
+        qv::mnuFileExport();
+    }
+    QStringList recordedCompanies() const
+    {
+        QStringList ids = column("SELECT CompanyId FROM MailingDetails");
+        std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toLong() < b.toLong(); });
+        return ids;
+    }
+    QString id(long companyId) const { return QString::number(companyId); }
+};
+
+TEST_P(Mailing, YesRecordsEachCompanyOnceWithConsecutiveNumbersAndTodaysDate)
+{
+    exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (41, ?, 'Older')", {qlonglong(betaId)});
+    exportAndRecord(vb::vbYes, true);
+    ASSERT_EQ(boxes->count(), 2);
+    EXPECT_EQ(boxes->shown()[1].title, "Create Mail Shot");
+    EXPECT_EQ(boxes->shown()[1].prompt, "Do you want to record this export as a mail shot campaign for these records?");
+    // The numbers follow the highest; the order of the companies is the back end's.
+    EXPECT_EQ(column("SELECT MailId FROM MailingDetails ORDER BY MailId"), (QStringList{"41", "42", "43", "44"}));
+    EXPECT_EQ(recordedCompanies(), (QStringList{id(alphaId), id(betaId), id(betaId), id(gammaId)}));
+    const QString campaign = column("SELECT CampaignId FROM MailCampaign").value(0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId = ?", {campaign}), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE DTG IS NOT NULL"), 0);
+    // Today's date as a date; the companies' last-change stamps untouched.
+    adodb::Connection cn = connect();
+    adodb::Recordset rs = cn.openRecordset("SELECT LastMailedDate, DTG FROM Company", adodb::LockType::ReadOnly);
+    for (; !rs.eof(); rs.moveNext()) {
+        EXPECT_EQ(rs.fields(0).value().toDate(), vb::Date());
+        EXPECT_EQ(rs.fields(1).value().toDateTime(), QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+    }
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+TEST_P(Mailing, NoACancelledCampaignAndTheOfflineCopyRecordNothing)
+{
+    exportAndRecord(vb::vbNo, false);
+    exportAndRecord(vb::vbYes, false);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE LastMailedDate IS NOT NULL"), 1);   // Alpha's own
+
+    qv::gstrDataExt = ".ofl";
+    boxes.reset();
+    modals.reset();
+    dialogs.reset();
+    boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes});
+    modals = std::make_unique<ModalScript>();
+    dialogs = std::make_unique<DialogScript>();
+    modals->expect("frmIncludeMainContact", [](QDialog& d) { d.findChild<QPushButton*>("cmdContinue")->click(); });
+    modals->expect("frmExportProgress", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
+    dialogs->choose(tmp.filePath("off.txt"));
+    qv::mnuFileExport();
+    EXPECT_EQ(boxes->last().title, "Working Disconnected");
+    EXPECT_EQ(boxes->last().prompt,
+              "As you are disconnected from the network data file, this export will not be recorded as a mail shot campaign");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailCampaign"), 0);
+}
+
+TEST_P(Mailing, AnApostropheInTheUsersNameReachesTheRowsAndAnEmptyTableStartsAtZero)
+{
+    qv::gstrCurrentUser = "O'Neil";
+    exportAndRecord(vb::vbYes, true);
+    EXPECT_EQ(column("SELECT MailId FROM MailingDetails ORDER BY MailId"), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(recordedCompanies(), (QStringList{id(alphaId), id(betaId), id(gammaId)}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId LIKE 'O''Neil%'"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Mailing, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+class MailingTwoUsers : public Mailing {};
+
+TEST_P(MailingTwoUsers, ARecordingWaitsForAnotherUsersNumbersAndSharesNone)
+{
+    // Another desktop records a mail shot: it holds the highest number while it writes.
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        cn.beginTrans();
+        adodb::Recordset rs = cn.openRecordset("SELECT MAX(MailId) FROM MailingDetails FOR UPDATE", adodb::LockType::ReadOnly);
+        const long next = rs.fields(0).value().isNull() ? 0 : long(rs.fields(0).value().toLongLong() + 1);
+        rs.close();
+        for (long n = next; n < next + 5; ++n)
+            cn.execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')", {qlonglong(n)});
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        cn.commitTrans();
+        cn.close();
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    exportAndRecord(vb::vbYes, true);
+    other.join();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails"), 8);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT MailId) FROM MailingDetails"), 8);
+    EXPECT_EQ(column("SELECT MailId FROM MailingDetails WHERE CampaignId <> 'Other' ORDER BY MailId"),
+              (QStringList{"5", "6", "7"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, MailingTwoUsers, ::testing::Values(adodb::Backend::MySql), backendName);
+
+} // namespace
