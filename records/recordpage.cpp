@@ -89,25 +89,41 @@ bool hasCurrentRow(const vb::DataRecordset& rs)
 
 void frmCompanies::datPrimaryRS_MoveComplete()
 {
-    try {
-        const vb::DataRecordset& rs = datPrimaryRS->Recordset();
-        if (!rs.isOpen())
-            return;
-        const int count = rs.recordCount();
-        if (count == 0) {
-            qv::HideFields();
+    const vb::DataRecordset& rs = datPrimaryRS->Recordset();
+    int count = 0;
+    // Step by step: a row deleted by another user is passed over and the next step runs.
+    for (int step = 1; step <= 3; ++step) {
+        try {
+            switch (step) {
+            case 1:
+                if (!rs.isOpen())
+                    return;
+                count = rs.recordCount();
+                break;
+            case 2:
+                if (count == 0) {
+                    qv::HideFields();
+                    return;
+                }
+                break;
+            case 3: {
+                // A row being added counts, and has its place after the last row.
+                const int position = rs.absolutePosition();
+                if (position < 1)
+                    return;
+                txtCount->setText((SearchPressed() ? QStringLiteral("Filtered records: ") : QStringLiteral("Record: "))
+                                  + QString::number(position) + QStringLiteral(" of ") + QString::number(count));
+                break;
+            }
+            }
+        } catch (const vb::VbError& e) {
+            if (e.number() == adodb::adoerr::NoCurrentRecord)
+                return;
+            if (e.description().contains(QStringLiteral("Row handle referred to a deleted row")))
+                continue;
+            errorBox(e, QStringLiteral(" in procedure datPrimaryRS_MoveComplete of Form frmCompanies"));
             return;
         }
-        // A row being added counts, and has its place after the last row.
-        const int position = rs.absolutePosition();
-        if (position < 1)
-            return;
-        txtCount->setText((SearchPressed() ? QStringLiteral("Filtered records: ") : QStringLiteral("Record: "))
-                          + QString::number(position) + QStringLiteral(" of ") + QString::number(count));
-    } catch (const vb::VbError& e) {
-        if (e.number() == adodb::adoerr::NoCurrentRecord || e.description().contains(QStringLiteral("Row handle referred to a deleted row")))
-            return;
-        errorBox(e, QStringLiteral(" in procedure datPrimaryRS_MoveComplete of Form frmCompanies"));
     }
 }
 

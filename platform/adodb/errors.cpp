@@ -60,6 +60,8 @@ const Rule rules[] = {
      "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
      "requires a current record.",
      "", "", ""},
+    {K::DeletedRow, adoerr::DeletedRow, "Row handle referred to a deleted row or a row marked for deletion.", "", "",
+     ""},
     {K::ItemNotFound, adoerr::ItemNotFound,
      "Item cannot be found in the collection corresponding to the requested name or ordinal.",
      "", "", ""},

@@ -25,6 +25,7 @@ enum class ErrorKind {
     Canceled,
     Conflict,             // optimistic update or delete found the row changed or gone
     NoCurrentRecord,
+    DeletedRow,           // the current row was deleted by another user since the keys were read
     ItemNotFound,         // no field of that name or ordinal
     BadArguments,         // criteria, position or argument out of range
     NotUpdatable,         // edit of a read-only record set
@@ -56,6 +57,7 @@ constexpr long EmptyRow = -2147217909;            // 0x80040E0B
 constexpr long RowNotLocated = -2147217864;
 constexpr long Canceled = -2147217842;
 constexpr long BadBookmark = -2147217906;
+constexpr long DeletedRow = -2147217885;          // 0x80040E23
 constexpr long NoTransaction = -2147168242;
 constexpr long SyntaxError = -2147217900;        // 0x80040E14: the provider refused the statement's text
 constexpr long BadArguments = 3001;

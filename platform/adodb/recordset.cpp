@@ -614,6 +614,14 @@ void RecordsetImpl::requireCurrent() const
         fail(ErrorKind::NoCurrentRecord);
 }
 
+void RecordsetImpl::requireRow() const
+{
+    ensureOpen();
+    if (vanished())
+        fail(ErrorKind::DeletedRow);
+    requireCurrent();
+}
+
 void RecordsetImpl::commitEdit()
 {
     ensureOpen();
@@ -680,7 +688,7 @@ QVariant RecordsetImpl::value(int i)
     checkIndex(i);
     if (edit == EditMode::Add)
         return changedAt(i) ? curVals[i] : QVariant();
-    requireCurrent();
+    requireRow();
     if (changedAt(i))
         return curVals[i];
     if (i < cur.unknown.size() && cur.unknown.testBit(i))
@@ -693,7 +701,7 @@ QVariant RecordsetImpl::original(int i)
     checkIndex(i);
     if (edit == EditMode::Add)
         return QVariant();
-    requireCurrent();
+    requireRow();
     if (i < cur.unknown.size() && cur.unknown.testBit(i))
         reloadStale();
     return readValue(cur, i);
@@ -705,7 +713,7 @@ void RecordsetImpl::setValue(int i, const QVariant& v)
     if (!updatable())
         fail(ErrorKind::NotUpdatable);
     if (edit != EditMode::Add)
-        requireCurrent();
+        requireRow();
     // The database numbers an autonumber field; nothing else may write it.
     if (cols[i].autoNumber)
         fail(ErrorKind::BadValue);
@@ -1184,7 +1192,9 @@ QVariant RecordsetImpl::bookmark() const
 {
     if (edit == EditMode::Add)
         fail(ErrorKind::NoCurrentRecord);
-    requireCurrent();
+    // A row deleted by another user keeps its key: going back to it finds it gone.
+    if (!vanished())
+        requireCurrent();
     if (pos >= keys.size())
         fail(ErrorKind::NotAllowed);   // a row not yet written has no key
     if (mode != Mode::Keyset)
@@ -1278,7 +1288,8 @@ int Recordset::absolutePosition() const
     d->ensureOpen();
     if (d->edit == EditMode::Add)
         return d->count() + 1;
-    if (!d->hasCur || d->curDeleted || d->pos < 0 || d->pos >= d->count())
+    // A row deleted by another user since the keys were read keeps its place.
+    if ((!d->hasCur && !d->vanished()) || d->curDeleted || d->pos < 0 || d->pos >= d->count())
         return -1;
     return d->pos + 1;
 }

@@ -80,7 +80,9 @@ public:
     bool bof() const;
     bool eof() const;
     int recordCount() const;
-    // 1-based; -1 when unknown (BOF/EOF, the current row deleted).
+    // 1-based; -1 when unknown (BOF/EOF, the current row deleted). A row another user
+    // deleted since the keys were read keeps its place and its bookmark, but reading or
+    // writing its fields raises "Row handle referred to a deleted row...".
     int absolutePosition() const;
     void setAbsolutePosition(int position);
     // The current row's key (a row number for a record set without a key).

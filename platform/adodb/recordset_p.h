@@ -78,6 +78,11 @@ public:
     void goTo(int target);
     void loadCurrent();
     void requireCurrent() const;
+    // A current row whose values can be read: one deleted by another user since the keys
+    // were read still has its place, but reading it raises "Row handle referred to a
+    // deleted row...".
+    void requireRow() const;
+    bool vanished() const { return edit != EditMode::Add && !hasCur && !curDeleted && pos >= 0 && pos < count(); }
 
     QVariant value(int i);
     QVariant original(int i);

@@ -231,11 +231,17 @@ TEST_P(RecordsetTest, KeysetPositionsAndBookmarks)
     rs.moveNext();
     EXPECT_EQ(str(rs, "Company"), "C5");
 
-    // A row another user deleted: its bookmark is refused, and on it there is no record.
+    // A row another user deleted: its bookmark is refused; moved onto, it keeps its place
+    // and its key, and its fields say it is deleted.
     connect().execute(QStringLiteral("DELETE FROM Company WHERE Company = 'C7'"));
     EXPECT_ADO_ERROR(rs.setBookmark(c7), "Bookmark is invalid.");
+    const int before = rs.absolutePosition();
     rs.moveNext();
-    EXPECT_ADO_ERROR_NUMBER(rs.fields("Company").value(), adodb::adoerr::NoCurrentRecord);
+    EXPECT_EQ(rs.absolutePosition(), before + 1);
+    EXPECT_FALSE(rs.bof() || rs.eof());
+    EXPECT_EQ(rs.bookmark(), c7);
+    EXPECT_ADO_ERROR(rs.fields("Company").value(), "Row handle referred to a deleted row or a row marked for deletion.");
+    EXPECT_ADO_ERROR_NUMBER(rs.fields("Company").setValue(QStringLiteral("C7b")), adodb::adoerr::DeletedRow);
     rs.moveNext();
     EXPECT_EQ(str(rs, "Company"), "C9");
 }

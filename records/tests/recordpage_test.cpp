@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace qvtest;
 
@@ -52,6 +53,33 @@ TEST_F(RecordPage, TheCounterReadsThePositionFilteredAndUnfiltered)
     w.RestoreAllRecords();
     EXPECT_EQ(w.txtCount->text(), "Record: 6 of 20");
     EXPECT_EQ(text(w.txtFields[1]), "Company 06");
+}
+
+TEST_F(RecordPage, ACompanyDeletedByAnotherUserStillGetsItsPlaceInTheCounter)
+{
+    long last = 0;
+    for (int i = 1; i <= 40; ++i)
+        last = addCompany(QString("Company %1").arg(i, 2, 10, QChar('0')), QString("R%1").arg(i));
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    EXPECT_EQ(w.txtCount->text(), "Record: 1 of 40");
+    exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(last)});
+
+    MsgBoxScript boxes;
+    w.cmdNavigate[3]->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w.txtCount->text(), "Record: 40 of 40");
+    EXPECT_EQ(text(w.txtFields[1]), "");
+    bool notes = false;
+    EXPECT_FALSE(qv::CheckRecordChanged(notes));
+
+    // Reading the list again says the company has gone, and shows the first.
+    boxes.answer(vb::vbOK);
+    w.RefreshNetwork();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "This record has been deleted by another user");
+    EXPECT_EQ(w.txtCount->text(), "Record: 1 of 39");
+    EXPECT_EQ(text(w.txtFields[1]), "Company 01");
 }
 
 TEST_F(RecordPage, TheChangeCheckFindsWhatTheUserChanged)
