@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -66,9 +67,21 @@ struct DataControl::Binding {
     void show(const QVariant& v) const
     {
         const QString text = FormatFieldValue(v, DisplayFormat(box));
+        // A box that already shows the text, untouched, is left alone: laying the text out
+        // again is most of the cost of showing a row.
         switch (kind) {
-        case Line: static_cast<QLineEdit*>(box)->setText(text); break;
-        case Memo: static_cast<QTextEdit*>(box)->setPlainText(text); break;
+        case Line: {
+            auto* line = static_cast<QLineEdit*>(box);
+            if (line->isModified() || line->text() != text)
+                line->setText(text);
+            break;
+        }
+        case Memo: {
+            auto* memo = static_cast<QTextEdit*>(box);
+            if (memo->document()->isModified() || memo->toPlainText() != text)
+                memo->setPlainText(text);
+            break;
+        }
         case Check:
             // A Null column shows unticked.
             static_cast<QCheckBox*>(box)->setCheckState(!v.isNull() && v.toLongLong() != 0 ? Qt::Checked : Qt::Unchecked);

@@ -191,6 +191,8 @@ void MenuBar::build(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
         m_bands.push_back(std::unique_ptr<MenuBand>(new MenuBand(spec.name, spec.caption, spec.kind, w)));
         MenuBand* band = m_bands.back().get();
         byName.insert(spec.name, band);
+        if (!m_bandByName.contains(spec.name))
+            m_bandByName.insert(spec.name, band);
         band->setVisible(spec.visible);
     }
 
@@ -217,6 +219,8 @@ void MenuBar::build(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
                 toolbarTools.insert(spec.name, tool);
         }
         band->m_tools.append(tool);
+        if (!spec.name.isEmpty() && !band->m_toolByName.contains(spec.name))
+            band->m_toolByName.insert(spec.name, tool);
         band->widget()->addAction(tool->action());
         if (onToolbar) {
             auto* bar = static_cast<QToolBar*>(band->widget());
@@ -232,17 +236,15 @@ void MenuBar::build(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
 
 MenuBand& MenuBar::band(const QString& name) const
 {
-    for (const auto& b : m_bands)
-        if (b->name() == name)
-            return *b;
+    if (MenuBand* b = m_bandByName.value(name))
+        return *b;
     throw VbError(ElementNotFound, "Element not found: band \"" + name + "\"");
 }
 
 MenuTool& MenuBar::tool(const QString& bandName, const QString& name) const
 {
-    for (MenuTool* t : band(bandName).m_tools)
-        if (!name.isEmpty() && t->name() == name)
-            return *t;
+    if (MenuTool* t = band(bandName).m_toolByName.value(name))
+        return *t;
     throw VbError(ElementNotFound, "Element not found: tool \"" + name + "\" of band \"" + bandName + "\"");
 }
 

@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -107,6 +108,7 @@ private:
     QWidget* m_widget;
     bool m_visible = true;
     QList<MenuTool*> m_tools;
+    QHash<QString, MenuTool*> m_toolByName;   // the first tool of each name
 };
 
 class MenuBar : public QWidget {
@@ -157,6 +159,7 @@ private:
     QMenuBar* m_menuBar = nullptr;
     std::vector<std::unique_ptr<MenuBand>> m_bands;
     std::vector<std::unique_ptr<MenuTool>> m_tools;
+    QHash<QString, MenuBand*> m_bandByName;   // the first band of each name
     QString m_value;
     int m_style = Gradient;
     QColor m_backColor;

@@ -37,14 +37,11 @@ int nextConnectionNumber()
     return ++n;
 }
 
-// What the permission bits grant the running user: owner, group or other bits, whichever
-// class the user falls in. Read from the bits rather than by trying, because a
+// What the permission bits of a file grant the running user: owner, group or other bits,
+// whichever class the user falls in. Read from the bits rather than by trying, because a
 // privileged user passes every access check.
-bool bitsGrant(const QString& path, mode_t ownerBit, mode_t groupBit, mode_t otherBit)
+bool bitsGrant(const struct stat& st, mode_t ownerBit, mode_t groupBit, mode_t otherBit)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
     if (st.st_uid == ::geteuid())
         return st.st_mode & ownerBit;
     bool inGroup = st.st_gid == ::getegid();
@@ -56,9 +53,9 @@ bool bitsGrant(const QString& path, mode_t ownerBit, mode_t groupBit, mode_t oth
     return st.st_mode & (inGroup ? groupBit : otherBit);
 }
 
-bool canRead(const QString& p) { return bitsGrant(p, S_IRUSR, S_IRGRP, S_IROTH); }
-bool canWrite(const QString& p) { return bitsGrant(p, S_IWUSR, S_IWGRP, S_IWOTH); }
-bool canSearch(const QString& p) { return bitsGrant(p, S_IXUSR, S_IXGRP, S_IXOTH); }
+bool canRead(const struct stat& st) { return bitsGrant(st, S_IRUSR, S_IRGRP, S_IROTH); }
+bool canWrite(const struct stat& st) { return bitsGrant(st, S_IWUSR, S_IWGRP, S_IWOTH); }
+bool canSearch(const struct stat& st) { return bitsGrant(st, S_IXUSR, S_IXGRP, S_IXOTH); }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
@@ -102,13 +99,18 @@ bool changesSession(const QString& sql)
     return rx.match(sql).hasMatch();
 }
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_size)};
+}
+
 FileIdentity identityOf(const QString& path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_size)};
+    return identityOf(st);
 }
 
 } // namespace
@@ -141,7 +143,14 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
 {
     if (isOpen)
         throw makeError(ErrorKind::NotAllowed);
-    info = ConnectionInfo::parse(connectionString);
+    // The program opens the same text again and again: the last one is taken apart once.
+    thread_local QString lastText;
+    thread_local ConnectionInfo lastInfo;
+    if (connectionString != lastText || lastText.isEmpty()) {
+        lastInfo = ConnectionInfo::parse(connectionString);
+        lastText = connectionString;
+    }
+    info = lastInfo;
     if (userId)
         info.user = *userId;
     if (password)
@@ -180,12 +189,12 @@ bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
             s->closeDatabase();
             continue;
         }
-        const bool changedOutside = info.backend == Backend::File && !s->file.sameContent(identity);
         adopt(std::move(s));
         isOpen = true;
         waitedInPool = true;
-        if (info.backend == Backend::File) {
-            // Another program may have changed the design: SQLite counts every change.
+        if (info.backend == Backend::File && !file.sameContent(identity)) {
+            // The file changed since the session went idle. Another program may have changed
+            // the design: SQLite counts every change.
             const qint64 version = readSchemaVersion();
             if (version < 0) {
                 detachSession()->closeDatabase();
@@ -196,17 +205,16 @@ bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
                 forgetSchema();
                 schemaVersion = version;
             }
-            // The file changed since the session went idle: SQLite notices changes made
-            // through SQLite, but a page written by anything else would be served from the
-            // session's cache. The cache is let go, so every page is read from the file again.
-            if (changedOutside)
-                sqlite3_db_release_memory(sqliteHandle(db));
-            file = identity;
-        } else {
+            // SQLite notices changes made through SQLite, but a page written by anything else
+            // would be served from the session's cache: the cache is let go, so every page is
+            // read from the file again.
+            sqlite3_db_release_memory(sqliteHandle(db));
+        } else if (info.backend != Backend::File) {
             // Another desktop may have changed the design; the server keeps no count of it
             // that is cheap to ask, so the catalogue is read again as on a new connection.
             tables.clear();
         }
+        file = identity;
         if (designGeneration != pool::designGeneration()) {
             forgetSchema();
             designGeneration = pool::designGeneration();
@@ -257,25 +265,26 @@ qint64 ConnectionImpl::readSchemaVersion()
 }
 
 // The checks made before a data file is opened, or its idle session reused; they decide
-// whether the file opens read-only.
+// whether the file opens read-only. One look at the folder and one at the file.
 void ConnectionImpl::checkFile(FileIdentity& identity)
 {
     const QString path = info.path;
     const QFileInfo fi(path);
-    const QString folder = fi.absolutePath();
-    if (path.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+    struct stat folder, file;
+    if (path.trimmed().isEmpty() || ::stat(QFile::encodeName(fi.absolutePath()).constData(), &folder) != 0
+        || !S_ISDIR(folder.st_mode))
         throw makeError(ErrorKind::PathNotValid, {path});
     if (!canSearch(folder))
         throw makeError(ErrorKind::NoPermission, {path});
-    if (!fi.exists() || fi.isDir())
+    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &file) != 0 || S_ISDIR(file.st_mode))
         throw makeError(ErrorKind::FileNotFound, {path});
-    if (!canRead(fi.absoluteFilePath()))
+    if (!canRead(file))
         throw makeError(ErrorKind::NoPermission, {path});
     // An empty file would be taken for a new database and written to.
-    if (fi.size() == 0)
+    if (file.st_size == 0)
         throw makeError(ErrorKind::BadFormat, {path});
-    readOnly = !canWrite(fi.absoluteFilePath()) || !canWrite(folder);
-    identity = identityOf(fi.absoluteFilePath());
+    readOnly = !canWrite(file) || !canWrite(folder);
+    identity = identityOf(file);
 }
 
 void ConnectionImpl::openFile(const FileIdentity& identity)
@@ -567,6 +576,29 @@ void bindSqlite(sqlite3_stmt* st, const QVariantList& values)
 
 } // namespace
 
+// A statement of SQLite's own for the text, prepared once per session and kept; raises when
+// the text does not prepare.
+sqlite3_stmt* ConnectionImpl::sqliteStatement(sqlite3* h, const QString& sql, const QVariantList& values)
+{
+    sqlite3_stmt* st = sqliteStatements.value(sql);
+    if (st)
+        return st;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        const BackendFailure f = sqliteFailure(h);
+        sqlite3_finalize(st);
+        raise(f, sql, values);
+    }
+    if (sqliteStatements.size() >= statementCacheSize)
+        finalizeSqliteStatements();
+    sqliteStatements.insert(sql, st);
+    return st;
+}
+
+BackendFailure ConnectionImpl::sqliteFailure(sqlite3* h)
+{
+    return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)), QString::fromUtf8(sqlite3_errmsg(h))};
+}
+
 bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& values,
                                       const std::function<void(qint64)>& take)
 {
@@ -574,22 +606,17 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
     sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
     if (!h)
         return false;
-    sqlite3_stmt* st = nullptr;
-    const auto fail = [&] {
-        const BackendFailure f{Backend::File, QString::number(sqlite3_extended_errcode(h)),
-                               QString::fromUtf8(sqlite3_errmsg(h))};
-        sqlite3_finalize(st);
-        raise(f, sql, values);
-    };
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        fail();
+    sqlite3_stmt* st = sqliteStatement(h, sql, values);
     bindSqlite(st, values);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         take(sqlite3_column_int64(st, 0));
-    if (rc != SQLITE_DONE)
-        fail();
-    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        const BackendFailure f = sqliteFailure(h);
+        sqlite3_reset(st);
+        raise(f, sql, values);
+    }
+    sqlite3_reset(st);
     return true;
 }
 
@@ -605,27 +632,13 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         q->finish();
         return out;
     }
-    const auto failure = [&] {
-        return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)),
-                              QString::fromUtf8(sqlite3_errmsg(h))};
-    };
-    sqlite3_stmt* st = sqliteStatements.value(sql);
-    if (!st) {
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            const BackendFailure f = failure();
-            sqlite3_finalize(st);
-            raise(f, sql, values);
-        }
-        if (sqliteStatements.size() >= statementCacheSize)
-            finalizeSqliteStatements();
-        sqliteStatements.insert(sql, st);
-    }
+    sqlite3_stmt* st = sqliteStatement(h, sql, values);
     bindSqlite(st, values);
     int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
-        const BackendFailure f = failure();
+        const BackendFailure f = sqliteFailure(h);
         sqlite3_reset(st);
         raise(f, sql, values);
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace adodb {
@@ -30,6 +31,8 @@ struct TableInfo {
     // Each column's default as a stored value, where it is a plain literal (servers only):
     // a row inserted into a table without a key is then known without reading it back.
     QVector<std::optional<QVariant>> defaults;
+    // The record sets' statement reading rows by key, by column list; made once.
+    mutable QHash<QString, QString> fetchTexts;
 
     int columnIndex(const QString& name) const;
     bool hasKey() const { return keyColumn >= 0 || rowidKey; }
@@ -168,6 +171,8 @@ private:
     QString scrub(QString text) const;
 
     void finalizeSqliteStatements();
+    ::sqlite3_stmt* sqliteStatement(::sqlite3* h, const QString& sql, const QVariantList& values);
+    static BackendFailure sqliteFailure(::sqlite3* h);
 
     std::vector<RecordsetImpl*> recordsets;
     QHash<QString, QueryPtr> statements;

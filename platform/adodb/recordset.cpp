@@ -21,6 +21,17 @@ constexpr int cacheLimit = 4096;
 
 [[noreturn]] void fail(ErrorKind kind) { throw makeError(kind); }
 
+// A statement taken apart, kept by its text: the program opens the same few again and again.
+std::optional<sqltext::SimpleSelect> parsedSelect(const QString& sql)
+{
+    thread_local QHash<QString, std::optional<sqltext::SimpleSelect>> parsed;
+    if (const auto it = parsed.constFind(sql); it != parsed.constEnd())
+        return *it;
+    if (parsed.size() >= 512)
+        parsed.clear();
+    return *parsed.insert(sql, sqltext::parseSimpleSelect(sql));
+}
+
 // MariaDB's own type numbers, as the driver reports them.
 enum MySqlType {
     MyDecimal = 0, MyTiny = 1, MyShort = 2, MyLong = 3, MyFloat = 4, MyDouble = 5, MyTimestamp = 7,
@@ -140,7 +151,7 @@ void RecordsetImpl::open(const QString& text, ConnectionImpl* connection, LockTy
     for (const QVariant& v : p)
         params << bindParameter(v, backend());
     try {
-        const auto s = sqltext::parseSimpleSelect(sql);
+        const auto s = parsedSelect(sql);
         const TableInfo* t = s ? conn->table(s->table) : nullptr;
         bool fieldsKnown = t && !t->isView;
         for (int i = 0; fieldsKnown && s && i < s->columns.size(); ++i)
@@ -189,15 +200,22 @@ void RecordsetImpl::openKeyset(const TableInfo& t, const sqltext::SimpleSelect& 
     const FieldKind keyKind = t.keyColumn >= 0 ? t.columns[t.keyColumn].kind : FieldKind::Int32;
     keys.reset(t.rowidKey || keyKind == FieldKind::Int32 || keyKind == FieldKind::Int16);
 
-    QStringList list{keyExpr};
-    for (int i = 0; i < cols.size(); ++i)
-        list << colSql(i);
-    QStringList marks;
-    for (int i = 0; i < fetchWindow; ++i)
-        marks << QStringLiteral("?");
-    fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                   .arg(list.join(QStringLiteral(", ")), conn->dialect.quoteIdent(t.name), keyExpr,
-                        marks.join(QStringLiteral(", ")));
+    // The row read by key is made once per column list and kept with the table's catalogue.
+    const QString listKey = s.columns.join(QChar(0));
+    if (const auto it = t.fetchTexts.constFind(listKey); it != t.fetchTexts.constEnd()) {
+        fetchSql = *it;
+    } else {
+        QStringList list{keyExpr};
+        for (int i = 0; i < cols.size(); ++i)
+            list << colSql(i);
+        QStringList marks;
+        for (int i = 0; i < fetchWindow; ++i)
+            marks << QStringLiteral("?");
+        fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                       .arg(list.join(QStringLiteral(", ")), conn->dialect.quoteIdent(t.name), keyExpr,
+                            marks.join(QStringLiteral(", ")));
+        t.fetchTexts.insert(listKey, fetchSql);
+    }
     readKeys();
 }
 
