@@ -133,9 +133,21 @@ void RecordsetImpl::checkIndex(int i) const
 int RecordsetImpl::indexOf(const QString& name) const
 {
     ensureOpen();
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+    // Fields are looked up by the same few names again and again: the last place of each
+    // name is tried first, and checked, since the columns change when the set is opened again.
+    if (const auto it = fieldPlaces.constFind(name); it != fieldPlaces.constEnd()) {
+        const int i = *it;
+        if (i < cols.size() && cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
+    }
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (fieldPlaces.size() >= 256)
+                fieldPlaces.clear();
+            fieldPlaces.insert(name, i);
+            return i;
+        }
+    }
     fail(ErrorKind::ItemNotFound);
 }
 
@@ -839,8 +851,8 @@ std::pair<QVariant, Row> RecordsetImpl::insertRow(const QVariantList& vals, cons
         if (assigned.testBit(i)) {
             row.raw[i] = toStorage(vals[i], cols[i], backend());
             values << row.raw[i];
-        } else if (const int t = table.columnIndex(cols[i].name);
-                   mode == Mode::Static && t >= 0 && t < table.defaults.size() && table.defaults[t]) {
+        } else if (const int t = mode == Mode::Static ? table.columnIndex(cols[i].name) : -1;
+                   t >= 0 && t < table.defaults.size() && table.defaults[t]) {
             row.raw[i] = *table.defaults[t];
         } else {
             row.unknown.setBit(i);

@@ -140,6 +140,7 @@ public:
     QHash<QBitArray, QString> insertStatements;
     QBitArray lastInsertSet;       // the column set of the last insert, and its statement
     QString lastInsertSql;
+    mutable QHash<QString, int> fieldPlaces;   // field names looked up, and where they were
 
 private:
     Backend backend() const { return conn->info.backend; }
