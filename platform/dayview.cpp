@@ -219,6 +219,16 @@ DayView::DayView(QWidget* parent) : QWidget(parent)
 
 DayView::~DayView() = default;
 
+QSize DayView::sizeHint() const
+{
+    return QSize(gutterWidth() + 3 * MinColumnWidth + m_vscroll->sizeHint().width(), gridTop() + 16 * slotHeight());
+}
+
+QSize DayView::minimumSizeHint() const
+{
+    return QSize(gutterWidth() + MinColumnWidth + m_vscroll->sizeHint().width(), gridTop() + 6 * slotHeight());
+}
+
 void DayView::changed()
 {
     m_lanesFor = ~0ull;

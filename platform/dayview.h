@@ -155,6 +155,9 @@ public:
     // Shows the rows from this minute on at the top.
     void ScrollToMinute(int minute);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void AppSelected(int index);
     void AppAdded(int index, int unused);
