@@ -103,7 +103,9 @@ void LoadAppointments(const QDate& datDate)
         if (gintUserColumn == 0)
             SetColumnNumbers();
 
-        // Which rows: the day (or the days from it on), for the users shown.
+        // Which rows: the day (or the days from it on), for the users shown. The day range is
+        // the selective condition: "+Who" keeps the user's condition off its index, so the
+        // back end reads the days, not every row of the user.
         QString where;
         QVariantList params;
         if (gintDiaryViewDays == 0) {
@@ -115,13 +117,13 @@ void LoadAppointments(const QDate& datDate)
         }
         QStringList columnUsers;
         if (gintDisplayOptions == 0) {
-            where += QStringLiteral(" AND Who = ?");
+            where += QStringLiteral(" AND +Who = ?");
             params << gstrCurrentUser;
         } else if (gintDisplayOptions == 2) {
             columnUsers = selectedUserList();
             QStringList terms;
             for (const QString& name : std::as_const(columnUsers)) {
-                terms << QStringLiteral("Who = ?");
+                terms << QStringLiteral("+Who = ?");
                 params << name;
             }
             where += QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "))) + QLatin1Char(')');
@@ -132,8 +134,11 @@ void LoadAppointments(const QDate& datDate)
         }
 
         view.setShownDate(DiaryDate());
+        // The rows are read once, front to back: the list item "0 AS Shown" makes the record
+        // set a snapshot, read in one pass, rather than a keyset that reads row by row.
         adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay FROM Diary WHERE ") + where,
+            QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, 0 AS Shown "
+                           "FROM Diary WHERE ") + where,
             adodb::LockType::ReadOnly, params);
         QSet<QString> alarms;
         {
