@@ -125,6 +125,14 @@ QString NumberAndDescription(const vb::VbError& e)
     return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
 
+void ReportSaveError(const vb::VbError& e)
+{
+    if (e.description().contains(QStringLiteral("updateable query")))
+        ShowReadOnlyBox();
+    else
+        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+}
+
 void ShowReadOnlyBox()
 {
     vb::MsgBox(QStringLiteral("You do not appear to have read and write permissions to access the folder where the ")
@@ -244,10 +252,7 @@ void SaveAppointmentRecord(const QString& vntKey, const QString& strWho, const Q
         cn.commitTrans();
         gblnApptChanged = false;
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QStringLiteral("updateable query")))
-            ShowReadOnlyBox();
-        else
-            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+        ReportSaveError(e);
     }
 }
 

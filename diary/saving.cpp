@@ -68,10 +68,7 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
         cn.commitTrans();
         gblnApptChanged = false;
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QStringLiteral("updateable query")))
-            ShowReadOnlyBox();
-        else
-            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+        ReportSaveError(e);
     }
 }
 
