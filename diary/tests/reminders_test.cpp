@@ -6,6 +6,7 @@
 #include "platform/sound.h"
 
 #include <QFile>
+#include <functional>
 
 using namespace qvtest;
 
@@ -129,5 +130,62 @@ TEST_P(DiaryReminders, AlarmsFollowTheirAppointments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DiaryReminders, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+} // namespace
+
+namespace {
+
+// Every writer of a diary row or an alarm stamps it with the moment of the write, so that
+// the synchronisation finds the change.
+class DiaryStamps : public DiaryEnv {};
+
+TEST_P(DiaryStamps, EveryWriterStampsItsRows)
+{
+    addUsers({"Bob"});
+    const struct {
+        const char* writer;
+        const char* table;
+        const char* key;
+        std::function<void()> write;
+    } writers[] = {
+        {"a participant's row", "Diary", "P1", [] { qv::SaveAppointmentRecord("P1", "Anna", "", 540, 600, "Plan", "", Monday, 0); }},
+        {"its alarm", "Reminders", "P2", [] { qv::SaveAppointmentRecord("P2", "Anna", "", 540, 600, "Plan", "", Monday, 525); }},
+        {"the save of a stored item", "Diary", "S1",
+         [this] {
+             addAppt("S1", "Anna", Monday, 540, 600, "Old");
+             showDay(Monday);
+             const int i = view().FindItem("S1");
+             view().setItemText(i, "New");
+             bool blnNew = false;
+             qv::SaveAppointment("S1", i, blnNew, "Anna", 510);
+         }},
+        {"the alarm of a stored item", "Reminders", "S1", [] {}},
+        {"a corrected time", "Diary", "C1",
+         [this] {
+             addAppt("C1", "Anna", Monday, -5, 600, "Early");
+             showDay(Monday);
+         }},
+        {"a moved alarm", "Reminders", "M1",
+         [this] {
+             addAppt("M1", "Anna", Monday, 600, 660, "Moved");
+             addAlarm("M1", 585, Monday, "Anna");
+             qv::ChangeAlarm("M1", 660, 600, Monday, "Anna");
+         }},
+        {"an alarm set from a dialog", "Reminders", "N1",
+         [this] {
+             addAppt("N1", "Anna", Monday, 600, 660, "Set");
+             addAlarm("N1", 585, Monday, "Anna");
+             qv::CreateNewReminder("N1", 570, Monday, "Anna");
+         }},
+    };
+    MsgBoxScript boxes;
+    for (const auto& w : writers) {
+        w.write();
+        EXPECT_EQ(stamp(w.table, w.key), nowText()) << w.writer;
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DiaryStamps, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
