@@ -46,25 +46,6 @@ protected:
 
 TEST_F(Connect, ChoosingTheDataFileOfAnotherFolderRecordsItAndDropsTheDisconnectedFiles)
 {
-    const QString other = tmp.filePath("other");
-    makeDataFile(other + "/QVData.dat");
-    MsgBoxScript boxes;
-    DialogScript dialogs;
-    dialogs.choose(other + "/QVData.dat");
-    clickContinue();
-    EXPECT_EQ(dialogs.last().title, "Choose alternate data file");
-    EXPECT_EQ(dialogs.last().initDir, current);
-    EXPECT_EQ(dialogs.last().filter, "Back-End Data Files (*.dat)|*.dat");
-    ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Changed"});
-    EXPECT_EQ(boxes.last().prompt, "You now need to start up Quorvia again");
-    EXPECT_EQ(machine("Folder"), other);
-    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/QVData.ofl"));
-    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/Comparison.ofl"));
-    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
-}
-
-TEST_F(Connect, NoHandleStaysOnTheDroppedOfflineCopy)
-{
     // The offline copy was read during this run, and its connection waits for reuse.
     const QString offline = commonFolder() + "/QVData.ofl";
     QFile::remove(offline);
@@ -81,8 +62,16 @@ TEST_F(Connect, NoHandleStaysOnTheDroppedOfflineCopy)
     DialogScript dialogs;
     dialogs.choose(other + "/QVData.dat");
     clickContinue();
+    EXPECT_EQ(dialogs.last().title, "Choose alternate data file");
+    EXPECT_EQ(dialogs.last().initDir, current);
+    EXPECT_EQ(dialogs.last().filter, "Back-End Data Files (*.dat)|*.dat");
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Changed"});
+    EXPECT_EQ(boxes.last().prompt, "You now need to start up Quorvia again");
+    EXPECT_EQ(machine("Folder"), other);
     EXPECT_FALSE(QFileInfo::exists(offline));
     EXPECT_FALSE(holdsFileOpen(offline));
+    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/Comparison.ofl"));
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
 }
 
 TEST_F(Connect, WhenNoNewDataFileIsRecordedTheDisconnectedWorkIsKept)
