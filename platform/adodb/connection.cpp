@@ -770,6 +770,11 @@ FailureContext ConnectionImpl::sqliteForeignKey(const QString& sql, const QVaria
 const TableInfo* ConnectionImpl::table(const QString& tableName)
 {
     ensureOpen();
+    // Another connection of this process changed a table's design since the catalogue was read.
+    if (designGeneration != pool::designGeneration()) {
+        forgetSchema();
+        designGeneration = pool::designGeneration();
+    }
     const QString key = tableName.toLower();
     auto it = tables.find(key);
     if (it == tables.end())

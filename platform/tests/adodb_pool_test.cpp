@@ -136,16 +136,22 @@ TEST_P(PoolTest, TwoUsersStillConflictOnReusedConnections)
 
 TEST_P(PoolTest, AUserFieldAddedIsSeenByTheCompanyListOnAReusedConnection)
 {
+    // The company list keeps its own connection open meanwhile.
+    Connection kept = connect();
     {
         Connection c = connect();
         Recordset rs = c.openRecordset("SELECT * FROM Company ORDER BY Company", LockType::Optimistic);
         EXPECT_THROW(rs.fields("Hobby"), adodb::AdoError);
     }
+    EXPECT_THROW(kept.openRecordset("SELECT * FROM Company", LockType::Optimistic).fields("Hobby"), adodb::AdoError);
     {
         Connection c = connect();
         c.execute("ALTER TABLE Company ADD COLUMN Hobby VARCHAR(30)");
         c.execute("UPDATE Company SET Hobby = 'Chess' WHERE CompanyId = 1");
     }
+    EXPECT_EQ(kept.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic).fields("Hobby").value(),
+              "Chess");
+    kept.close();
     Connection c = connect();
     Recordset rs = c.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic);
     EXPECT_EQ(rs.fields("Hobby").value().toString(), "Chess");
