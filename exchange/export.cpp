@@ -17,6 +17,7 @@
 #include "startup/regioninfo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -150,7 +151,7 @@ void stepProgress(int n, long N)
 {
     if (frmExportProgress* p = ExportProgress(); p && n <= N)
         p->progExport->setValue(n);
-    QCoreApplication::processEvents();
+    YieldToMessageLoop();
 }
 
 void finishProgress(int written, long N)
@@ -226,6 +227,15 @@ void endNotice(const QString& target)
 }
 
 } // namespace
+
+void YieldToMessageLoop()
+{
+    static QElapsedTimer since;
+    if (since.isValid() && since.elapsed() < 40)
+        return;
+    QCoreApplication::processEvents();
+    since.start();
+}
 
 QString ExportQuery(const QList<exchangelink::UserFieldBox>& boxes, bool sqlServer)
 {

@@ -20,6 +20,11 @@ class Recordset;
 
 namespace qv {
 
+// Lets the message loop run while a long export or recording writes its rows: at most
+// every few hundredths of a second, so the windows stay responsive without the loop's cost
+// on every row.
+void YieldToMessageLoop();
+
 // The main window's export: asks for the target, writes it with the progress window and
 // the end notice, then offers the record as a mail shot. blnExcel offers the workbook in
 // the save dialog.

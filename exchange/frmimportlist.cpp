@@ -603,54 +603,59 @@ void frmImportList::Importdata()
         const QStringList lines = importLines();
         adodb::Connection cn;
         OpenDataConnection(cn);
-        adodb::Recordset companies = cn.openRecordset(QStringLiteral("SELECT * FROM Company"), adodb::LockType::Optimistic);
-        adodb::Recordset contacts =
-            cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts"), adodb::LockType::Optimistic);
+        // The key the back end gave the company just written: its reference and its
+        // contact's company take it without reading it back.
+        const QString newKey = cn.backend() == adodb::Backend::File    ? QStringLiteral("last_insert_rowid()")
+                               : cn.backend() == adodb::Backend::MySql ? QStringLiteral("LAST_INSERT_ID()")
+                                                                       : QStringLiteral("@@IDENTITY");
+        const QString setReference =
+            QStringLiteral("UPDATE Company SET Reference = ") + newKey + QStringLiteral(" WHERE CompanyId = ") + newKey;
         // The whole file or nothing; every row stamped, so the synchronisation carries it.
         cn.beginTrans();
         try {
             const QDateTime stamp = vb::Now();
             for (const QString& line : lines) {
                 const QStringList values = line.split(QLatin1Char('\t'));
-                auto put = [&](adodb::Recordset& rs, const Target& t) {
-                    const int n = mDataColumn.value(QLatin1String(t.field));
-                    if (n < values.size())
-                        rs.fields(QLatin1String(t.column)).setValue(trimBlanks(values[n]));
+                // The columns a line has values for (a value missing from a short line
+                // leaves its column unset), and the stamp.
+                auto insert = [&](const QString& table, const auto& targets, const QString& keyColumn) {
+                    QStringList columns, marks;
+                    QVariantList bound;
+                    if (!keyColumn.isEmpty()) {
+                        columns << keyColumn;
+                        marks << newKey;
+                    }
+                    for (const Target& t : targets) {
+                        const int n = mDataColumn.value(QLatin1String(t.field));
+                        if (n < values.size()) {
+                            columns << QLatin1String(t.column);
+                            marks << QStringLiteral("?");
+                            bound << trimBlanks(values[n]);
+                        }
+                    }
+                    columns << QStringLiteral("DTG");
+                    marks << QStringLiteral("?");
+                    bound << stamp;
+                    cn.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                               bound);
                 };
-                companies.addNew();
-                for (const Target& t : CompanyColumns)
-                    put(companies, t);
-                companies.fields(QStringLiteral("DTG")).setValue(stamp);
-                companies.update();
-                const QVariant companyId = companies.fields(QStringLiteral("CompanyId")).value();
-                companies.fields(QStringLiteral("Reference")).setValue(companyId.toString());
-                companies.update();
+                insert(QStringLiteral("Company"), CompanyColumns, QString());
+                cn.execute(setReference);
                 bool carriesContact = values.size() < 5;
                 for (int i = 0; i < 5 && !carriesContact; ++i)
                     carriesContact = !values[i].isEmpty();
-                if (carriesContact) {
-                    contacts.addNew();
-                    contacts.fields(QStringLiteral("CompanyId")).setValue(companyId);
-                    for (const Target& t : ContactColumns)
-                        put(contacts, t);
-                    contacts.fields(QStringLiteral("DTG")).setValue(stamp);
-                    contacts.update();
-                }
+                if (carriesContact)
+                    insert(QStringLiteral("CompanyContacts"), ContactColumns, QStringLiteral("CompanyId"));
             }
             cn.commitTrans();
         } catch (...) {
-            if (companies.editMode() != adodb::EditMode::None)
-                companies.cancelUpdate();
-            if (contacts.editMode() != adodb::EditMode::None)
-                contacts.cancelUpdate();
             cn.rollbackTrans();
             throw;
         }
         vb::MsgBox(QStringLiteral("Data successfully imported. You are recommended to check your imported records now to "
                                   "ensure the integrity of the imported data."),
                    vb::vbInformation, QStringLiteral("Import Data"));
-        companies.close();
-        contacts.close();
         cn.close();
         done(QDialog::Accepted);
         exchangelink::RefreshNetwork();

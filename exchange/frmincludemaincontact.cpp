@@ -49,13 +49,14 @@ frmIncludeMainContact::frmIncludeMainContact(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmIncludeMainContact"));
     setWindowTitle(QStringLiteral("Preparation of Data"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(Pixels(4740), Pixels(2445));
+    resize(Pixels(4740), Pixels(2445));
 
     lblPrompt = new QLabel(QStringLiteral("Please indicate if you only want the Main Contact's name and address from each "
                                           "company or every contact's name and address from each company to be included"),
                            this);
     lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     lblPrompt->setWordWrap(true);
+    lblPrompt->setMinimumWidth(Pixels(4400));
     auto* fraMain = new QGroupBox(this);
     fraMain->setObjectName(QStringLiteral("fraMain"));
     optMain = new QRadioButton(QStringLiteral("Main Contact only"), fraMain);
@@ -76,6 +77,8 @@ frmIncludeMainContact::frmIncludeMainContact(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(cmdContinue);
     layout->addLayout(buttons);
+    // Its design size, or what its texts need where the font is larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(cmdContinue, &QPushButton::clicked, this, &frmIncludeMainContact::cmdContinue_Click);
     Form_Load();
 }

@@ -88,13 +88,24 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
         QVariant lastCompany = 0;
         if (rs.recordCount() > 0)
             rs.moveFirst();
+        // The three columns read per row, found once.
+        int idColumn = -1, referenceColumn = -1, companyColumn = -1;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const QString name = rs.fields(i).name();
+            if (name.compare(QLatin1String("CompanyId"), Qt::CaseInsensitive) == 0)
+                idColumn = i;
+            else if (name.compare(QLatin1String("Reference"), Qt::CaseInsensitive) == 0)
+                referenceColumn = i;
+            else if (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0)
+                companyColumn = i;
+        }
         for (; !rs.eof() && !stopped; rs.moveNext()) {
-            const QVariant companyId = rs.fields(QStringLiteral("CompanyId")).value();
+            const QVariant companyId = rs.fields(idColumn).value();
             if (companyId == lastCompany)
                 continue;
             lastCompany = companyId;
-            const Recorded r{companyId, rs.fields(QStringLiteral("Reference")).value().toString(),
-                             rs.fields(QStringLiteral("Company")).value().toString()};
+            const Recorded r{companyId, rs.fields(referenceColumn).value().toString(),
+                             rs.fields(companyColumn).value().toString()};
             try {
                 cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
                            {qlonglong(mailNumber), companyId, campaignKey});
@@ -117,7 +128,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
             if (stopped)
                 break;
             recorded.append(r);
-            QCoreApplication::processEvents();
+            YieldToMessageLoop();
             ++mailNumber;
         }
         if (!stopped) {
@@ -130,7 +141,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
                         throw;
                     conflictBox(r);
                 }
-                QCoreApplication::processEvents();
+                YieldToMessageLoop();
             }
         }
         cn.commitTrans();
