@@ -186,16 +186,22 @@ void rawExportRows(const QString& dataFile, Take take)
 
 // ---- Export -----------------------------------------------------------------------------------
 
-void BM_ExportText(benchmark::State& state)
+// The program's export of every contact to a file of that name.
+void exportTo(benchmark::State& state, const char* name)
 {
     const QString dataFile = fileWithContacts(int(state.range(0)));
-    const QString target = outDir().filePath("export.txt");
+    const QString target = outDir().filePath(QLatin1String(name));
     exportWindow(dataFile, target);
     for (auto _ : state) {
         qv::MakeTabFile(true);
         benchmark::DoNotOptimize(QFile(target).size());
     }
     state.counters["peakMB"] = peakMB();
+}
+
+void BM_ExportText(benchmark::State& state)
+{
+    exportTo(state, "export.txt");
 }
 BENCHMARK(BM_ExportText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -215,14 +221,7 @@ BENCHMARK(BM_ExportText_RawSqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 void BM_ExportXlsx(benchmark::State& state)
 {
-    const QString dataFile = fileWithContacts(int(state.range(0)));
-    const QString target = outDir().filePath("export.xlsx");
-    exportWindow(dataFile, target);
-    for (auto _ : state) {
-        qv::MakeTabFile(true);
-        benchmark::DoNotOptimize(QFile(target).size());
-    }
-    state.counters["peakMB"] = peakMB();
+    exportTo(state, "export.xlsx");
 }
 BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -100,25 +100,6 @@ QStringList expectedLines(const Case& c, bool userFields)
     return out;
 }
 
-// A file of the workbook archive, as text.
-QString zipEntry(const QString& path, const char* name)
-{
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!za)
-        return QString();
-    QByteArray out;
-    if (zip_file_t* f = zip_fopen(za, name, 0)) {
-        char buffer[65536];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
-            out.append(buffer, qsizetype(n));
-        zip_fclose(f);
-    }
-    zip_close(za);
-    return QString::fromUtf8(out);
-}
-
 class Export : public ExchangeEnv {
 protected:
     QString target(const QString& name) const { return tmp.filePath(name); }
@@ -168,8 +149,8 @@ TEST_P(Export, TheWorkbookHoldsTypedCellsAndLongDateColumns)
     const QString path = target("list.xlsx");
     runExport(path, false);
     ASSERT_TRUE(QFileInfo::exists(path));
-    const QString sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
-    const QString styles = zipEntry(path, "xl/styles.xml");
+    const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
     EXPECT_TRUE(styles.contains("formatCode=\"dddd, mmmm dd, yyyy\"")) << styles.toStdString();
     // Headings: the notes column is "Short Notes".
     EXPECT_TRUE(sheet.contains("<t>Short Notes</t>"));

@@ -363,18 +363,7 @@ TEST_P(Backup, TheArchiveHoldsEveryCommittedRowWhileAnotherConnectionWrites)
 
     // Unpacked and opened: the committed company, not the pending one.
     QTemporaryDir out;
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    ASSERT_NE(za, nullptr);
-    zip_file_t* f = zip_fopen(za, "QVData.dat", 0);
-    QByteArray data;
-    char buffer[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
-        data.append(buffer, qsizetype(n));
-    zip_fclose(f);
-    zip_close(za);
-    writeFile(out.filePath("QVData.dat"), data);
+    writeFile(out.filePath("QVData.dat"), zipEntry(path, "QVData.dat"));
     adodb::Connection copy;
     copy.open(qv::JetConnectionString(out.filePath("QVData.dat")));
     adodb::Recordset rs = copy.openRecordset("SELECT Company FROM Company ORDER BY Company", adodb::LockType::ReadOnly);
