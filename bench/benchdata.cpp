@@ -1,5 +1,7 @@
 #include "benchdata.h"
 
+#include "mainwindow/frmcompanies.h"
+
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
@@ -141,6 +143,19 @@ void useDataFile(const QString& path)
     qv::SetDialect(adodb::Backend::File);
     qv::gstrCurrentUser = "Anna";
     qv::gstrSortOrder = "CompanyId";
+}
+
+frmCompanies& mainWindowOn(const QString& dataFile)
+{
+    prepareProgram();
+    if (frmCompanies::isLoaded() && qv::gstrDataSource != dataFile) {
+        frmCompanies::instance().mblnChangeFile = true;
+        frmCompanies::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (!frmCompanies::isLoaded())
+        useDataFile(dataFile);
+    return frmCompanies::instance();
 }
 
 QString connectionString(const QString& path)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class frmCompanies;
+
 namespace qvbench {
 
 // A fresh copy of the blank data file.
@@ -24,6 +26,9 @@ void prepareProgram();
 // window loads: the connection, the data file's dialect, the diary user Anna and the sort
 // order by key.
 void useDataFile(const QString& path);
+
+// The main window loaded on a data file, unloaded first when it was loaded on another.
+frmCompanies& mainWindowOn(const QString& dataFile);
 
 // Field values of the n-th generated company (shared by the inserting benchmarks).
 struct CompanyValues {

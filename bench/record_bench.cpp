@@ -39,18 +39,7 @@ namespace {
 // its first company; loaded again only when the size changes.
 frmCompanies& windowOn(int companies)
 {
-    static int loadedOn = 0;
-    prepareProgram();
-    if (loadedOn != companies && frmCompanies::isLoaded()) {
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    if (!frmCompanies::isLoaded()) {
-        useDataFile(dataFileWithCompanies(companies));
-        loadedOn = companies;
-    }
-    return frmCompanies::instance();
+    return mainWindowOn(dataFileWithCompanies(companies));
 }
 
 // The same work with the SQLite C API: the keys in order, the current row, its contacts.

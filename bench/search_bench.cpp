@@ -114,17 +114,7 @@ QString searchDataFile()
 // The main window on the search data, on the record page; every box is answered OK.
 frmCompanies& window()
 {
-    prepareProgram();
-    if (!frmCompanies::isLoaded()) {
-        const QString dataFile = searchDataFile();
-        qv::gstrConnection = connectionString(dataFile);
-        qv::gstrDataSource = dataFile;
-        qv::gstrDataExt = ".dat";
-        qv::SetDialect(adodb::Backend::File);
-        qv::gstrCurrentUser = "Anna";
-        qv::gstrSortOrder = "CompanyId";
-    }
-    frmCompanies& w = frmCompanies::instance();
+    frmCompanies& w = mainWindowOn(searchDataFile());
     vb::setMsgBoxHook([](const vb::MsgBoxCall&) { return int(vb::vbOK); });
     return w;
 }
@@ -134,20 +124,27 @@ QString shownCompany(frmCompanies& w)
     return w.datPrimaryRS->Recordset().fields("Company").value().toString();
 }
 
+// Clicks the button of a search window as often as the run asks, each time until the first
+// company found is shown, and then shows every company again.
+void timeSearch(benchmark::State& state, frmCompanies& w, QPushButton* button)
+{
+    for (auto _ : state) {
+        w.SetSearchPressed(true);
+        button->click();
+        if (!w.SearchActive() || shownCompany(w).isEmpty())
+            state.SkipWithError("nothing was found");
+        benchmark::DoNotOptimize(shownCompany(w));
+    }
+    w.RestoreAllRecords();
+}
+
 void mainSearch(benchmark::State& state, const QString& caption, const QString& text)
 {
     frmCompanies& w = window();
     qv::frmMainSearch dialog(&w);
     dialog.cboFields[0]->setCurrentIndex(dialog.cboFields[0]->findText(caption));
     dialog.txtSearch[0]->setText(text);
-    for (auto _ : state) {
-        w.SetSearchPressed(true);
-        dialog.cmdAction[0]->click();
-        if (!w.SearchActive() || shownCompany(w).isEmpty())
-            state.SkipWithError("nothing was found");
-        benchmark::DoNotOptimize(shownCompany(w));
-    }
-    w.RestoreAllRecords();
+    timeSearch(state, w, dialog.cmdAction[0]);
 }
 
 // The company list opened on a condition as the C API reads it: its keys in order, the
@@ -243,13 +240,7 @@ void BM_SearchCalls(benchmark::State& state)
     qv::frmSearchCalls dialog(qv::frmSearchCalls::Kind::Calls, &w);
     dialog.txtSubject->setText("Price");
     dialog.txtDate->setText("BETWEEN 2026-01-01 AND 2026-01-31");
-    for (auto _ : state) {
-        dialog.cmdSearch->click();
-        if (!w.SearchActive() || shownCompany(w).isEmpty())
-            state.SkipWithError("nothing was found");
-        benchmark::DoNotOptimize(shownCompany(w));
-    }
-    w.RestoreAllRecords();
+    timeSearch(state, w, dialog.cmdSearch);
     w.tabPages->setCurrentPage(1);
 }
 BENCHMARK(BM_SearchCalls)->Unit(benchmark::kMillisecond);
@@ -269,13 +260,7 @@ void BM_NoContactsCompanies(benchmark::State& state)
 {
     frmCompanies& w = window();
     qv::frmMainSearch dialog(&w);
-    for (auto _ : state) {
-        dialog.cmdNoContactsCompanies->click();
-        if (!w.SearchActive() || shownCompany(w).isEmpty())
-            state.SkipWithError("nothing was found");
-        benchmark::DoNotOptimize(shownCompany(w));
-    }
-    w.RestoreAllRecords();
+    timeSearch(state, w, dialog.cmdNoContactsCompanies);
 }
 BENCHMARK(BM_NoContactsCompanies)->Unit(benchmark::kMillisecond);
 

@@ -321,11 +321,7 @@ void frmMainSearch::clearAll()
 void frmMainSearch::cmdNoContactsCompanies_Click()
 {
     try {
-        const QList<qlonglong> keys =
-            ReadKeys(QStringLiteral("SELECT Company.CompanyId FROM Company ") + QStringLiteral("LEFT OUTER JOIN CompanyContacts ")
-                         + QStringLiteral("ON Company.CompanyId = CompanyContacts.CompanyId ")
-                         + QStringLiteral("WHERE CompanyContacts.CompanyId IS NULL"),
-                     QStringLiteral("CompanyId"));
+        const QList<qlonglong> keys = CompaniesWithout(QStringLiteral("CompanyContacts"));
         if (keys.isEmpty()) {
             vb::MsgBox(QStringLiteral("All ") + gstrTermRecords.toLower() + QStringLiteral(" have at least one ")
                            + gstrTermContact.toLower() + QStringLiteral(" each"),

@@ -77,55 +77,45 @@ QString SqlMoneyLiteral(const QString& typed, const adodb::Dialect& dialect)
 
 namespace {
 
-void append(QString& sql, const QString& fragment)
+// The fragment for a criterion on a column, its values written by `literal`, appended to
+// `sql` with " AND " when that already holds a condition.
+void appendCriterion(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
+                     QString (*literal)(const QString&, const adodb::Dialect&))
 {
+    const Criterion c = ReadCriterion(criterion);
+    const QString f = dialect.quoteIdent(column);
+    QString fragment;
+    switch (c.kind) {
+    case Criterion::NoValue:
+        fragment = f + QStringLiteral(" IS NULL");
+        break;
+    case Criterion::AnyValue:
+        fragment = f + QStringLiteral(" IS NOT NULL");
+        break;
+    case Criterion::Range:
+        fragment = f + QStringLiteral(" >= ") + literal(c.value, dialect) + QStringLiteral(" AND ") + f
+                   + QStringLiteral(" <= ") + literal(c.upper, dialect);
+        break;
+    case Criterion::Comparison:
+    case Criterion::Equality:
+        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + literal(c.value, dialect);
+        break;
+    }
     if (!sql.isEmpty())
         sql += QStringLiteral(" AND ");
     sql += fragment;
-}
-
-// The fragments that do not depend on the kind of value.
-bool nullTest(const Criterion& c, const QString& column, QString& fragment)
-{
-    if (c.kind == Criterion::NoValue)
-        fragment = column + QStringLiteral(" IS NULL");
-    else if (c.kind == Criterion::AnyValue)
-        fragment = column + QStringLiteral(" IS NOT NULL");
-    else
-        return false;
-    return true;
 }
 
 } // namespace
 
 void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
 {
-    const Criterion c = ReadCriterion(criterion);
-    const QString f = dialect.quoteIdent(column);
-    QString fragment;
-    if (nullTest(c, f, fragment)) {
-    } else if (c.kind == Criterion::Range) {
-        fragment = f + QStringLiteral(" >= ") + SqlDateLiteral(c.value, dialect) + QStringLiteral(" AND ") + f
-                   + QStringLiteral(" <= ") + SqlDateLiteral(c.upper, dialect);
-    } else {
-        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + SqlDateLiteral(c.value, dialect);
-    }
-    append(sql, fragment);
+    appendCriterion(criterion, column, sql, dialect, &SqlDateLiteral);
 }
 
 void SetSearchNumber(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
 {
-    const Criterion c = ReadCriterion(criterion);
-    const QString f = dialect.quoteIdent(column);
-    QString fragment;
-    if (nullTest(c, f, fragment)) {
-    } else if (c.kind == Criterion::Range) {
-        fragment = f + QStringLiteral(" >= ") + SqlMoneyLiteral(c.value, dialect) + QStringLiteral(" AND ") + f
-                   + QStringLiteral(" <= ") + SqlMoneyLiteral(c.upper, dialect);
-    } else {
-        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + SqlMoneyLiteral(c.value, dialect);
-    }
-    append(sql, fragment);
+    appendCriterion(criterion, column, sql, dialect, &SqlMoneyLiteral);
 }
 
 QString PrepareCompanySQLString(const QList<qlonglong>& keys)
@@ -158,6 +148,14 @@ QList<qlonglong> ReadKeys(const QString& sql, const QString& column)
         keys << key.value().toLongLong();
     rs.close();
     return keys;
+}
+
+QList<qlonglong> CompaniesWithout(const QString& table)
+{
+    return ReadKeys(QStringLiteral("SELECT Company.CompanyId FROM Company LEFT OUTER JOIN ") + table
+                        + QStringLiteral(" ON Company.CompanyId = ") + table + QStringLiteral(".CompanyId WHERE ") + table
+                        + QStringLiteral(".CompanyId IS NULL"),
+                    QStringLiteral("CompanyId"));
 }
 
 QString EmptyTextCondition(const QString& column)

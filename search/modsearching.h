@@ -52,6 +52,9 @@ QString CompanyKeyCondition(const QList<qlonglong>& keys);
 // statement runs on a connection of its own.
 QList<qlonglong> ReadKeys(const QString& sql, const QString& column);
 
+// The companies that have no row in `table` (a table with a CompanyId column).
+QList<qlonglong> CompaniesWithout(const QString& table);
+
 // The conditions on a text column that the searches share: EMPTY, ANY VALUE and the
 // LIKE that finds the text anywhere in the column. `column` is written as given.
 QString EmptyTextCondition(const QString& column);

@@ -410,11 +410,7 @@ void frmSearchMail::cmdSearch_Click()
 void frmSearchMail::cmdNever_Click()
 {
     try {
-        const QList<qlonglong> keys =
-            ReadKeys(QStringLiteral("SELECT Company.CompanyId FROM Company ") + QStringLiteral("LEFT OUTER JOIN MailingDetails ")
-                         + QStringLiteral("ON Company.CompanyId = MailingDetails.CompanyId ")
-                         + QStringLiteral("WHERE MailingDetails.CompanyId IS NULL"),
-                     QStringLiteral("CompanyId"));
+        const QList<qlonglong> keys = CompaniesWithout(QStringLiteral("MailingDetails"));
         if (showCompanies(keys, 1, false, {}))
             done(QDialog::Accepted);
     } catch (const vb::VbError& e) {

@@ -106,6 +106,23 @@ public:
         createSchema();
     }
 
+    // The data file, or a fresh database of the test server; without a server the test is
+    // skipped (or fails, when a server is required), and the caller returns.
+    void useBackend(adodb::Backend backend)
+    {
+        if (backend == adodb::Backend::File) {
+            useDataFile();
+            return;
+        }
+        const std::optional<MariaDbServer> server = mariaDbServer();
+        if (!server) {
+            if (mariaDbRequired())
+                FAIL() << "QV_TEST_MARIADB names no server";
+            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
+        }
+        useServer(*server);
+    }
+
     void tearDownMachine()
     {
         release();
@@ -243,17 +260,7 @@ protected:
     void SetUp() override
     {
         setUpMachine();
-        if (GetParam() == adodb::Backend::File) {
-            useDataFile();
-            return;
-        }
-        const std::optional<MariaDbServer> server = mariaDbServer();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
-        useServer(*server);
+        useBackend(GetParam());
     }
     void TearDown() override { tearDownMachine(); }
 };

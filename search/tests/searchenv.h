@@ -153,17 +153,9 @@ protected:
     void SetUp() override
     {
         setUpMachine();
-        if (GetParam() == adodb::Backend::File) {
-            useDataFile();
-        } else {
-            const std::optional<MariaDbServer> server = mariaDbServer();
-            if (!server) {
-                if (mariaDbRequired())
-                    FAIL() << "QV_TEST_MARIADB names no server";
-                GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-            }
-            useServer(*server);
-        }
+        useBackend(GetParam());
+        if (IsSkipped() || HasFatalFailure())
+            return;
         seed();
         seedActivity();
         setUser("ShowStart", "1");
