@@ -45,7 +45,8 @@ QGroupBox* optionFrame(QWidget* parent, const QString& name, const QString& capt
 {
     auto* frame = placed(new QGroupBox(caption, parent), name, r);
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(searchlink::Pixels(90), 0, searchlink::Pixels(60), 0);
+    row->setContentsMargins(searchlink::Pixels(60), 0, 0, 0);
+    row->setSpacing(searchlink::Pixels(30));
     options = QList<QRadioButton*>(order.size(), nullptr);
     for (const auto& [index, text] : order) {
         auto* o = new QRadioButton(QString::fromLatin1(text), frame);
