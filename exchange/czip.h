@@ -1,5 +1,5 @@
 #pragma once
-// cZip, the program's archiver: the path of a zip archive, a list of file specifications
+// cZip, the program's archiver: the path of a zip archive, a list of file patterns
 // and the archiving options, kept in the option record the zip library reads (32 slots of
 // four bytes, by byte offset; the base folder is the text at offset 4). Zip adds what the
 // list names to the archive, Delete removes it, both through ArchiveFiles (mzip.h), and
@@ -55,7 +55,7 @@ public:
     void ClearFileSpecs() { m_specs.clear(); }
     void AddFileSpec(const QString& sSpec) { m_specs.append(sSpec); }
     int FileSpecCount() const { return int(m_specs.size()); }
-    // Specification nIndex, 1 to the count; any other number raises the subscript error 9.
+    // File pattern nIndex, 1 to the count; any other number raises the subscript error 9.
     QString FileSpec(int nIndex) const;
 
     // Archives the list into ZipFile; the library's result is kept in LastResult.

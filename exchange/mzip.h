@@ -12,7 +12,7 @@ class cZip;
 
 // Runs the library on the archiver's options and list and returns its result. A BasePath
 // that is not blank becomes the current folder (a missing folder raises 76); more than
-// 1022 specifications raise the subscript error 9.
+// 1022 file patterns raise the subscript error 9.
 int ArchiveFiles(cZip& archiver);
 
 // The library's callbacks.

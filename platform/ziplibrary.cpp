@@ -54,7 +54,7 @@ class Collector {
 public:
     explicit Collector(QDir base) : m_base(std::move(base)) {}
 
-    // The files (and folders) a specification names; none when it names nothing.
+    // The files (and folders) a file pattern names; none when it names nothing.
     QList<Item> expand(const QString& spec) const
     {
         QList<Item> items;

@@ -1,8 +1,8 @@
 #pragma once
 // The zip archiver the backup writes its archives with, on libzip. It is driven the way a
 // zip library with a C interface is: an option record, four callbacks (messages, password,
-// archive comment, one notice per file) and one call that archives a list of file
-// specifications. Texts cross the interface as NUL-terminated single-byte texts (the file
+// archive comment, one notice per file) and one call that archives a list of
+// file patterns. Texts cross the interface as NUL-terminated single-byte texts (the file
 // system's encoding).
 //
 // An archive is written beside its target under a temporary name and takes the target's
@@ -15,7 +15,7 @@ namespace vb::zip {
 
 // The option slots, by their byte offset in the option record.
 enum Slot : int {
-    BaseFolderText = 4,        // text slot: relative specifications are read from this folder
+    BaseFolderText = 4,        // text slot: relative file patterns are read from this folder
     Encrypt = 20,              // encrypt the entries (AES-256; the password callback gives the password)
     SystemAndHidden = 24,      // take hidden files too
     VolumeLabel = 28,          // not kept: an archive here has no volume label
@@ -29,7 +29,7 @@ enum Slot : int {
     DeleteEntries = 80,        // remove the listed entries from the archive
     UpdateNewer = 84,          // add only files newer than their entry, or without one
     Freshen = 88,              // replace only entries older than their file; add none
-    Recurse = 116,             // 2: specifications reach into sub-folders
+    Recurse = 116,             // 2: file patterns reach into sub-folders
 };
 constexpr int OptionSlots = 32;
 
@@ -56,7 +56,7 @@ struct Callbacks {
 enum Result : int {
     Ok = 0,
     BadArchive = 3,        // the existing archive cannot be read
-    NothingToDo = 12,      // no specification named a file
+    NothingToDo = 12,      // no file pattern named a file
     WriteFailed = 14,      // the archive could not be written
     CannotCreate = 15,     // the archive could not be made or opened
     Cancelled = 16,        // the per-file notice asked to stop
@@ -66,7 +66,7 @@ enum Result : int {
 
 void ZpInit(const Callbacks* callbacks);
 void ZpSetOptions(OptionRecord* options);
-// Archives (or with DeleteEntries removes) the count specifications of list into zipFile.
+// Archives (or with DeleteEntries removes) the count file patterns of list into zipFile.
 int ZpArchive(int count, const char* zipFile, char** list);
 
 } // namespace vb::zip
