@@ -2,12 +2,6 @@
 
 namespace qv {
 
-void FillWeekView(const QDate&) {}
-
-} // namespace qv
-
-namespace qv {
-
 void ShowAppointmentDialog(const QString&, const QString&, const QString&) {}
 
 } // namespace qv

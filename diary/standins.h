@@ -1,15 +1,9 @@
 #pragma once
-// Stand-in: the week view's fill, until the week view is built. It does nothing: the
-// week calendar is not drawn yet.
+// The diary's own procedures that the stand-ins' callers use.
 
-#include <QDate>
+#include "diarypage.h"
+
 #include <QString>
-
-namespace qv {
-
-void FillWeekView(const QDate& date);
-
-} // namespace qv
 
 namespace qv {
 

@@ -8,10 +8,13 @@
 #include "menulayout.h"
 
 #include "platform/datacontrol.h"
+#include "platform/commondialog.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
+#include "platform/monthplanner.h"
 #include "platform/pagecontrol.h"
+#include "platform/weekcalendar.h"
 #include "startup/regioninfo.h"
 
 #include <QButtonGroup>
@@ -473,17 +476,18 @@ void frmCompanies::designDiary(QWidget* page)
     lstSelectedUsers = named(new QListWidget(page), QStringLiteral("lstSelectedUsers"));
     lstSelectedUsers->setSelectionMode(QAbstractItemView::MultiSelection);
     lstSelectedUsers->setToolTip(QStringLiteral("Click to select multiple users"));
-    left->addWidget(buddyLabel(QStringLiteral("Selected users"), lstSelectedUsers, page, QStringLiteral("lblSelectedUsers")));
+    left->addWidget(buddyLabel(QStringLiteral("Select users below"), lstSelectedUsers, page, QStringLiteral("lblSelectedUsers")));
     left->addWidget(lstSelectedUsers, 1);
     layout->addLayout(left);
 
     // The day view and, in its place, the week calendar.
     ctAppt = named(new vb::DayView(page), QStringLiteral("ctAppt"));
     ctAppt->setToolTip(QStringLiteral("Create an appointment by selecting time and type the required text"));
-    ctWeek = named(new QFrame(page), QStringLiteral("ctWeek"));
-    ctWeek->setFrameShape(QFrame::StyledPanel);
+    ctWeek = named(new vb::WeekCalendar(page), QStringLiteral("ctWeek"));
     ctWeek->hide();
     auto* views = new QVBoxLayout;
+    lblDay = named(new QLabel(page), QStringLiteral("lblDay"));
+    views->addWidget(lblDay);
     views->addWidget(ctAppt, 1);
     views->addWidget(ctWeek, 1);
     layout->addLayout(views, 2);
@@ -514,15 +518,54 @@ void frmCompanies::designDiary(QWidget* page)
 void frmCompanies::designPlanner(QWidget* page)
 {
     auto* layout = new QHBoxLayout(page);
-    ctPlan = named(new QFrame(page), QStringLiteral("ctPlan"));
-    ctPlan->setFrameShape(QFrame::StyledPanel);
-    ctPlan->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(ctPlan, 3);
+    auto* left = new QVBoxLayout;
+    auto* navRow = new QHBoxLayout;
+    const char* navCaptions[] = {"&Previous Year", "&Next Year"};
+    for (int i = 0; i < 2; ++i)
+        cmdNav.append(named(new QPushButton(QString::fromLatin1(navCaptions[i]), page), IndexedName("cmdNav", i)));
+    navRow->addWidget(cmdNav[0]);
+    navRow->addStretch();
+    navRow->addWidget(cmdNav[1]);
+    left->addLayout(navRow);
+    Label2 = named(new QLabel(QStringLiteral("Point to day for details or double click on day to go to that day in the diary."), page),
+                   QStringLiteral("Label2"));
+    left->addWidget(Label2);
+    ctPlan = named(new vb::MonthPlanner(page), QStringLiteral("ctPlan"));
+    left->addWidget(ctPlan, 1);
+    layout->addLayout(left, 3);
+
     auto* side = new QVBoxLayout;
     lstUser = named(new QListWidget(page), QStringLiteral("lstUser"));
-    side->addWidget(buddyLabel(QStringLiteral("&Users"), lstUser, page));
+    lblSelect = buddyLabel(QStringLiteral("Select a user"), lstUser, page, QStringLiteral("lblSelect"));
+    side->addWidget(lblSelect);
     side->addWidget(lstUser, 1);
+    const char* decodeCaptions[] = {" ", " ", " = All Day Appointment", " = Timed Appointment",
+                                    "Click on colour bar below to change value",
+                                    "Click on a user in the list above to see their colour decode"};
+    for (int i = 0; i < 6; ++i) {
+        auto* label = named(new QLabel(QString::fromLatin1(decodeCaptions[i]), page), IndexedName("lblDecode", i));
+        label->setAutoFillBackground(i < 2);
+        label->setWordWrap(i >= 4);
+        lblDecode.append(label);
+    }
+    side->addWidget(lblDecode[4]);
+    side->addWidget(lblDecode[5]);
+    for (int i = 0; i < 2; ++i) {
+        auto* row = new QHBoxLayout;
+        lblDecode[i]->setFixedSize(40, 16);
+        row->addWidget(lblDecode[i]);
+        row->addWidget(lblDecode[i + 2], 1);
+        side->addLayout(row);
+    }
     lblFrozen = named(new QLabel(QStringLiteral("Detail Frozen"), page), QStringLiteral("lblFrozen"));
     side->addWidget(lblFrozen);
+    lblDetails = named(new QLabel(QStringLiteral("Detail appointment"), page), QStringLiteral("lblDetails"));
+    side->addWidget(lblDetails);
+    txtDetail = named(new QTextEdit(page), QStringLiteral("txtDetail"));
+    txtDetail->setReadOnly(true);
+    txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    side->addWidget(txtDetail, 1);
+    dlgColour = new vb::CommonDialog(page);
+    dlgColour->CancelError = true;
     layout->addLayout(side, 1);
 }

@@ -157,6 +157,7 @@ frmCompanies::frmCompanies()
     // The diary's: the day view's events, and the reminders, checked every minute while
     // the window is loaded.
     qv::ConnectDayViewEvents(*ctAppt);
+    qv::ConnectDiaryPages(*this);
     connect(tmrReminder, &QTimer::timeout, this, [] { qv::CheckRemindersDue(); });
     tmrReminder->start();
 }

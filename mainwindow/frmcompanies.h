@@ -36,6 +36,9 @@ class QToolButton;
 namespace vb {
 class DataControl;
 class DayView;
+class MonthPlanner;
+class WeekCalendar;
+class CommonDialog;
 class GridList;
 class MenuBar;
 class MenuTool;
@@ -233,7 +236,8 @@ public:
     // Page 7: the diary.
     QCalendarWidget* mvwDiary = nullptr;
     vb::DayView* ctAppt = nullptr;
-    QFrame* ctWeek = nullptr;
+    QLabel* lblDay = nullptr;
+    vb::WeekCalendar* ctWeek = nullptr;
     QList<QRadioButton*> optUsers;
     QListWidget* lstSelectedUsers = nullptr;
     QList<QRadioButton*> optShow;
@@ -242,9 +246,16 @@ public:
     QCheckBox* chkShowExtra = nullptr;
 
     // Page 8: the planner.
-    QFrame* ctPlan = nullptr;
+    vb::MonthPlanner* ctPlan = nullptr;
+    QList<QPushButton*> cmdNav;
+    QLabel* Label2 = nullptr;
+    QLabel* lblSelect = nullptr;
     QListWidget* lstUser = nullptr;
+    QList<QLabel*> lblDecode;
     QLabel* lblFrozen = nullptr;
+    QLabel* lblDetails = nullptr;
+    QTextEdit* txtDetail = nullptr;
+    vb::CommonDialog* dlgColour = nullptr;
 
     QTimer* tmrReminder = nullptr;
     QTimer* tmrRefresh = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
+#include "platform/weekcalendar.h"
 #include "printing/printcommands.h"
 #include "records/companyrecord.h"
 #include "startup/frmsplash.h"
@@ -403,7 +404,7 @@ void mnuRefresh(int intTab)
     frmCompanies& w = mainWindow();
     if (intTab == 7) {
         // The week calendar is told that it shows no week yet, so that it is filled again.
-        w.ctWeek->setProperty("StartDay", 37000);
+        w.ctWeek->setWeekStartDate(37000);
         LoadAppointments(w.mvwDiary->selectedDate());
         ShowTasksOrCalls();
         return;

@@ -8,22 +8,14 @@
 // arguments that the main window calls and does only what is written beside it (most do
 // nothing). Each part, when it is built, replaces its own procedures here by its own.
 
+#include "diary/diarypage.h"
+
 #include <QDate>
 #include <QString>
 
 namespace qv {
 
 // ---- The diary -------------------------------------------------------------------------
-void ShowApptMenuItems();              // shows the appointment tools of the menus
-void HideApptMenuItems();              // hides them
-void DetermineUserColor();             // nothing
-int FillUserList(bool blnCall);        // nothing; 0
-bool FillSelectedList();               // reads "UserList" (its default the current user)
-// Presses the matching day tool, stores "DiaryView", sets gintDiaryViewDays (0 for one
-// day), shows the day view in one or five days (its columns rebuilt) and reloads it.
-void ChangeDayView(int index);
-void PopulatePlanner(bool blnStart, const QDate& date);   // nothing
-void ArchiveOldAppointments();         // nothing
 void ShowSingle();                     // nothing
 void ShowAllDay();                     // nothing
 void ShowRepeating();                  // nothing

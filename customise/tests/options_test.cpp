@@ -262,7 +262,8 @@ TEST_P(Options, AKeyInTheUsersListNamesTheCurrentUserOnTheDataFileOnly)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(qv::gstrCurrentUser, expected);
     EXPECT_EQ(user("DiaryUser"), expected);
-    EXPECT_EQ(qv::gblnUserListChanged, !onServer());
+    // The diary's reload after Close has already taken the changed users up in its week fill.
+    EXPECT_FALSE(qv::gblnUserListChanged);
     EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is " + expected);
 }
 

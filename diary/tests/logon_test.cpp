@@ -64,11 +64,14 @@ TEST_F(DiaryLogon, AnEmptyUserTableAsksForAUserWhileTheCurrentOneIsUnknown)
     ModalScript modals;
     modals.expect("frmDiaryOptions", [](QDialog& d) {
         EXPECT_EQ(child<QLabel>(d, "lblCurrentUser")->text(), "UNKNOWN");
+        // A user who is not listed is no user to show the diary for: the dialog stays.
         child<QPushButton>(d, "cmdClose")->click();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
     });
     qv::CheckLogon();
-    ASSERT_EQ(titles(boxes.shown()), QStringList{"Set Diary Options"});
-    EXPECT_TRUE(boxes.last().prompt.startsWith(
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Set Diary Options", "No Users"}));
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(
         "You appear to have changed to an empty data file.\rThis is the first time you have used the diary.\r"));
     EXPECT_EQ(qv::gstrCurrentUser, "UNKNOWN");
     EXPECT_EQ(user("DiaryUser"), "UNKNOWN");

@@ -63,6 +63,12 @@ protected:
         qv::gstrCurrentUser = "Anna";
         qv::gstrSortOrder = "CompanyId";
         qv::gstrReportFilter.clear();
+        {
+            // The current user is a diary user, as the log-on leaves it.
+            adodb::Connection cn;
+            qv::OpenDataConnection(cn);
+            cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES (?)"), {qv::gstrCurrentUser});
+        }
 
         setMachine("LB", qv::Base64Enc(shortDate(QDate::currentDate())));
         setMachine("UpdateChecked", shortDate(QDate::currentDate()));

@@ -5,6 +5,8 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include "platform/weekcalendar.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QPushButton>

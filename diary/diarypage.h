@@ -1,0 +1,71 @@
+#pragma once
+// The diary users and their colours, the diary page's view length and date, the month
+// planner, the week view and the archive of old appointments.
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+class frmCompanies;
+
+namespace qv {
+
+// ---- Users and colours ----------------------------------------------------------------
+
+// One diary user's colours: program colour values (red + 256 × green + 65536 × blue), the
+// timed one with its fraction where the default palette gives one; a Null value stays Null.
+struct UserColour {
+    QString who;
+    QVariant allDay;
+    QVariant timed;
+};
+// One entry per diary user, in name order.
+extern QList<UserColour> gvarUserColours;
+
+// A program colour value (a whole number, or one with a fraction) as a colour.
+QColor ColourFromLong(const QVariant& value);
+// The default all-day colour of the user at this position in name order.
+long PaletteColour(int position);
+
+bool FillSelectedList();
+void DetermineUserColor();
+// The SQL condition for the selected users (" Who = 'Ann' OR Who = 'Bob'"), each name quoted
+// for the open back end; a condition that matches no row when there is no user to name.
+QString CreateWhoList();
+// The selected users as a caption: "Ann/Bob".
+QString StripWhoList();
+// Fills the user list "lstUser" of an appointment dialog (empty strRepeatId) or selects the
+// users of a series in it; raises its failures to the dialog.
+void FillDialogUserList(QWidget& frm, const QString& strRepeatId);
+
+// Connects the diary and planner pages' controls to their handlers.
+void ConnectDiaryPages(frmCompanies& w);
+
+// ---- The diary page ---------------------------------------------------------------------
+
+void ChangeDayView(int index);
+void ChangePrintCaption();
+void ShowApptMenuItems();
+void HideApptMenuItems();
+
+// ---- The month planner ------------------------------------------------------------------
+
+// An invalid date stands for the month calendar's date.
+void PopulatePlanner(bool blnStart, const QDate& datdate);
+int FillUserList(bool blnCall);
+void UserColourChange(int index);
+// The detail lines of a day (1 to 31) of the month the planner was last filled for.
+QString PlannerDayDetails(int day);
+
+// ---- The week view ----------------------------------------------------------------------
+
+void FillWeekView(const QDate& datDate);
+
+// ---- The archive ------------------------------------------------------------------------
+
+void ArchiveOldAppointments();
+
+} // namespace qv

@@ -1,0 +1,290 @@
+// The diary users: the choice of users shown on the diary page, the selected-users list and
+// its stored form, the users' colours and the user list of the appointment dialogs.
+#include "diarypage.h"
+#include "diarystore.h"
+#include "moddiary.h"
+
+#include "appointments/tasksorcalls.h"
+#include "customise/frmdiaryoptions.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/dayview.h"
+#include "platform/menubar.h"
+#include "platform/msgbox.h"
+#include "platform/weekcalendar.h"
+#include "records/standins.h"
+#include "startup/driveandfile.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+#include "startup/settingkeys.h"
+
+#include <QListWidget>
+#include <QRadioButton>
+#include <QLabel>
+#include <cmath>
+
+namespace qv {
+
+using namespace diary;
+
+QList<UserColour> gvarUserColours;
+
+namespace {
+
+const QString UserListKey = QStringLiteral("UserList");
+
+// Set while the program itself selects entries of the selected-users list.
+bool mblnFillingSelectedList = false;
+
+struct FillingSelectedList {
+    bool old = mblnFillingSelectedList;
+    FillingSelectedList() { mblnFillingSelectedList = true; }
+    ~FillingSelectedList() { mblnFillingSelectedList = old; }
+};
+
+// The palette's red, green and blue by position modulo 15.
+constexpr int Palette[15][3] = {{0, 0, 255},   {0, 255, 0},   {255, 0, 0},   {255, 0, 255}, {255, 255, 0},
+                                {0, 255, 255}, {128, 0, 255}, {128, 255, 0}, {0, 128, 255}, {255, 128, 0},
+                                {128, 128, 0}, {128, 0, 128}, {0, 128, 128}, {64, 128, 0},  {64, 0, 128}};
+
+bool windowVisible() { return frmCompanies::instance().isVisible(); }
+
+void storeUserSetting(const QString& name, const QString& value)
+{
+    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
+}
+
+// The stored names of "UserList". A missing list becomes the current user; with no current
+// user yet there is nothing to store and no name is given.
+QStringList storedUserList()
+{
+    if (gstrCurrentUser.isEmpty()) {
+        try {
+            return StripNulls(ReadSetting(UserListKey, QString())).split(QLatin1Char(';'));
+        } catch (const vb::VbError& e) {
+            if (e.number() == vb::err::SettingMissing)
+                return {};
+            throw;
+        }
+    }
+    return StripNulls(ReadSetting(UserListKey, gstrCurrentUser)).split(QLatin1Char(';'));
+}
+
+QStringList diaryUserNames(adodb::Connection& cn)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), adodb::LockType::ReadOnly);
+    QStringList users;
+    for (; !rs.eof(); rs.moveNext())
+        users << rs.fields(0).value().toString();
+    return users;
+}
+
+} // namespace
+
+QColor ColourFromLong(const QVariant& value)
+{
+    const qint64 v = std::llround(value.toDouble());
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+long PaletteColour(int position)
+{
+    const int* c = Palette[position % 15];
+    return c[0] + 256L * c[1] + 65536L * c[2];
+}
+
+bool FillSelectedList()
+{
+    frmCompanies& w = frmCompanies::instance();
+    QListWidget& list = *w.lstSelectedUsers;
+    try {
+        {
+            FillingSelectedList filling;
+            list.clear();
+            adodb::Connection cn = Open();
+            list.addItems(diaryUserNames(cn));
+        }
+        for (const QString& name : storedUserList()) {
+            for (int i = 0; i < list.count(); ++i) {
+                if (list.item(i)->text() == name) {
+                    FillingSelectedList filling;
+                    list.item(i)->setSelected(true);
+                }
+            }
+        }
+        if (list.selectedItems().isEmpty()) {
+            const auto found = list.findItems(gstrCurrentUser, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (gstrCurrentUser.isEmpty() || found.isEmpty()) {
+                vb::MsgBox(QStringLiteral("You need to select a user and then click on the Change User button"), vb::vbExclamation,
+                           QStringLiteral("No Users"));
+                return false;
+            }
+            {
+                FillingSelectedList filling;
+                found.first()->setSelected(true);
+            }
+            storeUserSetting(UserListKey, gstrCurrentUser);
+        }
+        return true;
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in FillSelectedList"));
+        return false;
+    }
+}
+
+// A change of the selected users: stores them and reloads the diary for them.
+void lstSelectedUsers_Click()
+{
+    if (mblnFillingSelectedList)
+        return;
+    frmCompanies& w = frmCompanies::instance();
+    QListWidget& list = *w.lstSelectedUsers;
+    try {
+        QStringList names;
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->isSelected())
+                names << list.item(i)->text();
+        if (names.isEmpty()) {
+            const auto found = list.findItems(gstrCurrentUser, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (!found.isEmpty()) {
+                vb::MsgBox(QStringLiteral("You must have at least one name selected. The current user will be selected."),
+                           vb::vbInformation, QStringLiteral("Selected Users"));
+                found.first()->setSelected(true);
+            } else if (list.count() > 0) {
+                vb::MsgBox(QStringLiteral("You must have at least one name selected. The first user will be selected."),
+                           vb::vbInformation, QStringLiteral("Selected Users"));
+                list.item(0)->setSelected(true);
+                gstrCurrentUser = list.item(0)->text();
+                storeUserSetting(QStringLiteral("DiaryUser"), gstrCurrentUser);
+                vb::MsgBox(QStringLiteral("The current user has been changed and is now ") + gstrCurrentUser, vb::vbInformation,
+                           QStringLiteral("User Changed"));
+            }
+            return;
+        }
+        if (windowVisible())
+            storeUserSetting(UserListKey, names.join(QLatin1Char(';')));
+        gblnUserListChanged = true;
+        gintUserColumn = 0;   // the current user's column is looked for from the first
+    SetColumnNumbers();
+        LoadAppointments(DiaryDate());
+        LoadCallsInDiary();
+        LoadTasks();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure lstSelectedUsers_Click of Form frmCompanies"));
+    }
+}
+
+// A choice of the users shown: current user, all users or the selected users.
+void optUsers_Click(int index)
+{
+    frmCompanies& w = frmCompanies::instance();
+    w.tool(QStringLiteral("ADiary"), QStringLiteral("miB5Day")).setEnabled(index == 0);
+    w.lstSelectedUsers->setVisible(index == 2);
+    if (QLabel* label = w.findChild<QLabel*>(QStringLiteral("lblSelectedUsers")))
+        label->setVisible(index == 2);
+    // The loaders check the button of the choice already in force: the views are being
+    // filled for it, so only the tools and the list follow.
+    if (index == gintDisplayOptions)
+        return;
+    if (windowVisible()) {
+        storeUserSetting(QStringLiteral("DisplayOptions"), QString::number(index));
+        gintDisplayOptions = index;
+    }
+    w.ctAppt->ClearItems();
+    gintUserColumn = 0;
+    SetColumnNumbers();
+    w.ctWeek->setWeekStartDate(37000);
+    LoadAppointments(DiaryDate());
+    ShowTasksOrCalls();
+}
+
+void DetermineUserColor()
+{
+    try {
+        adodb::Connection cn = Open();
+        adodb::Recordset rs =
+            cn.openRecordset(QStringLiteral("SELECT Who, ColourAllDay, ColourTimed FROM DiaryUsers ORDER BY Who"),
+                             adodb::LockType::ReadOnly);
+        gvarUserColours.clear();
+        for (int p = 0; !rs.eof(); rs.moveNext(), ++p) {
+            UserColour entry{rs.fields(0).value().toString(), rs.fields(1).value(), rs.fields(2).value()};
+            if (entry.allDay.isNull()) {
+                const long colour = PaletteColour(p);
+                const double timed = colour * 0.4;
+                adodb::Connection writer = Open();
+                writer.execute(QStringLiteral("UPDATE DiaryUsers SET ColourAllDay = ?, ColourTimed = ? WHERE Who = ?"),
+                               {qlonglong(colour), qlonglong(std::llround(timed)), entry.who});
+                entry.allDay = qlonglong(colour);
+                entry.timed = timed;
+            }
+            gvarUserColours.append(entry);
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DetermineUserColor"));
+    }
+}
+
+QString CreateWhoList()
+{
+    try {
+        const adodb::Dialect dialect = CurrentDialect();
+        QString text;
+        for (const QString& name : storedUserList())
+            text += (text.isEmpty() ? QStringLiteral(" Who = ") : QStringLiteral(" OR Who = ")) + dialect.quote(name);
+        // Nobody to name (no current user yet): a condition that holds for no row.
+        return text.isEmpty() ? QStringLiteral(" 1 = 0") : text;
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure CreateWhoList of Module modDiary"));
+        return QString();
+    }
+}
+
+QString StripWhoList()
+{
+    try {
+        return storedUserList().join(QLatin1Char('/'));
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure StripWhoList of Module modDiary"));
+        return QString();
+    }
+}
+
+void FillDialogUserList(QWidget& frm, const QString& strRepeatId)
+{
+    auto* list = frm.findChild<QListWidget*>(QStringLiteral("lstUser"));
+    if (!list)
+        return;
+    adodb::Connection cn = Open();
+    const auto selectEqual = [list](const QString& name) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == name) {
+                if (list->selectionMode() == QAbstractItemView::SingleSelection)
+                    list->setCurrentRow(i);
+                list->item(i)->setSelected(true);
+            }
+    };
+    if (strRepeatId.isEmpty()) {
+        const QStringList users = diaryUserNames(cn);
+        if (users.isEmpty())
+            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                   "Requested operation requires a current record."));
+        list->addItems(users);
+        const int row = users.indexOf(gstrCurrentUser);
+        list->setCurrentRow(row < 0 ? 0 : row);
+        list->item(row < 0 ? 0 : row)->setSelected(true);
+    } else {
+        adodb::Recordset rs =
+            cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE RepeatId = ?"), adodb::LockType::ReadOnly, {strRepeatId});
+        if (rs.eof())
+            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                   "Requested operation requires a current record."));
+        for (; !rs.eof(); rs.moveNext())
+            selectEqual(rs.fields(0).value().toString());
+    }
+    const vb::DayView& view = DayView();
+    if (view.SelectedItem() > 0)
+        selectEqual(view.ColumnCaption(view.ItemColumn(view.SelectedItem())));
+}
+
+} // namespace qv

@@ -1,0 +1,77 @@
+// The week view: the week calendar of the diary page filled with each day's appointments,
+// and its date click.
+#include "diarypage.h"
+#include "diarystore.h"
+#include "isformloaded.h"
+#include "moddiary.h"
+
+#include "customise/frmdiaryoptions.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/daynumber.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "platform/weekcalendar.h"
+#include "startup/modglobals.h"
+
+#include <QCalendarWidget>
+
+namespace qv {
+
+using namespace diary;
+
+void FillWeekView(const QDate& datDate)
+{
+    frmCompanies& w = frmCompanies::instance();
+    vb::WeekCalendar& week = *w.ctWeek;
+    QDate monday = datDate;
+    while (monday.dayOfWeek() != Qt::Monday)
+        monday = monday.addDays(-1);
+    week.setSelectedDate(vb::DayNumber(w.mvwDiary->selectedDate()));
+    if (gblnUserListChanged) {
+        gblnUserListChanged = false;
+    } else if (week.WeekStartDate() == vb::DayNumber(monday) && vb::Date().day() != 2) {
+        bool dialogOpen = false;
+        for (const char* name : {"frmSingleAppt", "frmAllDay", "frmRepeatAppt", "frmMeeting"})
+            dialogOpen = dialogOpen || IsFormLoaded(QString::fromLatin1(name));
+        if (!dialogOpen)
+            return;
+    }
+    try {
+        week.setWeekStartDate(vb::DayNumber(monday));
+        week.setWeekEndDate(vb::DayNumber(monday) + 7);
+        const QDate sunday = monday.addDays(6);
+        const bool withNames = gintDisplayOptions == 1 || gintDisplayOptions == 2;
+        const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Location, Detail FROM Diary ");
+        adodb::Connection cn = Open();
+        adodb::Recordset rs;
+        if (gintDisplayOptions == 1)
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date <= ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Who, Date"),
+                                  adodb::LockType::ReadOnly, {sunday, monday});
+        else if (gintDisplayOptions == 2)
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date <= ? AND Date >= ? AND (") + CreateWhoList()
+                                      + QStringLiteral(") ORDER BY AllDay DESC, StartTime, Who, Date"),
+                                  adodb::LockType::ReadOnly, {sunday, monday});
+        else
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date <= ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Date"),
+                                  adodb::LockType::ReadOnly, {gstrCurrentUser, sunday, monday});
+        week.ClearDayTexts();
+        for (; !rs.eof(); rs.moveNext()) {
+            const long day = vb::DayNumber(rs.fields(1).value().toDate());
+            const QString place = rs.fields(5).value().toString() + QLatin1Char(' ') + rs.fields(6).value().toString();
+            QString line = withNames ? rs.fields(0).value().toString() + QStringLiteral(" - ") : QString();
+            if (rs.fields(2).value().toInt() == 1)
+                line += QStringLiteral("All Day - ") + place;
+            else
+                line += TimeFromInteger(qint16(rs.fields(3).value().toInt())) + QStringLiteral(" to ")
+                    + TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" - ") + place;
+            week.setDayText(day, week.DayText(day) + line + QStringLiteral("\r\n"));
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Week View"));
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,55 @@
+#pragma once
+// A week calendar: the seven days of one week, Monday to Sunday, each a box with the day's
+// heading and its own multi-line text. A click on a day (or the arrow keys and Enter)
+// raises DateClick with that day's whole day number (see daynumber.h).
+
+#include "daycells.h"
+
+#include <QMap>
+#include <QWidget>
+
+namespace vb {
+
+class WeekCalendar : public QWidget, public DayCells {
+    Q_OBJECT
+public:
+    explicit WeekCalendar(QWidget* parent = nullptr);
+
+    long WeekStartDate() const { return m_start; }
+    void setWeekStartDate(long day);
+    long WeekEndDate() const { return m_end; }
+    void setWeekEndDate(long day) { m_end = day; }
+    long SelectedDate() const { return m_selected; }
+    void setSelectedDate(long day);
+
+    void ClearDayTexts();
+    QString DayText(long day) const { return m_texts.value(day); }
+    void setDayText(long day, const QString& text);
+    void SelectDate(long day, bool flag);
+
+    // The day shown at a point; 0 off the days.
+    long dayAt(const QPoint& p) const;
+    QRect dayRect(long day) const;
+
+    int cellCount() const override { return 7; }
+    QRect cellRect(int cell) const override { return dayRect(m_start + cell); }
+    QString cellName(int cell) const override;
+    QString cellText(int cell) const override { return DayText(m_start + cell); }
+    bool cellSelected(int cell) const override { return m_start + cell == m_selected; }
+
+signals:
+    void DateClick(long day);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    long m_start = 0;
+    long m_end = 0;
+    long m_selected = 0;
+    QMap<long, QString> m_texts;
+};
+
+} // namespace vb
