@@ -167,7 +167,7 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
     for (QString& text : mstrDayDetails)
         text.clear();
     frmCompanies& w = window();
-    if (w.tabPages->currentPage() < 7)
+    if (w.tabPages->enteredPage() < 7)
         return;
     vb::MonthPlanner& plan = *w.ctPlan;
     plan.setDate(datdate.isValid() ? datdate : w.mvwDiary->selectedDate());
@@ -184,18 +184,19 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
     }
     plan.ClearDayColours();
     const QDate first(plan.PlannerYear(), plan.PlannerMonth(), 1);
-    const QDate last(plan.PlannerYear(), plan.PlannerMonth(), first.daysInMonth());
+    // The month's last day, whatever time of day a stored date carries: before the next month.
+    const QDate next = first.addMonths(1);
     const QString user = w.lstUser->currentItem() ? w.lstUser->currentItem()->text() : QString();
     try {
         adodb::Connection cn = Open();
         adodb::Recordset rs;
         const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Detail FROM Diary ");
         if (user == AllUsers)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date <= ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime, KeyId, Who"),
-                                  adodb::LockType::ReadOnly, {last, first});
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime, KeyId, Who"),
+                                  adodb::LockType::ReadOnly, {next, first});
         else
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date <= ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime"),
-                                  adodb::LockType::ReadOnly, {user, last, first});
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime"),
+                                  adodb::LockType::ReadOnly, {user, next, first});
         bool reread = false;
         for (; !rs.eof(); rs.moveNext()) {
             const QString who = rs.fields(0).value().toString();

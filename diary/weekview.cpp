@@ -42,21 +42,22 @@ void FillWeekView(const QDate& datDate)
     try {
         week.setWeekStartDate(vb::DayNumber(monday));
         week.setWeekEndDate(vb::DayNumber(monday) + 7);
-        const QDate sunday = monday.addDays(6);
+        // Up to the Sunday, whatever time of day a stored date carries.
+        const QDate nextMonday = monday.addDays(7);
         const bool withNames = gintDisplayOptions == 1 || gintDisplayOptions == 2;
         const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Location, Detail FROM Diary ");
         adodb::Connection cn = Open();
         adodb::Recordset rs;
         if (gintDisplayOptions == 1)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date <= ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Who, Date"),
-                                  adodb::LockType::ReadOnly, {sunday, monday});
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Who, Date"),
+                                  adodb::LockType::ReadOnly, {nextMonday, monday});
         else if (gintDisplayOptions == 2)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date <= ? AND Date >= ? AND (") + CreateWhoList()
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? AND (") + CreateWhoList()
                                       + QStringLiteral(") ORDER BY AllDay DESC, StartTime, Who, Date"),
-                                  adodb::LockType::ReadOnly, {sunday, monday});
+                                  adodb::LockType::ReadOnly, {nextMonday, monday});
         else
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date <= ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Date"),
-                                  adodb::LockType::ReadOnly, {gstrCurrentUser, sunday, monday});
+            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Date"),
+                                  adodb::LockType::ReadOnly, {gstrCurrentUser, nextMonday, monday});
         week.ClearDayTexts();
         for (; !rs.eof(); rs.moveNext()) {
             const long day = vb::DayNumber(rs.fields(1).value().toDate());

@@ -129,6 +129,7 @@ bool PageControl::setCurrentPage(int index)
     }
     bool cancel = false;
     m_switching = true;
+    m_entering = index;
     try {
         emit Switch(m_current, index, &cancel);
     } catch (...) {

@@ -35,6 +35,8 @@ public:
     void setTabVisible(int index, bool visible);
 
     int currentPage() const;
+    // The page being switched to while a Switch handler runs, else the current page.
+    int enteredPage() const { return m_switching ? m_entering : currentPage(); }
     // Runs the switch to `index`; false when a Switch handler refused it. Setting the
     // page that is already current does nothing and raises nothing.
     bool setCurrentPage(int index);
@@ -61,6 +63,7 @@ private:
     QStackedWidget* m_stack;
     int m_current = -1;
     bool m_switching = false;   // a Switch handler is running
+    int m_entering = 0;         // the page it switches to
     bool m_syncing = false;     // the strip is being changed by this control
 };
 
