@@ -26,7 +26,15 @@ struct Outcome {
     QString title;
 };
 
-using Dispatch = RecordTest;
+// The current user is a diary user, as the log-on leaves it: the diary page can show them.
+class Dispatch : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        exec("INSERT INTO DiaryUsers (Who) VALUES (?)", {qv::gstrCurrentUser});
+    }
+};
 
 TEST_F(Dispatch, AddNewOpensWhatBelongsToThePageAndTheFocusedList)
 {

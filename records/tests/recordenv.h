@@ -240,8 +240,6 @@ private:
         adodb::Connection cn = connect();
         for (const QString& s : qvdm::createStatements(qv::gBackend))
             cn.execute(s);
-        // The current user is a diary user, as the log-on leaves it.
-        cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES (?)"), {qv::gstrCurrentUser});
     }
 
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
