@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace adodb {
@@ -30,6 +31,8 @@ struct DiaryRow {
 
 // A connection to the back end, open.
 adodb::Connection Open();
+// The diary users' names, in name order.
+QStringList diaryUsers(adodb::Connection& cn);
 
 // Inserts the row (DTG now).
 void InsertRow(adodb::Connection& cn, const DiaryRow& row);

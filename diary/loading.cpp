@@ -22,9 +22,7 @@ namespace qv {
 
 using namespace diary;
 
-namespace {
-
-QStringList diaryUsers(adodb::Connection& cn)
+QStringList diary::diaryUsers(adodb::Connection& cn)
 {
     adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), adodb::LockType::ReadOnly);
     QStringList users;
@@ -32,6 +30,8 @@ QStringList diaryUsers(adodb::Connection& cn)
         users << rs.fields(0).value().toString();
     return users;
 }
+
+namespace {
 
 // The names of "UserList" (the selected users), in their stored order.
 QStringList selectedUserList()

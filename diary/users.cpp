@@ -71,15 +71,6 @@ QStringList storedUserList()
     return StripNulls(ReadSetting(UserListKey, gstrCurrentUser)).split(QLatin1Char(';'));
 }
 
-QStringList diaryUserNames(adodb::Connection& cn)
-{
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), adodb::LockType::ReadOnly);
-    QStringList users;
-    for (; !rs.eof(); rs.moveNext())
-        users << rs.fields(0).value().toString();
-    return users;
-}
-
 } // namespace
 
 QColor ColourFromLong(const QVariant& value)
@@ -103,7 +94,7 @@ bool FillSelectedList()
             FillingSelectedList filling;
             list.clear();
             adodb::Connection cn = Open();
-            list.addItems(diaryUserNames(cn));
+            list.addItems(diaryUsers(cn));
         }
         for (const QString& name : storedUserList()) {
             for (int i = 0; i < list.count(); ++i) {
@@ -265,7 +256,7 @@ void FillDialogUserList(QWidget& frm, const QString& strRepeatId)
             }
     };
     if (strRepeatId.isEmpty()) {
-        const QStringList users = diaryUserNames(cn);
+        const QStringList users = diaryUsers(cn);
         if (users.isEmpty())
             throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                                                    "Requested operation requires a current record."));
