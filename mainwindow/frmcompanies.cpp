@@ -4,7 +4,9 @@
 
 #include "customise/modappearance.h"
 
+#include "activitylists.h"
 #include "modmenusandtools.h"
+#include "quickfind.h"
 #include "standins.h"
 #include "diary/moddiary.h"
 
@@ -154,6 +156,8 @@ frmCompanies::frmCompanies()
     // The company record page's own handlers.
     qv::ConnectRecordPage(*this);
     qv::ConnectContactsList(*this);
+    qv::ConnectSummaryPage(*this);
+    qv::ConnectActivityLists(*this);
     // The diary's: the day view's events, and the reminders, checked every minute while
     // the window is loaded.
     qv::ConnectDayViewEvents(*ctAppt);

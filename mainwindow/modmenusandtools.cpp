@@ -1,5 +1,6 @@
 #include "modmenusandtools.h"
 
+#include "bulktools.h"
 #include "contactcommands.h"
 #include "frmcompanies.h"
 #include "hourglass.h"

@@ -5,6 +5,7 @@
 
 #include "hourglass.h"
 #include "modmenusandtools.h"
+#include "quickfind.h"
 #include "searchmode.h"
 #include "standins.h"
 #include "diary/moddiary.h"

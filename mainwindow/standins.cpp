@@ -5,8 +5,12 @@
 #include "diary/moddiary.h"
 #include "platform/dayview.h"
 
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
@@ -14,6 +18,10 @@
 
 #include <QDateTime>
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLocale>
 
 namespace qv {
@@ -37,16 +45,6 @@ void RemoveTask() {}
 void LoadCallsInSummary() {}
 void FillAppointmentSummary(const QDate&) {}
 
-void CreateAlphabetList(int& index)
-{
-    static int last = 0;
-    if (index == -1)
-        index = last;
-    last = index;
-}
-
-void FillQuickFindButtons() {}
-
 void ShowMailingData()
 {
     mainWindow().ctMailShots->ClearRows();
@@ -55,6 +53,24 @@ void ShowMailingData()
 void ShowSalesData()
 {
     mainWindow().ctSales->ClearRows();
+}
+
+void ShowSaleExtraRows()
+{
+    frmCompanies& w = mainWindow();
+    for (int row = 0; row < w.ctSales->RowCount(); ++row)
+        w.ctSales->setDetailExpanded(row, w.chkSale->isChecked());
+}
+
+long FindNextMailingNumber(adodb::Connection& cn)
+{
+    // On a server the highest number stays locked until the caller's transaction ends.
+    QString sql = QStringLiteral("SELECT MAX(MailId) AS Last FROM MailingDetails");
+    if (cn.backend() == adodb::Backend::MySql)
+        sql += QStringLiteral(" FOR UPDATE");
+    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+    const QVariant last = rs.fields(QStringLiteral("Last")).value();
+    return last.isNull() ? 1 : long(last.toLongLong() + 1);
 }
 
 void mnuPrintAppointmentsPeriod() {}
@@ -66,10 +82,6 @@ void mnuPrintChartCurrent() {}
 void ShowSalesPrint() {}
 
 void ShowOutlookImport() {}
-void mnuClearMarkedForSelection() {}
-void mnuDeleteFilteredRecords() {}
-void mnuClearLastMailed() {}
-void mnuPrepareEMailList() {}
 
 void PrepareComparisonFile() {}
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window calls of the parts of the program that are built apart from it:
 // the colour schemes and options dialog, the diary, the appointment lists, the diary search,
-// the print and export commands, the synchronisation, and the main window's own quick-find,
-// activity lists, contact commands, data-file tools and bulk tools.
+// the print and export commands, the synchronisation, the record dialogs' mail-shot and
+// sales lists, the campaign dialog, and the main window's data-file tools.
 //
 // STANDS IN until each of those parts is built: every procedure here has the name and
 // arguments that the main window calls and does only what is written beside it (most do
@@ -12,6 +12,10 @@
 
 #include <QDate>
 #include <QString>
+
+namespace adodb {
+class Connection;
+}
 
 namespace qv {
 
@@ -31,11 +35,13 @@ void RemoveTask();                     // nothing
 void LoadCallsInSummary();                       // nothing
 void FillAppointmentSummary(const QDate& date);  // nothing
 
-// ---- The main window's quick-find, mail-shot and sales lists ----------------------------
-void CreateAlphabetList(int& index);   // the last index (0 at first) when index is -1
-void FillQuickFindButtons();           // nothing
+// ---- The main window's mail-shot and sales lists, mailing campaigns ---------------------
 void ShowMailingData();                // empties the mail-shot list
 void ShowSalesData();                  // empties the sales list
+void ShowSaleExtraRows();              // every sales row expanded while "Show Sale Comments" is ticked
+// The next free MailingDetails number, read on the caller's connection (inside its
+// transaction): the highest MailId and 1, or 1 when there is none.
+long FindNextMailingNumber(adodb::Connection& cn);
 
 // ---- Diary, planner, chart and sales print commands -----------------------------------------
 // Nothing.
@@ -49,10 +55,6 @@ void ShowSalesPrint();                 // the sales print dialog, modeless
 
 // ---- Data exchange, data-file tools and bulk tools ---------------------------------------
 void ShowOutlookImport();              // nothing
-void mnuClearMarkedForSelection();     // nothing
-void mnuDeleteFilteredRecords();       // nothing
-void mnuClearLastMailed();             // nothing
-void mnuPrepareEMailList();            // nothing
 
 // ---- The synchronisation ------------------------------------------------------------------
 void PrepareComparisonFile();          // nothing

@@ -4,6 +4,7 @@
 #include "companyrecord.h"
 #include "recordwindow.h"
 
+#include "mainwindow/activitylists.h"
 #include "mainwindow/standins.h"
 #include "diary/moddiary.h"
 #include "platform/gridlist.h"

@@ -103,7 +103,11 @@ void ctContacts_ItemRightClick(int row)
 
 void ctContacts_RestoreFont()
 {
-    vb::GridList& list = *window().ctContacts;
+    RestoreListFont(*window().ctContacts);
+}
+
+void RestoreListFont(vb::GridList& list)
+{
     QFont font = list.ListFont();
     if (font.pointSize() == 9)
         return;

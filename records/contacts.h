@@ -12,6 +12,10 @@
 
 class frmCompanies;
 
+namespace vb {
+class GridList;
+}
+
 namespace qv {
 
 // The separator of the two values of a row's data text.
@@ -50,6 +54,8 @@ void ctContacts_CheckClick(int row, int column, int state);
 void ctContacts_ItemDblClick(int row);
 void ctContacts_ItemRightClick(int row);
 void ctContacts_RestoreFont();
+// The font size the lists' detail heights are reckoned in (9 points), set again on a list.
+void RestoreListFont(vb::GridList& list);
 
 // Ends a contact move under way (or none): the move tool's caption back, the cancel tool
 // hidden, nothing moved.

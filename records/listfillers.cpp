@@ -198,11 +198,7 @@ void fill(const Filler& f)
             if (r.detail.isEmpty())
                 continue;
             list.setDetailText(row, r.detail);
-            if (list.ListFont().pointSize() != 9) {
-                QFont font = list.ListFont();
-                font.setPointSize(9);
-                list.setListFont(font);
-            }
+            RestoreListFont(list);
             list.setDetailHeight(row, DetailHeight(r.noteLength / 130 + carriageReturns(r.detail)));
         }
     } catch (const vb::VbError& e) {

@@ -66,18 +66,6 @@ void showEditor(const QString& name, void (*onClose)())
 
 namespace qv {
 
-void ctSales_ItemDblClick(int row)
-{
-    if (gstrDataExt == QLatin1String(".ofl")) {
-        vb::MsgBox(QStringLiteral("You cannot add or edit ") + gstrTermSale.toLower()
-                       + QStringLiteral(" details while running disconnected from the network"),
-                   vb::vbExclamation, QStringLiteral("Not Allowed"));
-        return;
-    }
-    ShowDialogStandIn(QStringLiteral("frmNewSales"));
-    ShowSalesData();
-}
-
 void LoadTasks() {}
 void LoadCallsInDiary() {}
 

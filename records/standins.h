@@ -1,6 +1,5 @@
 #pragma once
-// What the company record calls of work that is built apart from it: the sales list's
-// double-click, the diary's side lists, the record dialogs and the editors of the lookup
+// What the company record calls of work that is built apart from it: the diary's side lists, the record dialogs and the editors of the lookup
 // lists and user fields.
 //
 // STAND IN until each is built: every procedure here has the name and arguments its callers
@@ -15,18 +14,14 @@ class GridList;
 
 namespace qv {
 
-// ---- The sales list ----------------------------------------------------------------------------
-// The sales list's double-click for a row (-1: a new sale): refused on the offline copy,
-// otherwise the sale dialog (frmNewSales), then the sales list is filled again.
-void ctSales_ItemDblClick(int row);
-
 // ---- The diary's side lists ----------------------------------------------------------------------
 void LoadTasks();                 // nothing
 void LoadCallsInDiary();          // nothing
 
 // ---- Dialogs -------------------------------------------------------------------------------------
 // A dialog of that name ("frmNewCall", "frmNewRequest", "frmNewMail", "frmNewContact",
-// "frmNewSales", "frmAppointmentType", "frmDeleteMailShots") shown modally with only its
+// "frmNewSales", "frmMailingCampaign", "frmAllDay", "frmSingleAppt", "frmAppointmentType",
+// "frmDeleteMailShots") shown modally with only its
 // Close button ("cmdClose"); it saves nothing. `tag` is the dialog's "Tag" property: the key
 // of the record to edit, empty for a new one.
 void ShowDialogStandIn(const QString& name, const QString& tag = QString());

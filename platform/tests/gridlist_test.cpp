@@ -306,6 +306,50 @@ TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
     EXPECT_EQ(list.ColumnWidth(3), 250);
 }
 
+TEST_F(Grid, ASortedColumnOrdersTheRowsAndPlacesRowsAddedLater)
+{
+    // A sales-shaped list: the amount column sorts by the value its text shows.
+    list.ClearRows();
+    list.setColumnSortsByValue(2, true);
+    for (const char* row : {"1 May;980.00;A", "2 May;1,250.50;B", "3 May;99.5;C", "4 May;;D"})
+        list.setRowData(list.AddRow(row), QString(row).right(1));
+    const auto order = [this] {
+        QString keys;
+        for (int r = 0; r < list.RowCount(); ++r)
+            keys += list.RowData(r);
+        return keys;
+    };
+    EXPECT_EQ(order(), "ABCD");
+    list.setSortColumn(2);
+    list.Sort();
+    EXPECT_EQ(order(), "DCAB");
+    list.setSortDirection(1);
+    list.Sort();
+    EXPECT_EQ(order(), "BACD");
+    // A row added while the sort holds takes its place, and its number says where.
+    EXPECT_EQ(list.AddRow("5 May;1000;E"), 1);
+    list.setRowData(1, "E");
+    EXPECT_EQ(order(), "BEACD");
+    // By text, and back to the order rows are added in.
+    list.setSortColumn(3);
+    list.setSortDirection(0);
+    list.Sort();
+    EXPECT_EQ(order(), "ABCDE");
+    list.setSortColumn(0);
+    list.AddRow("6 May;1;A0");
+    EXPECT_EQ(list.RowCount(), 6);
+    EXPECT_EQ(list.CellText(5, 3), "A0");
+}
+
+TEST_F(Grid, AFontChangedFromOutsideRaisesRestoreFont)
+{
+    QSignalSpy restore(&list, &vb::GridList::RestoreFont);
+    QFont f = list.ListFont();
+    f.setPointSize(f.pointSize() + 5);
+    list.setListFont(f);
+    EXPECT_EQ(restore.count(), 1);
+}
+
 TEST_F(Grid, AHundredThousandRowsAddWithoutAWidgetPerRow)
 {
     const auto widgetsBefore = list.findChildren<QWidget*>().size();

@@ -1,0 +1,267 @@
+#include "bulktools.h"
+
+#include "frmcompanies.h"
+#include "hourglass.h"
+#include "standins.h"
+
+#include "customise/colourscheme.h"
+#include "exchange/frmincludemaincontact.h"
+#include "exchange/standins.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/menubar.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "records/companyrecord.h"
+#include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+frmCompanies& mainWindow()
+{
+    return frmCompanies::instance();
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QLabel* centred(QWidget* parent, const QString& text, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+// The contacts' addresses, each followed by ";", and the companies they belong to in the
+// order they were read (each company once for each run of its rows).
+struct EMailList {
+    QString text;
+    QList<qlonglong> companies;
+    int rows = 0;
+};
+
+EMailList readAddresses(adodb::Connection& cn)
+{
+    const QString condition = qv::gstrReportFilter.isEmpty()
+        ? QStringLiteral(" WHERE (CompanyContacts.EMailName <> '')")
+        : qv::gstrReportFilter + QStringLiteral(" AND (CompanyContacts.EMailName <> '')");
+    adodb::Recordset rs = cn.openRecordset(
+        QStringLiteral("SELECT CompanyContacts.EMailName, Company.CompanyId FROM Company "
+                       "INNER JOIN CompanyContacts ON Company.CompanyId = CompanyContacts.CompanyId ")
+            + condition + qv::gstrMainContactFilter + QStringLiteral(" ORDER BY Company.CompanyId"),
+        adodb::LockType::ReadOnly);
+    EMailList list;
+    qlonglong previous = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        list.text += rs.fields(QStringLiteral("EMailName")).value().toString() + u';';
+        const qlonglong company = rs.fields(QStringLiteral("CompanyId")).value().toLongLong();
+        if (company != previous)
+            list.companies << company;
+        previous = company;
+        ++list.rows;
+    }
+    return list;
+}
+
+// The mailing's detail rows and the companies' last-mailed dates, numbered from the next
+// free number read in the same transaction: all of them are written, or none.
+void recordMailing(adodb::Connection& cn, const QList<qlonglong>& companies, const QString& campaign)
+{
+    cn.beginTrans();
+    try {
+        long n = qv::FindNextMailingNumber(cn);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (qlonglong company : companies)
+            cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                       {qlonglong(n++), company, campaign, now});
+        for (qlonglong company : companies)
+            cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?"),
+                       {QDateTime(now.date(), QTime(0, 0)), now, company});
+        cn.commitTrans();
+    } catch (...) {
+        cn.rollbackTrans();
+        throw;
+    }
+}
+
+} // namespace
+
+frmSelectionClear::frmSelectionClear(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSelectionClear"));
+    setWindowTitle(QStringLiteral("Clear the Mark for Selection Box"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(centred(this, QStringLiteral("This will uncheck the check box of the field:")));
+    layout->addWidget(centred(this, QStringLiteral("Mark for selection"), true));
+    layout->addWidget(centred(this, QStringLiteral("for every record that has the box checked.")));
+    layout->addWidget(centred(this, QStringLiteral("The records will not be deleted but the check box will be cleared and "
+                                                   "this affects all the records.  You will not be able to undo this action.")));
+    auto* buttons = new QHBoxLayout;
+    auto* go = new QPushButton(QStringLiteral("Continue"), this);
+    go->setObjectName(QStringLiteral("cmdContinue"));
+    go->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addStretch();
+    buttons->addWidget(go);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(go, &QPushButton::clicked, this, &frmSelectionClear::cmdContinue_Click);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    qv::ApplySchemeToForm(*this);
+}
+
+void frmSelectionClear::cmdContinue_Click()
+{
+    if (vb::MsgBox(QStringLiteral("This will clear every Mark for Selection field for every ") + qv::gstrTermRecord.toLower()
+                       + QStringLiteral(". Are you sure?"),
+                   vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Clear"))
+        == vb::vbNo)
+        return;
+    try {
+        qv::Hourglass busy;
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        cn.execute(QStringLiteral("UPDATE Company SET IncludeInNextMailing = 0, DTG = ? WHERE IncludeInNextMailing <> 0"),
+                   {QDateTime::currentDateTime()});
+    } catch (const vb::VbError& e) {
+        if (!e.description().toLower().contains(QLatin1String("could not update"))) {
+            vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly,
+                       QStringLiteral("cmdContinue.ClearMailing"));
+            reject();
+            return;
+        }
+        vb::MsgBox(QStringLiteral("A problem occurred trying to change the records.") + CrLf
+                       + QStringLiteral("Another user may have been editing one of the affected") + CrLf
+                       + QStringLiteral("records, and that record has not been changed.") + CrLf
+                       + QStringLiteral("Please try again"),
+                   vb::vbInformation, QStringLiteral("Error Clearing Include Field"));
+    }
+    mainWindow().RefreshNetwork();
+    accept();
+}
+
+namespace qv {
+
+void mnuClearMarkedForSelection()
+{
+    frmCompanies& w = mainWindow();
+    w.Tag = QStringLiteral("Saving");
+    w.SaveRecordData();
+    if (w.gblnLoadStatusNotAllowed) {
+        w.gblnLoadStatusNotAllowed = false;
+    } else {
+        frmSelectionClear dialog(&w);
+        vb::ShowModal(dialog);
+    }
+    w.Tag.clear();
+}
+
+void mnuClearLastMailed()
+{
+    mainWindow().ClearLastMailedField();
+}
+
+void mnuDeleteFilteredRecords()
+{
+    frmCompanies& w = mainWindow();
+    const short result = DeleteFilteredRecords();
+    w.RestoreAllRecords();
+    w.SetSearchPressed(false);
+    w.ShowFields();
+    w.RefreshNetwork();
+    SelectContactsData();
+    switch (result) {
+    case 1:
+        vb::MsgBox(QStringLiteral("Bulk delete successful"), vb::vbInformation | vb::vbOKOnly, QStringLiteral("Records Deleted"));
+        break;
+    case 2:
+        vb::MsgBox(QStringLiteral("Bulk delete cancelled"), vb::vbInformation | vb::vbOKOnly, QStringLiteral("Cancelled Action"));
+        break;
+    case 0:
+        vb::MsgBox(QStringLiteral("Bulk delete unsuccessful. Not all records were deleted, try again"),
+                   vb::vbInformation | vb::vbOKOnly, QStringLiteral("Bulk Delete Failed"));
+        break;
+    default:
+        break;
+    }
+}
+
+void mnuPrepareEMailList()
+{
+    frmCompanies& w = mainWindow();
+    try {
+        gstrMainContactFilter = QStringLiteral("EMail");
+        {
+            frmIncludeMainContact prepare(&w);
+            vb::ShowModal(prepare);
+        }
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        EMailList list;
+        {
+            Hourglass busy;
+            list = readAddresses(cn);
+        }
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(list.text);
+        if (list.rows == 0) {
+            vb::MsgBox(QStringLiteral("There are no e-mail addresses in your selection. Try again."), vb::vbInformation,
+                       QStringLiteral("Nothing Found"));
+            return;
+        }
+        vb::MsgBox(QStringLiteral("The e-mail list has been generated and copied to the windows clipboard.  Position in "
+                                  "the address box of your e-mail program and use the Paste button to add your addresses."),
+                   vb::vbInformation, QStringLiteral("E-Mail List Generated"));
+        if (gstrDataExt == QLatin1String(".ofl")) {
+            vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be "
+                                      "recorded as a ")
+                           + gstrTermMailShot.toLower() + QStringLiteral(" campaign"),
+                       vb::vbInformation, QStringLiteral("Working Disconnected"));
+            return;
+        }
+        if (vb::MsgBox(QStringLiteral("Do you want to record this export as a mail shot campaign for these records?"),
+                       vb::vbYesNo | vb::vbQuestion, QStringLiteral("Create Mail Shot"))
+            == vb::vbNo)
+            return;
+        w.Tag.clear();
+        {
+            frmMailingCampaign campaign(&w);
+            vb::ShowModal(campaign);
+        }
+        if (!w.Tag.isEmpty()) {
+            const QString campaign = w.Tag;
+            {
+                Hourglass busy;
+                recordMailing(cn, list.companies, campaign);
+            }
+            w.Tag.clear();
+            w.RefreshNetwork();
+        }
+        ShowMailingData();
+        w.Tag.clear();
+    } catch (const vb::VbError& e) {
+        w.Tag.clear();
+        vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly, QStringLiteral("menu email"));
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,207 @@
+// The summary page's quick-find: letters, modes, the result list and its keys.
+#include "mainwindowenv.h"
+
+#include "mainwindow/quickfind.h"
+#include "platform/gridlist.h"
+#include "platform/pagecontrol.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace qvtest;
+
+namespace {
+
+class QuickFind : public MainWindowEnv {
+protected:
+    long acme = 0, beta = 0;
+
+    void exec(const QString& sql, const QVariantList& params = {}) const
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        cn.execute(sql, params);
+    }
+    void company(const QString& name, const QString& ref, const QString& town, int indiNoComp = 0)
+    {
+        exec("INSERT INTO Company (Company, Reference, Town, IndiNoComp) VALUES (?, ?, ?, ?)",
+             {name, ref, town, indiNoComp ? QVariant(indiNoComp) : QVariant()});
+    }
+    void SetUp() override
+    {
+        MainWindowEnv::SetUp();
+        company("Acme", "A1", "Leeds");
+        acme = addCompany("Acme", "A2");
+        exec("UPDATE Company SET Town = 'Leeds' WHERE CompanyId = ?", {qlonglong(acme)});
+        company("apple", "P1", "Bath");
+        company("1st Choice", "C1", "Hull");
+        company("Beta", "B1", "York", -1);
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        beta = cn.openRecordset("SELECT CompanyId FROM Company WHERE Reference = 'B1'", adodb::LockType::ReadOnly)
+                   .fields("CompanyId")
+                   .value()
+                   .toLongLong();
+        for (const char* name : {"Ann Smith", "Sam Smith", "Tom Atkins", "Nine 9Lives"}) {
+            const QStringList parts = QString(name).split(' ');
+            addContact(acme, parts[0], parts[1]);
+        }
+        addContact(beta, "Solo", "Sole");
+        exec("INSERT INTO CompanyContacts (FirstName, LastName) VALUES ('Lou', 'Loose')");
+    }
+
+    static QStringList rows(const vb::GridList& list)
+    {
+        QStringList out;
+        for (int r = 0; r < list.RowCount(); ++r)
+            out << list.CellText(r, 1) + ";" + list.CellText(r, 2);
+        return out;
+    }
+    static void mode(frmCompanies& w, int index)
+    {
+        w.optCompanies[index]->click();
+    }
+};
+
+TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
+{
+    frmCompanies& w = load();
+    const struct {
+        int mode;
+        int index;
+        QStringList rows;
+    } cases[] = {
+        {0, 0, {"Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
+        {0, 26, {"1st Choice;Hull"}},
+        {0, 27, {"1st Choice;Hull", "Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
+        {0, 1, {}},
+        {1, 18, {"Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
+        {1, 26, {"Nine 9Lives;Acme"}},
+        {1, 27, {"Nine 9Lives;Acme", "Tom Atkins;Acme", "Lou Loose;", "Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
+        mode(w, c.mode);
+        int index = c.index;
+        qv::CreateAlphabetList(index);
+        EXPECT_EQ(rows(*w.ctQuickList), c.rows);
+        EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - " + w.lblAlpha[c.index]->text() + " selected");
+    }
+    // The data text is the company's key; a contact without a company has none.
+    int all = 27;
+    qv::CreateAlphabetList(all);
+    EXPECT_EQ(w.ctQuickList->RowData(0), QString::number(acme));
+    EXPECT_EQ(w.ctQuickList->RowData(2), "");
+    int last = -1;
+    qv::CreateAlphabetList(last);
+    EXPECT_EQ(last, 27);
+}
+
+TEST_F(QuickFind, TheLettersClickTheirListAndTheModesKeepTheLetterWithTheirHeadingsAndTips)
+{
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(0);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - A selected");
+    EXPECT_EQ(w.lblAlpha[0]->toolTip(), "Find all contacts with a name starting with A");
+    EXPECT_EQ(w.lblAlpha[26]->toolTip(), "Find all contacts with a name that is blank or starting with a number");
+    EXPECT_EQ(w.lblAlpha[27]->toolTip(), "Find all contacts");
+
+    QTest::mouseClick(w.lblAlpha[12], Qt::LeftButton);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - M selected");
+    EXPECT_TRUE(w.lblAlpha[12]->font().bold());
+    EXPECT_FALSE(w.lblAlpha[0]->font().bold());
+    QTest::mouseClick(w.lblAlpha[18], Qt::LeftButton);
+    EXPECT_EQ(rows(*w.ctQuickList).size(), 3);
+
+    mode(w, 0);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - S selected");
+    EXPECT_EQ(w.ctQuickList->ColumnHeading(1), "Record Name (Double-click to view record)");
+    EXPECT_EQ(w.ctQuickList->ColumnHeading(2), "Town/City");
+    EXPECT_EQ(w.lblAlpha[18]->toolTip(), "Find all records with a name starting with S");
+    EXPECT_TRUE(w.lblAlpha[18]->font().bold());
+    mode(w, 1);
+    EXPECT_EQ(w.ctQuickList->ColumnHeading(1), "Contact Name (Double-click to view record)");
+    EXPECT_EQ(w.ctQuickList->ColumnHeading(2), "Record Name (if any)");
+    EXPECT_EQ(rows(*w.ctQuickList), (QStringList{"Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}));
+}
+
+TEST_F(QuickFind, ADoubleClickOrAKeyGoesToTheCompanyAndAContactWithoutOneGoesNowhere)
+{
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(0);
+    int all = 27;
+    qv::CreateAlphabetList(all);
+    w.ctQuickList->setSelectedRow(5);
+    emit w.ctQuickList->DblClick();
+    EXPECT_EQ(w.tabPages->currentPage(), 1);
+    EXPECT_EQ(currentCompany(w), "Beta");
+
+    w.tabPages->setCurrentPage(0);
+    w.ctQuickList->setSelectedRow(2);   // Lou Loose
+    emit w.ctQuickList->DblClick();
+    EXPECT_EQ(w.tabPages->currentPage(), 0);
+
+    w.ctQuickList->setSelectedRow(0);
+    w.ctQuickList->setFocus();
+    QTest::keyClick(w.ctQuickList, Qt::Key_Return);
+    EXPECT_EQ(w.tabPages->currentPage(), 1);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(acme));
+}
+
+TEST_F(QuickFind, CtrlDeleteTidiesContactsWithoutACompanyAfterTheQuestion)
+{
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(0);
+    const auto loose = [this] {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        return cn.openRecordset("SELECT * FROM CompanyContacts WHERE CompanyId IS NULL", adodb::LockType::ReadOnly)
+            .recordCount();
+    };
+    {
+        MsgBoxScript boxes;
+        QTest::keyClick(w.ctQuickList, Qt::Key_Delete);
+        QTest::keyClick(w.ctQuickList, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    {
+        MsgBoxScript boxes({vb::vbNo});
+        QTest::keyClick(w.ctQuickList, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().prompt, "This will delete all contacts that are not attached to any records. Are you sure?");
+        EXPECT_EQ(boxes.last().buttons, vb::vbQuestion | vb::vbYesNo);
+        EXPECT_EQ(loose(), 1);
+    }
+    MsgBoxScript boxes({vb::vbYes});
+    QTest::keyClick(w.ctQuickList, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(loose(), 0);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - All selected");
+    EXPECT_EQ(w.ctQuickList->RowCount(), 5);
+}
+
+TEST_F(QuickFind, TheSummaryAppointmentListOpensTheDialogOfItsKind)
+{
+    frmCompanies& w = load();
+    w.ctApptSum->setRowData(w.ctApptSum->AddRow("    All Day;x"), "K1");
+    w.ctApptSum->setRowData(w.ctApptSum->AddRow("09:00 to 10:00;x"), "K2");
+    QStringList shown;
+    ModalScript dialogs;
+    for (const char* name : {"frmAllDay", "frmSingleAppt"})
+        dialogs.expect(name, [&](QDialog& d) {
+            shown << d.property("Tag").toString();
+            d.findChild<QPushButton*>("cmdClose")->click();
+        });
+    for (int row : {0, 1}) {
+        w.ctApptSum->setSelectedRow(row);
+        emit w.ctApptSum->DblClick();
+    }
+    EXPECT_EQ(shown, (QStringList{"K1", "K2"}));
+}
+
+} // namespace
