@@ -128,6 +128,11 @@ void prepareProgram()
     qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "LB", qv::REG_SZ, qv::Base64Enc(today));
     qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "UpdateChecked", qv::REG_SZ, today);
     qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, "ShowStart", qv::REG_SZ, "1");
+    abortOnMessageBox();
+}
+
+void abortOnMessageBox()
+{
     vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
         std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
         std::abort();

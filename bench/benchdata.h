@@ -21,6 +21,9 @@ QString connectionString(const QString& path);
 // check done today, the record page as the start page), and no message box that could wait
 // for a person (one that appears ends the run).
 void prepareProgram();
+// The message box hook of the run: a box that appears ends it (benchmarks that answer a
+// box put this back when done).
+void abortOnMessageBox();
 
 // Points the program at a data file, as start-up and the diary log-on do before the main
 // window loads: the connection, the data file's dialect, the diary user Anna and the sort

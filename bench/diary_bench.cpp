@@ -421,15 +421,6 @@ struct ArchiveCopy {
 };
 int ArchiveCopy::copies = 0;
 
-void abortOnMessageBox()
-{
-    vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
-        std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
-        std::abort();
-        return 0;
-    });
-}
-
 void BM_ArchiveOldAppointments(benchmark::State& state)
 {
     ArchiveCopy copy;
