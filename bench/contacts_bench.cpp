@@ -205,6 +205,8 @@ void BM_FindDups(benchmark::State& state)
     for (auto _ : state)
         qv::FindDups();
     state.counters["companies"] = w.datPrimaryRS->Recordset().recordCount();
+    // The run is repeated to size it: the next one starts from the whole list again.
+    w.RestoreAllRecords();
 }
 BENCHMARK(BM_FindDups)->Unit(benchmark::kMillisecond);
 
