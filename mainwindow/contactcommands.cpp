@@ -2,6 +2,7 @@
 
 #include "frmcompanies.h"
 
+#include "dialogs/recorddialogs.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -48,7 +49,7 @@ void mnuAddNewContact()
     if (noCompany())
         return;
     // The contact dialog fills the list again itself when it saves.
-    ShowDialogStandIn(QStringLiteral("frmNewContact"));
+    ShowContactDialog();
 }
 
 void mnuEditContactDetails()
@@ -57,7 +58,7 @@ void mnuEditContactDetails()
     if (noCompany())
         return;
     const int row = w.mintContactsListPosition;
-    ShowDialogStandIn(QStringLiteral("frmNewContact"), row == -1 ? QString() : ContactKey(w.ctContacts->RowData(row)));
+    ShowContactDialog(row == -1 ? QString() : ContactKey(w.ctContacts->RowData(row)));
     SelectContactsData();
 }
 

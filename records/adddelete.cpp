@@ -5,6 +5,7 @@
 #include "recordwindow.h"
 
 #include "mainwindow/activitylists.h"
+#include "dialogs/recorddialogs.h"
 #include "mainwindow/standins.h"
 #include "diary/moddiary.h"
 #include "platform/gridlist.h"
@@ -54,7 +55,7 @@ void frmCompanies::ProcessAddNew()
             if (rememberedControl(*this) == QLatin1String("ctContacts")) {
                 ctContacts->setSelectedRow(-1);
                 if (!txtCompanyId->text().isEmpty())
-                    ShowDialogStandIn(QStringLiteral("frmNewContact"));
+                    ShowContactDialog();
                 else
                     vb::MsgBox(noDetailsText(), vb::vbExclamation, QStringLiteral("No Details Entered"));
             } else {
@@ -62,7 +63,7 @@ void frmCompanies::ProcessAddNew()
             }
             break;
         case 2:
-            ShowDialogStandIn(QStringLiteral("frmNewCall"));
+            ShowCallDialog();
             ShowCallsData();
             break;
         case 3:
@@ -75,7 +76,7 @@ void frmCompanies::ProcessAddNew()
             ShowMailingData();
             break;
         case 4:
-            ShowDialogStandIn(QStringLiteral("frmNewRequest"));
+            ShowRequestDialog();
             ShowRequestsData();
             break;
         case 6:

@@ -5,6 +5,7 @@
 #include "contacts.h"
 #include "recordwindow.h"
 
+#include "dialogs/recorddialogs.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -90,7 +91,7 @@ void ctContacts_ItemDblClick(int row)
                    vb::vbExclamation, QStringLiteral("No Details Entered"));
         return;
     }
-    ShowDialogStandIn(QStringLiteral("frmNewContact"), row == -1 ? QString() : ContactKey(w.ctContacts->RowData(row)));
+    ShowContactDialog(row == -1 ? QString() : ContactKey(w.ctContacts->RowData(row)));
     SelectContactsData();
 }
 

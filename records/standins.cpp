@@ -5,6 +5,7 @@
 
 #include "customise/frmlookuplists.h"
 #include "customise/frmuserfieldnew.h"
+#include "dialogs/recorddialogs.h"
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/standins.h"
 #include "platform/adodb/connection.h"
@@ -71,6 +72,8 @@ void LoadCallsInDiary() {}
 
 void ShowDialogStandIn(const QString& name, const QString& tag)
 {
+    if (ShowRecordDialog(name, tag))
+        return;
     QDialog d(&mainWindow());
     prepare(d, name);
     d.setProperty("Tag", tag);

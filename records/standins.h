@@ -19,10 +19,10 @@ void LoadTasks();                 // nothing
 void LoadCallsInDiary();          // nothing
 
 // ---- Dialogs -------------------------------------------------------------------------------------
-// A dialog of that name ("frmNewCall", "frmNewRequest", "frmNewMail", "frmNewContact",
-// "frmNewSales", "frmMailingCampaign", "frmAllDay", "frmSingleAppt", "frmAppointmentType",
-// "frmDeleteMailShots") shown modally with only its
-// Close button ("cmdClose"); it saves nothing. `tag` is the dialog's "Tag" property: the key
+// The record dialogs that are built ("frmNewCall", "frmNewRequest", "frmNewSales",
+// "frmNewContact") open for real; any other of that name ("frmNewMail", "frmMailingCampaign",
+// "frmAllDay", "frmSingleAppt", "frmAppointmentType", "frmDeleteMailShots") is shown modally
+// with only its Close button ("cmdClose") and saves nothing. `tag` is the dialog's "Tag" property: the key
 // of the record to edit, empty for a new one.
 void ShowDialogStandIn(const QString& name, const QString& tag = QString());
 // "Delete Options" (frmDeleteMailShotOptions): its Continue with "optAll" chosen sets the

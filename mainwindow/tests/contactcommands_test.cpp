@@ -63,7 +63,7 @@ TEST_F(ContactCommands, AddAndEditOpenTheContactDialogWithItsKeyAndEditRefills)
     for (int i = 0; i < 3; ++i)
         dialogs.expect("frmNewContact", [&](QDialog& d) {
             tags << d.property("Tag").toString();
-            d.findChild<QPushButton*>("cmdClose")->click();
+            d.findChild<QPushButton*>("cmdCancel")->click();
         });
     qv::RunMenuChoice("miAddnewcontact", 1);
     w.mintContactsListPosition = 1;

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace qvtest;
@@ -17,7 +18,8 @@ namespace {
 
 void closeDialog(QDialog& d)
 {
-    d.findChild<QPushButton*>("cmdClose")->click();
+    auto* close = d.findChild<QPushButton*>("cmdClose");
+    (close ? close : d.findChild<QPushButton*>("cmdCancel"))->click();
 }
 
 struct Outcome {
@@ -40,6 +42,7 @@ TEST_F(Dispatch, AddNewOpensWhatBelongsToThePageAndTheFocusedList)
 {
     addCompany("Acme", "A1");
     frmCompanies& w = load();
+    w.lstUser->addItems({"All Users", "Anna"});
     const struct {
         int page;
         QWidget* focused;

@@ -268,7 +268,7 @@ TEST_F(Contacts, ADoubleClickOpensTheContactOrANewOneAndNeedsACompany)
     for (int i = 0; i < 2; ++i)
         dialogs.expect("frmNewContact", [&](QDialog& d) {
             tags << d.property("Tag").toString();
-            d.findChild<QPushButton*>("cmdClose")->click();
+            d.findChild<QPushButton*>("cmdCancel")->click();
         });
     emit again.ctContacts->ItemDblClick(0);
     emit again.ctContacts->ItemDblClick(-1);

@@ -1,0 +1,411 @@
+#include "frmnewcontact.h"
+
+#include "recorddialogs.h"
+#include "recordframe.h"
+
+#include "customise/colourscheme.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/datacontrol.h"
+#include "platform/datebox.h"
+#include "platform/gridlist.h"
+#include "platform/menubar.h"
+#include "platform/msgbox.h"
+#include "records/contacts.h"
+#include "records/textutil.h"
+#include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv::dlg {
+
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QString str(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : v.toString();
+}
+
+QVariant orNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// The number of attempts at a write that meets another user's change of the same row.
+constexpr int ConflictAttempts = 3;
+
+} // namespace
+
+frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmNewContact"));
+    setWindowTitle(QStringLiteral("Add New Contact"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
+    auto* form = new QFormLayout;
+    columns->addLayout(form, 1);
+    const auto line = [&](const char* name, const char* labelName, const QString& caption, QLabel** label = nullptr) {
+        auto* box = named(new QLineEdit(this), name);
+        auto* l = named(new QLabel(caption, this), labelName);
+        l->setBuddy(box);
+        form->addRow(l, box);
+        if (label)
+            *label = l;
+        return box;
+    };
+    txtTitle = line("txtTitle", "lblTitle", QStringLiteral("Title"));
+    txtFirstName = line("txtFirstName", "lblFirstName", QStringLiteral("First Name"));
+    txtLastName = line("txtLastName", "lblLastName", QStringLiteral("Last Name"));
+    txtJobTitle = line("txtJobTitle", "lblJobTitle", QStringLiteral("Job Title"), &lblJobTitle);
+    txtBusinessPhone = line("txtBusinessPhone", "lblBusinessPhone", QStringLiteral("Business Phone"), &lblBusinessPhone);
+    txtFaxNumber = line("txtFaxNumber", "lblFaxNumber", QStringLiteral("Fax Number"), &lblFaxNumber);
+    txtMobileNumber = line("txtMobileNumber", "lblMobileNumber", QStringLiteral("Mobile Number"), &lblMobileNumber);
+    txtHomeNumber = line("txtHomeNumber", "lblHomeNumber", QStringLiteral("Home Phone"), &lblHomeNumber);
+    txtEmail = line("txtEmail", "lblEmail", QStringLiteral("E Mail"));
+    txtEmail->setToolTip(QStringLiteral("Double-click here to send an email to this person"));
+    txtEmail->installEventFilter(this);
+    txtTitle->setMaxLength(20);
+    for (QLineEdit* b : {txtFirstName, txtLastName, txtJobTitle, txtBusinessPhone, txtFaxNumber, txtMobileNumber, txtHomeNumber})
+        b->setMaxLength(50);
+    txtEmail->setMaxLength(100);
+    chkMainContact = named(new QCheckBox(QStringLiteral("Main Contact"), this), "chkMainContact");
+    form->addRow(chkMainContact);
+
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 1);
+    auto* fraNextCall = named(new QGroupBox(QStringLiteral("Next Call Details"), this), "fraNextCall");
+    auto* next = new QVBoxLayout(fraNextCall);
+    DTPickerNewContact = named(new vb::DateBox(fraNextCall), "DTPickerNewContact");
+    DTPickerNewContact->setToolTip(QStringLiteral("Clear the check box to cancel a call date"));
+    next->addWidget(DTPickerNewContact);
+    next->addWidget(named(new QLabel(QStringLiteral("Reason for the call"), fraNextCall), "Label2"));
+    txtNextCallComment = named(new QPlainTextEdit(fraNextCall), "txtNextCallComment");
+    txtNextCallComment->setToolTip(QStringLiteral("Comment the reason for the next call"));
+    txtNextCallComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNextCallComment->setMaximumHeight(70);
+    connect(txtNextCallComment, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = txtNextCallComment->toPlainText();
+        if (t.size() > 255)
+            txtNextCallComment->setPlainText(t.left(255));
+    });
+    next->addWidget(txtNextCallComment);
+    next->addWidget(named(new QLabel(QStringLiteral("Who to make the call"), fraNextCall), "Label1"));
+    lstWho = named(new QListWidget(fraNextCall), "lstWho");
+    lstWho->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstWho->setMaximumHeight(90);
+    next->addWidget(lstWho);
+    right->addWidget(fraNextCall);
+    right->addWidget(named(new QLabel(QStringLiteral("Notes"), this), "lblContactNote"));
+    txtContactNote = named(new QPlainTextEdit(this), "txtContactNote");
+    txtContactNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    right->addWidget(txtContactNote, 1);
+
+    txtCompanyId = named(new QLineEdit(this), "txtCompanyId");
+    txtContactId = named(new QLineEdit(this), "txtContactId");
+    txtCount = named(new QLineEdit(this), "txtCount");
+    for (QLineEdit* hidden : {txtCompanyId, txtContactId, txtCount})
+        hidden->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = named(new QPushButton(QStringLiteral("&Save"), this), "cmdSave");
+    cmdSave->setDefault(true);
+    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+
+    connect(cmdSave, &QPushButton::clicked, this, &frmNewContact::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        m_closing = true;
+        reject();
+    });
+    connect(chkMainContact, &QCheckBox::toggled, this, &frmNewContact::chkMainContact_Click);
+    connect(DTPickerNewContact, &vb::DateBox::Change, this, &frmNewContact::DTPickerNewContact_Change);
+
+    ApplySchemeToForm(*this);
+    barEditMenu = CreateEditBar(*this);
+    resize(640, 0);
+}
+
+void frmNewContact::Open()
+{
+    frmCompanies& w = frmCompanies::instance();
+    try {
+        chkMainContact->setText(gstrTermMain + QLatin1Char(' ') + gstrTermContact);
+        lblJobTitle->setText(gstrTermJobTitle);
+        lblBusinessPhone->setText(gstrTermBusinessPhone);
+        lblFaxNumber->setText(gstrTermContactFax);
+        lblMobileNumber->setText(gstrTermMobile);
+        lblHomeNumber->setText(gstrTermHome);
+        txtCount->setText(QString::number(w.ctContacts->RowCount()));
+        FillWhoList(*lstWho, false);
+        const QDate tomorrow = vb::Date().addDays(1);
+        if (!Tag.isEmpty()) {
+            adodb::Connection cn;
+            OpenDataConnection(cn);
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
+                                                   adodb::LockType::ReadOnly, {Tag.toLongLong()});
+            setWindowTitle(QStringLiteral("View/Edit ") + gstrTermContact + QStringLiteral(" Details"));
+            if (rs.eof())
+                throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                       "Requested operation requires a current record."));
+            const auto f = [&](const char* c) { return rs.fields(QString::fromLatin1(c)).value(); };
+            txtTitle->setText(str(f("Title")));
+            txtFirstName->setText(str(f("FirstName")));
+            txtLastName->setText(str(f("LastName")));
+            txtJobTitle->setText(str(f("JobTitle")));
+            txtBusinessPhone->setText(str(f("BusinessPhone")));
+            txtFaxNumber->setText(str(f("FaxNo")));
+            txtMobileNumber->setText(str(f("MobilePhone")));
+            txtHomeNumber->setText(str(f("HomePhone")));
+            txtEmail->setText(str(f("EMailName")));
+            txtContactNote->setPlainText(str(f("Notes")));
+            txtNextCallComment->setPlainText(str(f("NextCallComment")));
+            txtCompanyId->setText(str(f("CompanyId")));
+            txtContactId->setText(str(f("ContactId")));
+            {
+                const QSignalBlocker quiet(chkMainContact);
+                chkMainContact->setChecked(!f("MainContact").isNull() && f("MainContact").toLongLong() != 0);
+            }
+            const QVariant next = f("NextCallDate");
+            QVariant who = f("Who");
+            rs.close();
+            cn.close();
+            if (next.isNull()) {
+                DTPickerNewContact->dateEdit()->setDate(tomorrow);
+                DTPickerNewContact->setValue(QVariant());
+                writeWithoutPerson(false);
+                who = QVariant();
+            } else {
+                DTPickerNewContact->setValue(next);
+            }
+            if (!str(who).isEmpty())
+                SelectStoredWho(*lstWho, who);
+        } else {
+            setWindowTitle(QStringLiteral("Add New ") + gstrTermContact);
+            txtCompanyId->setText(str(w.datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value()));
+            DTPickerNewContact->dateEdit()->setDate(tomorrow);
+            DTPickerNewContact->setValue(QVariant());
+            if (chkMainContact->isChecked())
+                chkMainContact->setChecked(false);
+            else
+                chkMainContact_Click();
+            txtBusinessPhone->setText(w.fieldText(15));
+            txtFaxNumber->setText(w.fieldText(16));
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical,
+                   QStringLiteral("Error in Activating New Contact Form"));
+    }
+}
+
+void frmNewContact::chkMainContact_Click()
+{
+    try {
+        const int n = txtCount->text().toInt();
+        if (chkMainContact->isChecked())
+            return;
+        if (n == 1 && !windowTitle().startsWith(QLatin1String("Add New"))) {
+            vb::MsgBox(QStringLiteral("This appears to be the only ") + gstrTermContact.toLower() + QStringLiteral(" for this ")
+                           + gstrTermRecord.toLower() + QStringLiteral("\r\nYou must have at least one ")
+                           + (gstrTermMain + QLatin1Char(' ') + gstrTermContact).toLower() + QLatin1Char('.'),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
+            chkMainContact->setChecked(true);
+        } else if (n == 0) {
+            chkMainContact->setChecked(true);
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description()
+                   + QStringLiteral(") in procedure chkMainContact_Click of Form frmNewContact"));
+    }
+}
+
+void frmNewContact::writeBoxes(adodb::Recordset& rs) const
+{
+    const auto set = [&](const char* c, const QVariant& v) { rs.fields(QString::fromLatin1(c)).setValue(v); };
+    set("CompanyId", txtCompanyId->text().isEmpty() ? QVariant() : QVariant(txtCompanyId->text().toLongLong()));
+    set("Title", orNull(txtTitle->text()));
+    set("FirstName", orNull(txtFirstName->text()));
+    set("LastName", orNull(txtLastName->text()));
+    set("JobTitle", orNull(txtJobTitle->text()));
+    set("BusinessPhone", orNull(txtBusinessPhone->text()));
+    set("FaxNo", orNull(txtFaxNumber->text()));
+    set("MobilePhone", orNull(txtMobileNumber->text()));
+    set("HomePhone", orNull(txtHomeNumber->text()));
+    set("EMailName", orNull(txtEmail->text()));
+    set("MainContact", chkMainContact->isChecked());
+    set("NextCallDate", DTPickerNewContact->value());
+    set("NextCallComment", orNull(txtNextCallComment->toPlainText()));
+}
+
+void frmNewContact::writeWithoutPerson(bool allBoxes)
+{
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
+                                           adodb::LockType::Optimistic, {Tag.toLongLong()});
+    if (rs.eof())
+        return;
+    if (allBoxes) {
+        writeBoxes(rs);
+        rs.fields(QStringLiteral("Notes")).setValue(orNull(txtContactNote->toPlainText()));
+    }
+    rs.fields(QStringLiteral("Who")).setValue(QVariant());
+    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+    rs.update();
+}
+
+void frmNewContact::DTPickerNewContact_Change()
+{
+    try {
+        if (!DTPickerNewContact->isChecked()) {
+            txtNextCallComment->clear();
+            lstWho->clearSelection();
+            lstWho->setCurrentRow(-1);
+            // A new contact is written only by Save; an edited one keeps its cleared call at once.
+            if (!Tag.isEmpty())
+                writeWithoutPerson(true);
+            return;
+        }
+        if (DTPickerNewContact->value().toDate() < vb::Date())
+            vb::MsgBox(QStringLiteral("You have selected a Next Call Date before today!"), vb::vbInformation,
+                       QStringLiteral("Incorrect Selection"));
+        for (int i = 0; i < lstWho->count(); ++i) {
+            if (lstWho->item(i)->text() == gstrCurrentUser) {
+                lstWho->setCurrentRow(i);
+                break;
+            }
+        }
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QLatin1String("updateable query")))
+            vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+        else
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure DTPickerNewContact_Change of Form frmNewContact"));
+    }
+}
+
+void frmNewContact::cmdSave_Click()
+{
+    const bool noDate = !DTPickerNewContact->isChecked();
+    const bool person = !WhoText(*lstWho).isEmpty();
+    if (noDate) {
+        if (!txtNextCallComment->toPlainText().isEmpty()) {
+            vb::MsgBox(QStringLiteral("You cannot place text in the Next Call Reason without setting a Next Call Date"),
+                       vb::vbInformation, QStringLiteral("No Date Set"));
+            return;
+        }
+        if (person) {
+            vb::MsgBox(QStringLiteral("You cannot select someone to make a call without setting a Next Call Date"),
+                       vb::vbInformation, QStringLiteral("No Date Set"));
+            lstWho->clearSelection();
+            lstWho->setCurrentRow(-1);
+            return;
+        }
+    } else if (!person) {
+        vb::MsgBox(QStringLiteral("You cannot choose to make a call without nominating who to make it"), vb::vbInformation,
+                   QStringLiteral("No Person Set"));
+        return;
+    }
+    QString notes = txtContactNote->toPlainText();
+    txtContactNote->setPlainText(CheckForIllegalText(notes));
+
+    // The row with its person, notes and stamp is one write; a failure leaves the typed
+    // notes in their box and nothing stored.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            adodb::Connection cn;
+            OpenDataConnection(cn);
+            cn.beginTrans();
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
+                                                   adodb::LockType::Optimistic,
+                                                   {Tag.isEmpty() ? qlonglong(-1) : Tag.toLongLong()});
+            if (Tag.isEmpty())
+                rs.addNew();
+            else if (rs.eof())
+                throw vb::VbError(-2147217864, QStringLiteral("Row cannot be located for updating. Some values may have "
+                                                              "been changed since it was last read."));
+            writeBoxes(rs);
+            rs.fields(QStringLiteral("Who")).setValue(WhoText(*lstWho));
+            rs.fields(QStringLiteral("Notes")).setValue(orNull(notes));
+            rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+            rs.update();
+            txtContactId->setText(str(rs.fields(QStringLiteral("ContactId")).value()));
+            rs.close();
+            cn.commitTrans();
+            break;
+        } catch (const vb::VbError& e) {
+            const QString d = e.description();
+            if (d.contains(QLatin1String("attempting to change the same data")) && attempt < ConflictAttempts)
+                continue;
+            if (d.contains(QLatin1String("Multiple-step operation generated errors")) || d.contains(QLatin1String("was canceled")))
+                vb::MsgBox(QStringLiteral("An incorrect type of data has been entered or too much data has been typed in a "
+                                          "field. If it is a date format field, then a valid date must be entered.\rPlease "
+                                          "enter the information again in the correct format."),
+                           vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
+            else if (d.contains(QLatin1String("updateable query")))
+                vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+            else
+                vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly | vb::vbExclamation,
+                           QStringLiteral("Error Saving New Contact"));
+            return;
+        }
+    }
+    if (chkMainContact->isChecked())
+        ChangeMainContact(txtContactId->text().toLong(), true);
+    frmCompanies::instance().barMenu->tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
+    m_closing = true;
+    accept();
+    SelectContactsData();
+}
+
+void frmNewContact::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing
+        && vb::MsgBox(QStringLiteral("This will close the form and discard any new contact details. Continue?"),
+                      vb::vbQuestion | vb::vbYesNo, QStringLiteral("Cancel Selected"))
+            == vb::vbNo) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool frmNewContact::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtEmail && event->type() == QEvent::MouseButtonDblClick) {
+        vb::MsgBox(QStringLiteral("To email a ") + gstrTermContact.toLower() + QStringLiteral(", point and right-click on the ")
+                       + gstrTermContact.toLower() + QStringLiteral(" entry on the main ") + gstrTermRecord
+                       + QStringLiteral(" page"),
+                   vb::vbInformation, QStringLiteral("Cannot EMail Here"));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qv::dlg

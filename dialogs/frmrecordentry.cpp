@@ -1,0 +1,390 @@
+#include "frmrecordentry.h"
+
+#include "moneytext.h"
+#include "recorddialogs.h"
+#include "recordframe.h"
+
+#include "customise/colourscheme.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/currency.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/datacontrol.h"
+#include "platform/menubar.h"
+#include "platform/msgbox.h"
+#include "records/textutil.h"
+#include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv::dlg {
+
+// Where the call, request and sale dialogs differ.
+struct EntryKind {
+    const char* window;
+    const char* table;
+    const char* key;             // the row's key column
+    const char* companyColumn;
+    const char* dateColumn;
+    const char* timeColumn;      // none for a sale
+    const char* memoColumn;
+    const QString* term;         // the singular noun of the caption
+    bool who;                    // the person list
+    bool editBar;                // the edit bar, and the Delete tool enabled after a save
+    bool escCancels;
+    const char* saveTitle;       // the box of other save errors
+    const char* missingText;
+};
+
+const EntryKind CallEntry{"frmNewCall", "Calls", "CallId", "CompanyId", "CallDate", "CallTime", "Notes", &gstrTermCall,
+                          true, true, true, "Call Save", "You must enter a date and time!"};
+const EntryKind RequestEntry{"frmNewRequest", "Requests", "RequestId", "CompanyId", "Date", "Time", "Notes",
+                             &gstrTermRequest, false, true, true, "Request Save", "You must enter a date and time!"};
+const EntryKind SaleEntry{"frmNewSales", "Sales", "SaleKeyId", "SaleCompanyId", "SaleDate", nullptr, "SaleComment",
+                          &gstrTermSale, true, false, false, "Sale Save", "You must enter a date!"};
+
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QString str(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : v.toString();
+}
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+QTime timeOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    return v.toDateTime().time();
+}
+
+// Times of day are stored on the base date of the date-time type.
+QDateTime storedTime(const QTime& t)
+{
+    return QDateTime(QDate(1899, 12, 30), t);
+}
+
+} // namespace
+
+frmRecordEntry::frmRecordEntry(const EntryKind& kind, QWidget* parent) : QDialog(parent), k(kind)
+{
+    setObjectName(QString::fromLatin1(k.window));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    if (&k == &SaleEntry)
+        setWindowTitle(QStringLiteral("Add Sale"));
+    else
+        setWindowTitle(QStringLiteral("Add New ") + QString::fromLatin1(&k == &CallEntry ? "Call" : "Request"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    if (&k == &CallEntry) {
+        auto* info = named(new QLabel(QStringLiteral("Record details of ") + gstrTermCalls.toLower()
+                                          + QStringLiteral(" for later recall"),
+                                      this),
+                           "lblInfo");
+        info->setAlignment(Qt::AlignCenter);
+        layout->insertWidget(0, info);
+    }
+    txtDate = named(new QLineEdit(this), "txtDate");
+    form->addRow(QStringLiteral("Date"), txtDate);
+    if (k.timeColumn) {
+        txtTime = named(new QLineEdit(this), "txtTime");
+        form->addRow(QStringLiteral("Time"), txtTime);
+    }
+    if (&k == &CallEntry) {
+        chkOutbound = named(new QCheckBox(QStringLiteral("Outbound ") + gstrTermCall + QStringLiteral("?"), this), "chkOutbound");
+        chkOutbound->setLayoutDirection(Qt::RightToLeft);
+        form->addRow(chkOutbound);
+        txtInbound = named(new QLineEdit(this), "txtInbound");
+        txtInbound->hide();
+        connect(chkOutbound, &QCheckBox::toggled, this, &frmRecordEntry::chkOutbound_Click);
+    }
+    if (&k == &SaleEntry) {
+        txtAmount = named(new QLineEdit(this), "txtAmount");
+        txtAmount->setAlignment(Qt::AlignRight);
+        form->addRow(QStringLiteral("Amount"), txtAmount);
+        txtReference = named(new QLineEdit(this), "txtReference");
+        txtReference->setMaxLength(255);
+        form->addRow(QStringLiteral("Reference"), txtReference);
+        txtKeyId = named(new QLineEdit(this), "txtKeyId");
+        txtKeyId->hide();
+    }
+    if (k.timeColumn) {
+        chkActioned = named(new QCheckBox(QStringLiteral("Actioned"), this), "chkActioned");
+        if (&k == &CallEntry)
+            chkActioned->setLayoutDirection(Qt::RightToLeft);
+        form->addRow(chkActioned);
+    }
+    if (k.who) {
+        lblWho = named(new QLabel(&k == &CallEntry ? QStringLiteral("Who handled the ") + gstrTermCall.toLower() : QString(), this),
+                       "lblWho");
+        lstWho = named(new QListWidget(this), "lstWho");
+        lstWho->setSelectionMode(QAbstractItemView::SingleSelection);
+        lstWho->setMaximumHeight(110);
+        form->addRow(lblWho, lstWho);
+    }
+    if (k.timeColumn) {
+        txtSubject = named(new QLineEdit(this), "txtSubject");
+        txtSubject->setMaxLength(255);
+        form->addRow(&k == &CallEntry ? QStringLiteral("        Subject") : QStringLiteral("Subject"), txtSubject);
+    }
+    txtNote = named(new QPlainTextEdit(this), "txtNote");
+    txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (&k == &SaleEntry)
+        txtNote->setToolTip(QStringLiteral("Add any comments about the sale here"));
+    form->addRow(&k == &CallEntry ? gstrTermCall + QStringLiteral(" Note") : QStringLiteral("Note"), txtNote);
+    txtDTG = named(new QLineEdit(this), "txtDTG");
+    txtDTG->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = named(new QPushButton(QStringLiteral("&Save"), this), "cmdSave");
+    cmdSave->setDefault(true);
+    cmdCancel = named(new QPushButton(&k == &SaleEntry ? QStringLiteral("Cancel") : QStringLiteral("&Cancel"), this), "cmdCancel");
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    connect(cmdSave, &QPushButton::clicked, this, &frmRecordEntry::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    ApplySchemeToForm(*this);
+    if (k.editBar)
+        barEditMenu = CreateEditBar(*this);
+    resize(420, 0);
+}
+
+void frmRecordEntry::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !k.escCancels) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmRecordEntry::chkOutbound_Click()
+{
+    txtInbound->setText(chkOutbound->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool frmRecordEntry::Open()
+{
+    const QString term = *k.term;
+    setWindowTitle((Tag.isEmpty() ? QStringLiteral("Add New ") : QStringLiteral("Edit ")) + term);
+    if (lblWho && &k == &SaleEntry)
+        lblWho->setText(QStringLiteral("Who made the ") + term.toLower());
+    if (lstWho)
+        FillWhoList(*lstWho, true);
+    frmCompanies& w = frmCompanies::instance();
+    try {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        if (!Tag.isEmpty()) {
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(QLatin1String(k.table), QLatin1String(k.key)),
+                                                   adodb::LockType::ReadOnly,
+                                                   {&k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong())});
+            if (rs.eof()) {
+                vb::MsgBox(QStringLiteral("This ") + term.toLower()
+                               + QStringLiteral(" can no longer be found. Another user may have deleted it."),
+                           vb::vbExclamation, QStringLiteral("Edit ") + term);
+                return false;
+            }
+            const auto f = [&](const char* c) { return rs.fields(QString::fromLatin1(c)).value(); };
+            const QDate date = dateOf(f(k.dateColumn));
+            txtDate->setText(date.isValid() ? LongDateText(date) : QString());
+            if (txtTime) {
+                const QTime t = timeOf(f(k.timeColumn));
+                txtTime->setText(t.isValid() ? ShortTimeText(t) : QString());
+                txtSubject->setText(str(f("Subject")));
+                chkActioned->setChecked(!f("Actioned").isNull() && f("Actioned").toLongLong() != 0);
+            }
+            if (chkOutbound) {
+                const QVariant inbound = f("Inbound");
+                txtInbound->setText(str(inbound));
+                chkOutbound->setChecked(!(inbound.isNull() || str(inbound).trimmed() == QLatin1String("0")));
+            }
+            if (txtAmount) {
+                const QVariant amount = f("SaleAmount");
+                txtAmount->setText(amount.isNull() ? QString() : CurrencyText(amount.value<adodb::Currency>()));
+                txtReference->setText(str(f("SaleReference")));
+                txtKeyId->setText(str(f(k.key)));
+            }
+            txtNote->setPlainText(str(f(k.memoColumn)));
+            if (lstWho)
+                SelectStoredWho(*lstWho, f("Who"));
+            m_companyId = f(k.companyColumn);
+        } else {
+            if (&k == &SaleEntry && lstWho->count() == 0) {
+                vb::MsgBox(QStringLiteral("You have not created any users yet. Select Tools, Customise, Diary to do so."),
+                           vb::vbInformation, QStringLiteral("Error"));
+                return false;
+            }
+            m_companyId = w.txtCompanyId->text().isEmpty() ? QVariant()
+                                                          : w.datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value();
+            if (m_companyId.isNull()) {
+                vb::MsgBox(QStringLiteral("Enter some ") + gstrTermRecord.toLower() + QStringLiteral(" details first"),
+                           vb::vbExclamation, QStringLiteral("No Details Entered"));
+                return false;
+            }
+            txtDate->setText(LongDateText(vb::Date()));
+            if (txtTime)
+                txtTime->setText(ShortTimeText(vb::Now().time()));
+            if (txtKeyId)
+                txtKeyId->setText(GenerateTaskId(gstrCurrentUser));
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, QString::fromLatin1(k.saveTitle));
+        return false;
+    }
+    m_stamp = vb::Now();
+    txtDTG->setText(m_stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (txtSubject)
+        txtSubject->setFocus();
+    return true;
+}
+
+void frmRecordEntry::cmdSave_Click()
+{
+    try {
+        save();
+    } catch (const vb::VbError& e) {
+        ShowSaveError(e, QString::fromLatin1(k.saveTitle));
+    }
+}
+
+void frmRecordEntry::save()
+{
+    std::optional<adodb::Connection> early;
+    if (&k != &CallEntry) {
+        early.emplace();
+        OpenDataConnection(*early);
+    }
+    if (txtDate->text().isEmpty() || (txtTime && txtTime->text().isEmpty())) {
+        vb::MsgBox(QString::fromLatin1(k.missingText), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Missing Information"));
+        return;
+    }
+    const std::optional<QDate> date = ReadTypedDate(txtDate->text());
+    if (!date)
+        throw TypeMismatch();
+    std::optional<QTime> time;
+    if (txtTime) {
+        time = ReadTypedTime(txtTime->text());
+        if (!time)
+            throw TypeMismatch();
+    }
+    QVariant amount;
+    if (txtAmount && !txtAmount->text().trimmed().isEmpty()) {
+        const std::optional<adodb::Currency> c = ReadCurrencyText(txtAmount->text());
+        if (!c)
+            throw TypeMismatch();
+        amount = QVariant::fromValue(*c);
+    }
+    if (*date > vb::Date()
+        && vb::MsgBox(QStringLiteral("Are you sure you want a date in the future?"), vb::vbYesNo | vb::vbQuestion,
+                      QStringLiteral("Future Date"))
+            == vb::vbNo)
+        return;
+
+    // The values of the row: the typed ones, cleaned free text, the person and the stamp.
+    QStringList columns;
+    QVariantList values;
+    const auto set = [&](const char* column, const QVariant& value) {
+        columns << QString::fromLatin1(column);
+        values << value;
+    };
+    set(k.dateColumn, *date);
+    if (time)
+        set(k.timeColumn, storedTime(*time));
+    if (lstWho) {
+        const QString who = WhoText(*lstWho);
+        if (who != Unknown)
+            set("Who", who);
+    }
+    if (txtSubject) {
+        QString subject = txtSubject->text();
+        txtSubject->setText(CheckForIllegalText(subject));
+        set("Subject", subject);
+        set("Actioned", chkActioned->isChecked());
+    }
+    if (txtInbound)
+        set("Inbound", txtInbound->text().isEmpty() ? QVariant() : QVariant(txtInbound->text()));
+    QString note = txtNote->toPlainText();
+    txtNote->setPlainText(CheckForIllegalText(note));
+    // The row and its memo are written by one statement with bound values, on every back end.
+    set(k.memoColumn, note.isEmpty() ? QVariant() : QVariant(note));
+    if (txtAmount) {
+        set("SaleAmount", amount);
+        set("SaleReference", txtReference->text().isEmpty() ? QVariant() : QVariant(txtReference->text()));
+    }
+    set("DTG", m_stamp);
+
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    if (Tag.isEmpty()) {
+        columns << QString::fromLatin1(k.companyColumn);
+        values << m_companyId;
+        const bool keyed = txtKeyId != nullptr;
+        if (keyed)
+            columns << QString::fromLatin1(k.key);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(k.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        // A generated sale key that is already stored is replaced by a fresh one.
+        for (int attempt = 0;; ++attempt) {
+            QVariantList params = values;
+            if (keyed)
+                params << txtKeyId->text();
+            try {
+                cn.execute(sql, params);
+                break;
+            } catch (const adodb::AdoError& e) {
+                if (!keyed || e.kind() != adodb::ErrorKind::Duplicate || attempt >= 20)
+                    throw;
+                txtKeyId->setText(GenerateTaskId(gstrCurrentUser));
+            }
+        }
+    } else {
+        QStringList assignments;
+        for (const QString& c : columns)
+            assignments << c + QStringLiteral(" = ?");
+        values << (&k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong()));
+        const long changed = cn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QLatin1String(k.table), assignments.join(QStringLiteral(", ")), QLatin1String(k.key)), values);
+        if (changed == 0)
+            throw vb::VbError(-2147217864, QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+    }
+    cn.close();
+    if (k.editBar)
+        frmCompanies::instance().barMenu->tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
+    accept();
+}
+
+} // namespace qv::dlg

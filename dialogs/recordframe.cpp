@@ -1,0 +1,231 @@
+#include "recordframe.h"
+
+#include "mainwindow/frmcompanies.h"
+#include "platform/menubar.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+#include "startup/regioninfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qv::dlg {
+
+void FillWhoList(QListWidget& lstWho, bool selectCurrent)
+{
+    const QListWidget& users = *frmCompanies::instance().lstUser;
+    for (int i = 1; i < users.count(); ++i) {
+        const QString name = users.item(i)->text();
+        lstWho.addItem(name);
+        if (selectCurrent && name == gstrCurrentUser)
+            lstWho.setCurrentRow(lstWho.count() - 1);
+    }
+}
+
+void SelectStoredWho(QListWidget& lstWho, const QVariant& who)
+{
+    const QString name = who.isNull() ? QString() : who.toString();
+    if (!name.isEmpty()) {
+        for (int i = 0; i < lstWho.count(); ++i) {
+            if (lstWho.item(i)->text() == name) {
+                lstWho.setCurrentRow(i);
+                return;
+            }
+        }
+    }
+    lstWho.insertItem(0, Unknown);
+    lstWho.setCurrentRow(0);
+}
+
+QString WhoText(const QListWidget& lstWho)
+{
+    const QListWidgetItem* item = lstWho.currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+namespace {
+
+QString longPattern()
+{
+    return gstrDateFormat.isEmpty() ? QStringLiteral("d MMMM yyyy") : gstrDateFormat;
+}
+
+// Two-digit years run from 1930 to 2029.
+QDate centuryOf(QDate d, const QString& pattern)
+{
+    if (d.isValid() && !pattern.contains(QLatin1String("yyyy")) && d.year() < 1930)
+        d = d.addYears(100);
+    return d;
+}
+
+} // namespace
+
+std::optional<QDate> ReadTypedDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QStringList patterns{longPattern(),      ShortDateFormat(),  QStringLiteral("d MMMM yyyy"),
+                               QStringLiteral("MMMM d, yyyy"), QStringLiteral("MMMM d yyyy"),
+                               QStringLiteral("d MMM yyyy"),   QStringLiteral("d MMM yy"),
+                               QStringLiteral("MMM d yyyy"),   QStringLiteral("MMM d, yyyy"),
+                               QStringLiteral("d/M/yyyy"),     QStringLiteral("d/M/yy"),
+                               QStringLiteral("yyyy-MM-dd")};
+    const QList<QLocale> locales{QLocale(), QLocale(QLocale::English, QLocale::UnitedKingdom)};
+    for (const QLocale& loc : locales) {
+        for (const QString& p : patterns) {
+            const QDate d = centuryOf(loc.toDate(t, p), p);
+            if (d.isValid())
+                return d;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QTime> ReadTypedTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* p : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm ap", "h:mmAP", "h:mm:ss AP"}) {
+        const QTime tm = QLocale::c().toTime(t, QString::fromLatin1(p));
+        if (tm.isValid())
+            return tm;
+    }
+    return std::nullopt;
+}
+
+QString LongDateText(const QDate& date)
+{
+    return QLocale().toString(date, longPattern());
+}
+
+QString ShortTimeText(const QTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+QString WrongTypeText()
+{
+    return QStringList{QStringLiteral("An incorrect type of data has been entered. Please "),
+                       QStringLiteral("enter the information again in the correct format."),
+                       QStringLiteral("If this is a date do not enter 'th', 'nd' or 'st'"),
+                       QStringLiteral("after the numbers, and do not use periods or "),
+                       QStringLiteral("full stops between numbers."),
+                       QString(),
+                       QStringLiteral("Times should be in 24 hour format eg 14:30"),
+                       QString(),
+                       QStringLiteral("Some suggested date formats are:"),
+                       QStringLiteral("26 January 2007"),
+                       QStringLiteral("26 Jan 07"),
+                       QStringLiteral("26/1/07"),
+                       QStringLiteral("January 26, 2007"),
+                       QStringLiteral("Jan 26 2007"),
+                       QStringLiteral("1/26/07")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString PermissionsText()
+{
+    return QStringLiteral("You do not appear to have read and write permissions to access the folder where the ") + gstrAppTitle
+        + QStringLiteral(" data is kept.\r\n\r\nCheck you logged on correctly and check you have read/write permissions "
+                         "granted.\r\n\r\nAny changes made will not be saved.");
+}
+
+vb::VbError TypeMismatch()
+{
+    return vb::VbError(13, QStringLiteral("Type mismatch"));
+}
+
+void ShowWrongType()
+{
+    vb::MsgBox(WrongTypeText(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
+}
+
+void ShowSaveError(const vb::VbError& e, const QString& title)
+{
+    const QString d = e.description();
+    if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
+        ShowWrongType();
+    else if (d.contains(QLatin1String("updateable query")))
+        vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+    else
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly, title);
+}
+
+namespace {
+
+void mnuEditCopy(QWidget* active, bool cut)
+{
+    QApplication::clipboard()->clear();
+    if (auto* line = qobject_cast<QLineEdit*>(active)) {
+        QApplication::clipboard()->setText(line->selectedText());
+        if (cut)
+            line->insert(QString());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(active)) {
+        QApplication::clipboard()->setText(memo->textCursor().selectedText());
+        if (cut)
+            memo->textCursor().insertText(QString());
+    }
+}
+
+void mnuEditPaste(QWidget* active)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(active))
+        line->insert(data->text());
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(active))
+        memo->textCursor().insertText(data->text());
+}
+
+} // namespace
+
+vb::MenuBar* CreateEditBar(QDialog& dialog)
+{
+    auto* bar = new vb::MenuBar(&dialog);
+    bar->setObjectName(QStringLiteral("barEditMenu"));
+    bar->build({{QStringLiteral("Menu Bar"), QString(), vb::BandKind::MenuBar},
+                {QStringLiteral("miEdit"), QStringLiteral("Edit"), vb::BandKind::Menu}},
+               {{QStringLiteral("Menu Bar"), QStringLiteral("miEdit"), QStringLiteral("Edit"), QStringLiteral("miEdit")},
+                {QStringLiteral("Menu Bar"), QStringLiteral("miHelp"), QStringLiteral("&Help")},
+                {QStringLiteral("miEdit"), QStringLiteral("miCut"), QStringLiteral("Cu&t")},
+                {QStringLiteral("miEdit"), QStringLiteral("miCopy"), QStringLiteral("&Copy")},
+                {QStringLiteral("miEdit"), QStringLiteral("miPaste"), QStringLiteral("&Paste")}});
+    const vb::MenuBar* main = frmCompanies::instance().barMenu;
+    bar->setBackColor(main->backColor());
+    bar->setDisplayStyle(main->displayStyle());
+    QObject::connect(bar, &vb::MenuBar::ToolClick, &dialog, [&dialog](const QString& tool) {
+        QWidget* active = dialog.focusWidget();
+        const QString form = dialog.objectName();
+        const auto guarded = [&](const char* procedure, auto&& step) {
+            try {
+                step();
+            } catch (const vb::VbError& e) {
+                vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure ")
+                           + QLatin1String(procedure) + QStringLiteral(" of Form ") + form);
+            }
+        };
+        if (tool == QLatin1String("miCut"))
+            guarded("mnuEditCut", [&] { mnuEditCopy(active, true); });
+        else if (tool == QLatin1String("miCopy"))
+            guarded("mnuEditCopy", [&] { mnuEditCopy(active, false); });
+        else if (tool == QLatin1String("miPaste"))
+            guarded("mnuEditPaste", [&] { mnuEditPaste(active); });
+        else if (tool == QLatin1String("miHelp"))
+            vb::ShowHelp(gstrHelpFile, 0);
+    });
+    if (auto* layout = qobject_cast<QVBoxLayout*>(dialog.layout()))
+        layout->setMenuBar(bar);
+    return bar;
+}
+
+} // namespace qv::dlg

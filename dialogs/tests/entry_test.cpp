@@ -1,0 +1,321 @@
+// The call, request and sale dialogs: one table of the three through the common frame,
+// then what each has of its own.
+#include "dialogsenv.h"
+
+#include "dialogs/recorddialogs.h"
+#include "platform/adodb/currency.h"
+#include "platform/menubar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+using namespace qvtest;
+
+namespace {
+
+struct Kind {
+    const char* window;
+    void (*show)(const QString&);
+    const char* table;
+    const char* key;
+    const char* dateColumn;
+    const char* memoColumn;
+    const char* noun;
+    bool who;
+};
+
+const Kind kinds[] = {
+    {"frmNewCall", &qv::ShowCallDialog, "Calls", "CallId", "CallDate", "Notes", "Call", true},
+    {"frmNewRequest", &qv::ShowRequestDialog, "Requests", "RequestId", "Date", "Notes", "Request", false},
+    {"frmNewSales", &qv::ShowSaleDialog, "Sales", "SaleKeyId", "SaleDate", "SaleComment", "Sale", true},
+};
+
+QString lastKey(const DialogsEnv& env, const Kind& k)
+{
+    adodb::Connection cn = env.connect();
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(k.key, k.table), adodb::LockType::ReadOnly);
+    QString key;
+    for (; !rs.eof(); rs.moveNext())
+        key = rs.fields(0).value().toString();
+    return key;
+}
+
+QVariant keyValue(const Kind& k, const QString& key)
+{
+    return QString(k.key) == "SaleKeyId" ? QVariant(key) : QVariant(key.toLongLong());
+}
+
+using Frame = DialogTest;
+
+TEST_F(Frame, ANewRowIsStampedAtOpeningWithTheCurrentUserAndCleanedText)
+{
+    frmCompanies& w = start();
+    for (const Kind& k : kinds) {
+        w.barMenu->tool("AStandard", "miBDelete").setEnabled(false);
+        ModalScript dialogs;
+        dialogs.expect(k.window, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QString("Add New ") + k.noun);
+            EXPECT_EQ(child<QLineEdit>(d, "txtDate")->text(), "15 March 2026");
+            if (k.who) {
+                EXPECT_EQ(entries(*child<QListWidget>(d, "lstWho")), (QStringList{"Anna", "Bob"}));
+                EXPECT_EQ(selected(*child<QListWidget>(d, "lstWho")), "Anna");
+            }
+            if (auto* time = d.findChild<QLineEdit*>("txtTime"))
+                EXPECT_EQ(time->text(), "10:30");
+            if (auto* subject = d.findChild<QLineEdit*>("txtSubject"))
+                subject->setText("Price; list|");
+            child<QPlainTextEdit>(d, "txtNote")->setPlainText("a;b|c");
+            vb::setFixedNow(FixedNow.addSecs(600));   // saved ten minutes later
+            child<QPushButton>(d, "cmdSave")->click();
+            EXPECT_EQ(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), "a,bc");
+            EXPECT_FALSE(d.isVisible());
+        });
+        k.show(QString());
+        vb::setFixedNow(FixedNow);
+        const QVariant id = keyValue(k, lastKey(*this, k));
+        EXPECT_EQ(value(k.table, k.key, id, k.memoColumn).toString(), "a,bc") << k.window;
+        EXPECT_EQ(value(k.table, k.key, id, "DTG").toDateTime(), FixedNow) << k.window;
+        EXPECT_EQ(value(k.table, k.key, id, k.dateColumn).toDate(), FixedNow.date()) << k.window;
+        EXPECT_EQ(value(k.table, k.key, id, QString(k.key) == "SaleKeyId" ? "SaleCompanyId" : "CompanyId").toLongLong(), company);
+        if (k.who)
+            EXPECT_EQ(value(k.table, k.key, id, "Who").toString(), "Anna");
+        if (QString(k.table) != "Sales")
+            EXPECT_EQ(value(k.table, k.key, id, "Subject").toString(), "Price, list");
+        // The edit bar's tools are on the call and request dialogs, and those enable Delete.
+        EXPECT_EQ(w.barMenu->tool("AStandard", "miBDelete").isEnabled(), QString(k.table) != "Sales") << k.window;
+    }
+}
+
+TEST_F(Frame, EditingOffersUnknownForAFormerUserAndKeepsTheStoredName)
+{
+    frmCompanies& w = start();
+    (void)w;
+    exec("INSERT INTO Calls (CompanyId, CallDate, CallTime, Who, Subject) VALUES (?, ?, ?, ?, ?)",
+         {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 5)), "Carol", "Old"});
+    exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, Who) VALUES (?, ?, ?, ?)",
+         {"Bob1A", qlonglong(company), QDate(2026, 3, 2), "Bob"});
+    exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate) VALUES (?, ?, ?)", {"X9", qlonglong(company), QDate(2026, 3, 2)});
+    const struct {
+        const Kind& kind;
+        QString key;
+        QStringList listed;
+        QString chosen;
+        QString stored;
+    } cases[] = {
+        {kinds[0], lastKey(*this, kinds[0]), {"Unknown", "Anna", "Bob"}, "Unknown", "Carol"},
+        {kinds[2], "Bob1A", {"Anna", "Bob"}, "Bob", "Bob"},
+        {kinds[2], "X9", {"Unknown", "Anna", "Bob"}, "Unknown", ""},
+    };
+    for (const auto& c : cases) {
+        ModalScript dialogs;
+        dialogs.expect(c.kind.window, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QString("Edit ") + c.kind.noun);
+            EXPECT_EQ(entries(*child<QListWidget>(d, "lstWho")), c.listed);
+            EXPECT_EQ(selected(*child<QListWidget>(d, "lstWho")), c.chosen);
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+        c.kind.show(c.key);
+        EXPECT_EQ(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "Who").toString(), c.stored) << c.key.toStdString();
+        EXPECT_EQ(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "DTG").toDateTime(), FixedNow);
+    }
+    EXPECT_EQ(value("Calls", "CallId", keyValue(kinds[0], cases[0].key), "CallTime").toDateTime().time(), QTime(9, 5));
+}
+
+TEST_F(Frame, MissingFutureAndUnreadableDatesAreRefusedWithNothingWritten)
+{
+    start();
+    const struct {
+        QString date;
+        QString time;
+        QList<int> answers;
+        QString title;
+        bool written;
+    } cases[] = {
+        {"", "10:00", {}, "Missing Information", false},
+        {"16 March 2026", "10:00", {vb::vbNo}, "Future Date", false},
+        {"26th January 2007", "10:00", {}, "Action Cancelled", false},
+        {"26 Jan 07", "25:99", {}, "Action Cancelled", false},
+        {"16/3/26", "14:30", {vb::vbYes}, "Future Date", true},
+        {"January 26, 2007", "14:30", {}, "", true},
+    };
+    for (const Kind& k : {kinds[0], kinds[1]}) {
+        for (const auto& c : cases) {
+            exec(QString("DELETE FROM ") + k.table);
+            MsgBoxScript boxes(c.answers);
+            ModalScript dialogs;
+            dialogs.expect(k.window, [&](QDialog& d) {
+                child<QLineEdit>(d, "txtDate")->setText(c.date);
+                child<QLineEdit>(d, "txtTime")->setText(c.time);
+                child<QPushButton>(d, "cmdSave")->click();
+                EXPECT_EQ(d.isVisible(), !c.written) << c.date.toStdString();
+                if (d.isVisible())
+                    child<QPushButton>(d, "cmdCancel")->click();
+            });
+            k.show(QString());
+            EXPECT_EQ(count(QString("SELECT * FROM ") + k.table), c.written ? 1 : 0) << k.window << " " << c.date.toStdString();
+            if (c.title.isEmpty()) {
+                EXPECT_EQ(boxes.count(), 0);
+            } else {
+                ASSERT_EQ(boxes.count(), 1) << c.date.toStdString();
+                EXPECT_EQ(boxes.last().title, c.title);
+            }
+            if (c.title == "Missing Information")
+                EXPECT_EQ(boxes.last().prompt, "You must enter a date and time!");
+            if (c.title == "Action Cancelled")
+                EXPECT_TRUE(boxes.last().prompt.startsWith("An incorrect type of data has been entered. Please \r\n"));
+        }
+    }
+    EXPECT_EQ(value("Requests", "1", 1, "Date").toDate(), QDate(2007, 1, 26));
+}
+
+TEST_F(Frame, TheEditBarCutsCopiesAndPastesInTheFocusedTextBox)
+{
+    start();
+    ModalScript dialogs;
+    dialogs.expect("frmNewCall", [&](QDialog& d) {
+        auto* bar = child<vb::MenuBar>(d, "barEditMenu");
+        auto* subject = child<QLineEdit>(d, "txtSubject");
+        d.activateWindow();
+        subject->setFocus();
+        subject->setText("Hello world");
+        subject->setSelection(0, 5);
+        emit bar->ToolClick("miCut");
+        EXPECT_EQ(QApplication::clipboard()->text(), "Hello");
+        EXPECT_EQ(subject->text(), " world");
+        subject->setCursorPosition(subject->text().size());
+        emit bar->ToolClick("miPaste");
+        EXPECT_EQ(subject->text(), " worldHello");
+        child<QListWidget>(d, "lstWho")->setFocus();
+        emit bar->ToolClick("miCopy");
+        EXPECT_EQ(QApplication::clipboard()->text(), "");
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowCallDialog();
+    EXPECT_EQ(count("SELECT * FROM Calls"), 0);
+}
+
+using CallDialog = DialogTest;
+
+TEST_F(CallDialog, TheOutboundBoxWritesInboundOnlyWhenChanged)
+{
+    start();
+    exec("INSERT INTO Calls (CompanyId, CallDate, CallTime, Inbound) VALUES (?, ?, ?, ?)",
+         {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), "1"});
+    exec("INSERT INTO Calls (CompanyId, CallDate, CallTime, Inbound) VALUES (?, ?, ?, ?)",
+         {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), "0"});
+    exec("INSERT INTO Calls (CompanyId, CallDate, CallTime) VALUES (?, ?, ?)",
+         {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 0))});
+    for (const auto& [key, ticked] : {std::pair{1, true}, {2, false}, {3, false}}) {
+        ModalScript dialogs;
+        dialogs.expect("frmNewCall", [&](QDialog& d) {
+            EXPECT_EQ(child<QCheckBox>(d, "chkOutbound")->isChecked(), ticked) << key;
+            child<QPushButton>(d, "cmdCancel")->click();
+        });
+        qv::ShowCallDialog(QString::number(key));
+    }
+    exec("DELETE FROM Calls");
+    for (const auto& [clicks, stored] : {std::pair{0, QVariant()}, {1, QVariant("1")}, {2, QVariant("0")}}) {
+        ModalScript dialogs;
+        dialogs.expect("frmNewCall", [&](QDialog& d) {
+            EXPECT_EQ(child<QCheckBox>(d, "chkOutbound")->text(), "Outbound Call?");
+            for (int i = 0; i < clicks; ++i)
+                child<QCheckBox>(d, "chkOutbound")->click();
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+        qv::ShowCallDialog();
+        const QVariant id = keyValue(kinds[0], lastKey(*this, kinds[0]));
+        EXPECT_EQ(value("Calls", "CallId", id, "Inbound"), stored) << clicks;
+    }
+}
+
+using SaleDialog = DialogTest;
+
+TEST_F(SaleDialog, KeysAreTheUserNameCutAndHexAndAClashingKeyIsReplaced)
+{
+    frmCompanies& w = start();
+    w.lstUser->clear();
+    const QString longName = QString(40, 'L');
+    w.lstUser->addItems({"All Users", "Office1", longName});
+    for (const QString& user : {QString("Office1"), longName}) {
+        qv::gstrCurrentUser = user;
+        QString key;
+        ModalScript dialogs;
+        dialogs.expect("frmNewSales", [&](QDialog& d) {
+            key = child<QLineEdit>(d, "txtKeyId")->text();
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+        qv::ShowSaleDialog();
+        EXPECT_TRUE(QRegularExpression("^" + user.left(30) + "[0-9A-F]{1,6}$").match(key).hasMatch()) << key.toStdString();
+        EXPECT_EQ(count("SELECT * FROM Sales WHERE SaleKeyId = ?", {key}), 1);
+        EXPECT_TRUE(value("Sales", "SaleKeyId", key, "SaleAmount").isNull());
+        EXPECT_TRUE(value("Sales", "SaleKeyId", key, "SaleReference").isNull());
+    }
+    // A key already stored gives way to a fresh one.
+    qv::gstrCurrentUser = "Office1";
+    ModalScript dialogs;
+    QString fresh;
+    dialogs.expect("frmNewSales", [&](QDialog& d) {
+        auto* keyBox = child<QLineEdit>(d, "txtKeyId");
+        exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId) VALUES (?, ?)", {keyBox->text(), qlonglong(company)});
+        child<QLineEdit>(d, "txtAmount")->setText("1,234.56");
+        child<QPushButton>(d, "cmdSave")->click();
+        fresh = keyBox->text();
+    });
+    qv::ShowSaleDialog();
+    EXPECT_EQ(count("SELECT * FROM Sales"), 4);
+    EXPECT_EQ(value("Sales", "SaleKeyId", fresh, "SaleAmount").value<adodb::Currency>(), *adodb::Currency::fromText(u"1234.56"));
+}
+
+TEST_F(SaleDialog, WithoutDiaryUsersNoSaleIsStartedAndEscDoesNotClose)
+{
+    frmCompanies& w = start();
+    w.lstUser->clear();
+    w.lstUser->addItem("All Users");
+    {
+        MsgBoxScript boxes;
+        qv::ShowSaleDialog();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().prompt, "You have not created any users yet. Select Tools, Customise, Diary to do so.");
+        EXPECT_EQ(boxes.last().title, "Error");
+    }
+    w.lstUser->addItem("Anna");
+    ModalScript dialogs;
+    dialogs.expect("frmNewSales", [&](QDialog& d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&d, &esc);
+        EXPECT_TRUE(d.isVisible());
+        child<QLineEdit>(d, "txtAmount")->setText("12x");
+        MsgBoxScript boxes;
+        child<QPushButton>(d, "cmdSave")->click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Action Cancelled");
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowSaleDialog();
+    EXPECT_EQ(count("SELECT * FROM Sales"), 0);
+}
+
+using EntryOnBackends = DialogBackendTest;
+
+TEST_P(EntryOnBackends, ANoteWithAnApostropheIsStoredWholeWithItsRow)
+{
+    start();
+    exec("INSERT INTO Requests (CompanyId, Date, Time, Notes) VALUES (?, ?, ?, ?)",
+         {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), "kept"});
+    const QString id = lastKey(*this, kinds[1]);
+    ModalScript dialogs;
+    dialogs.expect("frmNewRequest", [&](QDialog& d) {
+        EXPECT_EQ(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), "kept");
+        child<QPlainTextEdit>(d, "txtNote")->setPlainText("O'Brien's order");
+        child<QPushButton>(d, "cmdSave")->click();
+    });
+    qv::ShowRequestDialog(id);
+    EXPECT_EQ(value("Requests", "RequestId", id.toLongLong(), "Notes").toString(), "O'Brien's order");
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, EntryOnBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace
