@@ -5,6 +5,7 @@
 #include "recordframe.h"
 
 #include "customise/colourscheme.h"
+#include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/currency.h"

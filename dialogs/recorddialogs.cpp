@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QPair>
-#include <QRandomGenerator>
 
 namespace qv {
 
@@ -62,13 +61,6 @@ bool ShowRecordDialog(const QString& window, const QString& tag)
         }
     }
     return false;
-}
-
-QString GenerateTaskId(const QString& who)
-{
-    // Seeded once per run, so that keys drawn in quick succession differ.
-    static QRandomGenerator generator(QRandomGenerator::system()->generate());
-    return who.left(30) + QString::number(generator.bounded(1, 10000001), 16).toUpper();
 }
 
 } // namespace qv

@@ -16,9 +16,4 @@ void ShowContactDialog(const QString& tag = QString());    // frmNewContact
 // "frmNewContact") for the key in tag; false for a window that is not one of them.
 bool ShowRecordDialog(const QString& window, const QString& tag);
 
-// A new key for a diary entry, a task or a sale: the first 30 characters of the name and
-// the upper-case hexadecimal form of a random number from 1 to 10000000. The generator is
-// seeded once per run.
-QString GenerateTaskId(const QString& who);
-
 } // namespace qv
