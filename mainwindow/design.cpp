@@ -10,6 +10,7 @@
 #include "platform/datacontrol.h"
 #include "platform/commondialog.h"
 #include "platform/dayview.h"
+#include "platform/chart.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/monthplanner.h"
@@ -427,11 +428,18 @@ void frmCompanies::designSales(QWidget* page)
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    Chart2d1 = named(new QFrame(page), QStringLiteral("Chart2d1"));
-    Chart2d1->setFrameShape(QFrame::StyledPanel);
+    // The no-data label lies under the chart, which covers it while shown.
+    auto* chartArea = new QGridLayout;
+    lblNoData = named(new QLabel(page), QStringLiteral("lblNoData"));
+    lblNoData->setAlignment(Qt::AlignCenter);
+    lblNoData->setWordWrap(true);
+    Chart2d1 = named(new vb::Chart2D(page), QStringLiteral("Chart2d1"));
     Chart2d1->setMinimumSize(qv::Pixels(3000), qv::Pixels(2400));
+    Chart2d1->setAutoFillBackground(true);
     Chart2d1->hide();
-    right->addWidget(Chart2d1, 1);
+    chartArea->addWidget(lblNoData, 0, 0);
+    chartArea->addWidget(Chart2d1, 0, 0);
+    right->addLayout(chartArea, 1);
     auto* fraType = named(new QGroupBox(QStringLiteral("Chart Type"), page), QStringLiteral("fraType"));
     auto* typeRow = new QHBoxLayout(fraType);
     for (int i = 0; i < 2; ++i) {

@@ -5,6 +5,7 @@
 
 #include "frmcompanies.h"
 
+#include "platform/chart.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"

@@ -1,6 +1,8 @@
 // The main window's life: its creation at first use, its loading (Form_Load) in its order,
 // its activation, and the orderly close (Form_QueryUnload, CloseDownProg, Form_Unload).
 #include "frmcompanies.h"
+#include "dialogs/modsales.h"
+#include "saleschart.h"
 
 #include "customise/modappearance.h"
 
@@ -151,6 +153,7 @@ frmCompanies::frmCompanies()
     connect(tabPages, &vb::PageControl::Switch, this, &frmCompanies::tabPages_Switch);
     connect(tabPages, &vb::PageControl::MouseMove, this, &frmCompanies::tabPages_MouseMove);
     connect(chkShowStart, &QCheckBox::toggled, this, &frmCompanies::chkShowStart_Click);
+    qv::ConnectSalesChart(*this);
     connect(datPrimaryRS, &vb::DataControl::MoveComplete, this, [this](int) { datPrimaryRS_MoveComplete(); });
     txtCount->installEventFilter(this);
     // The company record page's own handlers.

@@ -34,6 +34,7 @@ class QTimer;
 class QToolButton;
 
 namespace vb {
+class Chart2D;
 class DataControl;
 class DayView;
 class MonthPlanner;
@@ -228,7 +229,8 @@ public:
     QCheckBox* chkSale = nullptr;
     QLabel* lblSort = nullptr;
     QPushButton* cmdSort = nullptr;
-    QFrame* Chart2d1 = nullptr;
+    vb::Chart2D* Chart2d1 = nullptr;
+    QLabel* lblNoData = nullptr;
     QList<QRadioButton*> optChart;
     QMap<int, QRadioButton*> optData;   // indexes 1 and 2
     QPushButton* cmdAllChart = nullptr;

@@ -3,6 +3,7 @@
 // every company again. The print and tool menu captions read "Filtered" while a search is
 // open or active and "All" otherwise. The three sort commands store and apply the order.
 #include "frmcompanies.h"
+#include "dialogs/modsales.h"
 
 #include "searchmode.h"
 #include "standins.h"

@@ -50,18 +50,6 @@ void ShowMailingData()
     mainWindow().ctMailShots->ClearRows();
 }
 
-void ShowSalesData()
-{
-    mainWindow().ctSales->ClearRows();
-}
-
-void ShowSaleExtraRows()
-{
-    frmCompanies& w = mainWindow();
-    for (int row = 0; row < w.ctSales->RowCount(); ++row)
-        w.ctSales->setDetailExpanded(row, w.chkSale->isChecked());
-}
-
 long FindNextMailingNumber(adodb::Connection& cn)
 {
     // On a server the highest number stays locked until the caller's transaction ends.

@@ -37,8 +37,6 @@ void FillAppointmentSummary(const QDate& date);  // nothing
 
 // ---- The main window's mail-shot and sales lists, mailing campaigns ---------------------
 void ShowMailingData();                // empties the mail-shot list
-void ShowSalesData();                  // empties the sales list
-void ShowSaleExtraRows();              // every sales row expanded while "Show Sale Comments" is ticked
 // The next free MailingDetails number, read on the caller's connection (inside its
 // transaction): the highest MailId and 1, or 1 when there is none.
 long FindNextMailingNumber(adodb::Connection& cn);

@@ -3,6 +3,7 @@
 // removal journals the deletion on the offline copy where its table is synchronised, and
 // the journal entry and the deletions it goes with are written in one transaction.
 #include "companyrecord.h"
+#include "dialogs/modsales.h"
 #include "recordwindow.h"
 
 #include "platform/adodb/connection.h"

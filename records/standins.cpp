@@ -1,5 +1,6 @@
 // STAND IN for work built apart from the company record (see standins.h).
 #include "standins.h"
+#include "dialogs/modsales.h"
 
 #include "companyrecord.h"
 

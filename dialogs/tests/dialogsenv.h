@@ -49,11 +49,18 @@ public:
     frmCompanies& start()
     {
         vb::setFixedNow(FixedNow);
-        company = addCompany("Acme", "A1", {{"TelephoneNumber", "0113 496 0000"}, {"FaxNumber", "0113 496 0001"}});
+        acme();
         frmCompanies& w = load();
         w.lstUser->addItems({"All Users", "Anna", "Bob"});
         goTo(w, company);
         return w;
+    }
+    // The company Acme, added at its first use.
+    long acme()
+    {
+        if (!company)
+            company = addCompany("Acme", "A1", {{"TelephoneNumber", "0113 496 0000"}, {"FaxNumber", "0113 496 0001"}});
+        return company;
     }
     QVariant value(const QString& table, const QString& key, const QVariant& id, const QString& column) const
     {

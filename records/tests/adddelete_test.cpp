@@ -1,5 +1,7 @@
 // The Add New and Delete commands by page and by the control that had the focus.
 #include "recordenv.h"
+
+#include "platform/chart.h"
 #include "platform/dayview.h"
 
 #include "testsupport/modalscript.h"
