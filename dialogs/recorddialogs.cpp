@@ -1,4 +1,5 @@
 #include "recorddialogs.h"
+#include "modmailing.h"
 
 #include "frmnewcontact.h"
 #include "frmrecordentry.h"
@@ -53,7 +54,10 @@ bool ShowRecordDialog(const QString& window, const QString& tag)
         {QStringLiteral("frmNewCall"), &ShowCallDialog},
         {QStringLiteral("frmNewRequest"), &ShowRequestDialog},
         {QStringLiteral("frmNewSales"), &ShowSaleDialog},
-        {QStringLiteral("frmNewContact"), &ShowContactDialog}};
+        {QStringLiteral("frmNewContact"), &ShowContactDialog},
+        {QStringLiteral("frmNewMail"), &ShowSingleMailShotDialog},
+        {QStringLiteral("frmMailingCampaign"), &ShowCampaignDialog},
+        {QStringLiteral("frmDeleteMailShots"), [](const QString&) { ShowDeleteMailShots(); }}};
     for (const auto& [name, show] : windows) {
         if (name == window) {
             show(tag);

@@ -13,7 +13,7 @@ void ShowSaleDialog(const QString& tag = QString());       // frmNewSales
 void ShowContactDialog(const QString& tag = QString());    // frmNewContact
 
 // The dialog of that window name ("frmNewCall", "frmNewRequest", "frmNewSales",
-// "frmNewContact") for the key in tag; false for a window that is not one of them.
+// "frmNewContact", "frmNewMail", "frmMailingCampaign", "frmDeleteMailShots") for the key in tag; false for a window that is not one of them.
 bool ShowRecordDialog(const QString& window, const QString& tag);
 
 } // namespace qv

@@ -4,7 +4,7 @@
 // the rows written in one write transaction, so two users recording at once never share a
 // number; after a refused row the user may stop, and what was written stays.
 #include "export.h"
-#include "standins.h"
+#include "dialogs/modmailing.h"
 
 #include "platform/clock.h"
 #include "platform/adodb/connection.h"
@@ -44,20 +44,6 @@ void conflictBox(const Recorded& r)
                vb::vbCritical | vb::vbOKOnly, QStringLiteral("Record Changed By Another User During Export"));
 }
 
-// The first free mail number, read inside the write transaction: on a server the highest
-// number is locked until the transaction ends, so another recording waits for it.
-long nextMailNumber(adodb::Connection& cn)
-{
-    QString sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails");
-    if (cn.backend() == adodb::Backend::MySql)
-        sql += QStringLiteral(" FOR UPDATE");
-    else if (cn.backend() == adodb::Backend::SqlServer)
-        sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails WITH (UPDLOCK, HOLDLOCK)");
-    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
-    const QVariant highest = rs.eof() ? QVariant() : rs.fields(0).value();
-    return highest.isNull() ? 0 : long(highest.toLongLong() + 1);
-}
-
 } // namespace
 
 void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
@@ -68,8 +54,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
                            + QStringLiteral(" campaign for these records?"),
                        vb::vbQuestion | vb::vbYesNo, QStringLiteral("Create ") + gstrTermMailShot)
             == vb::vbYes) {
-            frmMailingCampaign campaign(&exchangelink::MainWindow());
-            vb::ShowModal(campaign);
+            ShowCampaignDialog();
         }
     } else {
         vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be recorded as a ")
@@ -84,7 +69,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
     bool stopped = false;
     cn.beginTrans();
     try {
-        long mailNumber = nextMailNumber(cn);
+        long mailNumber = FindNextMailingNumber(cn);
         QVariant lastCompany = 0;
         if (rs.recordCount() > 0)
             rs.moveFirst();

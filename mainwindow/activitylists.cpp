@@ -3,6 +3,9 @@
 // double-click and the delete-actioned buttons.
 #include "activitylists.h"
 
+#include "dialogs/modmailing.h"
+#include "dialogs/modsales.h"
+
 #include "frmcompanies.h"
 #include "standins.h"
 

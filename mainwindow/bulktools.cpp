@@ -1,5 +1,8 @@
 #include "bulktools.h"
 
+#include "dialogs/modmailing.h"
+#include "dialogs/modsales.h"
+
 #include "frmcompanies.h"
 #include "hourglass.h"
 #include "standins.h"

@@ -3,6 +3,7 @@
 // company becomes its current row, the page asked for is shown and its list filled, and
 // the company left goes to the top of the last-viewed history.
 #include "frmcompanies.h"
+#include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
 
 #include "searchmode.h"

@@ -2,6 +2,7 @@
 // switch, the one place where a page is prepared for use. Every change of the current
 // page, a click on a tab or code that sets the page, runs it, and it may refuse.
 #include "frmcompanies.h"
+#include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
 #include "platform/chart.h"
 

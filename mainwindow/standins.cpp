@@ -45,21 +45,6 @@ void RemoveTask() {}
 void LoadCallsInSummary() {}
 void FillAppointmentSummary(const QDate&) {}
 
-void ShowMailingData()
-{
-    mainWindow().ctMailShots->ClearRows();
-}
-
-long FindNextMailingNumber(adodb::Connection& cn)
-{
-    // On a server the highest number stays locked until the caller's transaction ends.
-    QString sql = QStringLiteral("SELECT MAX(MailId) AS Last FROM MailingDetails");
-    if (cn.backend() == adodb::Backend::MySql)
-        sql += QStringLiteral(" FOR UPDATE");
-    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
-    const QVariant last = rs.fields(QStringLiteral("Last")).value();
-    return last.isNull() ? 1 : long(last.toLongLong() + 1);
-}
 
 void mnuPrintAppointmentsPeriod() {}
 void mnuPrintPlanner() {}

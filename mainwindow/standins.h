@@ -35,11 +35,6 @@ void RemoveTask();                     // nothing
 void LoadCallsInSummary();                       // nothing
 void FillAppointmentSummary(const QDate& date);  // nothing
 
-// ---- The main window's mail-shot and sales lists, mailing campaigns ---------------------
-void ShowMailingData();                // empties the mail-shot list
-// The next free MailingDetails number, read on the caller's connection (inside its
-// transaction): the highest MailId and 1, or 1 when there is none.
-long FindNextMailingNumber(adodb::Connection& cn);
 
 // ---- Diary, planner, chart and sales print commands -----------------------------------------
 // Nothing.

@@ -2,6 +2,7 @@
 // and, where a page holds several lists, on the control that had the focus when the tool
 // was clicked (ctlPreviousControl).
 #include "companyrecord.h"
+#include "dialogs/modmailing.h"
 #include "recordwindow.h"
 
 #include "mainwindow/activitylists.h"
@@ -72,7 +73,7 @@ void frmCompanies::ProcessAddNew()
                            vb::vbExclamation, QStringLiteral("Not Allowed"));
                 return;
             }
-            ShowDialogStandIn(QStringLiteral("frmNewMail"));
+            ShowSingleMailShotDialog();
             ShowMailingData();
             break;
         case 4:

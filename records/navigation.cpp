@@ -2,6 +2,7 @@
 // RefreshNetwork (keeping the current company and page, the way other users' changes become
 // visible) and RefreshForm (after the lookup and user-field editors close).
 #include "companyrecord.h"
+#include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
 #include "recordwindow.h"
 

@@ -3,6 +3,7 @@
 // removal journals the deletion on the offline copy where its table is synchronised, and
 // the journal entry and the deletions it goes with are written in one transaction.
 #include "companyrecord.h"
+#include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
 #include "recordwindow.h"
 
@@ -312,7 +313,7 @@ void RemoveMailShot()
     }
     ShowDeleteMailShotOptions();
     if (w.Tag == QLatin1String("AllMail"))
-        ShowDialogStandIn(QStringLiteral("frmDeleteMailShots"));
+        ShowDeleteMailShots();
     w.Tag.clear();
 }
 

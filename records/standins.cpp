@@ -83,29 +83,6 @@ void ShowDialogStandIn(const QString& name, const QString& tag)
     vb::ShowModal(d);
 }
 
-void ShowDeleteMailShotOptions()
-{
-    QDialog d(&mainWindow());
-    prepare(d, QStringLiteral("frmDeleteMailShotOptions"));
-    d.setWindowTitle(QStringLiteral("Delete Options"));
-    auto* single = new QRadioButton(QStringLiteral("Delete this mail shot for this company only"), &d);
-    single->setObjectName(QStringLiteral("optSingle"));
-    single->setChecked(true);
-    d.layout()->addWidget(single);
-    auto* all = new QRadioButton(QStringLiteral("Delete this mail shot for all companies"), &d);
-    all->setObjectName(QStringLiteral("optAll"));
-    d.layout()->addWidget(all);
-    QObject::connect(button(d, QStringLiteral("cmdContinue"), QStringLiteral("Continue")), &QPushButton::clicked, &d,
-                     [&d, all] {
-                         if (all->isChecked())
-                             mainWindow().Tag = QStringLiteral("AllMail");
-                         d.accept();
-                     });
-    QObject::connect(button(d, QStringLiteral("cmdCancel"), QStringLiteral("Cancel")), &QPushButton::clicked, &d,
-                     &QDialog::reject);
-    vb::ShowModal(d);
-}
-
 // The lookup-list and user-field editors: each calls the record page's refill and arms
 // tmrRefresh itself when it closes.
 void ShowCategoryEditor()

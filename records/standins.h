@@ -19,15 +19,11 @@ void LoadTasks();                 // nothing
 void LoadCallsInDiary();          // nothing
 
 // ---- Dialogs -------------------------------------------------------------------------------------
-// The record dialogs that are built ("frmNewCall", "frmNewRequest", "frmNewSales",
-// "frmNewContact") open for real; any other of that name ("frmNewMail", "frmMailingCampaign",
-// "frmAllDay", "frmSingleAppt", "frmAppointmentType", "frmDeleteMailShots") is shown modally
-// with only its Close button ("cmdClose") and saves nothing. `tag` is the dialog's "Tag" property: the key
+// The record and mail-shot dialogs open for real; any other of that name ("frmAllDay",
+// "frmSingleAppt", "frmAppointmentType") is shown modally with only its Close button
+// ("cmdClose") and saves nothing. `tag` is the dialog's "Tag" property: the key
 // of the record to edit, empty for a new one.
 void ShowDialogStandIn(const QString& name, const QString& tag = QString());
-// "Delete Options" (frmDeleteMailShotOptions): its Continue with "optAll" chosen sets the
-// main window's Tag to "AllMail"; with "optSingle" it deletes nothing.
-void ShowDeleteMailShotOptions();
 // The category, status and user-field editors (frmCategory, frmStatus, frmUserFieldNew),
 // each with only its Close button: closing re-binds the lookup lists (PopulateStatus) or
 // the user fields (CheckExtras) and arms the main window's refresh timer.

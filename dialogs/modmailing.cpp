@@ -1,0 +1,529 @@
+#include "modmailing.h"
+
+#include "recordframe.h"
+
+#include "customise/colourscheme.h"
+#include "diary/moddiary.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/commondialog.h"
+#include "platform/gridlist.h"
+#include "platform/menubar.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+const QString Separator = QStringLiteral("#@#@#");
+const QString CrLf = QStringLiteral("\r\n");
+
+MailKeySource& keySource()
+{
+    static MailKeySource source;
+    return source;
+}
+
+QString newKey()
+{
+    return keySource() ? keySource()(gstrCurrentUser) : GenerateTaskId(gstrCurrentUser);
+}
+
+frmCompanies& main()
+{
+    return frmCompanies::instance();
+}
+
+QVariant companyKey()
+{
+    bool ok = false;
+    const qlonglong id = main().txtCompanyId->text().toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant();
+}
+
+QDate dateOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A key and mail number of a mail-shot list row's data text.
+QString campaignOf(const QString& data)
+{
+    const qsizetype at = data.indexOf(Separator);
+    return at < 0 ? data : data.left(at);
+}
+
+QString mailIdOf(const QString& data)
+{
+    const qsizetype at = data.indexOf(Separator);
+    return at < 0 ? QString() : data.mid(at + Separator.size());
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void setMailKeySource(MailKeySource source)
+{
+    keySource() = std::move(source);
+}
+
+void ShowMailingData()
+{
+    frmCompanies& w = main();
+    vb::GridList& list = *w.ctMailShots;
+    try {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        adodb::Recordset rs = cn.openRecordset(
+            QStringLiteral("SELECT MailCampaign.CampaignId, MailCampaign.Subject, MailCampaign.MailDate, MailingDetails.MailId "
+                           "FROM MailCampaign INNER JOIN MailingDetails ON MailCampaign.CampaignId = MailingDetails.CampaignId "
+                           "WHERE MailingDetails.CompanyId = ? ORDER BY MailCampaign.MailDate DESC"),
+            adodb::LockType::ReadOnly, {companyKey()});
+        list.ClearRows();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant date = rs.fields(2).value();
+            const QVariant subject = rs.fields(1).value();
+            const int row = list.AddRow((date.isNull() ? QString() : dlg::LongDateText(dateOf(date))) + QLatin1Char(';')
+                                        + (subject.isNull() ? QString() : subject.toString()));
+            list.setRowData(row, rs.fields(0).value().toString() + Separator + rs.fields(3).value().toString());
+        }
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QLatin1String("Disk or network error"))) {
+            vb::MsgBox(QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
+                           + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
+                           + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again"),
+                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Checking Diary Reminders"));
+            vb::EndProgram();
+        }
+        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure ShowMailingData of Module dbCode").arg(e.number()).arg(e.description()));
+    }
+}
+
+long FindNextMailingNumber(adodb::Connection& cn)
+{
+    QString sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails");
+    if (cn.backend() == adodb::Backend::MySql)
+        sql += QStringLiteral(" FOR UPDATE");
+    else if (cn.backend() == adodb::Backend::SqlServer)
+        sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails WITH (UPDLOCK, HOLDLOCK)");
+    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+    const QVariant highest = rs.eof() ? QVariant() : rs.fields(0).value();
+    return highest.isNull() ? 0 : long(highest.toLongLong() + 1);
+}
+
+namespace dlg {
+
+frmMailShot::frmMailShot(bool campaign, QWidget* parent) : QDialog(parent), m_campaign(campaign)
+{
+    setObjectName(campaign ? QStringLiteral("frmMailingCampaign") : QStringLiteral("frmNewMail"));
+    setWindowTitle(campaign ? QStringLiteral("Record Mail Shot Details") : QStringLiteral("Record Individual Mail Shot Details"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    QFont bold = font();
+    bold.setBold(true);
+    lblMailShotInfo = named(new QLabel(QStringLiteral("Any details here will be shown for every company that was included in the mail shot."), this),
+                            "lblMailShotInfo");
+    lblMailShotInfo->setFont(bold);
+    lblMailShotInfo->setWordWrap(true);
+    layout->addWidget(lblMailShotInfo);
+    auto* date = named(new QLabel(QStringLiteral("Date"), this), "Label3");
+    date->setFont(bold);
+    layout->addWidget(date);
+    txtDate = named(new QLineEdit(this), "txtDate");
+    layout->addWidget(txtDate);
+    lblDetails = named(new QLabel(QStringLiteral("Mail Shot Details"), this), "lblDetails");
+    lblDetails->setFont(bold);
+    layout->addWidget(lblDetails);
+    txtSubject = named(new QLineEdit(this), "txtSubject");
+    txtSubject->setMaxLength(255);
+    if (!campaign) {
+        txtSubject->setAlignment(Qt::AlignRight);
+        txtSubject->installEventFilter(this);
+    } else {
+        connect(txtSubject, &QLineEdit::textChanged, this, &frmMailShot::txtSubject_Change);
+    }
+    layout->addWidget(txtSubject);
+    txtCampaignId = named(new QLineEdit(this), "txtCampaignId");
+    txtCompId = named(new QLineEdit(this), "txtCompId");
+    txtCampaignId->hide();
+    txtCompId->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = named(new QPushButton(QStringLiteral("&Save"), this), "cmdSave");
+    cmdSave->setDefault(campaign);
+    cmdSave->setAutoDefault(campaign);
+    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    cmdCancel->setAutoDefault(false);
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    connect(cmdSave, &QPushButton::clicked, this, &frmMailShot::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplySchemeToForm(*this);
+    resize(460, 0);
+}
+
+bool frmMailShot::Open()
+{
+    const QString term = gstrTermMailShot;
+    try {
+        if (m_campaign) {
+            setWindowTitle(QStringLiteral("Record ") + term + QStringLiteral(" Details"));
+            lblMailShotInfo->setText(QStringLiteral("Any details here will be shown for every ") + gstrTermRecord
+                                     + QStringLiteral(" that was included in the ") + term);
+            lblDetails->setText(term + QStringLiteral(" Details"));
+        } else {
+            setWindowTitle(QStringLiteral("Record Individual ") + term + QStringLiteral(" Details"));
+            lblMailShotInfo->setText(QStringLiteral("This is used for recording an individual ") + gstrTermRecord.toLower()
+                                     + QLatin1Char(' ') + term.toLower());
+            lblDetails->setText(term + QStringLiteral(" Details. Double-click on this box to add a link to a file name."));
+        }
+        if (!Tag.isEmpty()) {
+            // The row of this company in this mailing, never another company's row of the same number.
+            m_mailId = mailIdOf(Tag);
+            adodb::Connection cn;
+            OpenDataConnection(cn);
+            adodb::Recordset rs = cn.openRecordset(
+                QStringLiteral("SELECT MailCampaign.Subject, MailCampaign.MailDate, MailingDetails.CompanyId FROM MailCampaign "
+                               "INNER JOIN MailingDetails ON MailCampaign.CampaignId = MailingDetails.CampaignId "
+                               "WHERE MailingDetails.MailId = ? AND MailingDetails.CampaignId = ? AND MailingDetails.CompanyId = ?"),
+                adodb::LockType::ReadOnly, {m_mailId.toLongLong(), campaignOf(Tag), companyKey()});
+            if (rs.eof())
+                throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                       "Requested operation requires a current record."));
+            txtSubject->blockSignals(true);
+            txtSubject->setText(rs.fields(0).value().toString());
+            txtSubject->blockSignals(false);
+            const QVariant date = rs.fields(1).value();
+            txtDate->setText(date.isNull() ? QString() : LongDateText(dateOf(date)));
+            txtCompId->setText(rs.fields(2).value().toString());
+            txtCampaignId->setText(campaignOf(Tag));
+        } else {
+            txtCompId->setText(main().txtCompanyId->text());
+            txtDate->setText(LongDateText(vb::Date()));
+            txtCampaignId->setText(newKey() + (m_campaign ? QString() : QStringLiteral("-f")));
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure Form_Activate of Form %3").arg(e.number()).arg(e.description(), objectName()));
+        return !Tag.isEmpty() ? false : true;
+    }
+    txtSubject->setFocus();
+    return true;
+}
+
+void frmMailShot::txtSubject_Change()
+{
+    const QString text = txtSubject->text();
+    if (!text.contains(QLatin1Char('\\')))
+        return;
+    vb::MsgBox(QStringLiteral("The \\ character cannot be used here as it is used recording a link to a file."), vb::vbExclamation,
+               QStringLiteral("Illegal character"));
+    txtSubject->setText(text.left(text.size() - 1));
+    txtSubject->setCursorPosition(txtSubject->text().size());
+}
+
+bool frmMailShot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtSubject && event->type() == QEvent::MouseButtonDblClick) {
+        chooseFile();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmMailShot::chooseFile()
+{
+    vb::CommonDialog dlgFileDialog(this);
+    dlgFileDialog.DialogTitle = QStringLiteral("Select the file to record a link to");
+    if (!txtSubject->text().isEmpty())
+        dlgFileDialog.FileName = txtSubject->text();
+    dlgFileDialog.ShowOpen();
+    txtSubject->setText(dlgFileDialog.FileName);
+}
+
+void frmMailShot::cmdSave_Click()
+{
+    if (!m_campaign && txtSubject->text().isEmpty()) {
+        vb::MsgBox(QStringLiteral("You have not entered any ") + gstrTermMailShot + QStringLiteral(" details"), vb::vbExclamation,
+                   QStringLiteral("Error"));
+        return;
+    }
+    try {
+        save();
+    } catch (const vb::VbError& e) {
+        const QString d = e.description();
+        if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
+            ShowWrongType();
+        else if (!m_campaign && d.contains(QLatin1String("updateable query")))
+            vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+        else
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly,
+                       m_campaign ? QStringLiteral("Mail Shot Save") : QStringLiteral("frmNewMail Save"));
+    }
+}
+
+void frmMailShot::save()
+{
+    WaitCursor wait;
+    const std::optional<QDate> date = ReadTypedDate(txtDate->text());
+    if (!date)
+        throw TypeMismatch();
+    const QVariant subject = txtSubject->text().isEmpty() ? QVariant() : QVariant(txtSubject->text());
+    const QDateTime now = vb::Now();
+    frmCompanies& w = main();
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    if (!Tag.isEmpty()) {
+        cn.beginTrans();
+        if (m_campaign)
+            cn.execute(QStringLiteral("UPDATE MailCampaign SET Subject = ?, MailDate = ?, DTG = ? WHERE CampaignId = ?"),
+                       {subject, *date, now, txtCampaignId->text()});
+        else
+            cn.execute(QStringLiteral("UPDATE MailCampaign SET Subject = ?, MailDate = ? WHERE CampaignId = ?"),
+                       {subject, *date, txtCampaignId->text()});
+        cn.execute(QStringLiteral("UPDATE MailingDetails SET DTG = ? WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
+                   {now, m_mailId.toLongLong(), txtCompId->text().toLongLong(), txtCampaignId->text()});
+        cn.commitTrans();
+    } else if (m_campaign) {
+        // A generated key already stored gives way to a fresh one, up to 3000 attempts.
+        for (int clashes = 0;;) {
+            try {
+                cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                           {txtCampaignId->text(), subject, *date, now});
+                break;
+            } catch (const adodb::AdoError& e) {
+                if (e.kind() != adodb::ErrorKind::Duplicate && !e.description().toLower().contains(QLatin1String("duplicate values")))
+                    throw;
+                if (++clashes >= 3000) {
+                    QApplication::restoreOverrideCursor();
+                    vb::MsgBox(QStringLiteral("There are too many mailing campaigns. You need to delete some and then try this again."),
+                               vb::vbInformation, QStringLiteral("Nothing Saved"));
+                    QApplication::setOverrideCursor(Qt::WaitCursor);
+                    reject();
+                    return;
+                }
+                txtCampaignId->setText(newKey());
+            }
+        }
+    } else {
+        // The mail shot and its one detail row are one write, numbered inside it.
+        cn.beginTrans();
+        cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, ?, ?)"),
+                   {txtCampaignId->text(), subject, *date});
+        const long n = FindNextMailingNumber(cn);
+        cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                   {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
+        cn.commitTrans();
+    }
+    cn.close();
+    w.barMenu->tool(QStringLiteral("AStandard"), m_campaign ? QStringLiteral("miBUndo") : QStringLiteral("miBDelete")).setEnabled(true);
+    if (Tag.isEmpty())
+        w.Tag = txtCampaignId->text();
+    accept();
+}
+
+frmDeleteMailShotOptions::frmDeleteMailShotOptions(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDeleteMailShotOptions"));
+    setWindowTitle(QStringLiteral("Delete Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* fraMail = named(new QGroupBox(QStringLiteral("What do you want to do?"), this), "fraMail");
+    auto* inner = new QVBoxLayout(fraMail);
+    optSingle = named(new QRadioButton(fraMail), "optSingle");
+    optAll = named(new QRadioButton(fraMail), "optAll");
+    optSingle->setChecked(true);
+    inner->addWidget(optSingle);
+    inner->addWidget(optAll);
+    layout->addWidget(fraMail);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdContinue = named(new QPushButton(QStringLiteral("Continue"), this), "cmdContinue");
+    cmdContinue->setDefault(true);
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+    buttons->addWidget(cmdContinue);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    connect(cmdContinue, &QPushButton::clicked, this, &frmDeleteMailShotOptions::cmdContinue_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplySchemeToForm(*this);
+
+    const vb::GridList& list = *main().ctMailShots;
+    const int row = list.SelectedRow();
+    const QString subject = row < 0 ? QString() : list.CellText(row, 2);
+    const QString ms = gstrTermMailShot.toLower();
+    const QString all = QStringLiteral(" for all ") + gstrTermRecords.toLower() + QStringLiteral(" or delete other ")
+        + gstrTermMailShots.toLower() + QStringLiteral(" for all ") + gstrTermRecords.toLower();
+    if (subject.contains(QLatin1Char('\\'))) {
+        optSingle->setText(QStringLiteral("Delete this link to the listed file. This only deletes the link, not the file"));
+        optAll->setText(QStringLiteral("This is a ") + ms + QStringLiteral(". Delete this ") + ms + all);
+    } else {
+        optSingle->setText(QStringLiteral("Delete this ") + ms + QStringLiteral(" for this ") + gstrTermRecord.toLower()
+                           + QStringLiteral(" only"));
+        optAll->setText(QStringLiteral("Delete this ") + ms + all);
+    }
+}
+
+void frmDeleteMailShotOptions::cmdContinue_Click()
+{
+    frmCompanies& w = main();
+    try {
+        if (optSingle->isChecked()) {
+            const vb::GridList& list = *w.ctMailShots;
+            const int row = list.SelectedRow();
+            const QString data = row < 0 ? QString() : list.RowData(row);
+            if (!data.isEmpty()) {
+                // Only this company's row of that mailing.
+                adodb::Connection cn;
+                OpenDataConnection(cn);
+                cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CampaignId = ? AND CompanyId = ?"),
+                           {mailIdOf(data).toLongLong(), campaignOf(data), companyKey()});
+            } else {
+                vb::MsgBox(QStringLiteral("You have not selected a Mail Shot to delete"), vb::vbExclamation,
+                           QStringLiteral("Delete Cancelled"));
+            }
+            ShowMailingData();
+        } else {
+            w.Tag = QStringLiteral("AllMail");
+        }
+        accept();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                   + QStringLiteral(" in procedure cmdContinue_Click of Form frmDeleteMailShotOptions"));
+    }
+}
+
+frmDeleteMailShots::frmDeleteMailShots(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDeleteMailShots"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    ctDeleteMail = named(new vb::GridList(this), "ctDeleteMail");
+    ctDeleteMail->setColumnCount(2);
+    ctDeleteMail->setColumnHeading(1, QStringLiteral("Date"));
+    layout->addWidget(ctDeleteMail, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdDelete = named(new QPushButton(QStringLiteral("&Delete"), this), "cmdDelete");
+    cmdDelete->setDefault(true);
+    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    buttons->addWidget(cmdDelete);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmDeleteMailShots::cmdDelete_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplySchemeToForm(*this);
+    resize(520, 360);
+
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM MailCampaign ORDER BY MailDate DESC"), adodb::LockType::ReadOnly);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString subject = rs.fields(QStringLiteral("Subject")).value().toString();
+        if (subject.contains(QLatin1Char('\\')))
+            continue;
+        const QVariant date = rs.fields(QStringLiteral("MailDate")).value();
+        const int row = ctDeleteMail->AddRow((date.isNull() ? QString() : LongDateText(dateOf(date))) + QLatin1Char(';') + subject);
+        ctDeleteMail->setRowData(row, rs.fields(QStringLiteral("CampaignId")).value().toString());
+    }
+    setWindowTitle(QStringLiteral("Delete ") + gstrTermMailShot + QStringLiteral(" Details for All ") + gstrTermRecords);
+    ctDeleteMail->setTitle(QStringLiteral("Select a ") + gstrTermMailShot.toLower() + QStringLiteral(" to delete"));
+    ctDeleteMail->setColumnHeading(2, gstrTermMailShot + QStringLiteral(" Details"));
+}
+
+void frmDeleteMailShots::cmdDelete_Click()
+{
+    const int row = ctDeleteMail->SelectedRow();
+    if (row < 0) {
+        vb::MsgBox(QStringLiteral("You need to select a mail shot from the list first"), vb::vbExclamation,
+                   QStringLiteral("Nothing Selected"));
+        return;
+    }
+    if (vb::MsgBox(QStringLiteral("This will delete the mail shot: ") + ctDeleteMail->CellText(row, 2) + CrLf + CrLf
+                       + QStringLiteral("It will be deleted from every ") + gstrTermRecord.toLower()
+                       + QStringLiteral(" that was included in the mail shot. Are you sure?"),
+                   vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Delete"))
+        == vb::vbNo) {
+        vb::MsgBox(QStringLiteral("Cancelled"), vb::vbInformation, QStringLiteral("Delete Mail Shot"));
+        return;
+    }
+    try {
+        // The mailing's rows and the mailing itself go together or not at all.
+        const QString key = ctDeleteMail->RowData(row);
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        cn.beginTrans();
+        cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CampaignId = ?"), {key});
+        cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ?"), {key});
+        cn.commitTrans();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                   + QStringLiteral(" in procedure cmdDelete_Click of Form frmDeleteMailShots"));
+        return;
+    }
+    ctDeleteMail->setSelectedRow(row);
+    ctDeleteMail->RemoveSelectedRow();
+    main().ctMailShots->ClearRows();
+    cmdCancel->setText(QStringLiteral("&Close"));
+    ShowMailingData();
+}
+
+} // namespace dlg
+
+void ShowSingleMailShotDialog(const QString& tag)
+{
+    dlg::frmMailShot d(false, &main());
+    d.Tag = tag;
+    if (d.Open())
+        vb::ShowModal(d);
+}
+
+void ShowCampaignDialog(const QString& tag)
+{
+    dlg::frmMailShot d(true, &main());
+    d.Tag = tag;
+    if (d.Open())
+        vb::ShowModal(d);
+}
+
+void ShowDeleteMailShotOptions()
+{
+    dlg::frmDeleteMailShotOptions d(&main());
+    vb::ShowModal(d);
+}
+
+void ShowDeleteMailShots()
+{
+    dlg::frmDeleteMailShots d(&main());
+    vb::ShowModal(d);
+}
+
+} // namespace qv

@@ -1,0 +1,106 @@
+#pragma once
+// Mail shots: the current company's mail-shot list, the next mail number, the single
+// mail-shot and campaign dialogs, and the deleting of mail shots.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace adodb {
+class Connection;
+}
+namespace vb {
+class GridList;
+}
+
+namespace qv {
+
+void ShowMailingData();
+
+// The next free MailId: the highest stored plus one, or 0 for an empty table. Call it on
+// the connection that writes the rows, inside its transaction: the highest number stays
+// locked until the transaction ends, so two users never number rows alike.
+long FindNextMailingNumber(adodb::Connection& cn);
+
+// The single mail-shot dialog (frmNewMail) and the campaign dialog (frmMailingCampaign);
+// tag is the mail-shot list row's data text, empty for a new one. A new campaign hands its
+// key back in the main window's Tag.
+void ShowSingleMailShotDialog(const QString& tag = QString());
+void ShowCampaignDialog(const QString& tag = QString());
+
+// "Delete Options" and, after its all-companies choice, the list of every mailing.
+void ShowDeleteMailShotOptions();
+void ShowDeleteMailShots();
+
+// Test seam: the source of new mail-shot keys (GenerateTaskId of the user by default).
+using MailKeySource = std::function<QString(const QString& user)>;
+void setMailKeySource(MailKeySource source);
+
+namespace dlg {
+
+class frmMailShot : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(QString Tag MEMBER Tag)
+public:
+    // campaign: frmMailingCampaign; else frmNewMail.
+    frmMailShot(bool campaign, QWidget* parent = nullptr);
+
+    QString Tag;
+    QLabel* lblMailShotInfo;
+    QLabel* lblDetails;
+    QLineEdit* txtDate;
+    QLineEdit* txtSubject;
+    QLineEdit* txtCampaignId;
+    QLineEdit* txtCompId;
+    QPushButton* cmdSave;
+    QPushButton* cmdCancel;
+
+    bool Open();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdSave_Click();
+    void txtSubject_Change();
+    void save();
+    void chooseFile();
+
+    bool m_campaign;
+    QString m_mailId;
+};
+
+class frmDeleteMailShotOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDeleteMailShotOptions(QWidget* parent = nullptr);
+    QRadioButton* optSingle;
+    QRadioButton* optAll;
+    QPushButton* cmdContinue;
+    QPushButton* cmdCancel;
+
+private:
+    void cmdContinue_Click();
+};
+
+class frmDeleteMailShots : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDeleteMailShots(QWidget* parent = nullptr);
+    vb::GridList* ctDeleteMail;
+    QPushButton* cmdDelete;
+    QPushButton* cmdCancel;
+
+private:
+    void cmdDelete_Click();
+};
+
+} // namespace dlg
+
+} // namespace qv
