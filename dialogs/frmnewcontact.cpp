@@ -36,18 +36,6 @@ namespace qv::dlg {
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QString str(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : v.toString();
-}
-
 QVariant orNull(const QString& s)
 {
     return s.isEmpty() ? QVariant() : QVariant(s);

@@ -58,18 +58,6 @@ const EntryKind SaleEntry{"frmNewSales", "Sales", "SaleKeyId", "SaleCompanyId", 
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QString str(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : v.toString();
-}
-
 QDate dateOf(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())

@@ -63,13 +63,6 @@ QDate dateOf(const QVariant& v)
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
 }
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // A key and mail number of a mail-shot list row's data text.
 QString campaignOf(const QString& data)
 {

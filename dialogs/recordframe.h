@@ -22,6 +22,20 @@ namespace qv::dlg {
 
 inline const QString Unknown = QStringLiteral("Unknown");
 
+// A control given its name as the program knows it.
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A stored value as text: Null is the empty text.
+inline QString str(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : v.toString();
+}
+
 // Adds the diary users (the main window's user list less "All Users") to the list; when
 // selectCurrent, the entry equal to the current diary user is selected.
 void FillWhoList(QListWidget& lstWho, bool selectCurrent);

@@ -215,9 +215,12 @@ TEST_F(Removal, AMailShotIsDeletedThroughTheDialogsAndTheTagIsClearedAfter)
             d.findChild<QPushButton*>("cmdContinue")->click();
         });
         if (all)
-            dialogs.expect("frmDeleteMailShots", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
+            dialogs.expect("frmDeleteMailShots", [](QDialog& d) { d.findChild<QPushButton*>("cmdCancel")->click(); });
+        MsgBoxScript boxes;
         qv::RemoveMailShot();
         EXPECT_EQ(dialogs.pending(), 0);
+        // With no mail shot selected, this company's choice deletes nothing and says so.
+        EXPECT_EQ(boxes.count(), all ? 0 : 1);
         EXPECT_TRUE(w.Tag.isEmpty());
     }
 }
