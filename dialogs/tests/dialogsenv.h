@@ -51,6 +51,7 @@ public:
         vb::setFixedNow(FixedNow);
         acme();
         frmCompanies& w = load();
+        w.lstUser->clear();
         w.lstUser->addItems({"All Users", "Anna", "Bob"});
         goTo(w, company);
         return w;
