@@ -9,7 +9,6 @@
 
 #include "customise/colourscheme.h"
 #include "exchange/frmincludemaincontact.h"
-#include "exchange/standins.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/menubar.h"
@@ -246,10 +245,7 @@ void mnuPrepareEMailList()
             == vb::vbNo)
             return;
         w.Tag.clear();
-        {
-            frmMailingCampaign campaign(&w);
-            vb::ShowModal(campaign);
-        }
+        ShowCampaignDialog();
         if (!w.Tag.isEmpty()) {
             const QString campaign = w.Tag;
             {

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -93,8 +94,11 @@ TEST_F(ActivityLists, DoubleClicksOpenTheRecordDialogsAndRefill)
     ModalScript dialogs;
     const auto record = [&](QDialog& d) {
         shown << d.objectName() + ":" + d.property("Tag").toString();
-        d.findChild<QPushButton*>("cmdClose")->click();
+        d.findChild<QPushButton*>("cmdCancel")->click();
     };
+    w.lstUser->clear();
+    w.lstUser->addItems({"All Users", "Anna"});
+    exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate) VALUES ('A1-s1', ?, '2024-05-01')", {qlonglong(acme)});
     for (const char* name : {"frmNewCall", "frmNewCall", "frmNewRequest", "frmNewSales", "frmNewSales"})
         dialogs.expect(name, record);
     emit w.ctCallDetails->ItemDblClick(1);
@@ -118,16 +122,21 @@ TEST_F(ActivityLists, MailShotRowsOpenTheirDialogByTheCampaignKey)
     };
     QStringList shown;
     ModalScript dialogs;
+    for (const auto& [key, mailId] : {std::pair{"123-f", 7}, {"124-F", 8}, {"123-c", 9}}) {
+        exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, 'Letter', '2024-05-01')", {QString(key)});
+        exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)",
+             {mailId, qlonglong(acme), QString(key)});
+    }
     for (const char* name : {"frmNewMail", "frmMailingCampaign", "frmMailingCampaign"})
         dialogs.expect(name, [&](QDialog& d) {
             shown << d.property("Tag").toString();
-            d.findChild<QPushButton*>("cmdClose")->click();
+            d.findChild<QPushButton*>("cmdCancel")->click();
         });
-    for (const char* data : {"123-f#@#@#7", "123-F#@#@#8", "123-c#@#@#9"}) {
+    for (const char* data : {"123-f#@#@#7", "124-F#@#@#8", "123-c#@#@#9"}) {
         row(data);
         emit w.ctMailShots->ItemDblClick(0);
     }
-    EXPECT_EQ(shown, (QStringList{"123-f#@#@#7", "123-F#@#@#8", "123-c#@#@#9"}));
+    EXPECT_EQ(shown, (QStringList{"123-f#@#@#7", "124-F#@#@#8", "123-c#@#@#9"}));
     row("1-f#@#@#1");
     MsgBoxScript boxes;
     emit w.ctMailShots->ItemDblClick(-1);
@@ -137,7 +146,7 @@ TEST_F(ActivityLists, MailShotRowsOpenTheirDialogByTheCampaignKey)
               "You need to select an entry to edit it. If you want to add new mailing\r\ndetails then you cannot add "
               "them in this way. You will be prompted to\r\ndo so when you either export data, print address labels, "
               "or prepare an\r\nemail address list.");
-    EXPECT_EQ(w.ctMailShots->RowCount(), 0);
+    EXPECT_EQ(w.ctMailShots->RowCount(), 3);   // refilled from the company's mail shots
 }
 
 TEST_F(ActivityLists, OnTheOfflineCopySalesAndMailShotsAreRefused)
