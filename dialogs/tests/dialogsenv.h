@@ -92,17 +92,7 @@ protected:
     void SetUp() override
     {
         setUpMachine();
-        if (GetParam() == adodb::Backend::File) {
-            useDataFile();
-            return;
-        }
-        const std::optional<MariaDbServer> server = mariaDbServer();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
-        useServer(*server);
+        useBackend(GetParam());
     }
     void TearDown() override
     {
