@@ -28,6 +28,7 @@
 #include "startup/regioninfo.h"
 #include "startup/settingkeys.h"
 #include "startup/updatecheck.h"
+#include "sync/offlinecopy.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -56,20 +56,5 @@ void ShowSalesPrint() {}
 
 void ShowOutlookImport() {}
 
-void PrepareComparisonFile() {}
-
-int SynchToOffline(bool)
-{
-    if (vb::MsgBox(QStringLiteral("Do you wish to close ") + gstrAppTitle + QLatin1Char('?'),
-                   vb::vbOKCancel | vb::vbQuestion, QStringLiteral("Closing Down"))
-        == vb::vbCancel)
-        return 2;
-    const QDateTime now = QDateTime::currentDateTime();
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LO"), REG_SZ,
-                  Base64Enc(QLocale::system().toString(now.date(), ShortDateFormat())
-                            + now.time().toString(QStringLiteral(" hh:mm:ss"))));
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LW"), REG_SZ, Base64Enc(QStringLiteral("Online")));
-    return 1;
-}
 
 } // namespace qv

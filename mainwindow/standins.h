@@ -1,7 +1,7 @@
 #pragma once
 // What the main window calls of the parts of the program that are built apart from it:
 // the colour schemes and options dialog, the diary, the appointment lists, the diary search,
-// the print and export commands, the synchronisation, the record dialogs' mail-shot and
+// the print and export commands, the record dialogs' mail-shot and
 // sales lists, the campaign dialog, and the main window's data-file tools.
 //
 // STANDS IN until each of those parts is built: every procedure here has the name and
@@ -49,11 +49,5 @@ void ShowSalesPrint();                 // the sales print dialog, modeless
 // ---- Data exchange, data-file tools and bulk tools ---------------------------------------
 void ShowOutlookImport();              // nothing
 
-// ---- The synchronisation ------------------------------------------------------------------
-void PrepareComparisonFile();          // nothing
-// Asks "Do you wish to close <product>?" (OK and Cancel); Cancel returns 2 and writes
-// nothing; OK records the time of the last connection ("LO") and "Online" ("LW") and
-// returns 1. The offline copy is not refreshed.
-int SynchToOffline(bool blnWindowsClosing);
 
 } // namespace qv

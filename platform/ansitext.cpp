@@ -33,6 +33,7 @@ VbError FileError(long number)
     case fileerr::FileNotFound: return VbError(number, QStringLiteral("File not found"));
     case fileerr::DeviceIO: return VbError(number, QStringLiteral("Device I/O error"));
     case fileerr::DiskFull: return VbError(number, QStringLiteral("Disk full"));
+    case fileerr::PermissionDenied: return VbError(number, QStringLiteral("Permission denied"));
     case fileerr::PathFileAccess: return VbError(number, QStringLiteral("Path/File access error"));
     case fileerr::PathNotFound: return VbError(number, QStringLiteral("Path not found"));
     default: return VbError(number, QStringLiteral("File error"));

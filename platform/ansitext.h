@@ -19,6 +19,7 @@ namespace fileerr {
 constexpr long FileNotFound = 53;
 constexpr long DeviceIO = 57;
 constexpr long DiskFull = 61;
+constexpr long PermissionDenied = 70;
 constexpr long PathFileAccess = 75;
 constexpr long PathNotFound = 76;
 }

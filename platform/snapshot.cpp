@@ -43,7 +43,7 @@ void SnapshotDataFile(const QString& source, const QString& target)
         QTemporaryFile reserve(to.absoluteDir().filePath(to.fileName() + QStringLiteral(".XXXXXX")));
         reserve.setAutoRemove(false);
         if (!reserve.open())
-            throw FileError(fileerr::PathFileAccess);
+            throw FileError(fileerr::PermissionDenied);
         part = reserve.fileName();
     }
     try {
@@ -77,7 +77,7 @@ void SnapshotDataFile(const QString& source, const QString& target)
     std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(), ec);
     if (ec) {
         QFile::remove(part);
-        throw FileError(fileerr::PathFileAccess);
+        throw FileError(fileerr::PermissionDenied);
     }
     QFile::setPermissions(target, QFileInfo(source).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
 }

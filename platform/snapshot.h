@@ -9,7 +9,7 @@
 namespace vb {
 
 // Copies the data file `source` to `target`. A missing source raises 53, a missing target
-// folder 76, a source that is no database or cannot be read the data layer's description.
+// folder 76, a target folder that may not be written 70, a source that is no database or cannot be read the data layer's description.
 void SnapshotDataFile(const QString& source, const QString& target);
 
 } // namespace vb

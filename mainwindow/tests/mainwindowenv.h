@@ -59,6 +59,8 @@ protected:
         qv::gstrDataExt = ".dat";
         qv::SetDialect(adodb::Backend::File);
         qv::gstrDbRole.clear();
+        // "Folder" names the data file's folder, as start-up records it.
+        setMachine("Folder", commonFolder());
         qv::gstrAppTitle = "Quorvia";
         qv::gstrCurrentUser = "Anna";
         qv::gstrSortOrder = "CompanyId";

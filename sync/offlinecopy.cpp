@@ -1,0 +1,121 @@
+#include "offlinecopy.h"
+
+#include "platform/adodb/connection.h"
+#include "platform/ansitext.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/snapshot.h"
+#include "platform/vberror.h"
+#include "startup/dataconnection.h"
+#include "startup/driveandfile.h"
+#include "startup/inifiles.h"
+#include "startup/modglobals.h"
+#include "startup/registerdatabase.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace qv {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString permissionText()
+{
+    return QStringLiteral("Confirm file access permissions for the folder:") + CrLf + GetCommonDataFolder() + CrLf
+        + QStringLiteral("There needs to be read/write permissions granted.");
+}
+
+void storeMachine(const QString& key, const QString& value)
+{
+    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, key, REG_SZ, Base64Enc(value));
+}
+
+} // namespace
+
+QDateTime LastOnlineSetting()
+{
+    bool ok = false;
+    const QString text = Base64Dec(StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LO"))), &ok);
+    if (!ok)
+        return {};
+    const QLocale locale = QLocale::system();
+    const QString shortForm = ShortDateFormat(locale);
+    QDateTime moment;
+    for (const QString& f : {shortForm + QStringLiteral(" HH:mm:ss"), shortForm + QStringLiteral(" H:mm:ss"),
+                             shortForm + QStringLiteral(" HH:mm"), QStringLiteral("yyyy-MM-dd HH:mm:ss"), shortForm}) {
+        moment = locale.toDateTime(text.trimmed(), f);
+        if (moment.isValid())
+            break;
+    }
+    if (!moment.isValid())
+        return {};
+    if (moment.date().year() < 100)
+        moment = moment.addYears(moment.date().year() < 50 ? 2000 : 1900);
+    // Used to the minute: the seconds are dropped.
+    return QDateTime(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+}
+
+void StoreLastOnline(const QDateTime& moment)
+{
+    storeMachine(QStringLiteral("LO"), QLocale::system().toString(moment.date(), ShortDateFormat())
+                                            + moment.time().toString(QStringLiteral(" hh:mm:ss")));
+}
+
+void PrepareComparisonFile()
+{
+    const QString folder = GetCommonDataFolder();
+    const QString base = folder + QStringLiteral("/Comparison.ofl");
+    const QFileInfo baseInfo(base);
+    if (baseInfo.exists())
+        return;
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.exists() && (!folderInfo.isReadable() || !folderInfo.isExecutable())) {
+        vb::MsgBox(permissionText(), vb::vbExclamation, QStringLiteral("Unable to create comparison file"));
+        return;
+    }
+    // Nothing may hold the offline copy open in a half-written state while it is read.
+    adodb::releaseIdleConnections();
+    vb::SnapshotDataFile(folder + QStringLiteral("/QVData.ofl"), base);
+}
+
+int SynchToOffline(bool blnWindowsClosing)
+{
+    try {
+        const QString folder = StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder")));
+        if (!blnWindowsClosing
+            && vb::MsgBox(QStringLiteral("Do you wish to close ") + gstrAppTitle + QLatin1Char('?'),
+                          vb::vbOKCancel | vb::vbQuestion, QStringLiteral("Closing Down"))
+                == vb::vbCancel)
+            return 2;
+        const QDateTime now = vb::Now();
+        if (FolderKind(folder) != FolderForm::DataFile) {
+            // A server keeps no data file to copy: the settings alone.
+            StoreLastOnline(now);
+            storeMachine(QStringLiteral("LW"), QStringLiteral("Online"));
+            return 0;
+        }
+        const QString source = folder + QStringLiteral("/QVData.dat");
+        if (!QFileInfo::exists(source))
+            return 0;
+        adodb::releaseIdleConnections();
+        vb::SnapshotDataFile(source, GetCommonDataFolder() + QStringLiteral("/QVData.ofl"));
+        // Only a complete copy may be taken for the state of this moment: stored after it.
+        StoreLastOnline(now);
+        storeMachine(QStringLiteral("LW"), QStringLiteral("Online"));
+        return 1;
+    } catch (const vb::VbError& e) {
+        if (e.number() == vb::fileerr::FileNotFound)
+            return 0;
+        if (e.number() == vb::fileerr::PermissionDenied || e.number() == vb::fileerr::PathNotFound)
+            vb::MsgBox(permissionText(), vb::vbExclamation,
+                       QStringLiteral("Unable to create backup file for when working disconnected"));
+        else
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                       QStringLiteral("Error Preparing Disconnected File"));
+        return 0;
+    }
+}
+
+} // namespace qv

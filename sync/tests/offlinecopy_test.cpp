@@ -1,0 +1,135 @@
+// The offline copy and its merge base: taken as snapshots of a live data file, the merge
+// base once per disconnected period, the offline copy at every close while connected with
+// "LO" stored only after a complete copy.
+#include "syncenv.h"
+
+#include "testsupport/msgboxscript.h"
+
+#include <QThread>
+
+using namespace qvtest;
+
+namespace {
+
+class OfflineCopy : public ::testing::Test, public SyncEnv {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        useDataFile();
+        adodb::Connection cn = backEnd();
+        cn.execute("INSERT INTO Company (Company, Reference) VALUES ('Acme', 'A1')");
+        setMachine("LW", qv::Base64Enc("Online"));
+        qv::StoreLastOnline(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    }
+    void TearDown() override { tearDownMachine(); }
+    QString storedLO() const { return machine("LO"); }
+    static QStringList companies(adodb::Connection cn)
+    {
+        QStringList names;
+        adodb::Recordset rs = cn.openRecordset("SELECT Company FROM Company ORDER BY CompanyId", adodb::LockType::ReadOnly);
+        for (; !rs.eof(); rs.moveNext())
+            names << rs.fields(0).value().toString();
+        return names;
+    }
+};
+
+TEST_F(OfflineCopy, OKCopiesTheDataFileThenStoresTheConnection)
+{
+    vb::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(17, 30, 12)));
+    MsgBoxScript boxes({vb::vbOK});
+    EXPECT_EQ(qv::SynchToOffline(false), 1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "Do you wish to close Quorvia?");
+    EXPECT_EQ(boxes.last().title, "Closing Down");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKCancel | vb::vbQuestion);
+    EXPECT_EQ(companies(offline()), QStringList{"Acme"});
+    EXPECT_EQ(qv::LastOnlineSetting(), QDateTime(QDate(2024, 3, 5), QTime(17, 30)));
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+}
+
+TEST_F(OfflineCopy, CancelChangesNothingAndClosingWindowsAsksNothing)
+{
+    const QString before = storedLO();
+    {
+        MsgBoxScript boxes({vb::vbCancel});
+        EXPECT_EQ(qv::SynchToOffline(false), 2);
+        EXPECT_FALSE(QFileInfo::exists(offlineFile()));
+        EXPECT_EQ(storedLO(), before);
+    }
+    MsgBoxScript none;
+    EXPECT_EQ(qv::SynchToOffline(true), 1);
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(offlineFile()));
+}
+
+TEST_F(OfflineCopy, AServerBackEndStoresTheConnectionSilentlyAndCopiesNothing)
+{
+    setMachine("Folder", "MySQLDatabase\\db.example:3306");
+    vb::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 0)));
+    MsgBoxScript boxes;
+    EXPECT_EQ(qv::SynchToOffline(true), 0);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(offlineFile()));
+    EXPECT_EQ(qv::LastOnlineSetting(), QDateTime(QDate(2024, 3, 5), QTime(8, 1)));
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+}
+
+// A copy that fails must not leave a newer "LO": the next merge would take the old offline
+// copy for the state of that moment and overwrite what changed in the back end before it.
+// The folder refuses the copy (a folder stands where the copy would go, which refuses
+// root too).
+TEST_F(OfflineCopy, ARefusedCopyIsReportedAndKeepsTheOldConnectionTime)
+{
+    const QString before = storedLO();
+    setMachine("LW", qv::Base64Enc("Offline"));
+    ASSERT_TRUE(QDir().mkpath(offlineFile() + "/in the way"));
+    MsgBoxScript boxes;
+    EXPECT_EQ(qv::SynchToOffline(true), 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Unable to create backup file for when working disconnected");
+    EXPECT_EQ(boxes.last().prompt, "Confirm file access permissions for the folder:\r\n" + commonFolder()
+                                       + "\r\nThere needs to be read/write permissions granted.");
+    EXPECT_EQ(boxes.last().buttons, vb::vbExclamation);
+    EXPECT_EQ(storedLO(), before);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    EXPECT_TRUE(QDir(commonFolder()).entryList({"QVData.ofl.*"}, QDir::Files).isEmpty()) << "no part copy left";
+}
+
+// Another connection in the middle of a write transaction: the copy holds every committed
+// row and nothing of the open transaction, and opens as a sound data file.
+TEST_F(OfflineCopy, ACopyTakenDuringAnotherWritersTransactionHoldsEveryCommittedRow)
+{
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &writer), SQLITE_OK);
+    sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO Company (Company, Reference) VALUES ('Pending', 'P1');",
+                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(qv::SynchToOffline(true), 1);
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(companies(offline()), QStringList{"Acme"});
+    EXPECT_EQ(value(*std::make_unique<adodb::Connection>(offline()), "PRAGMA integrity_check").toString(), "ok");
+}
+
+TEST_F(OfflineCopy, TheMergeBaseIsTakenOnceAndNeverReplaced)
+{
+    qv::SynchToOffline(true);
+    qv::PrepareComparisonFile();
+    ASSERT_EQ(companies(base()), QStringList{"Acme"});
+    offline().execute("INSERT INTO Company (Company, Reference) VALUES ('Offline', 'O1')");
+    qv::PrepareComparisonFile();
+    EXPECT_EQ(companies(base()), QStringList{"Acme"});
+}
+
+TEST_F(OfflineCopy, WithoutAnOfflineCopyTheMergeBaseFailsToItsCaller)
+{
+    try {
+        qv::PrepareComparisonFile();
+        FAIL() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), 53);
+    }
+    EXPECT_FALSE(QFileInfo::exists(baseFile()));
+}
+
+} // namespace
