@@ -65,6 +65,9 @@ void StoreLastOnline(const QDateTime& moment)
 
 void PrepareComparisonFile()
 {
+    // The offline copy is always a data file; there is no file to copy on a server.
+    if (gBackend != adodb::Backend::File)
+        return;
     const QString folder = GetCommonDataFolder();
     const QString base = folder + QStringLiteral("/Comparison.ofl");
     const QFileInfo baseInfo(base);
@@ -77,7 +80,11 @@ void PrepareComparisonFile()
     }
     // Nothing may hold the offline copy open in a half-written state while it is read.
     adodb::releaseIdleConnections();
-    vb::SnapshotDataFile(folder + QStringLiteral("/QVData.ofl"), base);
+    // The offline copy is the open data file while working disconnected.
+    const QString offline = gstrDataExt == QLatin1String(".ofl") && !gstrDataSource.isEmpty()
+                                ? gstrDataSource
+                                : folder + QStringLiteral("/QVData.ofl");
+    vb::SnapshotDataFile(offline, base);
 }
 
 int SynchToOffline(bool blnWindowsClosing)
