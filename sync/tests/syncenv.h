@@ -162,10 +162,22 @@ public:
             makeSchemaFile(offlineFile());
             adodb::Connection from = backEnd();
             adodb::Connection to = offline();
-            to.beginTrans();
             for (const char* t : {"Company", "CompanyContacts", "Calls", "Requests", "Diary", "Tasks", "Reminders",
                                   "DiaryUsers", "MailingDetails"}) {
                 adodb::Recordset rs = from.openRecordset(QStringLiteral("SELECT * FROM ") + t, adodb::LockType::ReadOnly);
+                {
+                    // The user fields of the back end.
+                    adodb::Recordset own = to.openRecordset(QStringLiteral("SELECT * FROM ") + t + " WHERE 1 = 0",
+                                                            adodb::LockType::ReadOnly);
+                    QStringList have;
+                    for (int i = 0; i < own.fieldCount(); ++i)
+                        have << own.fields(i).name().toLower();
+                    own.close();
+                    for (int i = 0; i < rs.fieldCount(); ++i)
+                        if (!have.contains(rs.fields(i).name().toLower()))
+                            to.execute(QStringLiteral("ALTER TABLE %1 ADD %2 VARCHAR(255)")
+                                           .arg(t, to.dialect().quoteIdent(rs.fields(i).name())));
+                }
                 QStringList names, marks;
                 for (int i = 0; i < rs.fieldCount(); ++i) {
                     names << to.dialect().quoteIdent(rs.fields(i).name());
@@ -180,7 +192,6 @@ public:
                     to.execute(insert, values);
                 }
             }
-            to.commitTrans();
         } else {
             vb::SnapshotDataFile(dataFile, offlineFile());
         }
