@@ -236,9 +236,16 @@ TEST_F(DataConnection, AfterARunThatEndedOfflineTheReachableDataFileIsSynchronis
     makeDataFile(folder + "/QVData.dat", {"Anna"});
     usedMachine(folder);
     setMachine("LW", qv::Base64Enc("Offline"));
+    // The offline copy and its merge base, as the offline run left them.
+    QDir().mkpath(qv::GetCommonDataFolder());
+    for (const char* name : {"/QVData.ofl", "/Comparison.ofl"})
+        ASSERT_TRUE(QFile::copy(folder + "/QVData.dat", qv::GetCommonDataFolder() + name));
     MsgBoxScript boxes;
     ModalScript modals;
-    modals.expect("frmSynchro", [](QDialog& d) { child<QPushButton>(d, "cmdContinue")->click(); });
+    modals.expect("frmSynchro", [](QDialog& d) {
+        child<QPushButton>(d, "cmdContinue")->click();   // the run
+        child<QPushButton>(d, "cmdContinue")->click();   // done
+    });
     qv::InitialiseDataConnection();
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(modals.shown(), QStringList{"frmSynchro"});

@@ -1,0 +1,442 @@
+// The synchronisation window: its texts, Exit, a missing offline copy, the time of the last
+// connection to the minute, the bar and the two roles of Continue; the replay of the
+// deletions made offline; the copies, displays and answers of single conflicts.
+#include "syncenv.h"
+
+#include "platform/modal.h"
+#include "sync/frmsynchro.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace qvtest;
+
+namespace {
+
+const QDateTime LO(QDate(2024, 3, 1), QTime(10, 15));
+const QDateTime Before(QDate(2024, 2, 1), QTime(12, 0));
+const QDateTime After(QDate(2024, 3, 2), QTime(9, 0));
+
+class Synchro : public ::testing::Test, public SyncEnv {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        useDataFile();
+    }
+    void TearDown() override
+    {
+        frmSynchro::setChoiceHook({});
+        tearDownMachine();
+    }
+
+    long addCompany(adodb::Connection& cn, const QString& name, const QDateTime& stamp, const QString& ref = {})
+    {
+        cn.execute("INSERT INTO Company (Company, Reference, DTG) VALUES (?, ?, ?)",
+                   {name, ref.isEmpty() ? QVariant("R-" + name) : QVariant(ref), stamp});
+        return value(cn, "SELECT MAX(CompanyId) FROM Company").toInt();
+    }
+    long addCall(adodb::Connection& cn, long company, const QString& subject, const QDateTime& stamp)
+    {
+        cn.execute("INSERT INTO Calls (CompanyId, Subject, Inbound, Actioned, DTG) VALUES (?, ?, '1', 0, ?)",
+                   {qlonglong(company), subject, stamp});
+        return value(cn, "SELECT MAX(CallId) FROM Calls").toInt();
+    }
+    long addCompany(adodb::Connection&& cn, const QString& name, const QDateTime& stamp, const QString& ref = {})
+    {
+        return addCompany(cn, name, stamp, ref);
+    }
+    long addCall(adodb::Connection&& cn, long company, const QString& subject, const QDateTime& stamp)
+    {
+        return addCall(cn, company, subject, stamp);
+    }
+    static void journal(adodb::Connection&& cn, const QString& table, const QString& field, const QString& id)
+    {
+        journal(cn, table, field, id);
+    }
+    static void journal(adodb::Connection& cn, const QString& table, const QString& field, const QString& id)
+    {
+        cn.execute("INSERT INTO OfflineDel ([Table], [Field], RecordId, DTG) VALUES (?, ?, ?, ?)",
+                   {table, field, id, After});
+    }
+
+    // Runs the synchronisation to its end; each conflict is answered by `answer`.
+    void run(const std::function<void(frmSynchro&)>& answer = {})
+    {
+        frmSynchro::setChoiceHook(answer ? answer : [](frmSynchro& w) {
+            ADD_FAILURE() << "unexpected conflict: " << w.lblTable->text().toStdString();
+            w.cmdAccept[1]->click();
+        });
+        frmSynchro w;
+        w.cmdContinue->click();
+        ASSERT_TRUE(w.cmdContinue->isVisibleTo(&w));
+        w.cmdContinue->click();
+    }
+};
+
+TEST_F(Synchro, TheWindowExplainsAndExitLeavesEverythingForTheNextStart)
+{
+    goOffline(LO);
+    journal(offline(), "Company", "CompanyId", "1");
+    MsgBoxScript boxes;
+    frmSynchro w;
+    EXPECT_EQ(w.windowTitle(), "Connecting to the network");
+    EXPECT_EQ(w.lblTable->text(),
+              "You are now connecting to the main data file after a period away. You need to synchronise your "
+              "disconnected records and the main records. Before you continue make sure no other users are using the "
+              "program then click on the Continue button, or click on Exit to close Quorvia.");
+    EXPECT_EQ(w.cmdContinue->text(), "&Continue");
+    EXPECT_EQ(w.cmdExit->text(), "E&xit");
+    EXPECT_EQ(w.lblOffline->text(), "Summary of your disconnected information");
+    EXPECT_EQ(w.Label1->text(), "Summary of the main data information");
+    EXPECT_EQ(w.cmdAccept[0]->text(), "Accept o&ffline entry only");
+    EXPECT_EQ(w.cmdAccept[1]->text(), "Accept o&nline entry only");
+    EXPECT_EQ(w.cmdAccept[2]->text(), "&Keep both entries");
+    EXPECT_EQ(w.barProgress->value(), 0);
+    EXPECT_TRUE(w.lblComp->isHidden());
+    EXPECT_TRUE(w.txtOffline->isHidden());
+    EXPECT_THROW(w.cmdExit->click(), vb::ProgramEnded);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    EXPECT_TRUE(QFileInfo::exists(baseFile()));
+    EXPECT_EQ(count(*std::make_unique<adodb::Connection>(offline()), "SELECT * FROM OfflineDel"), 1);
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(Synchro, AMissingOfflineCopyOffersToGoOnWithoutItOrToEnd)
+{
+    goOffline(LO);
+    adodb::releaseIdleConnections();
+    QFile::remove(offlineFile());
+    {
+        MsgBoxScript boxes({vb::vbOK});
+        frmSynchro w;
+        EXPECT_TRUE(vb::IsUnloaded(w));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Synchronisation Cannot Take Place");
+        EXPECT_EQ(boxes.last().buttons, vb::vbExclamation | vb::vbOKCancel);
+        EXPECT_EQ(boxes.last().prompt,
+                  "The program cannot find the disconnected data file QVData.ofl\r\n\r\nClick on OK to continue and "
+                  "lose any changes made when disconnected from the network\r\nor click on Cancel to close the program "
+                  "so you can find the file\r\nand move it to the folder\r\n\r\n"
+                      + commonFolder());
+        EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    }
+    MsgBoxScript boxes({vb::vbCancel});
+    EXPECT_THROW(frmSynchro w, vb::ProgramEnded);
+}
+
+// "LO" is used to the minute: a back-end row stamped 10:15:30 after a connection at
+// 10:15:42 counts as changed since, and the offline version does not overwrite it unasked.
+TEST_F(Synchro, TheLastConnectionIsReadToTheMinute)
+{
+    const long acme = addCompany(backEnd(), "Acme", Before);
+    goOffline(LO);
+    qv::StoreLastOnline(LO.addSecs(42));
+    backEnd().execute("UPDATE Company SET Town = 'Leeds', DTG = ? WHERE CompanyId = ?",
+                      {LO.addSecs(30), qlonglong(acme)});
+    offline().execute("UPDATE Company SET Town = 'York', DTG = ? WHERE CompanyId = ?", {After, qlonglong(acme)});
+    int asked = 0;
+    run([&](frmSynchro& w) {
+        ++asked;
+        w.cmdAccept[1]->click();
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(value(*std::make_unique<adodb::Connection>(backEnd()), "SELECT Town FROM Company").toString(), "Leeds");
+}
+
+TEST_F(Synchro, TheBarRunsToTheEndAndTheSecondContinueRecordsTheConnection)
+{
+    goOffline(LO);
+    vb::setFixedNow(QDateTime(QDate(2024, 3, 4), QTime(16, 20, 5)));
+    MsgBoxScript boxes;
+    frmSynchro w;
+    QList<int> values;
+    QObject::connect(w.barProgress, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    w.cmdContinue->click();
+    EXPECT_EQ(values.first(), 1);
+    EXPECT_EQ(values.last(), 100);
+    EXPECT_EQ(w.lblTable->text(), "\r\n\r\nSynchronisation now complete");
+    EXPECT_TRUE(w.cmdContinue->isVisibleTo(&w));
+    EXPECT_FALSE(w.cmdExit->isVisibleTo(&w));
+    EXPECT_FALSE(w.cmdAccept[2]->isVisibleTo(&w));
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    vb::setFixedNow(QDateTime(QDate(2024, 3, 4), QTime(16, 25, 0)));
+    w.cmdContinue->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+    EXPECT_EQ(qv::LastOnlineSetting(), QDateTime(QDate(2024, 3, 4), QTime(16, 25)));
+    EXPECT_FALSE(QFileInfo::exists(baseFile()));
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+// A step that fails leaves the work to the next start: it says so, offers Exit only, and
+// keeps "LW", the journal not yet replayed and the merge base.
+TEST_F(Synchro, ARunWithAFailedStepOffersExitOnlyAndKeepsItsWork)
+{
+    goOffline(LO);
+    journal(offline(), "Diary", "KeyId", "Anna1");
+    offline().execute("DROP TABLE Reminders");
+    MsgBoxScript boxes;
+    frmSynchro w;
+    w.cmdContinue->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().prompt.endsWith(" in procedure UpdateOnlineFile"));
+    EXPECT_TRUE(w.lblTable->text().startsWith("Synchronisation could not be completed."));
+    EXPECT_FALSE(w.cmdContinue->isVisibleTo(&w));
+    EXPECT_TRUE(w.cmdExit->isVisibleTo(&w));
+    EXPECT_THROW(w.cmdExit->click(), vb::ProgramEnded);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    EXPECT_TRUE(QFileInfo::exists(baseFile()));
+}
+
+// ---- Replay of the journal ----------------------------------------------------------------
+
+TEST_F(Synchro, TheJournalIsReplayedRowByRowByItsOwnChangeTime)
+{
+    adodb::Connection on = backEnd();
+    const long keep = addCompany(on, "Kept By Contact", Before);
+    const long edited = addCompany(on, "Edited There", Before);
+    const long gone = addCompany(on, "Gone", Before);
+    const long callKept = addCall(on, keep, "edited call", Before);
+    const long callGone = addCall(on, keep, "plain call", Before);
+    on.execute("INSERT INTO CompanyContacts (CompanyId, LastName, DTG) VALUES (?, 'Ames', ?)", {qlonglong(keep), Before});
+    on.execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (1, ?, 'C1')", {qlonglong(gone)});
+    for (const char* key : {"O'Brien12AB", "12345", "Empty9"})
+        on.execute("INSERT INTO Diary (KeyId, Who, DTG) VALUES (?, 'Anna', ?)", {key, QString(key) == "Empty9" ? QVariant() : QVariant(Before)});
+    goOffline(LO);
+    // Changes in the back end after the last connection.
+    on.execute("UPDATE CompanyContacts SET FirstName = 'Al', DTG = ? WHERE CompanyId = ?", {After, qlonglong(keep)});
+    on.execute("UPDATE Company SET Town = 'Leeds', DTG = ? WHERE CompanyId = ?", {After, qlonglong(edited)});
+    on.execute("UPDATE Calls SET Notes = 'more', DTG = ? WHERE CallId = ?", {After, qlonglong(callKept)});
+    adodb::Connection off = offline();
+    const struct {
+        const char* table;
+        const char* field;
+        QString id;
+    } rows[] = {
+        {"Company", "CompanyId", QString::number(keep)},   // a contact changed there: withdrawn, first box
+        {"Company", "CompanyId", QString::number(edited)}, // changed there itself: kept, second box
+        {"Company", "CompanyId", QString::number(gone)},   // unchanged: deleted with its mail shots
+        {"Calls", "CallId", QString::number(callKept)},    // changed there: kept without a word
+        {"Calls", "CallId", QString::number(callGone)},    // unchanged: deleted
+        {"Calls", "CallId", "99999"},                      // gone on both sides: dropped
+        {"Diary", "KeyId", "O'Brien12AB"},                 // a key with an apostrophe
+        {"Diary", "KeyId", "12345"},                       // digits only, a text key all the same
+        {"Diary", "KeyId", "Empty9"},                      // no change time: unchanged
+        {"Company; DROP TABLE Company", "CompanyId", "1"}, // not a deletion the journal may hold
+    };
+    for (const auto& r : rows)
+        journal(off, r.table, r.field, r.id);
+    MsgBoxScript boxes;
+    run();
+    const auto exists = [&](const QString& sql, const QVariant& key) { return count(on, sql, {key}) == 1; };
+    EXPECT_TRUE(exists("SELECT * FROM Company WHERE CompanyId = ?", qlonglong(keep)));
+    EXPECT_TRUE(exists("SELECT * FROM Company WHERE CompanyId = ?", qlonglong(edited)));
+    EXPECT_FALSE(exists("SELECT * FROM Company WHERE CompanyId = ?", qlonglong(gone)));
+    EXPECT_EQ(count(on, "SELECT * FROM MailingDetails"), 0);
+    EXPECT_TRUE(exists("SELECT * FROM Calls WHERE CallId = ?", qlonglong(callKept)));
+    EXPECT_FALSE(exists("SELECT * FROM Calls WHERE CallId = ?", qlonglong(callGone)));
+    EXPECT_EQ(count(on, "SELECT * FROM Diary"), 0);
+    EXPECT_EQ(count(off, "SELECT * FROM OfflineDel"), 0);
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.shown()[0].title, "Company Deletion Cancelled");
+    EXPECT_EQ(boxes.shown()[0].buttons, vb::vbInformation);
+    EXPECT_EQ(boxes.shown()[0].prompt, "The company record for Kept By Contact\r\nthat you deleted while disconnected "
+                                       "from the network \r\nwas modified by another person. This company record "
+                                       "will\r\nnot now be deleted and will be reinstated.");
+    EXPECT_EQ(boxes.shown()[1].prompt, "The company record for Edited There\r\nthat you deleted while disconnected "
+                                       "from the network \r\nwas modified by another person. This company record "
+                                       "will\r\nnot be deleted and will be reinstated");
+}
+
+// ---- Copies, displays and answers ---------------------------------------------------------
+
+TEST_F(Synchro, ACompanyAddedOfflineUnderATakenReferenceIsRenamedAndTakesItsCalls)
+{
+    goOffline(LO);
+    addCompany(backEnd(), "There", After, "57");
+    const long mine = addCompany(offline(), "Mine", After, "57");
+    addCall(offline(), mine, "my call", After);
+    MsgBoxScript boxes;
+    run();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Duplicate Reference Detected");
+    adodb::Connection on = backEnd();
+    const QString reference = value(on, "SELECT Reference FROM Company WHERE Company = 'Mine'").toString();
+    ASSERT_TRUE(reference.startsWith("57DSCNCT"));
+    const int n = reference.mid(8).toInt();
+    EXPECT_TRUE(n >= 0 && n <= 30);
+    EXPECT_TRUE(boxes.last().prompt.contains("\r\n\r\n" + reference + "\r\n\r\n"));
+    EXPECT_EQ(value(on, "SELECT Company FROM Company c JOIN Calls k ON k.CompanyId = c.CompanyId WHERE k.Subject = 'my call'")
+                  .toString(),
+              "Mine");
+}
+
+TEST_F(Synchro, AnAppointmentWithoutKeyGetsAGeneratedOneAndADeletedUserFieldIsReported)
+{
+    adodb::Connection on = backEnd();
+    on.execute("ALTER TABLE Company ADD Sector varchar(255)");
+    const long acme = addCompany(on, "Acme", Before);
+    goOffline(LO);
+    on.execute("ALTER TABLE Company DROP COLUMN Sector");
+    adodb::Connection off = offline();
+    off.execute("UPDATE Company SET Sector = 'Retail', Town = 'Hull', DTG = ? WHERE CompanyId = ?", {After, qlonglong(acme)});
+    off.execute("CREATE TABLE DiaryCopy AS SELECT * FROM Diary");
+    // A row without its key, as an older offline copy could hold one.
+    off.execute("DROP TABLE Diary");
+    off.execute("CREATE TABLE Diary (KeyId VARCHAR(100), StartTime INTEGER, EndTime INTEGER, Detail VARCHAR(255), "
+                "[Date] DATETIME, Who VARCHAR(255), RepeatId VARCHAR(100), Location VARCHAR(255), AllDay INTEGER, "
+                "PrivateAppt INTEGER, DTG DATETIME)");
+    off.execute("INSERT INTO Diary (Who, Detail, DTG) VALUES ('Anna', 'no key', ?)", {After});
+    MsgBoxScript boxes;
+    run();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Extra Field Deleted");
+    EXPECT_EQ(boxes.last().prompt, "Since you last synchronised, the extra field entitled Sector has been deleted by "
+                                   "another user in the network data file. As a result, any data you saved in that "
+                                   "field while disconnected has been lost.");
+    EXPECT_EQ(value(on, "SELECT Town FROM Company").toString(), "Hull");
+    EXPECT_TRUE(value(on, "SELECT KeyId FROM Diary WHERE Detail = 'no key'").toString().startsWith("Anna"));
+}
+
+TEST_F(Synchro, ACallOfACompanyDeletedThereBringsTheCompanyBackWithItsCalls)
+{
+    adodb::Connection on = backEnd();
+    const long acme = addCompany(on, "Acme", Before);
+    const long first = addCall(on, acme, "first", Before);
+    addCall(on, acme, "second", Before);
+    goOffline(LO);
+    on.execute("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(acme)});
+    offline().execute("UPDATE Calls SET Notes = 'changed', DTG = ? WHERE CallId = ?", {After, qlonglong(first)});
+    MsgBoxScript boxes;
+    run();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Company Deletion Cancelled");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("The company record for Acme\r\nthat you modified while disconnected"));
+    EXPECT_EQ(count(on, "SELECT * FROM Company WHERE Company = 'Acme'"), 1);
+    const QVariant newKey = value(on, "SELECT CompanyId FROM Company WHERE Company = 'Acme'");
+    EXPECT_NE(newKey.toInt(), acme);
+    EXPECT_EQ(count(on, "SELECT * FROM Calls WHERE CompanyId = ?", {newKey}), 2);
+    EXPECT_EQ(value(on, "SELECT Notes FROM Calls WHERE Subject = 'first'").toString(), "changed");
+}
+
+// The captions of the answers, from the situation text; "Keep both" takes two clicks when
+// the situation text is hidden.
+TEST_F(Synchro, TheAnswersAreWordedByTheSituation)
+{
+    frmSynchro::setChoiceHook([](frmSynchro& w) { w.cmdAccept[1]->click(); });
+    MsgBoxScript boxes;
+    goOffline(LO);
+    frmSynchro w;
+    const struct {
+        QString situation;
+        bool keepBoth;
+        QString zero;
+    } cases[] = {
+        {"New company details have been added", true, "&Keep my version only and delete the main information"},
+        {"Both Ways Ltd", false, "&Keep my version instead and update the main information"},
+        {"Acme", false, "&Keep my version and update the main information"},
+    };
+    for (const auto& c : cases) {
+        w.lblComp->setText(c.situation);
+        QString version;
+        frmSynchro::setChoiceHook([&](frmSynchro& f) {
+            EXPECT_EQ(f.cmdAccept[2]->isVisibleTo(&f), c.keepBoth) << c.situation.toStdString();
+            EXPECT_EQ(f.cmdAccept[0]->text(), c.zero);
+            EXPECT_EQ(f.cmdAccept[1]->text(), "Keep the main information as it is and &delete my version");
+            EXPECT_FALSE(f.cmdContinue->isVisibleTo(&f));
+            EXPECT_FALSE(f.cmdExit->isVisibleTo(&f));
+            f.cmdAccept[1]->click();
+        });
+        w.ShowTheControls(version);
+        EXPECT_EQ(version, "version");
+        EXPECT_EQ(w.mintChoice, 1);
+        EXPECT_TRUE(w.barProgress->isVisibleTo(&w));
+        EXPECT_FALSE(w.cmdAccept[0]->isVisibleTo(&w));
+    }
+    w.lblComp->setText("New company details");
+    w.lblComp->hide();
+    frmSynchro::setChoiceHook([](frmSynchro& f) {
+        f.cmdAccept[2]->click();
+        EXPECT_FALSE(f.mblnChoiceMade);
+        EXPECT_TRUE(f.lblComp->isVisibleTo(&f));
+        f.cmdAccept[2]->click();
+        EXPECT_TRUE(f.mblnChoiceMade);
+    });
+    QString version = "copy";
+    w.ShowTheControls(version);
+    EXPECT_EQ(w.mintChoice, 2);
+    EXPECT_FALSE(w.mblnChoiceMade);
+}
+
+// A company added on both sides under one key: asked under the "New " caption when the
+// names are alike apart from case; kept twice without asking when they differ.
+TEST_F(Synchro, ACompanyAddedOnBothSidesUnderOneKey)
+{
+    for (const bool alike : {true, false}) {
+        SCOPED_TRACE(alike);
+        adodb::Connection on = backEnd();
+        on.execute("DELETE FROM Company");
+        goOffline(LO);
+        addCompany(on, "Acme Ltd", After, "A");
+        addCompany(offline(), alike ? "ACME LTD" : "Other Co", After, "B");
+        QString caption;
+        run([&](frmSynchro& w) {
+            caption = w.lblComp->text();
+            EXPECT_EQ(w.txtOffline->toPlainText(), "Company Name: ACME LTD\nReference: B\nCompany: ACME LTD\n\n   ");
+            w.cmdAccept[0]->click();
+        });
+        if (alike) {
+            EXPECT_EQ(caption, "New company details have been added to your disconnected data and to the main data. "
+                               "Only accept both versions if the company name is different otherwise you may "
+                               "inadvertantly create 2 separate entries for the same company.");
+            EXPECT_EQ(value(on, "SELECT Company FROM Company").toString(), "ACME LTD");
+            EXPECT_EQ(value(on, "SELECT Reference FROM Company").toString(), "A");
+        } else {
+            EXPECT_EQ(count(on, "SELECT * FROM Company"), 2);
+        }
+    }
+}
+
+TEST_F(Synchro, TheSummariesOfCallsRequestsAppointmentsAndTasks)
+{
+    adodb::Connection on = backEnd();
+    const long acme = addCompany(on, "", Before);
+    on.execute("INSERT INTO Calls (CompanyId, CallDate, Subject, Who, Inbound, Actioned, DTG) "
+               "VALUES (?, ?, 'Quote', 'Anna', '1', -1, ?)", {qlonglong(acme), QDate(2024, 2, 5), Before});
+    on.execute("INSERT INTO Requests (CompanyId, [Date], Subject, Actioned, DTG) VALUES (?, ?, 'Brochure', 0, ?)",
+               {qlonglong(acme), QDate(2024, 2, 6), Before});
+    on.execute("INSERT INTO Diary (KeyId, StartTime, EndTime, Detail, [Date], Who, Location, AllDay, DTG) "
+               "VALUES ('Anna1', 540, 600, 'Visit', ?, 'Anna', 'Leeds', 0, ?)", {QDate(2024, 3, 8), Before});
+    on.execute("INSERT INTO Tasks (KeyId, Item, Extra, Priority, Who, Completed, Agreed, DTG) "
+               "VALUES ('Anna2', 'Ring', 'soon', 'High', 'Anna', '0', NULL, ?)", {Before});
+    goOffline(LO);
+    adodb::Connection off = offline();
+    for (const char* sql : {"UPDATE Calls SET Notes = ?, DTG = ?", "UPDATE Requests SET Notes = ?, DTG = ?",
+                            "UPDATE Diary SET Location = ?, DTG = ?", "UPDATE Tasks SET Extra = ?, DTG = ?"}) {
+        off.execute(sql, {"mine", After});
+        on.execute(sql, {"theirs", After});
+    }
+    off.execute("UPDATE Diary SET AllDay = 1");
+    QStringList shown;
+    run([&](frmSynchro& w) {
+        shown << w.lblComp->text() + "|" + w.txtOffline->toPlainText() + "|" + w.txtOnline->toPlainText();
+        w.cmdAccept[1]->click();
+    });
+    ASSERT_EQ(shown.size(), 4);
+    const QString date = [](int d) { return QLocale::system().toString(QDate(2024, 2, d), qv::ShortDateFormat()); }(5);
+    EXPECT_EQ(shown[0], "Not recorded|Date: " + date + ", Time: \nOutbound?: Yes\nTaken/Made by: Anna\nSubject: Quote\n"
+                        "Notes: mine\nActioned: Yes|Date: " + date + ", Time: \nOutbound?: Yes\nTaken/Made by: Anna\n"
+                        "Subject: Quote\nNotes: theirs\nActioned: Yes");
+    const QString rdate = QLocale::system().toString(QDate(2024, 2, 6), qv::ShortDateFormat());
+    EXPECT_TRUE(shown[1].endsWith("|Date: " + rdate + ", Time: \nSubject: Brochure\nNotes: theirs\nActioned: No"));
+    const QString ddate = QLocale::system().toString(QDate(2024, 3, 8), qv::ShortDateFormat());
+    EXPECT_TRUE(shown[2].endsWith("|Date: " + ddate + " - All Day\nLocation: theirs\nDetail: Visit\nfor Anna"))
+        << shown[2].toStdString();
+    EXPECT_TRUE(shown[3].endsWith("|Task: Ring\ntheirs\nAllocated to: Anna\nPriority: High\nNot Agreed\nNot completed"));
+}
+
+} // namespace
