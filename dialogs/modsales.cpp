@@ -241,18 +241,19 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
         }
         auto* past = frm.findChild<QRadioButton*>(QStringLiteral("optData(1)"));
         const SalesPeriod period = ChartPeriod(vb::Date(), past && past->isChecked());
-        // The period's dates are bound values.
-        QString sql = QStringLiteral("SELECT * FROM Sales WHERE ") + strFilter + selection
+        // The period's dates are bound values. The back end totals each sale date, so a
+        // chart of every company reads a row per day rather than a row per sale.
+        QString sql = QStringLiteral("SELECT SaleDate, SUM(SaleAmount) AS SaleTotal FROM Sales WHERE ") + strFilter + selection
             + (period.pastYear ? QStringLiteral("SaleDate >= ? AND SaleDate <= ?") : QStringLiteral("SaleDate > ? AND SaleDate <= ?"))
-            + QStringLiteral(" ORDER BY SaleDate ASC");
+            + QStringLiteral(" GROUP BY SaleDate");
         if (allCompanies && !selection.isEmpty()) {
             // Identifiers only: the text inside quoted values stays as it is.
             QString rewritten;
             bool quoted = false;
             qsizetype start = 0;
             const auto rewrite = [](QString part) {
-                part.replace(QStringLiteral("* FROM Sales"),
-                             QStringLiteral("Company.*, Sales.* FROM Company INNER JOIN Sales ON Company.CompanyId = Sales.SaleCompanyId"));
+                part.replace(QStringLiteral(" FROM Sales "),
+                             QStringLiteral(" FROM Company INNER JOIN Sales ON Company.CompanyId = Sales.SaleCompanyId "));
                 part.replace(QStringLiteral(" CompanyId"), QStringLiteral(" Company.CompanyId"));
                 part.replace(QStringLiteral("(CompanyId"), QStringLiteral("(Company.CompanyId"));
                 part.replace(QStringLiteral("Who"), QStringLiteral("Sales.Who"));
@@ -284,8 +285,8 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
                 return;
             }
             for (; !rs.eof(); rs.moveNext()) {
-                const QVariant amount = rs.fields(QStringLiteral("SaleAmount")).value();
-                const int i = period.bucketOf(dateOf(rs.fields(QStringLiteral("SaleDate")).value()));
+                const QVariant amount = rs.fields(1).value();
+                const int i = period.bucketOf(dateOf(rs.fields(0).value()));
                 if (!amount.isNull() && i >= 1 && i <= period.span)
                     buckets[i] += amount.value<adodb::Currency>();
             }

@@ -85,10 +85,10 @@ void Chart2d1_DblClick()
     }
 }
 
-void Chart2d1_MouseUp(int button, int, int, int)
+void Chart2d1_MouseUp(int button, int, int x, int y)
 {
     if (button == 2)
-        main().barMenu->band(QStringLiteral("miChart")).popUp();
+        main().barMenu->band(QStringLiteral("miChart")).popUp(main().Chart2d1->mapToGlobal(QPoint(x, y)));
 }
 
 void cmdAllChart_Click()

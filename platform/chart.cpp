@@ -15,7 +15,39 @@ namespace vb {
 
 Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
 {
-    m_view = new QChartView(new QChart, this);
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(4, 4, 4, 36));
+    m_xAxis = new QBarCategoryAxis;
+    m_yAxis = new QValueAxis;
+    m_yAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_xValues = new QValueAxis;
+    m_xValues->setVisible(false);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_chart->addAxis(m_xValues, Qt::AlignTop);
+    m_set = new QBarSet(QString());
+    m_bars = new QBarSeries;
+    m_bars->append(m_set);
+    m_line = new QLineSeries;
+    m_marks = new QScatterSeries;
+    m_marks->setMarkerSize(7);
+    m_chart->addSeries(m_bars);
+    m_bars->attachAxis(m_xAxis);
+    m_bars->attachAxis(m_yAxis);
+    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_line), static_cast<QAbstractSeries*>(m_marks)}) {
+        m_chart->addSeries(s);
+        s->attachAxis(m_xValues);
+        s->attachAxis(m_yAxis);
+    }
+    // The footer as the chart's own text under the plot.
+    m_footer = new QGraphicsTextItem(m_chart);
+    connect(m_chart, &QChart::geometryChanged, this, [this] {
+        m_footer->setTextWidth(m_chart->size().width());
+        m_footer->setPos(0, m_chart->size().height() - m_footer->boundingRect().height());
+    });
+
+    m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setInteractive(false);
     auto* layout = new QVBoxLayout(this);
@@ -27,84 +59,57 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
 
 void Chart2D::refresh()
 {
-    auto* chart = new QChart;
-    chart->legend()->hide();
     QFont header = font();
     header.setPointSize(headerSize);
     header.setBold(headerBold);
-    chart->setTitleFont(header);
+    m_chart->setTitleFont(header);
     // The header above the plot and the footer below it, each of two lines.
     QString title = headerText;
     title.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    QString footer = footerText;
-    footer.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    chart->setTitle(title);
+    m_chart->setTitle(title);
 
-    auto* xAxis = new QBarCategoryAxis;
-    xAxis->append(pointLabels);
-    xAxis->setTitleText(xTitle);
-    xAxis->setLabelsAngle(-xLabelAngle);
-    auto* yAxis = new QValueAxis;
-    yAxis->setTitleText(yTitle);
-    yAxis->setLabelFormat(QStringLiteral("%.0f"));
+    if (m_xAxis->categories() != pointLabels)
+        m_xAxis->setCategories(pointLabels);
+    m_xAxis->setTitleText(xTitle);
+    m_xAxis->setLabelsAngle(-xLabelAngle);
+    m_yAxis->setTitleText(yTitle);
     double top = 0;
     for (double y : points)
         top = qMax(top, y);
-    yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    if (chartType == 2) {
-        auto* set = new QBarSet(QString());
-        set->setColor(lineColor);
-        set->setBorderColor(symbolColor);
-        for (double y : points)
-            set->append(y);
-        auto* bars = new QBarSeries;
-        bars->append(set);
-        chart->addSeries(bars);
-        bars->attachAxis(xAxis);
-        bars->attachAxis(yAxis);
-    } else {
-        // A line through the points, marked at each point; x runs 0 .. n-1 over the categories.
-        auto* line = new QLineSeries;
-        auto* marks = new QScatterSeries;
-        line->setColor(lineColor);
-        marks->setColor(symbolColor);
-        marks->setMarkerSize(7);
-        for (int k = 0; k < points.size(); ++k) {
-            line->append(k, points[k]);
-            marks->append(k, points[k]);
-        }
-        chart->addSeries(line);
-        chart->addSeries(marks);
-        auto* xValues = new QValueAxis;
-        xValues->setRange(-0.5, points.size() - 0.5);
-        xValues->setVisible(false);
-        chart->addAxis(xValues, Qt::AlignTop);
-        for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(line), static_cast<QAbstractSeries*>(marks)}) {
-            s->attachAxis(xValues);
-            s->attachAxis(yAxis);
-        }
+    m_yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
+
+    const bool bars = chartType == 2;
+    m_set->setColor(lineColor);
+    m_set->setBorderColor(symbolColor);
+    m_set->remove(0, m_set->count());
+    if (bars)
+        m_set->append(QList<qreal>(points.begin(), points.end()));
+    m_line->setColor(lineColor);
+    m_marks->setColor(symbolColor);
+    QList<QPointF> xy;
+    if (!bars) {
+        xy.reserve(points.size());
+        for (int k = 0; k < points.size(); ++k)
+            xy << QPointF(k, points[k]);
     }
-    QChart* old = m_view->chart();
-    m_view->setChart(chart);
-    delete old;
+    m_line->replace(xy);
+    m_marks->replace(xy);
+    m_xValues->setRange(-0.5, points.size() - 0.5);
+    m_bars->setVisible(bars);
+    m_line->setVisible(!bars);
+    m_marks->setVisible(!bars);
+
     setToolTip(QString());
     m_view->setToolTip(footerText);
-    // The footer as the chart's own text under the plot.
-    chart->setMargins(QMargins(4, 4, 4, 36));
-    auto* footerItem = new QGraphicsTextItem(chart);
     QFont ff = font();
     ff.setPointSize(footerSize);
     ff.setBold(footerBold);
-    footerItem->setFont(ff);
-    footerItem->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
-    const auto place = [chart, footerItem] {
-        footerItem->setTextWidth(chart->size().width());
-        footerItem->setPos(0, chart->size().height() - footerItem->boundingRect().height());
-    };
-    connect(chart, &QChart::geometryChanged, footerItem, place);
-    place();
+    QString footer = footerText;
+    footer.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    m_footer->setFont(ff);
+    m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
+    m_footer->setTextWidth(m_chart->size().width());
+    m_footer->setPos(0, m_chart->size().height() - m_footer->boundingRect().height());
 }
 
 QImage Chart2D::image()
@@ -128,7 +133,9 @@ bool Chart2D::eventFilter(QObject* watched, QEvent* event)
             shift |= 2;
         if (e->modifiers() & Qt::AltModifier)
             shift |= 4;
-        emit MouseUp(button, shift, int(e->position().x()), int(e->position().y()));
+        // The position on the chart itself, whichever of its parts was under the mouse.
+        const QPoint at = static_cast<QWidget*>(watched)->mapTo(this, e->position().toPoint());
+        emit MouseUp(button, shift, at.x(), at.y());
         return false;
     }
     return QWidget::eventFilter(watched, event);

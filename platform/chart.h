@@ -12,7 +12,15 @@
 #include <QStringList>
 #include <QWidget>
 
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QChart;
 class QChartView;
+class QGraphicsTextItem;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 
 namespace vb {
 
@@ -52,7 +60,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One chart, its axes and both kinds of series, made once; a refresh changes their
+    // values and shows the series of the chart type.
     QChartView* m_view;
+    QChart* m_chart;
+    QBarCategoryAxis* m_xAxis;
+    QValueAxis* m_yAxis;
+    QValueAxis* m_xValues;   // the line's hidden x axis, 0 .. n-1 over the categories
+    QBarSeries* m_bars;
+    QBarSet* m_set;
+    QLineSeries* m_line;
+    QScatterSeries* m_marks;
+    QGraphicsTextItem* m_footer;
 };
 
 } // namespace vb

@@ -8,12 +8,16 @@
 #include "mainwindow/searchmode.h"
 #include "platform/chart.h"
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 #include "startup/settingkeys.h"
 #include "testsupport/dialogscript.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace qvtest;
 
@@ -222,6 +226,23 @@ TEST_F(SalesPage, TheRightButtonAlonePopsTheChartMenuAndColourCancelChangesNothi
 {
     sale("K1", {2024, 3, 1}, "5");
     frmCompanies& w = onSalesPage({2024, 3, 15});
+    w.show();
+    auto* menu = static_cast<QMenu*>(w.barMenu->band("miChart").widget());
+    // A button released over the plot, as the user clicks on it.
+    auto* plot = w.Chart2d1->findChild<QAbstractScrollArea*>()->viewport();
+    const QPoint at(40, 30);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+        QTest::mouseRelease(plot, button, {}, at);
+        EXPECT_FALSE(menu->isVisible()) << button;
+    }
+    QTest::mouseRelease(plot, Qt::RightButton, {}, at);
+    ASSERT_TRUE(menu->isVisible());
+    // Under the pointer (moved left only as far as the screen's edge needs).
+    const QPoint pointer = plot->mapToGlobal(at);
+    EXPECT_EQ(menu->geometry().top(), pointer.y());
+    EXPECT_TRUE(menu->geometry().contains(pointer)) << menu->geometry().left() << " " << pointer.x();
+    menu->hide();
+
     const QColor before = w.Chart2d1->lineColor;
     {
         DialogScript dialogs;
