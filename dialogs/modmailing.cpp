@@ -228,6 +228,9 @@ bool frmMailShot::Open()
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure Form_Activate of Form %3").arg(e.number()).arg(e.description(), objectName()));
         return !Tag.isEmpty() ? false : true;
     }
+    // Room for the texts set above, the wrapped first line too.
+    if (const int h = heightForWidth(width()); h > height())
+        resize(width(), h);
     txtSubject->setFocus();
     return true;
 }
@@ -422,6 +425,8 @@ frmDeleteMailShots::frmDeleteMailShots(QWidget* parent) : QDialog(parent)
     ctDeleteMail = named(new vb::GridList(this), "ctDeleteMail");
     ctDeleteMail->setColumnCount(2);
     ctDeleteMail->setColumnHeading(1, QStringLiteral("Date"));
+    // The date column as wide as a long date, the details the rest of the list.
+    ctDeleteMail->setColumnWidths({170, 310});
     layout->addWidget(ctDeleteMail, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -425,7 +425,7 @@ void frmCompanies::designSales(QWidget* page)
     sortRow->addWidget(lblSort);
     sortRow->addWidget(cmdSort);
     left->addLayout(sortRow);
-    layout->addLayout(left, 1);
+    layout->addLayout(left, 3);
 
     auto* right = new QVBoxLayout;
     // The no-data label lies under the chart, which covers it while shown.
@@ -461,7 +461,8 @@ void frmCompanies::designSales(QWidget* page)
     cmdAllChart = named(new QPushButton(QStringLiteral("Show All Chart"), page), QStringLiteral("cmdAllChart"));
     right->addWidget(cmdAllChart);
     right->addStretch();
-    layout->addLayout(right);
+    // The chart shares the page with the list, room for its turned month names.
+    layout->addLayout(right, 2);
     // The sales list starts in date order (sort column 1, ascending).
     ctSales->setColumnSortsByValue(2, true);
     ctSales->setProperty("SortDirection", 0);

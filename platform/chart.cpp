@@ -19,6 +19,7 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 36));
     m_xAxis = new QBarCategoryAxis;
+    m_xAxis->setTruncateLabels(false);   // whole month names, turned, however narrow the bars
     m_yAxis = new QValueAxis;
     m_yAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_xValues = new QValueAxis;
@@ -77,6 +78,7 @@ void Chart2D::refresh()
     for (double y : points)
         top = qMax(top, y);
     m_yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
+    m_yAxis->applyNiceNumbers();   // round steps on the value axis
 
     const bool bars = chartType == 2;
     m_set->setColor(lineColor);

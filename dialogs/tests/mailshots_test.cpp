@@ -8,6 +8,7 @@
 
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QTest>
 
 using namespace qvtest;
@@ -136,6 +137,9 @@ TEST_F(MailShots, ACampaignRefusesTheBackslashAndRetriesClashingKeysUpToItsLimit
     ModalScript dialogs;
     dialogs.expect("frmMailingCampaign", [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Record Mail Shot Details");
+        // The first line wraps onto a second and shows whole.
+        auto* info = child<QLabel>(d, "lblMailShotInfo");
+        EXPECT_GE(info->height(), info->heightForWidth(info->width()));
         MsgBoxScript boxes;
         QTest::keyClicks(child<QLineEdit>(d, "txtSubject"), "News\\");
         ASSERT_EQ(boxes.count(), 1);
