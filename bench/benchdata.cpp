@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -106,6 +107,35 @@ QString dataFileWithCompanies(int companies)
     sqlite3_close(db);
     made.insert(companies, path);
     return path;
+}
+
+QString copyOfDataFileWithCompanies(int companies)
+{
+    const QString path = blankDataFile();
+    QFile::remove(path);
+    QFile::copy(dataFileWithCompanies(companies), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void execSql(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, err);
+        std::abort();
+    }
+}
+
+int readAllRows(sqlite3_stmt* st)
+{
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        ++rows;
+    }
+    return rows;
 }
 
 void prepareProgram()

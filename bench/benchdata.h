@@ -5,6 +5,8 @@
 #include <QString>
 
 class frmCompanies;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qvbench {
 
@@ -13,6 +15,13 @@ QString blankDataFile();
 // A data file holding `companies` companies with realistic names, towns and notes;
 // the same file is handed out again for the same count within one run.
 QString dataFileWithCompanies(int companies);
+// A copy of the file of that many companies, of its own, to add rows to.
+QString copyOfDataFileWithCompanies(int companies);
+// Runs a statement with the SQLite C API; a failure ends the run.
+void execSql(sqlite3* db, const char* sql);
+// Steps a statement to its end, every column of every row read as text, as a list fill
+// reads it; returns the rows.
+int readAllRows(sqlite3_stmt* st);
 // The connection string of the data layer for a data file.
 QString connectionString(const QString& path);
 

@@ -18,7 +18,6 @@
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 
-#include <QFile>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -39,28 +38,16 @@ const char* const kSurnames[] = {"Smith", "Jones", "Taylor", "Brown", "Wilson", 
                                  "Walker", "Wright", "Hughes", "Green", "Hall", "Wood", "Harris", "Clarke"};
 const char* const kFirstNames[] = {"Ann", "Bob", "Cath", "Dev", "Eve", "Finn", "Gail", "Hugh"};
 
-void exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        std::abort();
-    }
-}
-
 // The companies of the shared file with their contacts and duplicated names, made once.
 QString contactsDataFile()
 {
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = blankDataFile();
-    QFile::remove(path);
-    QFile::copy(dataFileWithCompanies(kCompanies), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    path = copyOfDataFileWithCompanies(kCompanies);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    exec(db, "BEGIN");
+    execSql(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, JobTitle, BusinessPhone, "
@@ -94,8 +81,8 @@ QString contactsDataFile()
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    exec(db, "COMMIT");
-    exec(db, "ANALYZE");
+    execSql(db, "COMMIT");
+    execSql(db, "ANALYZE");
     sqlite3_close(db);
     return path;
 }
@@ -128,12 +115,7 @@ int readRows(sqlite3* db, const char* sql, int key = 0)
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (key)
         sqlite3_bind_int(st, 1, key);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-        ++rows;
-    }
+    const int rows = readAllRows(st);
     sqlite3_finalize(st);
     return rows;
 }

@@ -22,7 +22,6 @@
 #include "startup/modglobals.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
@@ -41,15 +40,6 @@ constexpr int kMailings = 1000;
 constexpr int kDaysBack = 3 * 365;
 constexpr int kCompany = 54321;   // the company whose lists are filled
 
-void exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        std::abort();
-    }
-}
-
 QByteArray iso(const QDate& d)
 {
     return d.toString(Qt::ISODate).toUtf8();
@@ -61,13 +51,10 @@ QString salesDataFile()
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = blankDataFile();
-    QFile::remove(path);
-    QFile::copy(dataFileWithCompanies(kCompanies), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    path = copyOfDataFileWithCompanies(kCompanies);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    exec(db, "BEGIN");
+    execSql(db, "BEGIN");
     const QDate today = QDate::currentDate();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
@@ -119,8 +106,8 @@ QString salesDataFile()
         }
     }
     sqlite3_finalize(st);
-    exec(db, "COMMIT");
-    exec(db, "ANALYZE");
+    execSql(db, "COMMIT");
+    execSql(db, "ANALYZE");
     sqlite3_close(db);
     return path;
 }
@@ -138,18 +125,6 @@ sqlite3* openRaw()
     sqlite3* db = nullptr;
     sqlite3_open_v2(salesDataFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     return db;
-}
-
-// Reads every column of every row as text, as a list fill does.
-int readRows(sqlite3_stmt* st)
-{
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-        ++rows;
-    }
-    return rows;
 }
 
 // The past year's totals per sale date of a statement summed by month, every column read
@@ -192,7 +167,7 @@ void BM_ShowSalesData_RawSqlite(benchmark::State& state)
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM Sales WHERE SaleCompanyId = ? ORDER BY SaleDate DESC", -1, &st, nullptr);
         sqlite3_bind_int(st, 1, kCompany);
-        benchmark::DoNotOptimize(readRows(st));
+        benchmark::DoNotOptimize(readAllRows(st));
         sqlite3_finalize(st);
         sqlite3_prepare_v2(db,
                            "SELECT SaleDate, SUM(SaleAmount) FROM Sales WHERE SaleCompanyId = ? AND SaleDate >= ? AND SaleDate <= ? "
@@ -263,7 +238,7 @@ void BM_ShowMailingData_RawSqlite(benchmark::State& state)
                            "WHERE MailingDetails.CompanyId = ? ORDER BY MailCampaign.MailDate DESC",
                            -1, &st, nullptr);
         sqlite3_bind_int(st, 1, kCompany);
-        benchmark::DoNotOptimize(readRows(st));
+        benchmark::DoNotOptimize(readAllRows(st));
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -290,13 +265,13 @@ void BM_FindNextMailingNumber_RawSqlite(benchmark::State& state)
     salesDataFile();
     for (auto _ : state) {
         sqlite3* db = openRaw();
-        exec(db, "BEGIN");
+        execSql(db, "BEGIN");
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &st, nullptr);
         sqlite3_step(st);
         benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + 1);
         sqlite3_finalize(st);
-        exec(db, "ROLLBACK");
+        execSql(db, "ROLLBACK");
         sqlite3_close(db);
     }
 }
