@@ -14,6 +14,9 @@
 namespace vb {
 class DayView;
 }
+namespace adodb {
+class Connection;
+}
 
 namespace qv {
 
@@ -90,6 +93,10 @@ QString ExtractUser(int intColumn);
 // intReminder is above 0. blnNew becomes False when an outside key of 38 characters or
 // more is found stored already and the save updates that row.
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder);
+// The same write on the caller's connection, inside the caller's transaction, so that many
+// items land together or not at all; failures are raised, not reported.
+void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho,
+                     int intReminder);
 // Saves the selected item when a change of it waits.
 void CheckSaveAppt();
 

@@ -12,13 +12,14 @@ namespace qv {
 
 using namespace diary;
 
-void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
+void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho,
+                     int intReminder)
 {
     vb::DayView& view = DayView();
     // A dialog's save gives the row the dialog's user; every other save the user of the
     // item's column.
     bool dialog = false;
-    for (const char* name : {"frmSingleAppt", "frmRepeatAppt", "frmAllDay", "frmMeeting"})
+    for (const char* name : {"frmSingleAppt", "frmRepeatAppt", "frmAllDay", "frmMeeting", "frmOutlookImport"})
         dialog = dialog || IsFormLoaded(QString::fromLatin1(name));
     DiaryRow row;
     row.start = qMax(0, view.ItemStart(intIndex));
@@ -32,39 +33,44 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
         row.who = strWho;
     gintDayStart = qMin(gintDayStart, view.ItemStart(intIndex));
     gintDayEnd = qMax(gintDayEnd, view.ItemEnd(intIndex));
+    QString key = vntKey;
+    bool updated = !blnNew;
+    if (blnNew) {
+        row.repeatId = gstrRepeatIdBase.isEmpty() ? QString() : gstrRepeatIdBase + gstrRepeatIdSuffix;
+        const QString prefix = glngApptContactId > 0 ? QString::number(glngApptContactId) + QStringLiteral("ZZZ") : QString();
+        if (vntKey.size() >= 38) {
+            // A key brought in from outside: stored already, its row is updated.
+            row.key = prefix + vntKey;
+            try {
+                InsertRow(cn, row);
+            } catch (const vb::VbError& e) {
+                if (!IsDuplicate(e))
+                    throw;
+                blnNew = false;
+                updated = true;
+            }
+        } else {
+            row.key = InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(strWho); });
+        }
+        key = row.key;
+        view.setItemKey(intIndex, key);
+    }
+    if (updated) {
+        row.key = key;
+        if (!UpdateRow(cn, row))
+            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                   "Requested operation requires a current record."));
+    }
+    if (intReminder > 0)
+        WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
+}
+
+void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
+{
     try {
         adodb::Connection cn = Open();
         cn.beginTrans();
-        QString key = vntKey;
-        bool updated = !blnNew;
-        if (blnNew) {
-            row.repeatId = gstrRepeatIdBase.isEmpty() ? QString() : gstrRepeatIdBase + gstrRepeatIdSuffix;
-            const QString prefix = glngApptContactId > 0 ? QString::number(glngApptContactId) + QStringLiteral("ZZZ") : QString();
-            if (vntKey.size() >= 38) {
-                // A key brought in from outside: stored already, its row is updated.
-                row.key = prefix + vntKey;
-                try {
-                    InsertRow(cn, row);
-                } catch (const vb::VbError& e) {
-                    if (!IsDuplicate(e))
-                        throw;
-                    blnNew = false;
-                    updated = true;
-                }
-            } else {
-                row.key = InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(strWho); });
-            }
-            key = row.key;
-            view.setItemKey(intIndex, key);
-        }
-        if (updated) {
-            row.key = key;
-            if (!UpdateRow(cn, row))
-                throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                                       "Requested operation requires a current record."));
-        }
-        if (intReminder > 0)
-            WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
+        SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
         cn.commitTrans();
         gblnApptChanged = false;
     } catch (const vb::VbError& e) {

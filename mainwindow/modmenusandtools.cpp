@@ -10,6 +10,7 @@
 #include "appointments/tasksorcalls.h"
 #include "customise/frmdiaryoptions.h"
 #include "exchange/filetools.h"
+#include "exchange/frmoutlookimport.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"

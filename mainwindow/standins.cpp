@@ -54,7 +54,5 @@ void mnuPrintChartAll() {}
 void mnuPrintChartCurrent() {}
 void ShowSalesPrint() {}
 
-void ShowOutlookImport() {}
-
 
 } // namespace qv

@@ -46,8 +46,5 @@ void mnuPrintChartAll();
 void mnuPrintChartCurrent();
 void ShowSalesPrint();                 // the sales print dialog, modeless
 
-// ---- Data exchange, data-file tools and bulk tools ---------------------------------------
-void ShowOutlookImport();              // nothing
-
 
 } // namespace qv

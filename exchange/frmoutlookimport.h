@@ -1,0 +1,60 @@
+#pragma once
+// "Import Appointments From Outlook": the appointments of a calendar file (.ics) that end
+// today or later become appointments of the current diary user, one per calendar date that
+// an appointment covers, with its reminder on the first of them. Each piece goes into the
+// main window's day view and is written from there by the diary store; every piece of one
+// import lands in one transaction, or none does.
+//
+// The window asks for the file while it loads; when that is cancelled, or the file cannot
+// be read, it unloads itself before it is shown (UnloadedWhileLoading), and the diary
+// command ends without a further message.
+
+#include "platform/calendarfile.h"
+#include "platform/commondialog.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace qv {
+
+// The diary command: the window modally; nothing when it unloaded itself while loading.
+void ShowOutlookImport();
+
+// The key of one piece: the entry id, "X", the user and the running number. A key that
+// would be shorter than 38 or longer than 100 characters (the stored keys' limits) is made
+// from the 40-hex SHA-1 of the entry id instead, so that an import of the same calendar
+// builds the same keys again.
+QString OutlookPieceKey(const QString& entryId, const QString& user, int number);
+
+// How far ahead the occurrences of a repeating appointment are imported: a year.
+constexpr int RepeatDaysAhead = 366;
+
+} // namespace qv
+
+class frmOutlookImport : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmOutlookImport(QWidget* parent = nullptr);
+    ~frmOutlookImport() override;
+
+    bool UnloadedWhileLoading() const { return m_unloadedWhileLoading; }
+
+    QLabel* lblImport;
+    QPushButton* cmdImport;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    vb::CommonDialog dlgCalendar;
+
+private:
+    void Form_Load();
+    void cmdImport_Click();
+    void cmdHelp_Click();
+    void unloadSelf();
+
+    // The calendar's items, once the file has been read.
+    std::unique_ptr<vb::CalendarFile> mCalendarItems;
+    bool m_unloadedWhileLoading = false;
+};

@@ -1,0 +1,238 @@
+// The calendar import: an .ics file's appointments cut into day pieces and written for the
+// current diary user with their reminders, in one transaction; keys that an import of the
+// same file builds again; a damaged file and Cancel.
+#include "exchangeenv.h"
+
+#include "exchange/frmoutlookimport.h"
+#include "platform/clock.h"
+#include "platform/menubar.h"
+
+#include <QCryptographicHash>
+
+using namespace qvtest;
+
+namespace {
+
+// Today is Tuesday 5 January 2027, 15:00.
+const QDate Today(2027, 1, 5);
+
+class OutlookImport : public ExchangeEnv {
+protected:
+    void SetUp() override
+    {
+        ExchangeEnv::SetUp();
+        vb::setFixedNow(QDateTime(Today, QTime(15, 0)));
+    }
+    void TearDown() override
+    {
+        vb::setFixedNow(QDateTime());
+        ExchangeEnv::TearDown();
+    }
+
+    // A calendar file of events, each given by its lines without BEGIN and END.
+    QString calendar(const QStringList& events)
+    {
+        QString text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+        for (const QString& e : events)
+            text += "BEGIN:VEVENT\r\n" + QString(e).replace("\n", "\r\n") + "END:VEVENT\r\n";
+        text += "END:VCALENDAR\r\n";
+        const QString path = tmp.filePath(QString("cal%1.ics").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return path;
+    }
+    // An event of local times ("yyyyMMddThhmmss", or "yyyyMMdd" for a date).
+    static QString event(const QString& uid, const QString& start, const QString& end, const QString& summary,
+                         const QString& extra = {})
+    {
+        const QString kind = start.size() == 8 ? ";VALUE=DATE:" : ":";
+        return "UID:" + uid + "\nDTSTART" + kind + start + "\n" + (end.isEmpty() ? "" : "DTEND" + kind + end + "\n")
+            + "SUMMARY:" + summary + "\n" + extra;
+    }
+    static QString alarm(int minutes)
+    {
+        return QString("BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT%1M\nEND:VALARM\n").arg(minutes);
+    }
+    // An entry id long enough to make keys of its own.
+    static QString uid(const char* name) { return QString(name) + "-0123456789abcdef0123456789abcdef@test"; }
+
+    // Runs the diary command on the file and presses Import; further boxes get OK.
+    void import(const QString& path)
+    {
+        frmCompanies::instance();
+        boxes.reset();
+        modals.reset();
+        dialogs.reset();
+        boxes = std::make_unique<MsgBoxScript>();
+        modals = std::make_unique<ModalScript>();
+        dialogs = std::make_unique<DialogScript>();
+        dialogs->choose(path);
+        modals->expect("frmOutlookImport", [this](QDialog& d) {
+            explanation = d.findChild<QLabel*>("lblImport")->text();
+            d.findChild<QPushButton*>("cmdImport")->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    }
+
+    // "key date start-end detail|location|who|allday" of every row, by date and start.
+    QStringList diaryRows() const
+    {
+        return rows("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, AllDay FROM Diary "
+                    "ORDER BY Date, StartTime, KeyId",
+                    "%1 %2 %3-%4 %5|%6|%7|%8");
+    }
+    QStringList reminderRows() const
+    {
+        return rows("SELECT KeyId, Date, Time, Who FROM Reminders ORDER BY Date", "%1 %2 %3 %4");
+    }
+    QStringList rows(const QString& sql, QString form) const
+    {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext()) {
+            QString row = form;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QVariant v = rs.fields(i).value();
+                row = row.arg(v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate
+                                  ? v.toDate().toString(Qt::ISODate)
+                                  : v.toString());
+            }
+            out << row;
+        }
+        return out;
+    }
+
+    int files = 0;
+    QString explanation;
+};
+
+TEST_P(OutlookImport, EachItemBecomesOnePiecePerDateWithItsReminderOnTheFirst)
+{
+    import(calendar({
+        event(uid("a"), "20270104T090000", "20270104T100000", "Ended yesterday"),
+        event(uid("b"), "20270105T080000", "20270105T100000", "Ended this morning", "LOCATION:Room 1\n" + alarm(15)),
+        event(uid("c"), "20270105T220000", "20270106T020000", "Night shift", "LOCATION:Depot\n"),
+        event(uid("d"), "20270107", "20270108", "Fair"),
+        event(uid("e"), "20270110", "20270113", "Trip", alarm(600)),
+        event(uid("f"), "20270103T090000", "20270106T090000", "Course", alarm(30)),
+        event(uid("g"), "20270108T090000", "20270108T093000", QString(300, 'x'), alarm(600)),
+    }));
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(boxes->last().title, "Import Appointments From Outlook");
+    EXPECT_EQ(boxes->last().buttons, vb::vbExclamation);
+    EXPECT_EQ(explanation, "This will import appointments from Outlook that occur today or later.\r\n"
+                           "Appointments before today will not be imported.\r\n\r\n"
+                           "As Quorvia limits you to no more than two All Day appointments\r\n"
+                           "and Outlook does not have the same limitation, any imported All Day \r\n"
+                           "appointments will be shown as timed appointments starting at 00:00 \r\n"
+                           "and ending at 24:00.");
+    // The running number goes on across the items; the text is the subject and the body.
+    const QString x250 = QString(250, 'x');
+    EXPECT_EQ(diaryRows(), QStringList({
+                               uid("f") + "XAnna7 2027-01-03 540-1440 Course ||Anna|0",
+                               uid("f") + "XAnna8 2027-01-04 0-1440 Course ||Anna|0",
+                               uid("f") + "XAnna9 2027-01-05 0-1440 Course ||Anna|0",
+                               uid("b") + "XAnna0 2027-01-05 480-600 Ended this morning |Room 1|Anna|0",
+                               uid("c") + "XAnna1 2027-01-05 1320-1440 Night shift |Depot|Anna|0",
+                               uid("c") + "XAnna2 2027-01-06 0-120 Night shift |Depot|Anna|0",
+                               uid("f") + "XAnna10 2027-01-06 0-540 Course ||Anna|0",
+                               uid("d") + "XAnna3 2027-01-07 0-1440 Fair ||Anna|0",
+                               uid("g") + "XAnna11 2027-01-08 540-570 " + x250 + "||Anna|0",
+                               uid("e") + "XAnna4 2027-01-10 0-1440 Trip ||Anna|0",
+                               uid("e") + "XAnna5 2027-01-11 0-1440 Trip ||Anna|0",
+                               uid("e") + "XAnna6 2027-01-12 0-1440 Trip ||Anna|0",
+                           }));
+    // An alarm at or before midnight (600 minutes before 00:00 or 09:00) is not stored.
+    EXPECT_EQ(reminderRows(), QStringList({uid("f") + "XAnna7 2027-01-03 510 Anna",
+                                           uid("b") + "XAnna0 2027-01-05 465 Anna"}));
+}
+
+TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRows)
+{
+    const QString longUid = QString(200, 'L');
+    const QString path = calendar({
+        event("s1", "20270106T090000", "20270106T100000", "Short", alarm(15)),
+        event(longUid, "20270107T090000", "20270107T100000", "Long"),
+        event(uid("w"), "20270105T090000", "20270105T100000", "Weekly", "RRULE:FREQ=WEEKLY;COUNT=3\n"),
+    });
+    import(path);
+    auto sha1 = [](const QString& s) {
+        return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
+    };
+    const QStringList keys = column("SELECT KeyId FROM Diary ORDER BY Date");
+    EXPECT_EQ(keys, QStringList({uid("w") + "20270105T090000XAnna2", sha1("s1") + "XAnna0", sha1(longUid) + "XAnna1",
+                                 uid("w") + "20270112T090000XAnna3", uid("w") + "20270119T090000XAnna4"}));
+    const QStringList rows = diaryRows();
+    const QStringList alarms = reminderRows();
+
+    // The same calendar again: the same keys, the rows updated in place.
+    exec("UPDATE Diary SET Detail = 'changed'");
+    import(path);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(diaryRows(), rows);
+    EXPECT_EQ(reminderRows(), alarms);
+}
+
+TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
+{
+    exec("INSERT INTO Diary (KeyId, Who, StartTime, EndTime, Detail, Date, AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {"kept", "Anna", 540, 600, "Before", QDate(2027, 1, 6), 0, QDateTime(Today, QTime(9, 0))});
+    // The back end refuses the fourth piece.
+    if (onServer())
+        exec("CREATE TRIGGER refuse BEFORE INSERT ON Diary FOR EACH ROW BEGIN IF NEW.Detail LIKE 'Three%' THEN "
+             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+    else
+        exec("CREATE TRIGGER refuse BEFORE INSERT ON Diary WHEN NEW.Detail LIKE 'Three%' BEGIN "
+             "SELECT RAISE(ABORT, 'refused'); END");
+    import(calendar({event(uid("a"), "20270106T090000", "20270106T100000", "One", alarm(15)),
+                     event(uid("b"), "20270106T220000", "20270107T010000", "Two"),
+                     event(uid("c"), "20270108T090000", "20270108T100000", "Three")}));
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_TRUE(boxes->last().prompt.endsWith(" in procedure cmdImport_Click of Form frmOutlookImport"))
+        << boxes->last().prompt.toStdString();
+    EXPECT_EQ(column("SELECT KeyId FROM Diary"), QStringList{"kept"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+TEST_P(OutlookImport, ADamagedFileIsNamedAndCancelEndsTheCommandQuietly)
+{
+    const QString broken = tmp.filePath("broken.ics");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2027010");
+    f.close();
+    frmCompanies& w = frmCompanies::instance();
+    {
+        MsgBoxScript boxes;
+        ModalScript modals;
+        DialogScript dialogs;
+        dialogs.choose(broken);
+        w.tool("miAppointments", "miImportfromOutlook").action()->trigger();
+        EXPECT_EQ(dialogs.last().title, "Import Appointments From Outlook");
+        EXPECT_EQ(dialogs.last().filter, "Calendar Files (*.ics)|*.ics");
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().prompt.contains("\"broken.ics\"")) << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Import From Outlook");
+        EXPECT_TRUE(modals.shown().isEmpty());
+    }
+    {
+        MsgBoxScript none;
+        ModalScript modals;
+        DialogScript dialogs;
+        dialogs.cancel();
+        w.tool("miAppointments", "miImportfromOutlook").action()->trigger();
+        EXPECT_EQ(none.count(), 0);
+        EXPECT_TRUE(modals.shown().isEmpty());
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OutlookImport, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
+} // namespace

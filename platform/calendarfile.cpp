@@ -1,0 +1,361 @@
+#include "calendarfile.h"
+
+#include "ansitext.h"
+#include "vberror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <memory>
+
+namespace vb {
+
+namespace {
+
+constexpr long InvalidFileFormat = 321;
+// Steps of a repetition rule walked at most: a rule that makes occurrences every second
+// for years ends there rather than never.
+constexpr int RuleStepLimit = 200000;
+
+[[noreturn]] void damaged(const QString& path, const QString& fault)
+{
+    throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2")
+                                         .arg(QFileInfo(path).fileName(), fault));
+}
+
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+// Where a time value's wall clock belongs.
+struct Zone {
+    enum Kind { Floating, Utc, Ical, Named } kind = Floating;
+    icaltimezone* ical = nullptr;
+    QTimeZone named;
+};
+
+// The zone of a DATE-TIME property: UTC, the file's VTIMEZONE (as libical resolved it),
+// a zone of the system's database or a Windows zone name, else the wall clock as it stands.
+Zone zoneOf(icalproperty* prop, const icaltimetype& value)
+{
+    Zone z;
+    if (icaltime_is_utc(value)) {
+        z.kind = Zone::Utc;
+        return z;
+    }
+    icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
+    if (!param)
+        return z;
+    if (value.zone && value.zone != icaltimezone_get_utc_timezone()) {
+        z.kind = Zone::Ical;
+        z.ical = const_cast<icaltimezone*>(value.zone);
+        return z;
+    }
+    if (value.zone) {
+        z.kind = Zone::Utc;
+        return z;
+    }
+    const char* id = icalparameter_get_tzid(param);
+    if (!id)
+        return z;
+    // A zone the file defines, looked up from the property's event outwards.
+    for (icalcomponent* c = icalproperty_get_parent(prop); c; c = icalcomponent_get_parent(c)) {
+        if (icaltimezone* tz = icalcomponent_get_timezone(c, id)) {
+            z.kind = Zone::Ical;
+            z.ical = tz;
+            return z;
+        }
+    }
+    const QByteArray tzid = QByteArray(id).trimmed();
+    QTimeZone named(tzid);
+    if (!named.isValid())
+        named = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid));
+    if (named.isValid()) {
+        z.kind = Zone::Named;
+        z.named = named;
+    }
+    return z;
+}
+
+QDate dateOf(const icaltimetype& t)
+{
+    return QDate(t.year, t.month, t.day);
+}
+
+// A value in local time: a date at 00:00, a time moved from its zone.
+QDateTime localTime(const icaltimetype& t, const Zone& z)
+{
+    const QDate d = dateOf(t);
+    if (t.is_date)
+        return QDateTime(d, QTime(0, 0));
+    const QTime clock(t.hour, t.minute, t.second);
+    switch (z.kind) {
+    case Zone::Utc:
+        return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
+    case Zone::Ical: {
+        icaltimetype at = t;
+        at.zone = z.ical;
+        return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
+    }
+    case Zone::Named:
+        return QDateTime(d, clock, z.named).toLocalTime();
+    case Zone::Floating:
+        break;
+    }
+    return QDateTime(d, clock);
+}
+
+// The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
+// time without a zone as it stands, any other time in UTC.
+QString occurrenceId(const QDateTime& start, bool dateOnly, bool floating)
+{
+    if (dateOnly)
+        return start.date().toString(QStringLiteral("yyyyMMdd"));
+    if (floating)
+        return start.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    return start.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+// A property's time value with its zone, or false when the event has none.
+bool timeProperty(icalcomponent* event, icalproperty_kind kind, icaltimetype& value, Zone& zone)
+{
+    icalproperty* prop = icalcomponent_get_first_property(event, kind);
+    if (!prop)
+        return false;
+    switch (kind) {
+    case ICAL_DTSTART_PROPERTY:
+        value = icalcomponent_get_dtstart(event);
+        break;
+    case ICAL_RECURRENCEID_PROPERTY:
+        value = icalcomponent_get_recurrenceid(event);
+        break;
+    default:
+        value = icalcomponent_get_dtend(event);
+        break;
+    }
+    if (icaltime_is_null_time(value) || !icaltime_is_valid_time(value) || !dateOf(value).isValid())
+        return false;
+    zone = zoneOf(prop, value);
+    return true;
+}
+
+// One event as read, before any repetition.
+struct Event {
+    icalcomponent* component = nullptr;
+    QString uid;
+    QDateTime start;
+    bool dateOnly = false;
+    icaltimetype startValue{};
+    Zone zone;
+    // The length: whole days for a date-only event, seconds otherwise.
+    qint64 length = 0;
+    CalendarItem item;
+    QString recurrenceId;   // empty for a master or a single event
+};
+
+qint64 lengthOf(icalcomponent* event, const QDateTime& start, bool dateOnly, const QString& path)
+{
+    icaltimetype endValue;
+    Zone endZone;
+    if (timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone)) {
+        const QDateTime end = localTime(endValue, endZone);
+        return dateOnly ? qMax<qint64>(1, start.date().daysTo(end.date())) : qMax<qint64>(0, start.secsTo(end));
+    }
+    if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype duration = icalproperty_get_duration(d);
+        if (icaldurationtype_is_bad_duration(duration))
+            damaged(path, QStringLiteral("has an event whose length cannot be read."));
+        const qint64 seconds = qMax(0, icaldurationtype_as_int(duration));
+        return dateOnly ? qMax<qint64>(1, seconds / 86400) : seconds;
+    }
+    // No end: a date-only event takes its day, a timed one is a moment.
+    return dateOnly ? 1 : 0;
+}
+
+// The first VALARM due before the start: its minutes before the start, or 0.
+int reminderMinutes(icalcomponent* event, const QDateTime& start, qint64 lengthSeconds)
+{
+    for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!trigger)
+            continue;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        qint64 before = 0;
+        if (!icaltime_is_null_time(t.time)) {
+            before = localTime(t.time, zoneOf(trigger, t.time)).secsTo(start);
+        } else {
+            before = -qint64(icaldurationtype_as_int(t.duration));
+            icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+            if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
+                before -= lengthSeconds;
+        }
+        if (before >= 60)
+            return int(qMin<qint64>(before / 60, 1000000));
+    }
+    return 0;
+}
+
+Event readEvent(icalcomponent* component, const QString& path)
+{
+    Event e;
+    e.component = component;
+    e.uid = text(icalcomponent_get_uid(component)).trimmed();
+    const QString summary = text(icalcomponent_get_summary(component));
+    if (!timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
+        damaged(path, summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
+                                        : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary));
+    e.dateOnly = e.startValue.is_date;
+    e.start = localTime(e.startValue, e.zone);
+    e.length = lengthOf(component, e.start, e.dateOnly, path);
+    e.item.Subject = summary;
+    e.item.Body = text(icalcomponent_get_description(component));
+    e.item.Location = text(icalcomponent_get_location(component));
+    e.item.Start = e.start;
+    e.item.End = e.dateOnly ? e.start.addDays(e.length) : e.start.addSecs(e.length);
+    const int minutes = reminderMinutes(component, e.start, e.dateOnly ? e.length * 86400 : e.length);
+    e.item.ReminderSet = minutes > 0;
+    e.item.ReminderMinutesBeforeStart = minutes;
+    e.item.EntryId = e.uid;
+    icaltimetype rid;
+    Zone ridZone;
+    if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
+        e.recurrenceId = occurrenceId(localTime(rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
+        e.item.EntryId += e.recurrenceId;
+    }
+    return e;
+}
+
+bool repeats(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+}
+
+// The local starts of a repeating event within [from, until), the first occurrence
+// (DTSTART) included, less its exceptions and the occurrences the file overrides.
+QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& until, const QSet<QString>& overridden)
+{
+    QSet<QString> excluded = overridden;
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype x = icalproperty_get_exdate(p);
+        if (icaltime_is_null_time(x))
+            continue;
+        // A date-only exception removes the occurrence of that day.
+        const Zone z = zoneOf(p, x);
+        excluded.insert(x.is_date ? dateOf(x).toString(QStringLiteral("yyyyMMdd"))
+                                  : occurrenceId(localTime(x, z), e.dateOnly, z.kind == Zone::Floating));
+    }
+    const bool floating = e.zone.kind == Zone::Floating;
+    const QDateTime windowStart(from, QTime(0, 0));
+    const QDateTime windowEnd(until, QTime(0, 0));
+    QList<QDateTime> starts;
+    QSet<QString> seen;
+    auto add = [&](const QDateTime& start) {
+        const QString id = occurrenceId(start, e.dateOnly, floating);
+        const QDateTime end = e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
+        if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd")))
+            || seen.contains(id) || end < windowStart || start >= windowEnd)
+            return;
+        seen.insert(id);
+        starts << start;
+    };
+    add(e.start);
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.freq == ICAL_NO_RECURRENCE)
+            continue;
+        std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(
+            icalrecur_iterator_new(rule, e.startValue), icalrecur_iterator_free);
+        if (!it)
+            continue;
+        for (int step = 0; step < RuleStepLimit; ++step) {
+            const icaltimetype next = icalrecur_iterator_next(it.get());
+            if (icaltime_is_null_time(next))
+                break;
+            const QDateTime start = localTime(next, e.zone);
+            if (start >= windowEnd)
+                break;
+            add(start);
+        }
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+        if (!icaltime_is_null_time(t))
+            add(localTime(t, zoneOf(p, t)));
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+} // namespace
+
+void CalendarFile::Open(const QString& path, const QDate& from, const QDate& until)
+{
+    m_items.clear();
+    QFile file(path);
+    if (!file.exists())
+        throw FileError(fileerr::FileNotFound);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(fileerr::PathFileAccess);
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QByteArray upper = bytes.toUpper();
+    if (!upper.contains("BEGIN:VCALENDAR") || !upper.contains("END:VCALENDAR"))
+        damaged(path, QStringLiteral("is not an iCalendar (.ics) file, or it is cut short."));
+
+    icalerror_set_errors_are_fatal(0);
+    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
+                                                                  icalcomponent_free);
+    if (!root)
+        damaged(path, QStringLiteral("is not an iCalendar (.ics) file."));
+    // A file of several calendars holds them under an XROOT.
+    QList<icalcomponent*> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars << root.get();
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars << c;
+    }
+    if (calendars.isEmpty())
+        damaged(path, QStringLiteral("holds no calendar."));
+
+    QList<Event> events;
+    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    for (icalcomponent* calendar : std::as_const(calendars)) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            Event e = readEvent(c, path);
+            if (!e.recurrenceId.isEmpty())
+                overridden[e.uid].insert(e.recurrenceId);
+            events << std::move(e);
+        }
+    }
+    for (const Event& e : std::as_const(events)) {
+        if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
+            m_items << e.item;
+            continue;
+        }
+        for (const QDateTime& start : occurrences(e, from, until, overridden.value(e.uid))) {
+            CalendarItem item = e.item;
+            item.Start = start;
+            item.End = e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
+            item.EntryId = e.uid + occurrenceId(start, e.dateOnly, e.zone.kind == Zone::Floating);
+            m_items << item;
+        }
+    }
+}
+
+} // namespace vb

@@ -1,0 +1,52 @@
+#pragma once
+// The appointments of a calendar file (iCalendar, .ics), read with libical, as the items
+// of a calendar folder: start and end in local time, subject, body, location, an entry id
+// and the reminder before the start.
+//
+// Each VEVENT is one item. A date-only event starts at 00:00 of its first day and ends at
+// 00:00 after its last day. Times in UTC or in a named zone (the file's VTIMEZONE, the
+// system's zone database, or a Windows zone name) become local time; a time without a zone
+// is local already. A repeating event (RRULE, RDATE, less EXDATE) is expanded into one
+// item per occurrence, within the window the reader is given; an occurrence that the file
+// overrides (a VEVENT with the same UID and a RECURRENCE-ID) is the overriding event's item.
+// The entry id is the UID, followed for an occurrence of a series by its RECURRENCE-ID
+// ("yyyymmdd" for a date, "yyyymmddThhmmss" for a time without a zone, "yyyymmddThhmmssZ"
+// in UTC for any other time).
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace vb {
+
+struct CalendarItem {
+    QDateTime Start;
+    QDateTime End;
+    QString Subject;
+    QString Body;
+    QString Location;
+    QString EntryId;
+    // A VALARM due before the start, and how many whole minutes before it.
+    bool ReminderSet = false;
+    int ReminderMinutesBeforeStart = 0;
+};
+
+class CalendarFile {
+public:
+    // Reads the file. The occurrences of a repeating event are listed when they end on or
+    // after `from` and start before `until`; a single event is listed whatever its dates.
+    // A missing or unreadable file raises the file errors 53 and 75; a file that is not a
+    // calendar, or an event without a readable start, raises 321 ("Invalid file format")
+    // with a description naming the file and the fault.
+    void Open(const QString& path, const QDate& from, const QDate& until);
+
+    int Count() const { return int(m_items.size()); }
+    // 1-based, as the calendar folder's items are.
+    const CalendarItem& Item(int index) const { return m_items.at(index - 1); }
+
+private:
+    QList<CalendarItem> m_items;
+};
+
+} // namespace vb

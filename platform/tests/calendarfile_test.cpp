@@ -1,0 +1,212 @@
+// The calendar file reader: times from every kind of zone into local time, date-only and
+// open-ended events, alarms, repeating events expanded within the window, and damaged files.
+#include "platform/calendarfile.h"
+#include "platform/vberror.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+
+namespace {
+
+class CalendarFileTest : public ::testing::Test {
+protected:
+    // The machine's clock in Berlin: UTC+1 in winter, UTC+2 in summer.
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("TZ"))
+            savedTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        ASSERT_EQ(QDateTime(QDate(2027, 1, 5), QTime(9, 0), QTimeZone::utc()).toLocalTime().time(), QTime(10, 0));
+    }
+    void TearDown() override
+    {
+        if (savedTz)
+            qputenv("TZ", *savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    // A calendar of the given events (and zones), lines ended by CR LF.
+    QString write(const QString& body, const QString& extra = {})
+    {
+        const QString path = dir.filePath(QString("c%1.ics").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n" + extra + body + "END:VCALENDAR\n";
+        text.replace("\n", "\r\n");
+        f.write(text.toUtf8());
+        return path;
+    }
+    vb::CalendarFile read(const QString& path, QDate from = QDate(2027, 1, 1), QDate until = QDate(2028, 1, 1))
+    {
+        vb::CalendarFile c;
+        c.Open(path, from, until);
+        return c;
+    }
+    static QString event(const QString& lines) { return "BEGIN:VEVENT\n" + lines + "END:VEVENT\n"; }
+    static QDateTime at(int month, int day, int h, int m = 0) { return QDateTime(QDate(2027, month, day), QTime(h, m)); }
+
+    QTemporaryDir dir;
+    int files = 0;
+    std::optional<QByteArray> savedTz;
+};
+
+TEST_F(CalendarFileTest, TimesOfEveryZoneBecomeLocalTime)
+{
+    const QString customZone = "BEGIN:VTIMEZONE\nTZID:Office Time\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                               "TZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nTZNAME:OT\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const struct {
+        const char* start;
+        const char* end;
+        QDateTime local;
+        QDateTime localEnd;
+    } cases[] = {
+        {"DTSTART:20270105T090000Z", "DTEND:20270105T100000Z", at(1, 5, 10), at(1, 5, 11)},
+        {"DTSTART;TZID=Office Time:20270105T090000", "DTEND;TZID=Office Time:20270105T100000", at(1, 5, 5), at(1, 5, 6)},
+        {"DTSTART;TZID=America/New_York:20270105T090000", "DURATION:PT90M", at(1, 5, 15), at(1, 5, 16, 30)},
+        {"DTSTART;TZID=GMT Standard Time:20270705T090000", "DTEND;TZID=GMT Standard Time:20270705T093000", at(7, 5, 10),
+         at(7, 5, 10, 30)},
+        {"DTSTART:20270105T090000", "DTEND:20270106T020000", at(1, 5, 9), at(1, 6, 2)},
+        {"DTSTART:20270105T090000", "", at(1, 5, 9), at(1, 5, 9)},
+    };
+    QString body;
+    int n = 0;
+    for (const auto& c : cases)
+        body += event(QString("UID:u%1\nSUMMARY:s\n").arg(n++) + c.start + "\n" + (*c.end ? QString(c.end) + "\n" : ""));
+    const vb::CalendarFile cal = read(write(body, customZone));
+    ASSERT_EQ(cal.Count(), n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].start);
+        EXPECT_EQ(cal.Item(i + 1).Start, cases[i].local);
+        EXPECT_EQ(cal.Item(i + 1).End, cases[i].localEnd);
+    }
+}
+
+TEST_F(CalendarFileTest, DateOnlyEventsRunToMidnightAfterTheirLastDayAndTextsAreUnescaped)
+{
+    const vb::CalendarFile cal = read(write(
+        event("UID:one\nDTSTART;VALUE=DATE:20270105\nDTEND;VALUE=DATE:20270106\nSUMMARY:Fair\\, day one\n"
+              "DESCRIPTION:Hall 2\\nStand 7\nLOCATION:Messe\\; West\n")
+        + event("UID:three\nDTSTART;VALUE=DATE:20270105\nDTEND;VALUE=DATE:20270108\nSUMMARY:Trip\n")
+        + event("UID:open\nDTSTART;VALUE=DATE:20270105\nSUMMARY:Day\n")
+        + event("UID:span\nDTSTART;VALUE=DATE:20270105\nDURATION:P2D\nSUMMARY:Two\n")));
+    ASSERT_EQ(cal.Count(), 4);
+    const vb::CalendarItem& fair = cal.Item(1);
+    EXPECT_EQ(fair.Subject, "Fair, day one");
+    EXPECT_EQ(fair.Body, "Hall 2\nStand 7");
+    EXPECT_EQ(fair.Location, "Messe; West");
+    EXPECT_EQ(fair.EntryId, "one");
+    const QDateTime ends[] = {at(1, 6, 0), at(1, 8, 0), at(1, 6, 0), at(1, 7, 0)};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(cal.Item(i).Start, at(1, 5, 0)) << i;
+        EXPECT_EQ(cal.Item(i).End, ends[i - 1]) << i;
+    }
+}
+
+TEST_F(CalendarFileTest, OnlyAnAlarmDueBeforeTheStartIsAReminder)
+{
+    const struct {
+        const char* trigger;
+        int minutes;
+    } cases[] = {
+        {"TRIGGER:-PT15M", 15},
+        {"TRIGGER;RELATED=START:-P1D", 1440},
+        {"TRIGGER;VALUE=DATE-TIME:20270105T080000Z", 60},
+        {"TRIGGER;RELATED=END:-PT90M", 30},    // the event lasts an hour
+        {"TRIGGER;RELATED=END:-PT30M", 0},
+        {"TRIGGER:PT0M", 0},
+        {"TRIGGER:PT10M", 0},
+    };
+    QString body;
+    for (const auto& c : cases)
+        body += event(QString("UID:a\nDTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nBEGIN:VALARM\nACTION:DISPLAY\n")
+                      + c.trigger + "\nEND:VALARM\n");
+    body += event("UID:none\nDTSTART:20270105T090000Z\n");
+    const vb::CalendarFile cal = read(write(body));
+    ASSERT_EQ(cal.Count(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].trigger);
+        EXPECT_EQ(cal.Item(i + 1).ReminderSet, cases[i].minutes > 0);
+        EXPECT_EQ(cal.Item(i + 1).ReminderMinutesBeforeStart, cases[i].minutes);
+    }
+    EXPECT_FALSE(cal.Item(cal.Count()).ReminderSet);
+}
+
+TEST_F(CalendarFileTest, ASeriesIsExpandedWithinTheWindowLessExceptionsAndOverriddenOccurrences)
+{
+    // Weekly on Tuesdays at 09:00 Berlin time, five times; the second taken out, the third
+    // moved to 11:00 by an event of its own; a daily series without end, an alarm on each.
+    const QString zone = "TZID=Europe/Berlin";
+    const vb::CalendarFile cal = read(
+        write(event("UID:weekly\nDTSTART;" + zone + ":20270105T090000\nDTEND;" + zone + ":20270105T100000\n"
+                    "RRULE:FREQ=WEEKLY;COUNT=5\nEXDATE;" + zone + ":20270112T090000\nSUMMARY:Team\n")
+              + event("UID:weekly\nRECURRENCE-ID;" + zone + ":20270119T090000\nDTSTART;" + zone
+                      + ":20270119T110000\nDTEND;" + zone + ":20270119T120000\nSUMMARY:Team (moved)\n")
+              + event("UID:daily\nDTSTART;VALUE=DATE:20261201\nRRULE:FREQ=DAILY\nSUMMARY:Log\n"
+                      "BEGIN:VALARM\nTRIGGER:-PT30M\nACTION:DISPLAY\nEND:VALARM\n")),
+        QDate(2027, 1, 10), QDate(2027, 1, 13));
+    QStringList got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got << cal.Item(i).EntryId + " " + cal.Item(i).Start.toString("MM-dd hh:mm") + "-"
+                   + cal.Item(i).End.toString("MM-dd hh:mm") + " " + cal.Item(i).Subject
+                   + (cal.Item(i).ReminderSet ? QString(" %1").arg(cal.Item(i).ReminderMinutesBeforeStart) : "");
+    // The moved occurrence is listed whatever the window; the series keeps the 26th and
+    // 2nd out of it (they start after it) and the 5th (it ended before it); a day that
+    // ends as the window opens is in it.
+    EXPECT_EQ(got, QStringList({"weekly20270119T080000Z 01-19 11:00-01-19 12:00 Team (moved)",
+                                "daily20270109 01-09 00:00-01-10 00:00 Log 30",
+                                "daily20270110 01-10 00:00-01-11 00:00 Log 30",
+                                "daily20270111 01-11 00:00-01-12 00:00 Log 30",
+                                "daily20270112 01-12 00:00-01-13 00:00 Log 30"}));
+
+    const vb::CalendarFile whole = read(write(event("UID:w\nDTSTART:20270105T080000Z\nDURATION:PT1H\n"
+                                                    "RRULE:FREQ=WEEKLY;UNTIL=20270126T080000Z\nEXDATE:20270112T080000Z\n")));
+    QStringList ids;
+    for (int i = 1; i <= whole.Count(); ++i)
+        ids << whole.Item(i).EntryId;
+    EXPECT_EQ(ids, QStringList({"w20270105T080000Z", "w20270119T080000Z", "w20270126T080000Z"}));
+}
+
+TEST_F(CalendarFileTest, AFileThatIsNotACalendarOrIsCutShortIsRefusedWithItsName)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        long number;
+    } cases[] = {
+        {"text", "Name\tPhone\r\nAnn\t123\r\n", 321},
+        {"cut short", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2027", 321},
+        {"no start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321},
+        {"a bad start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("bad.ics");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        try {
+            read(path);
+            ADD_FAILURE() << "read";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains("\"bad.ics\"")) << e.description().toStdString();
+        }
+    }
+    try {
+        read(dir.filePath("missing.ics"));
+        ADD_FAILURE() << "read";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), 53);
+    }
+}
+
+} // namespace
