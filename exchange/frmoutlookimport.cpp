@@ -63,7 +63,8 @@ frmOutlookImport::frmOutlookImport(QWidget* parent) : QDialog(parent), dlgCalend
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     lblImport = new QLabel(QStringLiteral("Import halted."), this);
     lblImport->setObjectName(QStringLiteral("lblImport"));
-    lblImport->setWordWrap(true);
+    // Its lines are broken where the texts break them.
+    lblImport->setWordWrap(false);
     lblImport->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblImport->setMinimumSize(Pixels(5325), Pixels(1590));
     cmdImport = new QPushButton(QStringLiteral("Import"), this);
