@@ -8,6 +8,8 @@
 #include "startup/frmconnect.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -428,5 +430,44 @@ TEST_P(ChangeDataFile, OnTheDataFileTheMainWindowGoesAndTheConnectionWindowOpens
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, ChangeDataFile, ::testing::Values(adodb::Backend::File), backendName);
+
+class ChangeServer : public ExchangeEnv {};
+
+TEST_P(ChangeServer, OnAServerTheLogOnComesAgainAndANewMainWindowShowsItsData)
+{
+    addCompany("Acme", {});
+    const QString address = server->host + ":" + QString::number(server->port);
+    setMachine("Folder", "MySQLDatabase\\" + address);
+    setMachine("Database", database);
+    setMachine("LW", qv::Base64Enc("Online"));
+    frmCompanies::instance().Show();
+    QPointer<QWidget> before(&frmCompanies::instance());
+    MsgBoxScript boxes;
+    ModalScript modals;
+    QString serverShown, databaseShown;
+    modals.expect("frmLogonMySQL", [&](QDialog& d) {
+        serverShown = d.findChild<QLineEdit*>("txtServer")->text();
+        databaseShown = d.findChild<QLineEdit*>("txtDatabase")->text();
+        d.findChild<QLineEdit*>("txtUser")->setText("Anna");
+        d.findChild<QLineEdit*>("txtPassword")->setText(UserPassword);
+        d.findChild<QPushButton*>("cmdContinue")->click();
+    });
+    qv::mnuFileChange();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(modals.shown(), QStringList{"frmLogonMySQL"});
+    EXPECT_EQ(serverShown, address);
+    EXPECT_EQ(databaseShown, database);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    frmCompanies& w = frmCompanies::instance();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.mblnChangeFile);
+    EXPECT_EQ(w.companyName()->text(), "Acme");
+    EXPECT_EQ(qv::gstrDbRole, "qvuser");
+    EXPECT_EQ(qv::gstrDataSource, "MySQLDatabase\\" + address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ChangeServer, ::testing::Values(adodb::Backend::MySql), backendName);
 
 } // namespace
