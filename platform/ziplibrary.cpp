@@ -10,6 +10,9 @@
 #include <QString>
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace vb::zip {
 
 namespace {
@@ -42,6 +45,51 @@ bool notice(const QString& path)
 QString fromBytes(const char* text)
 {
     return text ? QFile::decodeName(text) : QString();
+}
+
+// A file is taken for text when its first block holds no NUL byte, as zip tools judge it;
+// the line ends of a binary file (a database, a picture) are never touched.
+bool looksLikeText(QFile& file)
+{
+    const QByteArray head = file.peek(64 * 1024);
+    return !head.contains('\0');
+}
+
+// The line ends of a text converted as the options ask: with LfToCrLf every line ends in
+// CR LF (a CR LF already there stays one); with CrLfToLf alone each CR LF becomes LF.
+QByteArray convertLineEnds(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    const bool toCrLf = on(LfToCrLf);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (toCrLf) {
+            if (c == '\n' && (i == 0 || text[i - 1] != '\r'))
+                out += '\r';
+            out += c;
+        } else if (!(c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The source of a file's entry: the file as it is, or its text with converted line ends.
+zip_source_t* fileSource(zip_t* za, QFile& file)
+{
+    if ((on(LfToCrLf) || on(CrLfToLf)) && looksLikeText(file)) {
+        const QByteArray data = convertLineEnds(file.readAll());
+        void* copy = std::malloc(size_t(qMax<qsizetype>(data.size(), 1)));
+        if (!copy)
+            return nullptr;
+        std::memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t* source = zip_source_buffer(za, copy, zip_uint64_t(data.size()), 1);
+        if (!source)
+            std::free(copy);
+        return source;
+    }
+    return zip_source_file(za, QFile::encodeName(file.fileName()).constData(), 0, -1);
 }
 
 struct Item {
@@ -219,12 +267,15 @@ int ZpArchive(int count, const char* zipFile, char** list)
                 QFile probe(item.path);
                 if (!probe.open(QIODevice::ReadOnly))
                     return fail(FileUnreadable, QStringLiteral("zip error: cannot read ") + item.path);
-                zip_source_t* source = zip_source_file(za, QFile::encodeName(item.path).constData(), 0, -1);
+                zip_source_t* source = fileSource(za, probe);
                 if (!source)
                     return fail(FileUnreadable, QStringLiteral("zip error: cannot read ") + item.path);
                 index = zip_file_add(za, entry.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
                 if (index < 0)
                     zip_source_free(source);
+                else
+                    // A converted text keeps its file's time, which the update options compare.
+                    zip_file_set_mtime(za, zip_uint64_t(index), time_t(file.lastModified().toSecsSinceEpoch()), 0);
             }
             if (index < 0)
                 return fail(WriteFailed, QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));

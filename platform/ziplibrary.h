@@ -18,12 +18,12 @@ enum Slot : int {
     BaseFolderText = 4,        // text slot: relative file patterns are read from this folder
     Encrypt = 20,              // encrypt the entries (AES-256; the password callback gives the password)
     SystemAndHidden = 24,      // take hidden files too
-    VolumeLabel = 28,          // not kept: an archive here has no volume label
+    VolumeLabel = 28,          // not kept: a Linux drive has no DOS volume label to store
     NoDirectoryEntries = 36,   // add no entries for the folders themselves
     Verbose = 48,              // one more message per entry
     Quiet = 52,                // no messages
-    CrLfToLf = 56,             // not applied: entries are stored as they are
-    LfToCrLf = 60,             // not applied
+    CrLfToLf = 56,             // text files: each CR LF is stored as LF
+    LfToCrLf = 60,             // text files: every line end is stored as CR LF (wins over CrLfToLf)
     NoFolderNames = 64,        // entries take the file's bare name
     Append = 68,               // add to the existing archive instead of replacing it
     DeleteEntries = 80,        // remove the listed entries from the archive

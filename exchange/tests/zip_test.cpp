@@ -127,6 +127,58 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// One entry of an archive, as bytes.
+QByteArray entryBytes(const QString& path, const char* name)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    QByteArray out;
+    if (!za)
+        return out;
+    if (zip_file_t* f = zip_fopen(za, name, 0)) {
+        char buffer[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+            out.append(buffer, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(za);
+    return out;
+}
+
+TEST(ZipClass, LineEndsOfTextFilesAreConvertedAsAskedAndBinaryFilesAreStoredAsTheyAre)
+{
+    const QByteArray mixed("one\r\ntwo\nthree\rfour\n");
+    const QByteArray binary("SQLite\0\n\r\n\x01", 11);
+    const struct {
+        const char* what;
+        bool toLf, toCrLf;
+        QByteArray text;
+    } cases[] = {
+        {"neither", false, false, mixed},
+        {"CR LF to LF", true, false, "one\ntwo\nthree\rfour\n"},
+        {"LF to CR LF", false, true, "one\r\ntwo\r\nthree\rfour\r\n"},
+        {"both", true, true, "one\r\ntwo\r\nthree\rfour\r\n"},
+    };
+    QTemporaryDir dir;
+    writeFile(dir.filePath("notes.txt"), mixed);
+    writeFile(dir.filePath("data.dat"), binary);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = dir.filePath(QString(c.what).replace(' ', '_') + ".zip");
+        qv::cZip z;
+        z.setZipFile(archive);
+        z.setConvertCRLFToLF(c.toLf);
+        z.setConvertLFToCRLF(c.toCrLf);
+        z.AddFileSpec(dir.filePath("notes.txt"));
+        z.AddFileSpec(dir.filePath("data.dat"));
+        z.Zip();
+        ASSERT_EQ(z.LastResult(), 0);
+        EXPECT_EQ(entryBytes(archive, "notes.txt"), c.text);
+        EXPECT_EQ(entryBytes(archive, "data.dat"), binary);
+    }
+}
+
 TEST(ZipClass, ZipAddsByBareNameOrFolderNameRecursesAppendsAndDelete)
 {
     QTemporaryDir dir;
