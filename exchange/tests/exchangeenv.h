@@ -25,6 +25,25 @@
 
 namespace qvtest {
 
+// An entry of a zip archive (a workbook, a backup), as bytes.
+inline QByteArray zipEntry(const QString& path, const char* name)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        return QByteArray();
+    QByteArray out;
+    if (zip_file_t* f = zip_fopen(za, name, 0)) {
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+            out.append(buffer, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(za);
+    return out;
+}
+
 class ExchangeEnv : public CustomiseEnv {
 protected:
     // A user field as the editor makes it: its column and its catalogue entry.
@@ -103,25 +122,6 @@ protected:
         else
             dialogs->choose(path);
         qv::mnuFileExport();
-    }
-
-    // An entry of a zip archive (a workbook, a backup), as bytes.
-    static QByteArray zipEntry(const QString& path, const char* name)
-    {
-        int error = 0;
-        zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!za)
-            return QByteArray();
-        QByteArray out;
-        if (zip_file_t* f = zip_fopen(za, name, 0)) {
-            char buffer[65536];
-            zip_int64_t n;
-            while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
-                out.append(buffer, qsizetype(n));
-            zip_fclose(f);
-        }
-        zip_close(za);
-        return out;
     }
 
     static QByteArray bytes(const QString& path)

@@ -127,25 +127,6 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-// One entry of an archive, as bytes.
-QByteArray entryBytes(const QString& path, const char* name)
-{
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    QByteArray out;
-    if (!za)
-        return out;
-    if (zip_file_t* f = zip_fopen(za, name, 0)) {
-        char buffer[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
-            out.append(buffer, qsizetype(n));
-        zip_fclose(f);
-    }
-    zip_close(za);
-    return out;
-}
-
 TEST(ZipClass, LineEndsOfTextFilesAreConvertedAsAskedAndBinaryFilesAreStoredAsTheyAre)
 {
     const QByteArray mixed("one\r\ntwo\nthree\rfour\n");
@@ -174,8 +155,8 @@ TEST(ZipClass, LineEndsOfTextFilesAreConvertedAsAskedAndBinaryFilesAreStoredAsTh
         z.AddFileSpec(dir.filePath("data.dat"));
         z.Zip();
         ASSERT_EQ(z.LastResult(), 0);
-        EXPECT_EQ(entryBytes(archive, "notes.txt"), c.text);
-        EXPECT_EQ(entryBytes(archive, "data.dat"), binary);
+        EXPECT_EQ(zipEntry(archive, "notes.txt"), c.text);
+        EXPECT_EQ(zipEntry(archive, "data.dat"), binary);
     }
 }
 
