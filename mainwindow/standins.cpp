@@ -54,5 +54,4 @@ void mnuPrintChartAll() {}
 void mnuPrintChartCurrent() {}
 void ShowSalesPrint() {}
 
-
 } // namespace qv

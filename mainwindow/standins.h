@@ -46,5 +46,4 @@ void mnuPrintChartAll();
 void mnuPrintChartCurrent();
 void ShowSalesPrint();                 // the sales print dialog, modeless
 
-
 } // namespace qv
