@@ -2,8 +2,8 @@
 // appointments in place, with the questions, refusals and series and meeting writes.
 #include "diarystore.h"
 #include "moddiary.h"
-#include "standins.h"
 
+#include "appointments/appointmentdialogs.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"

@@ -27,6 +27,7 @@ bool gblnApptChanged = false;
 QString gstrRepeatIdBase;
 QString gstrRepeatIdSuffix;
 long glngApptContactId = 0;
+QString gstrApptContactText;
 
 vb::DayView& DayView()
 {

@@ -1,7 +1,6 @@
 // The day view's user columns and its loading from the Diary table.
 #include "diarystore.h"
 #include "moddiary.h"
-#include "standins.h"
 
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/standins.h"

@@ -37,8 +37,10 @@ extern bool gblnApptChanged;
 // single appointment.
 extern QString gstrRepeatIdBase;
 extern QString gstrRepeatIdSuffix;
-// The contact a new appointment is made for; 0 for none.
+// The contact a new appointment is made for; 0 for none. Its name and " - ", the start of
+// the new appointment's details.
 extern long glngApptContactId;
+extern QString gstrApptContactText;
 
 // The main window's day view.
 vb::DayView& DayView();

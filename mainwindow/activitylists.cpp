@@ -5,6 +5,7 @@
 
 #include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
+#include "dialogs/recorddialogs.h"
 
 #include "frmcompanies.h"
 #include "standins.h"
@@ -87,7 +88,7 @@ void tick(const Activity& a, int row, int column, int value)
 
 void openRecord(const Activity& a, int row)
 {
-    ShowDialogStandIn(QString::fromLatin1(a.dialog), row == -1 ? QString() : (mainWindow().*a.list)->RowData(row));
+    ShowRecordDialog(QString::fromLatin1(a.dialog), row == -1 ? QString() : (mainWindow().*a.list)->RowData(row));
     a.fill();
 }
 
@@ -196,7 +197,7 @@ void ctMailShots_ItemDblClick(int row)
     const QString data = mainWindow().ctMailShots->RowData(row);
     const qsizetype at = data.indexOf(QStringLiteral("#@#@#"));
     const QString campaign = at < 0 ? data : data.left(at);
-    ShowDialogStandIn(campaign.endsWith(QLatin1String("-f")) ? QStringLiteral("frmNewMail")
+    ShowRecordDialog(campaign.endsWith(QLatin1String("-f")) ? QStringLiteral("frmNewMail")
                                                                : QStringLiteral("frmMailingCampaign"),
                       data);
     ShowMailingData();
@@ -210,7 +211,7 @@ void ctSales_ItemDblClick(int row)
                    vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Not Allowed"));
         return;
     }
-    ShowDialogStandIn(QStringLiteral("frmNewSales"), row == -1 ? QString() : mainWindow().ctSales->RowData(row));
+    ShowRecordDialog(QStringLiteral("frmNewSales"), row == -1 ? QString() : mainWindow().ctSales->RowData(row));
     ShowSalesData();
 }
 

@@ -5,6 +5,7 @@
 #include "frmcompanies.h"
 #include "hourglass.h"
 #include "standins.h"
+#include "appointments/appointmentdialogs.h"
 #include "diary/moddiary.h"
 
 #include "appointments/tasksorcalls.h"

@@ -3,6 +3,7 @@
 
 #include "frmcompanies.h"
 
+#include "appointments/appointmentdialogs.h"
 #include "customise/colours.h"
 #include "customise/colourscheme.h"
 #include "customise/modappearance.h"
@@ -243,9 +244,7 @@ void ctApptSum_DblClick()
     if (row == -1)
         return;
     const QString key = list.RowData(row);
-    ShowDialogStandIn(list.CellText(row, 1).trimmed() == QLatin1String("All Day") ? QStringLiteral("frmAllDay")
-                                                                                  : QStringLiteral("frmSingleAppt"),
-                      key);
+    ShowAppointmentByKey(key, list.CellText(row, 1).trimmed() == QLatin1String("All Day"));
 }
 
 void ConnectSummaryPage(frmCompanies& w)

@@ -31,14 +31,6 @@ frmCompanies& mainWindow() { return frmCompanies::instance(); }
 }
 
 
-void ShowSingle() {}
-void ShowAllDay() {}
-void ShowRepeating() {}
-void ShowMeeting() {}
-void SingleContactAppt() {}
-void AllDayContactAppt() {}
-void RepeatingContactAppt() {}
-void ViewContactDetails() {}
 void CreateTask() {}
 void RemoveTask() {}
 

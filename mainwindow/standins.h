@@ -20,14 +20,6 @@ class Connection;
 namespace qv {
 
 // ---- The diary -------------------------------------------------------------------------
-void ShowSingle();                     // nothing
-void ShowAllDay();                     // nothing
-void ShowRepeating();                  // nothing
-void ShowMeeting();                    // nothing
-void SingleContactAppt();              // nothing
-void AllDayContactAppt();              // nothing
-void RepeatingContactAppt();           // nothing
-void ViewContactDetails();             // nothing
 void CreateTask();                     // nothing
 void RemoveTask();                     // nothing
 

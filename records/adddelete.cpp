@@ -6,6 +6,7 @@
 #include "recordwindow.h"
 
 #include "mainwindow/activitylists.h"
+#include "appointments/appointmentdialogs.h"
 #include "dialogs/recorddialogs.h"
 #include "mainwindow/standins.h"
 #include "diary/moddiary.h"
@@ -86,7 +87,7 @@ void frmCompanies::ProcessAddNew()
         case 7: {
             const QString control = rememberedControl(*this);
             if (control == QLatin1String("ctAppt") || control == QLatin1String("ctWeek")) {
-                ShowDialogStandIn(QStringLiteral("frmAppointmentType"));
+                ShowAppointmentType();
             } else if (control == QLatin1String("ctTasks")) {
                 CreateTask();
             } else if (control == QLatin1String("ctCalls")) {
@@ -100,7 +101,7 @@ void frmCompanies::ProcessAddNew()
             break;
         }
         case 8:
-            ShowDialogStandIn(QStringLiteral("frmAppointmentType"));
+            ShowAppointmentType();
             break;
         default:
             vb::MsgBox(QStringLiteral("Cannot add here"), vb::vbExclamation, QStringLiteral("Error Adding"));

@@ -33,55 +33,12 @@ frmCompanies& mainWindow()
     return frmCompanies::instance();
 }
 
-QPushButton* button(QDialog& d, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, &d);
-    b->setObjectName(name);
-    d.layout()->addWidget(b);
-    return b;
-}
-
-// A dialog of the given name with a layout for its few controls.
-void prepare(QDialog& d, const QString& name)
-{
-    d.setObjectName(name);
-    d.setWindowTitle(name);
-    new QVBoxLayout(&d);
-}
-
-// An editor of a lookup list or of the user fields: closing it does what the real
-// editor's Close and unload do for the main window.
-void showEditor(const QString& name, void (*onClose)())
-{
-    QDialog d(&mainWindow());
-    prepare(d, name);
-    QObject::connect(button(d, QStringLiteral("cmdClose"), QStringLiteral("&Close")), &QPushButton::clicked, &d,
-                     [&d, onClose] {
-                         onClose();
-                         d.accept();
-                     });
-    vb::ShowModal(d);
-    mainWindow().tmrRefresh->start();
-}
-
 } // namespace
 
 namespace qv {
 
 void LoadTasks() {}
 void LoadCallsInDiary() {}
-
-void ShowDialogStandIn(const QString& name, const QString& tag)
-{
-    if (ShowRecordDialog(name, tag))
-        return;
-    QDialog d(&mainWindow());
-    prepare(d, name);
-    d.setProperty("Tag", tag);
-    QObject::connect(button(d, QStringLiteral("cmdClose"), QStringLiteral("&Close")), &QPushButton::clicked, &d,
-                     &QDialog::accept);
-    vb::ShowModal(d);
-}
 
 // The lookup-list and user-field editors: each calls the record page's refill and arms
 // tmrRefresh itself when it closes.

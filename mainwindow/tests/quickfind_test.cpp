@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -188,20 +189,22 @@ TEST_F(QuickFind, CtrlDeleteTidiesContactsWithoutACompanyAfterTheQuestion)
 TEST_F(QuickFind, TheSummaryAppointmentListOpensTheDialogOfItsKind)
 {
     frmCompanies& w = load();
-    w.ctApptSum->setRowData(w.ctApptSum->AddRow("    All Day;x"), "K1");
-    w.ctApptSum->setRowData(w.ctApptSum->AddRow("09:00 to 10:00;x"), "K2");
+    exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, AllDay) VALUES "
+         "('K1', 'Anna', '2026-03-02', 0, 1440, 'Away', 1), ('K2', 'Anna', '2026-03-02', 540, 600, 'Visit', 0)");
+    w.ctApptSum->setRowData(w.ctApptSum->AddRow("    All Day;Away"), "K1");
+    w.ctApptSum->setRowData(w.ctApptSum->AddRow("09:00 to 10:00;Visit"), "K2");
     QStringList shown;
     ModalScript dialogs;
     for (const char* name : {"frmAllDay", "frmSingleAppt"})
         dialogs.expect(name, [&](QDialog& d) {
-            shown << d.property("Tag").toString();
-            d.findChild<QPushButton*>("cmdClose")->click();
+            shown << d.windowTitle() + ": " + d.findChild<QPlainTextEdit*>("txtDetails")->toPlainText();
+            d.findChild<QPushButton*>("cmdCancel")->click();
         });
     for (int row : {0, 1}) {
         w.ctApptSum->setSelectedRow(row);
         emit w.ctApptSum->DblClick();
     }
-    EXPECT_EQ(shown, (QStringList{"K1", "K2"}));
+    EXPECT_EQ(shown, (QStringList{"Edit All Day Appointment: Away", "View/Edit Appointment: Visit"}));
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "apptcontrols.h"
+
+#include "diary/moddiary.h"
+#include "platform/dayview.h"
+#include "platform/msgbox.h"
+#include "platform/vbcontrols.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace qv::appt {
+
+int WarnOption(int intDifference)
+{
+    for (int i = 1; i < int(std::size(WarnLeads)); ++i)
+        if (WarnLeads[i] == intDifference)
+            return i;
+    return 0;
+}
+
+int SlotMinutes(int intSlotCode)
+{
+    switch (intSlotCode) {
+    case 1: return 10;
+    case 2: return 15;
+    case 4: return 60;
+    default: return 30;
+    }
+}
+
+void FillTimes(QComboBox& list, int intCount, int& intSelectTime)
+{
+    const int step = SlotMinutes(DayView().SlotLength());
+    for (int t = 0; t <= 1440 - intCount * step; t += step) {
+        list.addItem(TimeFromInteger(t));
+        if (intSelectTime > 0 && t < intSelectTime && intSelectTime < t + step) {
+            list.addItem(TimeFromInteger(intSelectTime));
+            intSelectTime = 0;
+        }
+    }
+}
+
+void FillTimes(QComboBox& list, int intCount)
+{
+    int none = 0;
+    FillTimes(list, intCount, none);
+}
+
+bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, int& intEnd)
+{
+    intStart = TimeToInteger(strStart);
+    intEnd = TimeToInteger(strEnd);
+    const int last = DayView().LastSlotStart();
+    const auto refuse = [](const QString& text) {
+        vb::MsgBox(text, vb::vbExclamation, QStringLiteral("Time Error"));
+        return false;
+    };
+    if (intStart > last)
+        return refuse(QStringLiteral("You cannot have an appointment start time greater than ") + TimeFromInteger(last)
+                      + QStringLiteral("!"));
+    if (intEnd > 1440)
+        return refuse(QStringLiteral("You cannot have an appointment end time greater than 24:00!"));
+    if (intStart == -1 || intEnd == -1)
+        return false;
+    if (intStart >= intEnd)
+        return refuse(QStringLiteral("The start time must occur before the end time!"));
+    return true;
+}
+
+QPlainTextEdit* DetailsBox(QWidget* parent, const char* name, int maxLength)
+{
+    auto* box = named(new QPlainTextEdit(parent), name);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setTabChangesFocus(true);
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength] {
+        const QString t = box->toPlainText();
+        if (t.size() > maxLength) {
+            box->setPlainText(t.left(maxLength));
+            box->moveCursor(QTextCursor::End);
+        }
+    });
+    return box;
+}
+
+QGroupBox* WarnFrame(QWidget* parent, const char* name, const QString& title, QList<QRadioButton*>& options,
+                     int* minutes)
+{
+    static const char* const captions[] = {"None", "5 Minutes", "10 Minutes", "15 Minutes", "30 Minutes", "1 Hour"};
+    auto* frame = named(new QGroupBox(title, parent), name);
+    auto* layout = new QGridLayout(frame);
+    for (int i = 0; i < 6; ++i) {
+        auto* opt = new QRadioButton(QString::fromLatin1(captions[i]), frame);
+        opt->setObjectName(QStringLiteral("optWarn(%1)").arg(i));
+        layout->addWidget(opt, i % 3, i / 3);
+        vb::OnClick(opt, frame, [minutes, i] { *minutes = WarnLeads[i]; });
+        options.append(opt);
+    }
+    options[0]->setChecked(true);
+    return frame;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    label->setBuddy(buddy);
+    return label;
+}
+
+QListWidget* UserList(QWidget* parent, bool multiple)
+{
+    auto* list = named(new QListWidget(parent), "lstUser");
+    list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    return list;
+}
+
+void ReloadDiary()
+{
+    DayView().ClearItems();
+    LoadAppointments(DiaryDate());
+}
+
+} // namespace qv::appt

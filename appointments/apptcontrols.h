@@ -1,0 +1,75 @@
+#pragma once
+// What the appointment dialogs share: their controls (the user list, the date picker, the
+// time lists, the location and details boxes, the reminder options), the time lists'
+// filling, the checks of the typed times and the leads of the reminder options.
+
+#include <QList>
+#include <QString>
+
+class QBoxLayout;
+class QComboBox;
+class QDialog;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace vb {
+class DatePicker;
+class TimeCombo;
+} // namespace vb
+
+namespace qv::appt {
+
+// The reminder leads of the options "None" to "1 Hour", in minutes.
+inline constexpr int WarnLeads[] = {0, 5, 10, 15, 30, 60};
+// The option (1 to 5) whose lead is the difference; 0 ("None") for any other.
+int WarnOption(int intDifference);
+
+// The minutes of a day-view slot code: 10, 15, 30 or 60 for 1 to 4; 30 for any other.
+int SlotMinutes(int intSlotCode);
+
+// Fills a time list from 00:00 in steps of the day view's slot, up to one slot short of
+// 24:00 per count: "24:00" ends the end list (count 0), the start list (count 1) stops a
+// slot earlier. A time above 0 that falls between two slots is listed once, in its place,
+// and the caller's value then becomes 0.
+void FillTimes(QComboBox& list, int intCount, int& intSelectTime);
+void FillTimes(QComboBox& list, int intCount);
+
+// The start and end minutes of the two time texts when they make an appointment: a start
+// after the day view's last slot start, an end after 24:00 and a start not before the end
+// are refused with their "Time Error" boxes; a text without ":" with TimeToInteger's own
+// warning. False when refused.
+bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, int& intEnd);
+
+// A multi-line text box that takes at most that many characters.
+QPlainTextEdit* DetailsBox(QWidget* parent, const char* name, int maxLength = 255);
+
+// The reminder frame with its options "optWarn(0)" to "optWarn(5)", "None" chosen; each
+// option's Click sets *minutes to its lead.
+QGroupBox* WarnFrame(QWidget* parent, const char* name, const QString& title, QList<QRadioButton*>& options,
+                     int* minutes);
+
+// A label for a control, its buddy.
+QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy, const char* name = nullptr);
+
+// The user list "lstUser" (single or multiple selection).
+QListWidget* UserList(QWidget* parent, bool multiple);
+
+// Gives the control its name and returns it.
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The three main window values a dialog works on.
+void ReloadDiary();            // empties the day view and loads it for the diary date
+
+} // namespace qv::appt

@@ -1,0 +1,31 @@
+#pragma once
+// The appointment dialogs' writes of whole series: the change of the rows of a series,
+// each moved by the same number of days.
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace qv::appt {
+
+// A change of the rows of a series (RepeatId), from a day on or all of them.
+struct SeriesChange {
+    QString series;
+    QDate from;              // rows dated on or after it; invalid for every row
+    QString skipKey;         // a row already written, passed over
+    int shift = 0;           // days each row moves
+    QString detail;
+    QString location;
+    QString who;             // a meeting's rows ("-u") keep each their own user
+    std::optional<int> start;   // with end: the new times (and AllDay of the row)
+    int end = 0;
+    bool allDay = false;
+    bool reminders = false;  // each row's alarm: at start less lead, or removed for lead 0
+    int lead = 0;
+};
+
+// Writes every changed row in one batch (DTG stamped), then their alarms. A refusal of the
+// back end (another user changed a row meanwhile) is raised before anything is written.
+void ChangeSeries(const SeriesChange& c);
+
+} // namespace qv::appt

@@ -1,0 +1,278 @@
+#include "frmmeeting.h"
+
+#include "apptcontrols.h"
+
+#include "customise/colourscheme.h"
+#include "diary/diarypage.h"
+#include "diary/diarystore.h"
+#include "diary/moddiary.h"
+#include "mainwindow/hourglass.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/datepicker.h"
+#include "platform/dayview.h"
+#include "platform/msgbox.h"
+#include "platform/vbcontrols.h"
+#include "platform/vberror.h"
+#include "startup/modglobals.h"
+#include "sync/recorddelete.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace qv;
+using appt::named;
+
+namespace {
+// How often a meeting key is drawn anew when a stored row carries it already.
+constexpr int SeriesKeyTries = 20;
+} // namespace
+
+frmMeeting::frmMeeting(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMeeting"));
+    setWindowTitle(QStringLiteral("View/Edit Meeting"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    lstUser = appt::UserList(this, true);
+    lblAllocate = appt::Caption(this, QStringLiteral("Select who you want at the meeting"), lstUser, "lblAllocate(1)");
+    dtpMeetingDate = named(new vb::DatePicker(this), "dtpMeetingDate");
+    lblStart = named(new QLabel(this), "lblStart");
+    cboStart = named(new vb::TimeCombo(this), "cboStart");
+    cboEnd = named(new vb::TimeCombo(this), "cboEnd");
+    txtLocation = named(new QLineEdit(this), "txtLocation");
+    txtLocation->setMaxLength(255);
+    txtDetails = appt::DetailsBox(this, "txtDetails");
+    fraWarn = appt::WarnFrame(this, "Frame1", QStringLiteral("Set a reminder to warn you ahead of the meeting"), optWarn,
+                              &mintWarnMinutes);
+    cmdCreate = named(new QPushButton(QStringLiteral("Save Changes"), this), "cmdCreate");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+    cmdCreate->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(appt::Caption(this, QStringLiteral("This meeting will be on"), dtpMeetingDate), 0, 0);
+    grid->addWidget(dtpMeetingDate, 1, 0);
+    grid->addWidget(lblStart, 2, 0);
+    auto* times = new QHBoxLayout;
+    times->addWidget(appt::Caption(this, QStringLiteral("Starting at:"), cboStart));
+    times->addWidget(cboStart);
+    times->addWidget(appt::Caption(this, QStringLiteral("Ending at:"), cboEnd));
+    times->addWidget(cboEnd);
+    grid->addLayout(times, 3, 0);
+    grid->addWidget(appt::Caption(this, QStringLiteral("Location"), txtLocation), 4, 0);
+    grid->addWidget(txtLocation, 5, 0);
+    grid->addWidget(appt::Caption(this, QStringLiteral("Meeting details"), txtDetails), 6, 0);
+    grid->addWidget(txtDetails, 7, 0);
+    grid->addWidget(lblAllocate, 0, 1);
+    grid->addWidget(lstUser, 1, 1, 5, 1);
+    grid->addWidget(fraWarn, 6, 1, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCreate);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 8, 0, 1, 2);
+
+    connect(cmdCreate, &QPushButton::clicked, this, &frmMeeting::cmdCreate_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplySchemeToForm(*this);
+}
+
+void frmMeeting::FillTimes(QComboBox& ctlTimeList, int intCount, int& intSelectTime)
+{
+    appt::FillTimes(ctlTimeList, intCount, intSelectTime);
+}
+
+QStringList frmMeeting::participants() const
+{
+    QStringList out;
+    for (int r = 0; r < lstUser->count(); ++r)
+        if (lstUser->item(r)->isSelected())
+            out << lstUser->item(r)->text();
+    return out;
+}
+
+void frmMeeting::Activate()
+{
+    try {
+        FillDialogUserList(*this, QString());
+        if (Tag.isEmpty()) {
+            setWindowTitle(QStringLiteral("Create Single Meeting"));
+            dtpMeetingDate->setDate(DiaryDate());
+            appt::FillTimes(*cboEnd, 0);
+            appt::FillTimes(*cboStart, 1);
+            cboStart->setEditText(QStringLiteral("09:00"));
+            cboEnd->setEditText(QStringLiteral("10:00"));
+            lblStart->clear();
+            return;
+        }
+        const vb::DayView& view = DayView();
+        const int i = Tag.toInt();
+        dtpMeetingDate->setDate(vb::DateOfDay(view.ItemDate(i)));
+        mdatOpenedDate = dtpMeetingDate->date();
+        int end = view.ItemEnd(i);
+        int start = view.ItemStart(i);
+        FillTimes(*cboEnd, 0, end);
+        FillTimes(*cboStart, 1, start);
+        cboStart->setEditText(TimeFromInteger(view.ItemStart(i)));
+        cboEnd->setEditText(TimeFromInteger(view.ItemEnd(i)));
+        txtLocation->setText(view.ItemLocation(i));
+        txtDetails->setPlainText(view.ItemText(i));
+        const QString series = view.ItemSeriesKey(i);
+        if (!series.isEmpty()) {
+            lblStart->setText(QStringLiteral("and ") + DescribeRepeat(series));
+            // The participants are those who have a row of the meeting.
+            lstUser->clearSelection();
+            FillDialogUserList(*this, series);
+        } else {
+            lblStart->clear();
+        }
+        if (view.ItemReminderMark(i)) {
+            adodb::Connection cn = diary::Open();
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"),
+                                                   adodb::LockType::ReadOnly, {view.ItemKey(i)});
+            if (!rs.eof())
+                vb::SetValue(*optWarn[appt::WarnOption(view.ItemStart(i) - rs.fields(0).value().toInt())], true);
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Meeting Form"));
+    }
+}
+
+void frmMeeting::cmdCreate_Click()
+{
+    int start = 0;
+    int end = 0;
+    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+        return;
+    try {
+        if (Tag.isEmpty())
+            createMeeting(start, end);
+        else
+            changeMeeting(start, end);
+        appt::ReloadDiary();
+        accept();
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QStringLiteral("locked"))) {
+            vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
+                                      "Unfortunately your changes will have to be discarded. The record\r\n"
+                                      "will now show the other user's changes.  Please examine the details\r\n"
+                                      "then input your changes again, if necessary."),
+                       vb::vbExclamation, QStringLiteral("Editing Conflict"));
+            appt::ReloadDiary();
+            reject();
+        } else {
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Create Meeting"));
+        }
+    }
+}
+
+void frmMeeting::createMeeting(int start, int end)
+{
+    const QStringList users = participants();
+    if (users.isEmpty())
+        return;
+    Hourglass busy;
+    QString series;
+    {
+        adodb::Connection cn = diary::Open();
+        for (int attempt = 1;; ++attempt) {
+            series = GenerateTaskId(gstrCurrentUser) + QStringLiteral("-u");
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?"),
+                                                   adodb::LockType::ReadOnly, {series});
+            if (rs.fields(0).value().toInt() == 0 || attempt >= SeriesKeyTries)
+                break;
+        }
+    }
+    const QDate date = dtpMeetingDate->date();
+    const int reminder = mintWarnMinutes >= 1 ? start - mintWarnMinutes : 0;
+    for (const QString& who : users)
+        SaveAppointmentRecord(GenerateTaskId(who), who, series, start, end, txtDetails->toPlainText(), txtLocation->text(),
+                              date, reminder);
+}
+
+void frmMeeting::changeMeeting(int start, int end)
+{
+    const int shift = int(mdatOpenedDate.daysTo(dtpMeetingDate->date()));
+    const QString series = DayView().ItemSeriesKey(Tag.toInt());
+    vb::MsgBox(QStringLiteral("The meeting will change for all users."), vb::vbExclamation, QStringLiteral("Meeting Change"));
+    Hourglass busy;
+    const QString detail = txtDetails->toPlainText();
+    const QString location = txtLocation->text();
+    struct Alarm {
+        QString key;
+        QDate date;
+        QString who;
+    };
+    QList<Alarm> changed;
+    QList<Alarm> added;
+    QStringList removed;
+
+    adodb::Connection cn = diary::Open();
+    // Read in the order of their users: an unchanged list of participants leaves every
+    // row with its own user.
+    adodb::Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Who, KeyId"), cn, adodb::LockType::BatchOptimistic,
+            {series});
+    if (rs.eof())
+        return;
+    const QDateTime now = vb::Now();
+    QDate lastDate = dtpMeetingDate->date();
+    for (const QString& who : participants()) {
+        if (rs.eof()) {
+            added.append({QString(), lastDate, who});
+            continue;
+        }
+        const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+        rs.fields(QStringLiteral("StartTime")).setValue(start);
+        rs.fields(QStringLiteral("EndTime")).setValue(end);
+        rs.fields(QStringLiteral("Detail")).setValue(detail);
+        rs.fields(QStringLiteral("Location")).setValue(location);
+        rs.fields(QStringLiteral("Date")).setValue(date);
+        rs.fields(QStringLiteral("Who")).setValue(who);
+        rs.fields(QStringLiteral("DTG")).setValue(now);
+        changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who});
+        lastDate = date;
+        rs.moveNext();
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        removed << rs.fields(QStringLiteral("KeyId")).value().toString();
+        rs.deleteCurrent();
+    }
+
+    // The changed, added and removed rows, their alarms and the journal of the removals
+    // land together or not at all.
+    cn.beginTrans();
+    try {
+        if (diary::BeforeBatchSend())
+            diary::BeforeBatchSend()();
+        rs.updateBatch();
+        for (Alarm& a : added) {
+            diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};
+            a.key = diary::InsertWithNewKey(cn, row, [&] { return GenerateTaskId(a.who); });
+        }
+        for (const Alarm& a : changed + added) {
+            if (mintWarnMinutes > 0)
+                diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
+            else
+                diary::DeleteAlarmRows(cn, a.key);
+        }
+        for (const QString& key : std::as_const(removed)) {
+            diary::DeleteAlarmRows(cn, key);
+            RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
+        }
+        cn.commitTrans();
+    } catch (...) {
+        cn.rollbackTrans();
+        throw;
+    }
+}

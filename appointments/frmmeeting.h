@@ -1,0 +1,55 @@
+#pragma once
+// "Create Single Meeting" / "View/Edit Meeting": one appointment that several diary users
+// attend, stored as one row per participant under one series key ending "-u". A new
+// meeting has an empty Tag; an existing one is opened from the day view with its item's
+// index as Tag.
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+namespace vb {
+class DatePicker;
+class TimeCombo;
+} // namespace vb
+
+class frmMeeting : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmMeeting(QWidget* parent = nullptr);
+
+    QString Tag;
+    void Activate();
+
+    void FillTimes(QComboBox& ctlTimeList, int intCount, int& intSelectTime);
+
+    QListWidget* lstUser = nullptr;
+    QLabel* lblAllocate = nullptr;
+    vb::DatePicker* dtpMeetingDate = nullptr;
+    QLabel* lblStart = nullptr;
+    vb::TimeCombo* cboStart = nullptr;
+    vb::TimeCombo* cboEnd = nullptr;
+    QLineEdit* txtLocation = nullptr;
+    QPlainTextEdit* txtDetails = nullptr;
+    QGroupBox* fraWarn = nullptr;
+    QList<QRadioButton*> optWarn;
+    QPushButton* cmdCreate = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+private:
+    void cmdCreate_Click();
+    void createMeeting(int start, int end);
+    void changeMeeting(int start, int end);
+    QStringList participants() const;
+
+    int mintWarnMinutes = 0;
+    QDate mdatOpenedDate;
+};

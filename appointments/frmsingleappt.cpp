@@ -1,0 +1,329 @@
+#include "frmsingleappt.h"
+
+#include "apptcontrols.h"
+#include "apptstore.h"
+
+#include "customise/colourscheme.h"
+#include "diary/diarypage.h"
+#include "diary/diarystore.h"
+#include "diary/moddiary.h"
+#include "mainwindow/frmcompanies.h"
+#include "mainwindow/hourglass.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/datepicker.h"
+#include "platform/dayview.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "platform/vbcontrols.h"
+#include "platform/vberror.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace qv;
+using appt::named;
+
+frmSingleAppt::frmSingleAppt(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSingleAppt"));
+    setWindowTitle(QStringLiteral("View/Edit Appointment"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    dtpRepeatStart = named(new vb::DatePicker(this), "dtpRepeatStart");
+    Label1 = appt::Caption(this, QStringLiteral("This appointment will be on"), dtpRepeatStart, "Label1");
+    lblStart = named(new QLabel(QStringLiteral("and repeats"), this), "lblStart");
+    cboStart = named(new vb::TimeCombo(this), "cboStart");
+    cboEnd = named(new vb::TimeCombo(this), "cboEnd");
+    txtLocation = named(new QLineEdit(this), "txtLocation");
+    txtLocation->setMaxLength(255);
+    txtDetails = appt::DetailsBox(this, "txtDetails");
+    lstUser = appt::UserList(this, false);
+    lblAllocate = appt::Caption(this, QStringLiteral("Allocate appointment to user"), lstUser, "lblAllocate");
+    Frame1 = appt::WarnFrame(this, "Frame1", QStringLiteral("Set a reminder to warn you ahead of the appointment"), optWarn,
+                             &mintWarnMinutes);
+    cmdCreate = named(new QPushButton(QStringLiteral("Save Changes"), this), "cmdCreate");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+    cmdCreate->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(dtpRepeatStart, 1, 0, 1, 2);
+    grid->addWidget(lblStart, 2, 0, 1, 2);
+    auto* times = new QHBoxLayout;
+    times->addWidget(appt::Caption(this, QStringLiteral("Starting at:"), cboStart));
+    times->addWidget(cboStart);
+    times->addWidget(appt::Caption(this, QStringLiteral("Ending at:"), cboEnd));
+    times->addWidget(cboEnd);
+    grid->addLayout(times, 3, 0, 1, 2);
+    grid->addWidget(appt::Caption(this, QStringLiteral("Location"), txtLocation), 4, 0);
+    grid->addWidget(txtLocation, 5, 0, 1, 2);
+    grid->addWidget(appt::Caption(this, QStringLiteral("Appointment details"), txtDetails), 6, 0);
+    grid->addWidget(txtDetails, 7, 0, 1, 2);
+    grid->addWidget(lblAllocate, 0, 2);
+    grid->addWidget(lstUser, 1, 2, 5, 1);
+    grid->addWidget(Frame1, 6, 2, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCreate);
+    buttons->addWidget(cmdCancel);
+    grid->addLayout(buttons, 8, 0, 1, 3);
+
+    connect(cmdCreate, &QPushButton::clicked, this, &frmSingleAppt::cmdCreate_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+frmSingleAppt::Mode frmSingleAppt::mode() const
+{
+    if (Tag.isEmpty())
+        return Mode::New;
+    bool numeric = false;
+    Tag.toInt(&numeric);
+    return numeric ? Mode::Item : Mode::Stored;
+}
+
+void frmSingleAppt::FillTimes(QComboBox& list, int intCount, int& intSelectTime)
+{
+    appt::FillTimes(list, intCount, intSelectTime);
+}
+
+QString frmSingleAppt::user() const
+{
+    return lstUser->currentItem() && lstUser->currentItem()->isSelected() ? lstUser->currentItem()->text() : QString();
+}
+
+void frmSingleAppt::selectLead(int difference)
+{
+    vb::SetValue(*optWarn[appt::WarnOption(difference)], true);
+}
+
+void frmSingleAppt::fillFromRow(const QDate& date, int start, int end, const QString& location, const QString& detail,
+                                const QString& series)
+{
+    dtpRepeatStart->setDate(date);
+    mdatOpenedDate = date;
+    end = qMin(end, 1440);
+    start = qMax(start, 0);
+    int selectEnd = end;
+    int selectStart = start;
+    FillTimes(*cboEnd, 0, selectEnd);
+    FillTimes(*cboStart, 1, selectStart);
+    cboStart->setEditText(TimeFromInteger(start));
+    cboEnd->setEditText(TimeFromInteger(end));
+    txtLocation->setText(location);
+    txtDetails->setPlainText(detail);
+    lblStart->setText(series.isEmpty() ? QString() : QStringLiteral("and ") + DescribeRepeat(series));
+}
+
+void frmSingleAppt::Activate()
+{
+    try {
+        ApplySchemeToForm(*this);
+        FillDialogUserList(*this, QString());
+        switch (mode()) {
+        case Mode::New:
+            setWindowTitle(QStringLiteral("Create Single Appointment"));
+            dtpRepeatStart->setDate(DiaryDate());
+            appt::FillTimes(*cboEnd, 0);
+            appt::FillTimes(*cboStart, 1);
+            cboStart->setEditText(QStringLiteral("09:00"));
+            cboEnd->setEditText(QStringLiteral("10:00"));
+            lblStart->clear();
+            txtDetails->setPlainText(gstrApptContactText);
+            break;
+        case Mode::Item: {
+            const vb::DayView& view = DayView();
+            const int i = Tag.toInt();
+            fillFromRow(vb::DateOfDay(view.ItemDate(i)), view.ItemStart(i), view.ItemEnd(i), view.ItemLocation(i),
+                        view.ItemText(i), view.ItemSeriesKey(i));
+            if (view.ItemReminderMark(i)) {
+                adodb::Connection cn = diary::Open();
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"),
+                                                       adodb::LockType::ReadOnly, {view.ItemKey(i)});
+                if (!rs.eof())
+                    selectLead(qMax(0, view.ItemStart(i)) - rs.fields(0).value().toInt());
+            }
+            break;
+        }
+        case Mode::Stored: {
+            adodb::Connection cn = diary::Open();
+            adodb::Recordset rs =
+                cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::ReadOnly, {Tag});
+            if (rs.eof()) {
+                rs.close();
+                cn.close();
+                vb::UnloadWhileLoading(*this);
+                vb::MsgBox(QStringLiteral("That appointment has been deleted by someone else"), vb::vbInformation,
+                           QStringLiteral("No Appointment"));
+                frmCompanies::instance().RefreshNetwork();
+                return;
+            }
+            const int start = rs.fields(QStringLiteral("StartTime")).value().toInt();
+            fillFromRow(rs.fields(QStringLiteral("Date")).value().toDate(), start,
+                        rs.fields(QStringLiteral("EndTime")).value().toInt(),
+                        rs.fields(QStringLiteral("Location")).value().toString(),
+                        rs.fields(QStringLiteral("Detail")).value().toString(),
+                        rs.fields(QStringLiteral("RepeatId")).value().toString());
+            // The row keeps its own user unless the user chooses another.
+            const QString who = rs.fields(QStringLiteral("Who")).value().toString();
+            for (int r = 0; r < lstUser->count(); ++r)
+                if (lstUser->item(r)->text() == who) {
+                    lstUser->setCurrentRow(r);
+                    lstUser->item(r)->setSelected(true);
+                }
+            rs.close();
+            rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"), adodb::LockType::ReadOnly,
+                                  {Tag});
+            if (!rs.eof())
+                selectLead(qMax(0, start) - rs.fields(0).value().toInt());
+            break;
+        }
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Single Appointment Form"));
+    }
+}
+
+bool frmSingleAppt::askSeries(const QString& series)
+{
+    return vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series)
+                          + QStringLiteral(". Click Yes to change all\rthese repeating appointments from this day onwards.\r"
+                                           "Any earlier appintments will not be affected.\rClick No to change just this "
+                                           "appointment."),
+                      vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
+        == vb::vbYes;
+}
+
+void frmSingleAppt::cmdCreate_Click()
+{
+    int start = 0;
+    int end = 0;
+    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+        return;
+    try {
+        bool done = false;
+        switch (mode()) {
+        case Mode::New: done = saveNew(start, end); break;
+        case Mode::Item: done = saveItem(start, end); break;
+        case Mode::Stored: done = saveStored(start, end); break;
+        }
+        if (!done)
+            return;
+        appt::ReloadDiary();
+        accept();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error creating single appointment"));
+    }
+}
+
+bool frmSingleAppt::saveNew(int start, int end)
+{
+    vb::DayView& view = DayView();
+    const int i = view.AddItem(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText());
+    view.setItemLocation(i, txtLocation->text());
+    if (mintWarnMinutes > 0)
+        view.setItemReminderMark(i, true);
+    bool blnNew = true;
+    SaveAppointment(view.ItemKey(i), i, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    glngApptContactId = 0;
+    return true;
+}
+
+bool frmSingleAppt::saveItem(int start, int end)
+{
+    vb::DayView& view = DayView();
+    const int i = Tag.toInt();
+    const QString key = view.ItemKey(i);
+    const QString series = view.ItemSeriesKey(i);
+    const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
+    if (!series.isEmpty() && askSeries(series)) {
+        Hourglass busy;
+        appt::SeriesChange c;
+        c.series = series;
+        c.from = mdatOpenedDate;
+        c.shift = shift;
+        c.detail = txtDetails->toPlainText();
+        c.location = txtLocation->text();
+        c.who = user();
+        c.start = start;
+        c.end = end;
+        c.reminders = true;
+        c.lead = mintWarnMinutes;
+        appt::ChangeSeries(c);
+        return true;
+    }
+    Hourglass busy;
+    const int column = view.ItemColumn(view.FindItem(key));
+    view.RemoveItem(key);
+    const int k = view.AddItemWithKey(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText(), key);
+    view.setItemLocation(k, txtLocation->text());
+    view.setItemColumn(k, column);
+    if (mintWarnMinutes > 0) {
+        view.setItemReminderMark(k, true);
+    } else {
+        view.setItemReminderMark(k, false);
+        DeleteAlarm(key);
+    }
+    bool blnNew = false;
+    SaveAppointment(key, k, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    glngApptContactId = 0;
+    return true;
+}
+
+bool frmSingleAppt::saveStored(int start, int end)
+{
+    const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
+    const QString who = user();
+    QString series;
+    QDate date;
+    {
+        adodb::Connection cn = diary::Open();
+        adodb::Recordset rs =
+            cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
+        if (rs.eof())
+            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                   "Requested operation requires a current record."));
+        date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+        series = rs.fields(QStringLiteral("RepeatId")).value().toString();
+        rs.fields(QStringLiteral("StartTime")).setValue(start);
+        rs.fields(QStringLiteral("EndTime")).setValue(end);
+        rs.fields(QStringLiteral("Date")).setValue(date);
+        rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
+        rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
+        rs.fields(QStringLiteral("Who")).setValue(who);
+        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+        rs.update();
+    }
+    if (mintWarnMinutes > 0)
+        CreateNewReminder(Tag, start - mintWarnMinutes, date, who);
+    else
+        DeleteAlarm(Tag);
+    if (!series.isEmpty() && askSeries(series)) {
+        Hourglass busy;
+        appt::SeriesChange c;
+        c.series = series;
+        c.from = mdatOpenedDate;
+        c.skipKey = Tag;
+        c.shift = shift;
+        c.detail = txtDetails->toPlainText();
+        c.location = txtLocation->text();
+        c.who = who;
+        c.start = start;
+        c.end = end;
+        c.reminders = true;
+        c.lead = mintWarnMinutes;
+        appt::ChangeSeries(c);
+    }
+    glngApptContactId = 0;
+    return true;
+}

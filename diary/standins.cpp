@@ -1,7 +1,0 @@
-#include "standins.h"
-
-namespace qv {
-
-void ShowAppointmentDialog(const QString&, const QString&, const QString&) {}
-
-} // namespace qv
