@@ -251,10 +251,10 @@ void frmMeeting::changeMeeting(int start, int end)
 
     // The changed, added and removed rows, their alarms and the journal of the removals
     // land together or not at all.
+    if (diary::BeforeBatchSend())
+        diary::BeforeBatchSend()();
     cn.beginTrans();
     try {
-        if (diary::BeforeBatchSend())
-            diary::BeforeBatchSend()();
         rs.updateBatch();
         for (Alarm& a : added) {
             diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};

@@ -165,8 +165,9 @@ void frmRepeatAppt::chkAllDay_Click()
     const bool on = chkAllDay->isChecked();
     cboStart->setEnabled(!on);
     cboEnd->setEnabled(!on);
-    if (on)
-        vb::SetValue(*optInterval[8], true);
+    // Every Day, and its stop date, also when it was chosen already.
+    if (on && !vb::SetValue(*optInterval[8], true))
+        AdjustEndDate(8);
     fraAlarm->setVisible(!on);
 }
 

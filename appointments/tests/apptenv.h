@@ -11,7 +11,9 @@
 #include "appointments/frmrepeatappt.h"
 #include "appointments/frmsingleappt.h"
 #include "diary/diarystore.h"
+#include "diary/isformloaded.h"
 #include "platform/datepicker.h"
+#include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/modalscript.h"
 

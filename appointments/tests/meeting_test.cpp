@@ -1,0 +1,254 @@
+// The meeting dialog: new meetings, changes of participants, day, times and reminders,
+// the journal of removed rows on the offline copy, another user's lock, and a meeting row
+// changed from the Summary page.
+#include "apptenv.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace qvtest;
+
+namespace {
+
+class Meeting : public AppointmentEnv {
+protected:
+    void SetUp() override
+    {
+        AppointmentEnv::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        addUsers({"Dee"});
+    }
+    void TearDown() override
+    {
+        qv::gstrDataExt = ".dat";
+        AppointmentEnv::TearDown();
+    }
+    // A meeting "Anna7-u" at 10:00 on Monday: one row per user, keys M1, M2... in the order
+    // given, each with an alarm 15 minutes ahead.
+    void addMeeting(const QStringList& users)
+    {
+        for (int n = 0; n < users.size(); ++n) {
+            const QString key = QString("M%1").arg(n + 1);
+            addAppt(key, users[n], Monday, 600, 660, "Plan", "Anna7-u");
+            addAlarm(key, 585, Monday, users[n]);
+        }
+    }
+    // Opens Monday's row of the user from the day view and drives the dialog.
+    void edit(const QString& key, const std::function<void(frmMeeting&)>& drive)
+    {
+        vb::DayView& v = openDiary();
+        ModalScript dialogs;
+        expect<frmMeeting>(dialogs, "frmMeeting", [&](frmMeeting& d) {
+            drive(d);
+            if (d.isVisible())
+                d.cmdCreate->click();
+        });
+        const int i = v.FindItem(key);
+        ASSERT_GT(i, 0);
+        emit v.AppDblClick(i);
+    }
+    QStringList journal(const QString& table) const
+    {
+        return column("SELECT RecordId FROM OfflineDel WHERE " + qv::CurrentDialect().quoteIdent("Table") + " = ?", {table});
+    }
+    // "Who Key" of the meeting's rows.
+    QStringList participants() const
+    {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT Who, KeyId FROM Diary WHERE RepeatId = 'Anna7-u' ORDER BY Who",
+                                               adodb::LockType::ReadOnly);
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.fields(0).value().toString() + " " + rs.fields(1).value().toString();
+        return out;
+    }
+};
+
+TEST_P(Meeting, ANewMeetingIsOneRowPerParticipantUnderOneKey)
+{
+    openDiary();
+    ModalScript dialogs;
+    bool closed = false;
+    expect<frmMeeting>(dialogs, "frmMeeting", [&](frmMeeting& d) {
+        EXPECT_EQ(d.windowTitle(), "Create Single Meeting");
+        EXPECT_EQ(d.dtpMeetingDate->date(), Monday);
+        EXPECT_EQ(d.cboStart->currentText(), "09:00");
+        EXPECT_EQ(d.cboEnd->currentText(), "10:00");
+        EXPECT_EQ(selectedUsers(*d.lstUser), QStringList{"Anna"});
+        chooseUsers(*d.lstUser, {});
+        d.cmdCreate->click();
+        closed = !d.isVisible();
+    });
+    qv::ShowMeeting();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(keys().isEmpty());
+
+    expect<frmMeeting>(dialogs, "frmMeeting", [&](frmMeeting& d) {
+        chooseUsers(*d.lstUser, {"Bob", "Cy", "Dee"});
+        d.dtpMeetingDate->setDate(Monday.addDays(1));
+        setTimes(d.cboStart, d.cboEnd, "11:00", "12:00");
+        d.txtDetails->setPlainText("Budget");
+        d.txtLocation->setText("Room 2");
+        d.optWarn[4]->click();
+        d.cmdCreate->click();
+    });
+    qv::ShowMeeting();
+    EXPECT_EQ(rows(), (QStringList{"Bob 2026-03-03 660-720 Budget", "Cy 2026-03-03 660-720 Budget",
+                                   "Dee 2026-03-03 660-720 Budget"}));
+    const QStringList series = column("SELECT DISTINCT RepeatId FROM Diary");
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_TRUE(series[0].startsWith("Anna") && series[0].endsWith("-u")) << series[0].toStdString();
+    for (const QString& who : {"Bob", "Cy", "Dee"}) {
+        const QString key = keys("Who = ?", {who}).value(0);
+        EXPECT_TRUE(key.startsWith(who)) << key.toStdString();
+        EXPECT_EQ(diary(key, "AllDay"), "0");
+        EXPECT_EQ(diary(key, "Location"), "Room 2");
+        EXPECT_EQ(stamp("Diary", key), nowText());
+        EXPECT_EQ(alarm(key, "Time"), "630");
+        EXPECT_EQ(alarm(key, "Who"), who);
+    }
+
+    // At midnight a five-minute lead gives no alarm.
+    exec("DELETE FROM Diary");
+    exec("DELETE FROM Reminders");
+    expect<frmMeeting>(dialogs, "frmMeeting", [&](frmMeeting& d) {
+        chooseUsers(*d.lstUser, {"Anna", "Bob"});
+        setTimes(d.cboStart, d.cboEnd, "00:00", "00:30");
+        d.optWarn[1]->click();
+        d.cmdCreate->click();
+    });
+    qv::ShowMeeting();
+    EXPECT_EQ(keys().size(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+TEST_P(Meeting, AnUnchangedListKeepsEveryRowWithItsUser)
+{
+    addMeeting({"Cy", "Anna", "Bob"});   // keys not in the order of their users
+    MsgBoxScript boxes;
+    edit("M2", [&](frmMeeting& d) {
+        EXPECT_EQ(d.windowTitle(), "View/Edit Meeting");
+        EXPECT_EQ(d.lblStart->text(), "and is a meeting with other users");
+        EXPECT_EQ(selectedUsers(*d.lstUser), (QStringList{"Anna", "Bob", "Cy"}));
+        EXPECT_TRUE(d.optWarn[3]->isChecked());
+        setTimes(d.cboStart, d.cboEnd, "10:30", "11:30");
+    });
+    EXPECT_EQ(participants(), (QStringList{"Anna M2", "Bob M3", "Cy M1"}));
+    EXPECT_EQ(rows().filter("630-690").size(), 3);
+    for (const char* key : {"M1", "M2", "M3"}) {
+        EXPECT_EQ(alarm(key, "Time"), "615") << key;
+        EXPECT_EQ(stamp("Diary", key), nowText()) << key;
+    }
+}
+
+TEST_P(Meeting, ParticipantsAddedAndRemovedAreWrittenWithTheirAlarmsAndJournal)
+{
+    qv::gstrDataExt = ".ofl";
+    addMeeting({"Anna", "Bob"});
+    MsgBoxScript boxes;
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Bob", "Dee"}); });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "The meeting will change for all users.");
+    EXPECT_EQ(boxes.last().title, "Meeting Change");
+    const QString added = keys("Who = 'Dee'").value(0);
+    ASSERT_TRUE(added.startsWith("Dee")) << added.toStdString();
+    EXPECT_EQ(diary(added, "RepeatId"), "Anna7-u");
+    EXPECT_EQ(diary(added, "AllDay"), "0");
+    EXPECT_EQ(stamp("Diary", added), nowText());
+    EXPECT_EQ(alarm(added, "Time"), "585");
+
+    // One fewer: the rows pass in turn to those left, the last one goes with its alarm.
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Dee"}); });
+    EXPECT_EQ(participants(), (QStringList{"Anna M1", "Dee M2"}));
+    EXPECT_EQ(alarm(added, "Time"), "");
+    EXPECT_EQ(journal("Diary"), QStringList{added});
+    EXPECT_EQ(journal("Reminders"), QStringList{added});
+
+    // Nobody: the meeting is gone.
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {}); });
+    EXPECT_TRUE(participants().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+    EXPECT_EQ(journal("Diary").size(), 3);
+}
+
+TEST_P(Meeting, ADayMoveKeepsTheDistanceOfRowsAndNoneRemovesEveryAlarm)
+{
+    addMeeting({"Anna", "Bob"});
+    exec("UPDATE Diary SET Date = ? WHERE KeyId = 'M2'", {Monday.addDays(1)});
+    MsgBoxScript boxes;
+    edit("M1", [&](frmMeeting& d) {
+        d.dtpMeetingDate->setDate(Monday.addDays(7));
+        d.optWarn[0]->click();
+    });
+    EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-09 600-660 Plan", "Bob 2026-03-10 600-660 Plan"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+TEST_P(Meeting, AnotherUsersLockDiscardsTheWholeChange)
+{
+    addMeeting({"Anna", "Bob"});
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(onServer() ? "QMYSQL" : "QSQLITE", "other-user");
+        if (onServer()) {
+            other.setHostName(server->host);
+            other.setPort(server->port);
+            other.setUserName(server->user);
+            other.setPassword(server->password);
+            other.setDatabaseName(database);
+        } else {
+            other.setDatabaseName(dataFile);
+        }
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery q(other);
+        qv::diary::BeforeBatchSend() = [&] {
+            ASSERT_TRUE(q.exec(onServer() ? "START TRANSACTION" : "BEGIN IMMEDIATE"));
+            ASSERT_TRUE(q.exec("UPDATE Diary SET Detail = 'Theirs' WHERE KeyId = 'M2'"));
+        };
+        MsgBoxScript boxes;
+        bool closed = false;
+        edit("M1", [&](frmMeeting& d) {
+            chooseUsers(*d.lstUser, {"Anna", "Bob", "Cy"});
+            d.txtDetails->setPlainText("Mine");
+            d.cmdCreate->click();
+            closed = !d.isVisible();
+        });
+        q.exec("ROLLBACK");
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.last().title, "Editing Conflict");
+        EXPECT_EQ(boxes.last().prompt, "It seems another user edited appointments just before you did.\r\n"
+                                       "Unfortunately your changes will have to be discarded. The record\r\n"
+                                       "will now show the other user's changes.  Please examine the details\r\n"
+                                       "then input your changes again, if necessary.");
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-user");
+    EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-02 600-660 Plan", "Bob 2026-03-02 600-660 Plan"}));
+}
+
+TEST_P(Meeting, ARowChangedFromTheSummaryPageKeepsEveryParticipant)
+{
+    addMeeting({"Anna", "Bob", "Cy"});
+    openDiary();
+    ModalScript dialogs;
+    expect<frmSingleAppt>(dialogs, "frmSingleAppt", [&](frmSingleAppt& d) {
+        EXPECT_EQ(selectedUsers(*d.lstUser), QStringList{"Bob"});
+        setTimes(d.cboStart, d.cboEnd, "14:00", "15:00");
+        d.cmdCreate->click();
+    });
+    MsgBoxScript boxes({vb::vbYes});
+    qv::ShowAppointmentByKey("M2", false);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().prompt.startsWith("This is a meeting with other users. Click Yes to change all\r"));
+    EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-02 840-900 Plan", "Bob 2026-03-02 840-900 Plan",
+                                   "Cy 2026-03-02 840-900 Plan"}));
+    for (const char* key : {"M1", "M2", "M3"})
+        EXPECT_EQ(stamp("Diary", key), nowText()) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Meeting, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+} // namespace
