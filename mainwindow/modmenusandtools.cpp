@@ -21,6 +21,7 @@
 #include "platform/vberror.h"
 #include "platform/weekcalendar.h"
 #include "printing/printcommands.h"
+#include "printing/salesprint.h"
 #include "records/companyrecord.h"
 #include "startup/frmsplash.h"
 #include "startup/links.h"

@@ -44,6 +44,5 @@ void mnuChartPrint() {}
 void mnuChartShowAll() {}
 void mnuPrintChartAll() {}
 void mnuPrintChartCurrent() {}
-void ShowSalesPrint() {}
 
 } // namespace qv

@@ -36,6 +36,5 @@ void mnuChartPrint();
 void mnuChartShowAll();
 void mnuPrintChartAll();
 void mnuPrintChartCurrent();
-void ShowSalesPrint();                 // the sales print dialog, modeless
 
 } // namespace qv

@@ -68,6 +68,7 @@ struct Row {
     QVector<Span> spans;
     int lines = 1;
     bool heading = false;
+    float fixedHeight = 0;   // twips; 0: as tall as its lines
 };
 
 struct Table {
@@ -92,6 +93,32 @@ struct Slice {
     float y;
 };
 
+// The widths of a table's columns, narrowed to the printable width: the widest column gives
+// up the excess while it keeps half its width, otherwise every column gives up its share.
+void fitColumns(QVector<double>& widths, double printable)
+{
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    if (total <= printable || widths.isEmpty())
+        return;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    if (*widest - (total - printable) >= *widest / 2) {
+        *widest -= total - printable;
+    } else {
+        for (double& w : widths)
+            w *= printable / total;
+    }
+}
+
+// A table being set cell by cell.
+struct CellTable {
+    bool open = false;
+    QVector<double> widths;             // per column
+    QVector<double> heights;            // per row
+    QVector<QVector<QString>> cells;    // [row][column]
+};
+
 QFont makeFont(const QString& family, double points, bool bold)
 {
     QFont f(family);
@@ -114,6 +141,7 @@ struct PageDocument::Impl {
     QHash<QString, Table> formats;   // the columns of each format met so far
     QVector<Table> tables;
     QVector<QVector<Slice>> pages;
+    CellTable cellTable;
     double y = 0;
     // Geometry fixed when the document starts.
     double pageWidth = 0, pageHeight = 0;
@@ -282,9 +310,19 @@ void PageDocument::Impl::place(int tableIndex, int rowIndex)
     const Table& t = tables[tableIndex];
     const Row& row = t.rows[rowIndex];
     const double lh = lineHeight(t.fontSize);
-    const double height = row.lines * lh + 2 * t.padY;
     if (pages.isEmpty())
         newPage();
+    if (row.fixedHeight > 0) {
+        // A row of a fixed height: whole on one page, showing the lines that fit in it.
+        const double height = qMin(double(row.fixedHeight), bodyBottom() - bodyTop());
+        if (y + height > bodyBottom() + 0.5 && y > bodyTop())
+            newPage();
+        const int fit = qBound(0, int((height - 2 * t.padY) / lh), row.lines);
+        pages.last().append(Slice{tableIndex, rowIndex, 0, quint16(fit), float(y)});
+        y += height;
+        return;
+    }
+    const double height = row.lines * lh + 2 * t.padY;
     if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop())
         newPage();
     if (y + height <= bodyBottom()) {
@@ -325,6 +363,7 @@ void PageDocument::setPageLayout(const QPageLayout& layout)
 
 void PageDocument::StartDoc()
 {
+    d->cellTable = CellTable();
     d->tables.clear();
     d->pages.clear();
     d->metrics.clear();
@@ -408,24 +447,10 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
     auto known = d->formats.constFind(format);
     if (known == d->formats.cend()) {
         const QList<ColumnFormat> columns = ParseColumnFormat(format);
-        double total = 0;
         QVector<double> widths;
-        for (const ColumnFormat& c : columns) {
-            total += c.width;
+        for (const ColumnFormat& c : columns)
             widths << c.width;
-        }
-        // A table wider than the space between the margins gives the excess up from its
-        // widest column while that keeps half its width, else from every column in proportion.
-        const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
-        if (total > printable) {
-            const auto widest = std::max_element(widths.begin(), widths.end());
-            if (*widest - (total - printable) >= *widest / 2) {
-                *widest -= total - printable;
-            } else {
-                for (double& w : widths)
-                    w *= printable / total;
-            }
-        }
+        fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));
         Table shape;
         double x = 0;
         for (int i = 0; i < columns.size(); ++i) {
@@ -465,6 +490,129 @@ void PageDocument::AppendRow(const TableRow& cells)
     row.spans.squeeze();
     t.rows.append(std::move(row));
     d->place(int(d->tables.size()) - 1, int(t.rows.size()) - 1);
+}
+
+// ---- The table set cell by cell ------------------------------------------------------------
+
+void PageDocument::StartTable()
+{
+    fixGeometry();
+    d->cellTable = CellTable();
+    d->cellTable.open = true;
+}
+
+bool PageDocument::isTableOpen() const
+{
+    return d->cellTable.open;
+}
+
+void PageDocument::requireCell(int row, int column) const
+{
+    const CellTable& t = d->cellTable;
+    if (!t.open || row < 1 || row > t.cells.size() || column < 1 || column > t.widths.size())
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+}
+
+int PageDocument::TableCols() const
+{
+    return int(d->cellTable.widths.size());
+}
+
+void PageDocument::setTableCols(int columns)
+{
+    CellTable& t = d->cellTable;
+    if (!t.open || columns < 0 || columns > 255)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    t.widths.resize(columns, 1440.0);
+    for (QVector<QString>& r : t.cells)
+        r.resize(columns);
+}
+
+int PageDocument::TableRowCount() const
+{
+    return int(d->cellTable.cells.size());
+}
+
+void PageDocument::setTableRowCount(int rows)
+{
+    CellTable& t = d->cellTable;
+    if (!t.open || rows < 0)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    t.heights.resize(rows, 0.0);
+    t.cells.resize(rows, QVector<QString>(t.widths.size()));
+}
+
+double PageDocument::ColWidth(int column) const
+{
+    requireCell(1, column);
+    return d->cellTable.widths[column - 1];
+}
+
+void PageDocument::setColWidth(int column, double twips)
+{
+    if (!d->cellTable.open || column < 1 || column > d->cellTable.widths.size() || twips < 0)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    d->cellTable.widths[column - 1] = twips;
+}
+
+double PageDocument::RowHeight(int row) const
+{
+    requireCell(row, 1);
+    return d->cellTable.heights[row - 1];
+}
+
+void PageDocument::setRowHeight(int row, double twips)
+{
+    if (!d->cellTable.open || row < 1 || row > d->cellTable.heights.size() || twips < 0)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    d->cellTable.heights[row - 1] = twips;
+}
+
+QString PageDocument::TableCell(int row, int column) const
+{
+    requireCell(row, column);
+    return d->cellTable.cells[row - 1][column - 1];
+}
+
+void PageDocument::setTableCell(int row, int column, const QString& text)
+{
+    requireCell(row, column);
+    d->cellTable.cells[row - 1][column - 1] = text;
+}
+
+void PageDocument::EndTable()
+{
+    CellTable ct = std::move(d->cellTable);
+    d->cellTable = CellTable();
+    if (!ct.open || ct.widths.isEmpty())
+        return;
+    QVector<double> widths = ct.widths;
+    fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));
+    Table t;
+    double x = 0;
+    for (double w : widths) {
+        t.left << x;
+        t.width << w;
+        t.mark << char(0);
+        x += w;
+    }
+    t.border = TableBorder != 0;
+    t.fontSize = FontSize;
+    t.fontBold = FontBold;
+    d->tables.append(std::move(t));
+    const int index = int(d->tables.size()) - 1;
+    for (int r = 0; r < ct.cells.size(); ++r) {
+        Table& table = d->tables[index];
+        Row row;
+        for (int c = 0; c < ct.cells[r].size(); ++c)
+            if (!ct.cells[r][c].isEmpty())
+                d->layoutCell(table, row, c, Cell(ct.cells[r][c]));
+        row.fixedHeight = float(ct.heights[r]);
+        row.text.squeeze();
+        row.spans.squeeze();
+        table.rows.append(std::move(row));
+        d->place(index, r);
+    }
 }
 
 int PageDocument::PageCount() const
@@ -525,7 +673,8 @@ void PageDocument::paintPage(QPainter& p, int page) const
         const Row& row = t.rows[s.row];
         const double lh = d->lineHeight(t.fontSize);
         const double ascent = d->metricsFor(t.fontSize).bold.ascent();
-        const double height = (s.to - s.from) * lh + 2 * t.padY;
+        const double height = row.fixedHeight > 0 ? qMin(double(row.fixedHeight), d->bodyBottom() - d->bodyTop())
+                                                  : (s.to - s.from) * lh + 2 * t.padY;
         for (int c = 0; c < t.width.size(); ++c) {
             const QRectF cell(d->left + t.left[c], s.y, t.width[c], height);
             if (row.heading && t.mark[c] == '+')

@@ -101,6 +101,26 @@ public:
     // A body row that joins the last table added.
     void AppendRow(const TableRow& row);
 
+    // ---- A table set cell by cell, as the label sheets are: started, shaped and filled in
+    // any order, then ended, when its rows are laid out and placed on the pages. Rows and
+    // columns count from 1; the row count can be read back and changed while the table is
+    // open (new rows are empty). A row given a height keeps it whatever its text: lines that
+    // do not fit are not shown. Columns wider together than the space between the margins
+    // are narrowed as AddTable narrows them.
+    void StartTable();
+    void EndTable();
+    bool isTableOpen() const;
+    int TableCols() const;
+    void setTableCols(int columns);
+    int TableRowCount() const;
+    void setTableRowCount(int rows);
+    double ColWidth(int column) const;
+    void setColWidth(int column, double twips);
+    double RowHeight(int row) const;   // 0: as tall as its text
+    void setRowHeight(int row, double twips);
+    QString TableCell(int row, int column) const;
+    void setTableCell(int row, int column, const QString& text);
+
     // ---- Reading the pages.
     int PageCount() const;
     // The page size in twips.
@@ -115,6 +135,7 @@ public:
 
 private:
     void fixGeometry();
+    void requireCell(int row, int column) const;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -153,7 +153,12 @@ PrintPreview::~PrintPreview() = default;
 
 void PrintPreview::StartDoc()
 {
-    m_document.setPageLayout(CurrentPrinter().pageLayout());
+    QPageLayout layout = CurrentPrinter().pageLayout();
+    if (m_paperSize == 9)
+        layout.setPageSize(QPageSize(QPageSize::A4));
+    else if (m_paperSize == 1)
+        layout.setPageSize(QPageSize(QPageSize::Letter));
+    m_document.setPageLayout(layout);
     m_document.StartDoc();
     m_page = 1;
 }

@@ -34,6 +34,10 @@ public:
     PageDocument& document() { return m_document; }
     const PageDocument& document() const { return m_document; }
     void StartDoc();
+    // The paper of the documents started after it, by its printer code: 9 A4, 1 Letter;
+    // 0 (at first) the printer's.
+    int PaperSize() const { return m_paperSize; }
+    void setPaperSize(int code) { m_paperSize = code; }
     // Ends the document and shows its first page.
     void EndDoc();
 
@@ -72,6 +76,7 @@ private:
 
     PageDocument m_document;
     bool m_busy = false;
+    int m_paperSize = 0;
     int m_page = 1;
     int m_zoom = 75;
     bool m_zoomChosen = false;

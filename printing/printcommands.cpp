@@ -1,6 +1,7 @@
 #include "printcommands.h"
 
 #include "frmreportoptions.h"
+#include "labels.h"
 #include "reportpreview.h"
 #include "standins.h"
 

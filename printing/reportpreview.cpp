@@ -1,4 +1,5 @@
 #include "reportpreview.h"
+#include "reportvalues.h"
 
 #include "customise/colourscheme.h"
 #include "mainwindow/frmcompanies.h"
@@ -27,6 +28,7 @@ namespace {
 
 using adodb::Recordset;
 using vb::Cell;
+using namespace reportvalues;
 using vb::TableRow;
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -35,11 +37,7 @@ constexpr long ClosedObjectError = 3704;
 // What tells the four windows apart.
 struct Member {
     Report report;
-    const char* name;
-    const char* designCaption;
-    int width, height;        // the window's inner size in twips
-    int previewWidth;         // the preview control's width in twips
-    bool maximised;           // else centred on the screen
+    PreviewDesign design;
     bool scheme;              // recolours itself as it loads
     bool closesWhileBusy;     // Close works also while a print job runs
     const char* errorTitle;
@@ -47,13 +45,13 @@ struct Member {
 };
 
 const Member members[] = {
-    {Report::Companies, "frmCompaniesPreview", "Company Print Preview", 10560, 7905, 7440, true, true, false,
+    {Report::Companies, {"frmCompaniesPreview", "Company Print Preview", 10560, 7905, 7440, true}, true, false,
      "Form Companies Preview", &gstrTermRecord},
-    {Report::Requests, "frmRequestsPreview", "Requests Print Preview", 10560, 7875, 7350, false, true, true,
+    {Report::Requests, {"frmRequestsPreview", "Requests Print Preview", 10560, 7875, 7350, false}, true, true,
      "Form Requests Preview", &gstrTermRequests},
-    {Report::Calls, "frmCallsPreview", "Calls Print Preview", 10560, 8025, 7395, false, false, false,
+    {Report::Calls, {"frmCallsPreview", "Calls Print Preview", 10560, 8025, 7395, false}, false, false,
      "Form Calls Preview", &gstrTermCalls},
-    {Report::Contacts, "frmContactsPreview", "Contacts Print Preview", 10560, 8085, 7395, true, true, false,
+    {Report::Contacts, {"frmContactsPreview", "Contacts Print Preview", 10560, 8085, 7395, true}, true, false,
      "Form Contacts Preview", &gstrTermContacts},
 };
 
@@ -68,69 +66,6 @@ const Member& member(Report r)
 int px(int twips)
 {
     return twips / 15;
-}
-
-// ---- Values of a row ----------------------------------------------------------------------
-
-QVariant value(const Recordset& rs, const QString& column)
-{
-    return rs.fields(column).value();
-}
-
-bool missing(const QVariant& v)
-{
-    return v.isNull() || !v.isValid();
-}
-
-// Text, empty when missing.
-QString text(const Recordset& rs, const QString& column)
-{
-    const QVariant v = value(rs, column);
-    return missing(v) ? QString() : v.toString();
-}
-
-bool yes(const Recordset& rs, const QString& column)
-{
-    const QVariant v = value(rs, column);
-    return !missing(v) && v.toBool();
-}
-
-QString leftTrimmed(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' '))
-        ++i;
-    return s.mid(i);
-}
-
-QString trimmedBlanks(const QString& s)
-{
-    QString out = leftTrimmed(s);
-    while (out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
-    return out;
-}
-
-QDateTime asDateTime(const QVariant& v)
-{
-    if (missing(v))
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.typeId() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
-    if (const auto parsed = adodb::parseDateText(v.toString()))
-        return asDateTime(*parsed);
-    return {};
-}
-
-// A date in the region's long date format; empty when missing.
-QString longDate(const QVariant& v)
-{
-    const QDateTime dt = asDateTime(v);
-    return dt.isValid() ? QLocale().toString(dt.date(), gstrDateFormat) : QString();
 }
 
 QString hoursMinutes(const QVariant& v)
@@ -356,11 +291,27 @@ QString pageHeading(Report report)
 
 } // namespace
 
-ReportPreview::ReportPreview(Report report, QWidget* parent) : QDialog(parent), m_report(report)
+void StartReportDocument(vb::PrintPreview& preview, const QString& header)
 {
-    const Member& m = member(report);
+    vb::PageDocument& doc = preview.document();
+    preview.StartDoc();
+    doc.MarginTop = 1440;
+    doc.MarginLeft = 720;
+    doc.MarginRight = 500;
+    doc.MarginBottom = 720;
+    doc.Footer = QLocale().toString(vb::Date(), gstrDateFormat);
+    doc.HdrFontSize = 12;
+    doc.HdrFontBold = true;
+    doc.FontBold = false;
+    doc.FontSize = 10;
+    doc.Header = header;
+}
+
+PreviewWindow::PreviewWindow(const PreviewDesign& m, QWidget* parent)
+    : QDialog(parent), m_width(m.width), m_previewWidth(m.previewWidth)
+{
     setObjectName(QString::fromLatin1(m.name));
-    setWindowTitle(QString::fromLatin1(m.designCaption));
+    setWindowTitle(QString::fromLatin1(m.caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -397,11 +348,15 @@ ReportPreview::ReportPreview(Report report, QWidget* parent) : QDialog(parent), 
     if (m.maximised)
         setWindowState(Qt::WindowMaximized);
     Form_Resize();
-
-    Form_Load();
 }
 
-ReportPreview::~ReportPreview() = default;
+PreviewWindow::~PreviewWindow() = default;
+
+ReportPreview::ReportPreview(Report report, QWidget* parent)
+    : PreviewWindow(member(report).design, parent), m_report(report)
+{
+    Form_Load();
+}
 
 void ReportPreview::Form_Load()
 {
@@ -432,17 +387,7 @@ void ReportPreview::Form_Load()
             return;
         }
 
-        VSPrinter1->StartDoc();
-        doc.MarginTop = 1440;
-        doc.MarginLeft = 720;
-        doc.MarginRight = 500;
-        doc.MarginBottom = 720;
-        doc.Footer = QLocale().toString(vb::Date(), gstrDateFormat);
-        doc.HdrFontSize = 12;
-        doc.HdrFontBold = true;
-        doc.FontBold = false;
-        doc.FontSize = 10;
-        doc.Header = pageHeading(m_report);
+        StartReportDocument(*VSPrinter1, pageHeading(m_report));
 
         bool printed = false;
         for (; !companies.eof(); companies.moveNext()) {
@@ -505,19 +450,18 @@ void ReportPreview::Form_Load()
     }
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* event)
+void PreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     Form_Resize();
 }
 
-void ReportPreview::Form_Resize()
+void PreviewWindow::Form_Resize()
 {
     C1Elastic1->setGeometry(rect());
     // The preview takes the left part; the hints stand at its right near the top, the
     // buttons at the bottom right.
-    const Member& m = member(m_report);
-    const int side = px(m.width - m.previewWidth);
+    const int side = px(m_width - m_previewWidth);
     const int w = C1Elastic1->width();
     const int h = C1Elastic1->height();
     VSPrinter1->setGeometry(0, 0, qMax(1, w - side), h);
@@ -537,24 +481,29 @@ void ReportPreview::Form_Resize()
     cmdPrint->setGeometry(bx, h - 3 * bh - 20, bw, bh);
 }
 
+void PreviewWindow::cmdClose_Click()
+{
+    done(QDialog::Rejected);
+}
+
 void ReportPreview::cmdClose_Click()
 {
     if (!member(m_report).closesWhileBusy && VSPrinter1->PrintState() == 5)
         return;
-    done(QDialog::Rejected);
+    PreviewWindow::cmdClose_Click();
 }
 
-void ReportPreview::reject()
+void PreviewWindow::reject()
 {
     cmdClose_Click();
 }
 
-void ReportPreview::cmdPrint_Click()
+void PreviewWindow::cmdPrint_Click()
 {
     VSPrinter1->PrintDoc();
 }
 
-void ReportPreview::cmdPrintSetup_Click()
+void PreviewWindow::cmdPrintSetup_Click()
 {
     VSPrinter1->PrintDialog(0);
 }

@@ -24,15 +24,23 @@ namespace qv {
 
 enum class Report { Companies, Requests, Calls, Contacts };
 
-class ReportPreview : public QDialog {
+// The frame every preview window shares: the sizer panel `C1Elastic1` with the print
+// preview control `VSPrinter1` at its left, the three hints and the hidden Print and
+// Printer Setup buttons and Close at its right. Sizes are the window's design in twips.
+struct PreviewDesign {
+    const char* name;
+    const char* caption;
+    int width, height;        // the window's inner size
+    int previewWidth;         // the preview control's width
+    bool maximised;           // else centred
+};
+
+class PreviewWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // Creates the window of that report and composes the report (its load).
-    ReportPreview(Report report, QWidget* parent = nullptr);
-    ~ReportPreview() override;
-
-    Report report() const { return m_report; }
+    PreviewWindow(const PreviewDesign& design, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
 
     QWidget* C1Elastic1 = nullptr;
     vb::PrintPreview* VSPrinter1 = nullptr;
@@ -47,13 +55,35 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Unloads the window at once.
+    virtual void cmdClose_Click();
+
+private:
+    void Form_Resize();
+    void cmdPrint_Click();
+    void cmdPrintSetup_Click();
+
+    int m_width, m_previewWidth;
+};
+
+// Starts the control's document in the page frame of the reports: margins, today's date in
+// the footer, a 12-point bold header holding `header`, 10-point body text.
+void StartReportDocument(vb::PrintPreview& preview, const QString& header);
+
+class ReportPreview : public PreviewWindow {
+    Q_OBJECT
+
+public:
+    // Creates the window of that report and composes the report (its load).
+    ReportPreview(Report report, QWidget* parent = nullptr);
+
+    Report report() const { return m_report; }
+
+protected:
+    void cmdClose_Click() override;
 
 private:
     void Form_Load();
-    void Form_Resize();
-    void cmdClose_Click();
-    void cmdPrint_Click();
-    void cmdPrintSetup_Click();
 
     Report m_report;
 };

@@ -8,6 +8,7 @@
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "printing/frmreportoptions.h"
+#include "printing/labels.h"
 #include "printing/standins.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"

@@ -56,13 +56,13 @@ protected:
     }
 
     // The report's pages as a PDF file, and as text laid out as on the page.
-    QString pdfOf(qv::ReportPreview& preview, const QString& name = "report.pdf")
+    QString pdfOf(qv::PreviewWindow& preview, const QString& name = "report.pdf")
     {
         const QString path = tmp.filePath(name);
         EXPECT_TRUE(vb::WritePdf(preview.VSPrinter1->document(), path));
         return path;
     }
-    QString textOf(qv::ReportPreview& preview) { return pdfText(pdfOf(preview)); }
+    QString textOf(qv::PreviewWindow& preview) { return pdfText(pdfOf(preview)); }
 
     // The texts in the order given, each found after the one before.
     static ::testing::AssertionResult inOrder(const QString& text, const QStringList& parts)

@@ -1,0 +1,73 @@
+#include "controls.h"
+
+#include "mainwindow/elastic.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace qv::printcontrols {
+
+namespace {
+template <class W>
+W* placed(W* w, const char* name, int left, int top, int width, int height)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(TwipsRect(left, top, width, height));
+    return w;
+}
+} // namespace
+
+void FixedDialog(QDialog& dialog, const char* name, int width, int height)
+{
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setFixedSize(Pixels(width), Pixels(height));
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
+{
+    auto* l = placed(new QLabel(text, parent), name, left, top, width, height);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    return placed(new QGroupBox(caption, parent), name, left, top, width, height);
+}
+
+QRadioButton* Option(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
+{
+    return placed(new QRadioButton(text, parent), name, left, top, width, height);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
+{
+    auto* b = placed(new QPushButton(text, parent), name, left, top, width, height);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* c = placed(new QComboBox(parent), name, left, top, width, height);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* d = placed(new QDateEdit(parent), name, left, top, width, height);
+    d->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+} // namespace qv::printcontrols

@@ -1,0 +1,31 @@
+#pragma once
+// The controls of the print dialogs, made at their design places (twips) with their
+// object names: labels, option buttons, combo boxes, command buttons, date pickers and the
+// fixed dialog frame without a control box.
+
+#include <QDate>
+#include <QString>
+
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace qv::printcontrols {
+
+// A fixed dialog with a title bar and no control box, of that inner size.
+void FixedDialog(QDialog& dialog, const char* name, int width, int height);
+QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height);
+QRadioButton* Option(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);
+// A drop-down list that also takes typed text.
+QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A date picker showing "d MMMM yyyy", with a calendar to drop down.
+QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, int width, int height);
+
+} // namespace qv::printcontrols

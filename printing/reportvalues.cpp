@@ -1,0 +1,81 @@
+#include "reportvalues.h"
+
+#include "platform/adodb/recordset.h"
+#include "platform/adodb/values.h"
+#include "platform/msgbox.h"
+#include "startup/regioninfo.h"
+
+#include <QLocale>
+
+namespace qv::reportvalues {
+
+QVariant value(const adodb::Recordset& rs, const QString& column)
+{
+    return rs.fields(column).value();
+}
+
+bool missing(const QVariant& v)
+{
+    return v.isNull() || !v.isValid();
+}
+
+QString text(const adodb::Recordset& rs, const QString& column)
+{
+    const QVariant v = value(rs, column);
+    return missing(v) ? QString() : v.toString();
+}
+
+bool yes(const adodb::Recordset& rs, const QString& column)
+{
+    const QVariant v = value(rs, column);
+    return !missing(v) && v.toBool();
+}
+
+QString leftTrimmed(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == QLatin1Char(' '))
+        ++i;
+    return s.mid(i);
+}
+
+QString trimmedBlanks(const QString& s)
+{
+    QString out = leftTrimmed(s);
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+QDateTime asDateTime(const QVariant& v)
+{
+    if (missing(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    if (const auto parsed = adodb::parseDateText(v.toString()))
+        return asDateTime(*parsed);
+    return {};
+}
+
+QString longDate(const QVariant& v)
+{
+    const QDateTime dt = asDateTime(v);
+    return dt.isValid() ? QLocale().toString(dt.date(), gstrDateFormat) : QString();
+}
+
+QString shortPeriodDate(const QDate& d)
+{
+    return QLocale(QLocale::English).toString(d, QStringLiteral("dd MMM yy"));
+}
+
+void NothingToPrint(const QString& title)
+{
+    vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation, title);
+}
+
+} // namespace qv::reportvalues

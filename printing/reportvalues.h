@@ -1,0 +1,33 @@
+#pragma once
+// Reading a report's values from its record sets: a column's text (empty when missing),
+// yes/no columns, dates in the region's long format, and blanks trimmed as the reports
+// trim them.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace adodb {
+class Recordset;
+}
+
+namespace qv::reportvalues {
+
+QVariant value(const adodb::Recordset& rs, const QString& column);
+bool missing(const QVariant& v);
+// Text, empty when missing.
+QString text(const adodb::Recordset& rs, const QString& column);
+bool yes(const adodb::Recordset& rs, const QString& column);
+// Without the blanks at its start; at both ends.
+QString leftTrimmed(const QString& s);
+QString trimmedBlanks(const QString& s);
+// A stored date or date and time; invalid when missing or not a date.
+QDateTime asDateTime(const QVariant& v);
+// A date in the region's long date format; empty when missing.
+QString longDate(const QVariant& v);
+// A date as in "05 Jan 24": two-digit day, the month's short English name, two-digit year.
+QString shortPeriodDate(const QDate& d);
+// "There is nothing to print" with the information icon and the title given.
+void NothingToPrint(const QString& title);
+
+} // namespace qv::reportvalues
