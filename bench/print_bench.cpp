@@ -5,16 +5,30 @@
 // BM_SalesReport: 20,000 companies with 10 sales each (200,000 sales), the sales report of
 //   every sale composed as the preview's load does; the twin runs the company query and each
 //   company's sales query and reads every column.
+// BM_LabelSheet: 100,000 companies with one main contact each, the A4 sheet of 2 x 7 labels
+//   of the main contacts laid out; the twin runs the company query in name order and each
+//   company's main-contact query and reads every column.
+// BM_RecordLabelMailing: the 100,000 companies of a laid-out sheet recorded as a mailing
+//   (a MailingDetails row and the last-mailed date of each); the twin reads the highest mail
+//   number, inserts the rows and updates the dates by key in one transaction.
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/searchmode.h"
 #include "platform/pagedocument.h"
 #include "platform/printpreview.h"
+#include "printing/labels.h"
 #include "printing/salesprint.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
 #include "startup/modglobals.h"
 
 #include <QFile>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 using namespace qvbench;
 
@@ -144,5 +159,144 @@ void BM_SalesReport_RawSqlite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SalesReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Labels ------------------------------------------------------------------------------
+
+QString labelFile()
+{
+    return fileWith("labels", 100000, [](sqlite3* db) {
+        check(sqlite3_exec(db, "UPDATE Company SET NeverMail = 0", nullptr, nullptr, nullptr), db);
+        forEachCompany(db, 100000, 1,
+                       "INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, JobTitle, MainContact, DTG) "
+                       "VALUES (?, 'Ms', 'Ann', ?, 'Buyer', -1, '2026-01-02 03:04:05')",
+                       [](sqlite3_stmt* st, int c, int) {
+                           const QByteArray last = QString("Last%1").arg(c).toUtf8();
+                           sqlite3_bind_int(st, 1, c);
+                           sqlite3_bind_text(st, 2, last.constData(), -1, SQLITE_TRANSIENT);
+                       });
+    });
+}
+
+std::unique_ptr<qv::frmLabelSettings> labelSettings()
+{
+    qv::gstrReportFilter.clear();
+    qv::gstrMainContactFilter = "Address";
+    auto settings = std::make_unique<qv::frmLabelSettings>();
+    qv::gstrMainContactFilter = " AND MainContact = " + qv::gstrSqlTrue;
+    return settings;
+}
+
+void BM_LabelSheet(benchmark::State& state)
+{
+    prepare(labelFile());
+    for (auto _ : state) {
+        auto settings = labelSettings();
+        qv::frmLabelsA4Preview sheet(*settings, nullptr);
+        benchmark::DoNotOptimize(sheet.VSPrinter1->document().PageCount());
+        state.PauseTiming();
+        state.counters["pages"] = sheet.VSPrinter1->document().PageCount();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LabelSheet)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LabelSheet_RawSqlite(benchmark::State& state)
+{
+    const QString path = labelFile();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* companies = nullptr;
+        sqlite3_stmt* contacts = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Company ORDER BY Company", -1, &companies, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM CompanyContacts WHERE CompanyId = ? AND MainContact = -1", -1, &contacts,
+                           nullptr);
+        while (sqlite3_step(companies) == SQLITE_ROW) {
+            readAll(companies);
+            sqlite3_bind_int64(contacts, 1, sqlite3_column_int64(companies, 0));
+            while (sqlite3_step(contacts) == SQLITE_ROW)
+                readAll(contacts);
+            sqlite3_reset(contacts);
+        }
+        sqlite3_finalize(contacts);
+        sqlite3_finalize(companies);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_LabelSheet_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Recording the labels as a mailing --------------------------------------------------------
+
+void BM_RecordLabelMailing(benchmark::State& state)
+{
+    const QString path = fileWith("mailing", 100000, [](sqlite3* db) {
+        check(sqlite3_exec(db, "UPDATE Company SET NeverMail = 0", nullptr, nullptr, nullptr), db);
+    });
+    prepare(path);
+    // Yes to the question; the campaign dialog saved.
+    vb::setMsgBoxHook([](const vb::MsgBoxCall&) { return int(vb::vbYes); });
+    vb::setModalHook([](QDialog& d) {
+        d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
+        d.findChild<QPushButton*>("cmdSave")->click();
+        return int(QDialog::Accepted);
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto settings = labelSettings();
+        auto sheet = std::make_unique<qv::frmLabelsA4Preview>(*settings, nullptr);
+        state.ResumeTiming();
+        sheet->cmdClose->click();   // records the mailing
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    vb::setModalHook({});
+    abortOnMessageBox();
+}
+BENCHMARK(BM_RecordLabelMailing)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RecordLabelMailing_RawSqlite(benchmark::State& state)
+{
+    const QString path = fileWith("mailing-raw", 100000, [](sqlite3* db) {
+        check(sqlite3_exec(db, "UPDATE Company SET NeverMail = 0", nullptr, nullptr, nullptr), db);
+    });
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &st, nullptr);
+        sqlite3_step(st);
+        qint64 mail = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0) + 1;
+        sqlite3_finalize(st);
+        sqlite3_stmt* companies = nullptr;
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db, "SELECT CompanyId, LastMailedDate FROM Company ORDER BY Company", -1, &companies, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, 'Raw')", -1,
+                           &insert, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ? AND LastMailedDate IS ?", -1,
+                           &update, nullptr);
+        while (sqlite3_step(companies) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(companies, 0);
+            sqlite3_bind_int64(insert, 1, mail++);
+            sqlite3_bind_int64(insert, 2, id);
+            check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+            sqlite3_bind_text(update, 1, today.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 2, id);
+            sqlite3_bind_value(update, 3, sqlite3_column_value(companies, 1));
+            check(sqlite3_step(update), db);
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        sqlite3_finalize(insert);
+        sqlite3_finalize(companies);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_RecordLabelMailing_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -509,7 +509,7 @@ bool PageDocument::isTableOpen() const
 void PageDocument::requireCell(int row, int column) const
 {
     const CellTable& t = d->cellTable;
-    if (!t.open || row < 1 || row > t.cells.size() || column < 1 || column > t.widths.size())
+    if (row < 1 || row > t.cells.size() || column < 1 || column > t.widths.size())
         throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
 }
 
@@ -577,14 +577,19 @@ QString PageDocument::TableCell(int row, int column) const
 void PageDocument::setTableCell(int row, int column, const QString& text)
 {
     requireCell(row, column);
+    if (!d->cellTable.open)
+        throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     d->cellTable.cells[row - 1][column - 1] = text;
 }
 
 void PageDocument::EndTable()
 {
-    CellTable ct = std::move(d->cellTable);
-    d->cellTable = CellTable();
-    if (!ct.open || ct.widths.isEmpty())
+    // The table stays readable (cells, widths, heights) until the next one starts.
+    if (!d->cellTable.open)
+        return;
+    d->cellTable.open = false;
+    const CellTable& ct = d->cellTable;
+    if (ct.widths.isEmpty())
         return;
     QVector<double> widths = ct.widths;
     fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));

@@ -105,7 +105,8 @@ public:
     // any order, then ended, when its rows are laid out and placed on the pages. Rows and
     // columns count from 1; the row count can be read back and changed while the table is
     // open (new rows are empty). A row given a height keeps it whatever its text: lines that
-    // do not fit are not shown. Columns wider together than the space between the margins
+    // do not fit are not shown. Its cells and measures can be read back until the next
+    // table of this kind starts. Columns wider together than the space between the margins
     // are narrowed as AddTable narrows them.
     void StartTable();
     void EndTable();

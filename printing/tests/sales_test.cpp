@@ -45,7 +45,7 @@ protected:
         static int key = 0;
         exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference) "
              "VALUES (?, ?, ?, ?, ?, ?, ?)",
-             {QString("K%1").arg(++key), qlonglong(company), date,
+             {QString("K%1").arg(++key, 6, 10, QChar('0')), qlonglong(company), date,
               amount ? QVariant::fromValue(*adodb::Currency::fromText(QString(amount))) : QVariant(), who, comment,
               reference});
     }
