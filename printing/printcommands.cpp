@@ -3,7 +3,7 @@
 #include "frmreportoptions.h"
 #include "labels.h"
 #include "reportpreview.h"
-#include "standins.h"
+#include "callsdue.h"
 
 #include "mainwindow/frmcompanies.h"
 #include "platform/gridlist.h"

@@ -9,7 +9,7 @@
 #include "platform/pagecontrol.h"
 #include "printing/frmreportoptions.h"
 #include "printing/labels.h"
-#include "printing/standins.h"
+#include "printing/callsdue.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
