@@ -3,6 +3,7 @@
 #include "bulktools.h"
 #include "contactcommands.h"
 #include "frmcompanies.h"
+#include "printing/frmchart.h"
 #include "hourglass.h"
 #include "standins.h"
 #include "appointments/appointmentdialogs.h"

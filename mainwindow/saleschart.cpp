@@ -1,6 +1,7 @@
 #include "saleschart.h"
 
 #include "frmcompanies.h"
+#include "printing/frmchart.h"
 #include "standins.h"
 
 #include "dialogs/modsales.h"

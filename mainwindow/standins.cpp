@@ -40,9 +40,5 @@ void FillAppointmentSummary(const QDate&) {}
 
 void mnuPrintAppointmentsPeriod() {}
 void mnuPrintPlanner() {}
-void mnuChartPrint() {}
-void mnuChartShowAll() {}
-void mnuPrintChartAll() {}
-void mnuPrintChartCurrent() {}
 
 } // namespace qv

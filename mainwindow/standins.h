@@ -32,9 +32,5 @@ void FillAppointmentSummary(const QDate& date);  // nothing
 // Nothing.
 void mnuPrintAppointmentsPeriod();
 void mnuPrintPlanner();
-void mnuChartPrint();
-void mnuChartShowAll();
-void mnuPrintChartAll();
-void mnuPrintChartCurrent();
 
 } // namespace qv

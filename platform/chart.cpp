@@ -1,6 +1,11 @@
 #include "chart.h"
 
+#include "pagedocument.h"
+#include "printer.h"
+
+#include <QApplication>
 #include <QBarCategoryAxis>
+#include <QClipboard>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -116,7 +121,41 @@ void Chart2D::refresh()
 
 QImage Chart2D::image()
 {
+    // A chart not yet laid out is drawn at its least size.
+    if (size().isEmpty())
+        resize(minimumSizeHint().expandedTo(QSize(400, 300)));
     return m_view->grab().toImage();
+}
+
+void Chart2D::CopyPicture()
+{
+    QApplication::clipboard()->setImage(image());
+}
+
+bool Chart2D::PrintPicture(QWidget* owner)
+{
+    PageDocument doc;
+    doc.setPageLayout(CurrentPrinter().pageLayout());
+    doc.MarginTop = doc.MarginBottom = 1440;
+    doc.MarginLeft = doc.MarginRight = 1080;
+    doc.StartDoc();
+    doc.AddPicture(image());
+    doc.EndDoc();
+    return CurrentPrinter().print(doc, owner);
+}
+
+void Chart2D::setInnerPosition(int left, int top)
+{
+    m_inner = QPoint(left, top);
+    applyInnerPosition();
+}
+
+void Chart2D::applyInnerPosition()
+{
+    if (m_inner.x() < 0)
+        return;
+    // The margins of the chart around its header and drawing area.
+    m_chart->setMargins(QMargins(m_inner.x(), m_inner.y(), 4, 36));
 }
 
 bool Chart2D::eventFilter(QObject* watched, QEvent* event)

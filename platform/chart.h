@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,15 @@ public:
     void refresh();
     // The chart as it is drawn, for the clipboard.
     QImage image();
+    // Copies a picture of the chart to the clipboard.
+    void CopyPicture();
+    // Prints a picture of the chart, as wide as the page between its margins, through the
+    // printer service; false when the print was cancelled or refused.
+    bool PrintPicture(QWidget* owner);
+    // The place of the drawing area (axes and bars) within the chart, in pixels from its
+    // top left corner; the header stands above it.
+    void setInnerPosition(int left, int top);
+    QPoint innerPosition() const { return m_inner; }
 
 signals:
     void DblClick();
@@ -72,6 +82,8 @@ private:
     QLineSeries* m_line;
     QScatterSeries* m_marks;
     QGraphicsTextItem* m_footer;
+    void applyInnerPosition();
+    QPoint m_inner{-1, -1};
 };
 
 } // namespace vb

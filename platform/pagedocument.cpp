@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -84,6 +85,13 @@ struct Table {
     QVector<Row> rows;
 };
 
+// A picture placed on a page, in twips from the page's top left corner.
+struct Picture {
+    int page;
+    QRectF rect;
+    QImage image;
+};
+
 // Part of a row on a page: its lines [from, to), with its top at y.
 struct Slice {
     int table;
@@ -142,6 +150,7 @@ struct PageDocument::Impl {
     QVector<Table> tables;
     QVector<QVector<Slice>> pages;
     CellTable cellTable;
+    QVector<Picture> pictures;
     double y = 0;
     // Geometry fixed when the document starts.
     double pageWidth = 0, pageHeight = 0;
@@ -364,6 +373,7 @@ void PageDocument::setPageLayout(const QPageLayout& layout)
 void PageDocument::StartDoc()
 {
     d->cellTable = CellTable();
+    d->pictures.clear();
     d->tables.clear();
     d->pages.clear();
     d->metrics.clear();
@@ -490,6 +500,27 @@ void PageDocument::AppendRow(const TableRow& cells)
     row.spans.squeeze();
     t.rows.append(std::move(row));
     d->place(int(d->tables.size()) - 1, int(t.rows.size()) - 1);
+}
+
+void PageDocument::AddPicture(const QImage& picture)
+{
+    fixGeometry();
+    if (picture.isNull())
+        return;
+    if (d->pages.isEmpty())
+        d->newPage();
+    const double printable = qMax(1.0, d->pageWidth - d->left - d->right);
+    const double body = d->bodyBottom() - d->bodyTop();
+    double width = qMin(printable, picture.width() * 15.0);   // 15 twips to a pixel at 96 dpi
+    double height = width * picture.height() / picture.width();
+    if (height > body) {
+        width *= body / height;
+        height = body;
+    }
+    if (d->y + height > d->bodyBottom() && d->y > d->bodyTop())
+        d->newPage();
+    d->pictures.append({int(d->pages.size()), QRectF(d->left, d->y, width, height), picture});
+    d->y += height;
 }
 
 // ---- The table set cell by cell ------------------------------------------------------------
@@ -658,6 +689,9 @@ void PageDocument::paintPage(QPainter& p, int page) const
     };
     p.setPen(Qt::black);
     band(Header, d->top - HeaderGap);
+    for (const Picture& picture : d->pictures)
+        if (picture.page == page)
+            p.drawImage(picture.rect, picture.image);
     {
         const QFontMetricsF fm(makeFont(d->family, HdrFontSize, HdrFontBold));
         band(Footer, d->pageHeight - d->bottom + HeaderGap + fm.ascent());

@@ -25,6 +25,7 @@
 
 #include <memory>
 
+class QImage;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -100,6 +101,10 @@ public:
     void AddTable(const QString& format, const TableRows& heading, const TableRows& body);
     // A body row that joins the last table added.
     void AppendRow(const TableRow& row);
+    // A picture across the page between the margins (never wider than the picture at
+    // 96 dots per inch), as tall as its proportions give, on the next page when it does not
+    // fit on this one, made smaller when it is taller than a page body.
+    void AddPicture(const QImage& picture);
 
     // ---- A table set cell by cell, as the label sheets are: started, shaped and filled in
     // any order, then ended, when its rows are laid out and placed on the pages. Rows and
