@@ -5,6 +5,9 @@
 // BM_SalesReport: 20,000 companies with 10 sales each (200,000 sales), the sales report of
 //   every sale composed as the preview's load does; the twin runs the company query and each
 //   company's sales query and reads every column.
+// BM_CallsDueReport: 100,000 contacts (5 at each of 20,000 companies) due within one month,
+//   the calls-due report of every user composed; the twin runs the contacts query in
+//   next-call order and each contact's company look-up and reads every column.
 // BM_LabelSheet: 100,000 companies with one main contact each, the A4 sheet of 2 x 7 labels
 //   of the main contacts laid out; the twin runs the company query in name order and each
 //   company's main-contact query and reads every column.
@@ -17,6 +20,7 @@
 #include "mainwindow/searchmode.h"
 #include "platform/pagedocument.h"
 #include "platform/printpreview.h"
+#include "printing/callsdue.h"
 #include "printing/labels.h"
 #include "printing/salesprint.h"
 #include "platform/modal.h"
@@ -159,6 +163,72 @@ void BM_SalesReport_RawSqlite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SalesReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Calls due ---------------------------------------------------------------------------
+
+QString callsDueFile()
+{
+    return fileWith("callsdue", 20000, [](sqlite3* db) {
+        forEachCompany(db, 20000, 5,
+                       "INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, BusinessPhone, MobilePhone, "
+                       "Who, NextCallDate, NextCallComment, DTG) VALUES (?, 'Mr', 'Sam', ?, '01632 960000', "
+                       "'07700 900000', 'Anna', ?, 'Follow up the quote', '2026-01-02 03:04:05')",
+                       [](sqlite3_stmt* st, int c, int i) {
+                           const QByteArray last = QString("Last%1-%2").arg(c).arg(i).toUtf8();
+                           const QByteArray date = QDate(2026, 1, 1).addDays((c + i) % 31).toString(Qt::ISODate).toUtf8();
+                           sqlite3_bind_int(st, 1, c);
+                           sqlite3_bind_text(st, 2, last.constData(), -1, SQLITE_TRANSIENT);
+                           sqlite3_bind_text(st, 3, date.constData(), -1, SQLITE_TRANSIENT);
+                       });
+    });
+}
+
+void BM_CallsDueReport(benchmark::State& state)
+{
+    prepare(callsDueFile());
+    qv::gintDisplayOptions = 1;
+    qv::frmCallsMake dialog;
+    dialog.Tag = "- Upcoming Calls from 01 Jan 26 to 31 Jan 26";
+    qv::gstrReportFilter = " WHERE NextCallDate >='2026-01-01'AND NextCallDate <='2026-01-31'";
+    for (auto _ : state) {
+        qv::frmCallsMakePreviewDate preview(dialog);
+        benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
+        state.PauseTiming();
+        state.counters["pages"] = preview.VSPrinter1->document().PageCount();
+        state.ResumeTiming();
+    }
+    qv::gstrReportFilter.clear();
+}
+BENCHMARK(BM_CallsDueReport)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CallsDueReport_RawSqlite(benchmark::State& state)
+{
+    const QString path = callsDueFile();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* contacts = nullptr;
+        sqlite3_stmt* company = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM CompanyContacts WHERE NextCallDate >= '2026-01-01' AND NextCallDate <= "
+                           "'2026-01-31' ORDER BY NextCallDate",
+                           -1, &contacts, nullptr);
+        sqlite3_prepare_v2(db, "SELECT CompanyId, Company, Department, Reference FROM Company WHERE CompanyId = ?", -1,
+                           &company, nullptr);
+        const int companyColumn = 1;   // CompanyContacts.CompanyId
+        while (sqlite3_step(contacts) == SQLITE_ROW) {
+            readAll(contacts);
+            sqlite3_bind_int64(company, 1, sqlite3_column_int64(contacts, companyColumn));
+            while (sqlite3_step(company) == SQLITE_ROW)
+                readAll(company);
+            sqlite3_reset(company);
+        }
+        sqlite3_finalize(company);
+        sqlite3_finalize(contacts);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_CallsDueReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // ---- Labels ------------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "platform/weekcalendar.h"
 #include "printing/printcommands.h"
 #include "printing/salesprint.h"
+#include "printing/viewprints.h"
 #include "records/companyrecord.h"
 #include "startup/frmsplash.h"
 #include "startup/links.h"

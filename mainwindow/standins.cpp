@@ -38,7 +38,5 @@ void LoadCallsInSummary() {}
 void FillAppointmentSummary(const QDate&) {}
 
 
-void mnuPrintAppointmentsPeriod() {}
-void mnuPrintPlanner() {}
 
 } // namespace qv

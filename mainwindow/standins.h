@@ -1,7 +1,7 @@
 #pragma once
 // What the main window calls of the parts of the program that are built apart from it:
 // the colour schemes and options dialog, the diary, the appointment lists, the diary search,
-// the print and export commands, the record dialogs' mail-shot and
+// the export commands, the record dialogs' mail-shot and
 // sales lists, the campaign dialog, and the main window's data-file tools.
 //
 // STANDS IN until each of those parts is built: every procedure here has the name and
@@ -26,11 +26,5 @@ void RemoveTask();                     // nothing
 // ---- The summary page's lists ----------------------------------------------------------
 void LoadCallsInSummary();                       // nothing
 void FillAppointmentSummary(const QDate& date);  // nothing
-
-
-// ---- Diary, planner, chart and sales print commands -----------------------------------------
-// Nothing.
-void mnuPrintAppointmentsPeriod();
-void mnuPrintPlanner();
 
 } // namespace qv

@@ -134,14 +134,8 @@ void Chart2D::CopyPicture()
 
 bool Chart2D::PrintPicture(QWidget* owner)
 {
-    PageDocument doc;
-    doc.setPageLayout(CurrentPrinter().pageLayout());
-    doc.MarginTop = doc.MarginBottom = 1440;
-    doc.MarginLeft = doc.MarginRight = 1080;
-    doc.StartDoc();
-    doc.AddPicture(image());
-    doc.EndDoc();
-    return CurrentPrinter().print(doc, owner);
+    const QImage picture = image();
+    return PrintComposed([&](PageDocument& doc) { doc.AddPicture(picture); }, owner);
 }
 
 void Chart2D::setInnerPosition(int left, int top)

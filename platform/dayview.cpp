@@ -1,5 +1,8 @@
 #include "dayview.h"
 
+#include "pagedocument.h"
+#include "printer.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -1234,6 +1237,67 @@ void DayView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+} // namespace vb
+
+namespace vb {
+
+void DayView::ComposePrint(PageDocument& doc) const
+{
+    doc.Header = PrintHeading1 + QStringLiteral("||Page %d");
+    doc.FontBold = true;
+    doc.Paragraph(PrintHeading2);
+    doc.FontBold = false;
+    doc.Paragraph(QString());
+    const int columns = ColumnCount();
+    const int timeWidth = 900;
+    const int columnWidth = qMax(300, (9000 - timeWidth) / qMax(1, columns));
+    QString format = QStringLiteral("+%1").arg(timeWidth);
+    TableRow heading{QString()};
+    for (int c = 1; c <= columns; ++c) {
+        format += QStringLiteral("|+%1").arg(columnWidth);
+        heading << Cell::bold(ColumnCaption(c));
+    }
+    format += QLatin1Char(';');
+    auto hhmm = [](int minute) {
+        return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
+    };
+    const int slot = minutesOfSlot(PrintSlotCode);
+    const int first = qBound(0, PrintFirstMinute, 1440);
+    const int last = qBound(first, PrintLastMinute, 1440);
+    // The rows: the all-day band, then one per slot.
+    const int slotCount = (last - first + slot - 1) / slot;
+    QVector<TableRow> rows(slotCount + 1);
+    rows[0] << QStringLiteral("All day");
+    for (int r = 1; r <= slotCount; ++r)
+        rows[r] << hhmm(first + (r - 1) * slot);
+    for (TableRow& row : rows)
+        while (row.size() <= columns)
+            row << Cell();
+    for (int i = 1; i <= ItemCount(); ++i) {
+        const int column = qBound(1, ItemColumn(i), columns);
+        int r = 0;
+        QString line = ItemText(i);
+        if (!ItemAllDay(i)) {
+            if (ItemEnd(i) <= first || ItemStart(i) >= last)
+                continue;
+            r = 1 + qMax(0, ItemStart(i) - first) / slot;
+            line = hhmm(ItemStart(i)) + QLatin1Char('-') + hhmm(ItemEnd(i)) + QLatin1Char(' ') + line;
+        }
+        Cell& cell = rows[r][column];
+        cell += Cell(cell.runs.isEmpty() ? line : QStringLiteral("\r\n") + line);
+    }
+    doc.TableBorder = 1;
+    doc.AddTable(format, {heading}, {});
+    for (const TableRow& row : rows)
+        doc.AppendRow(row);
+    doc.TableBorder = 0;
+}
+
+bool DayView::PrintOut(QWidget* owner)
+{
+    return PrintComposed([this](PageDocument& doc) { ComposePrint(doc); }, owner);
 }
 
 } // namespace vb

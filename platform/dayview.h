@@ -37,6 +37,8 @@ class QScrollBar;
 
 namespace vb {
 
+class PageDocument;
+
 // Day numbers of the program's dates.
 long DayNumber(const QDate& date);
 QDate DateOfDay(long day);
@@ -154,6 +156,19 @@ public:
     bool SelectionAllDay() const { return m_selAllDay; }
     // Shows the rows from this minute on at the top.
     void ScrollToMinute(int minute);
+
+    // The printout: the first heading at the head of each page, the second under it, then a
+    // table of the columns with the all-day items and a row per time slot (of the slot
+    // code's length) from the first to the last minute to print, each item in the slot where
+    // it starts (an item that starts earlier, in the first slot).
+    QString PrintHeading1;
+    QString PrintHeading2;
+    int PrintFirstMinute = 0;
+    int PrintLastMinute = 1440;
+    int PrintSlotCode = 2;
+    void ComposePrint(PageDocument& doc) const;
+    // Prints through the printer service; false when cancelled or refused.
+    bool PrintOut(QWidget* owner);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,5 +1,10 @@
 #include "monthplanner.h"
 
+#include "pagedocument.h"
+#include "printer.h"
+
+#include <QImage>
+
 #include "daynumber.h"
 
 #include <QKeyEvent>
@@ -210,6 +215,32 @@ void MonthPlanner::focusOutEvent(QFocusEvent* e)
     QWidget::focusOutEvent(e);
     update();
     emit LostFocus();
+}
+
+} // namespace vb
+
+namespace vb {
+
+void MonthPlanner::ComposePrint(PageDocument& doc) const
+{
+    doc.Header = PrintHeading + QStringLiteral("||Page %d");
+    // A planner not laid out yet is drawn at a size that shows its days.
+    const QSize drawn = size().width() < 200 || size().height() < 150 ? QSize(840, 600) : size();
+    QImage picture(drawn, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    auto* self = const_cast<MonthPlanner*>(this);
+    const QSize before = size();
+    if (drawn != before)
+        self->resize(drawn);
+    self->render(&picture);
+    if (drawn != before)
+        self->resize(before);
+    doc.AddPicture(picture);
+}
+
+bool MonthPlanner::PrintOut(QWidget* owner)
+{
+    return PrintComposed([this](PageDocument& doc) { ComposePrint(doc); }, owner);
 }
 
 } // namespace vb

@@ -19,6 +19,8 @@
 
 namespace vb {
 
+class PageDocument;
+
 class MonthPlanner : public QWidget, public DayCells {
     Q_OBJECT
 public:
@@ -34,6 +36,12 @@ public:
     void ClearDayColours();
     void SetDayColour(int day, const QColor& colour);
     QColor DayColour(int day) const;
+
+    // The printout: the heading at the head of the page and a picture of the month shown.
+    QString PrintHeading;
+    void ComposePrint(PageDocument& doc) const;
+    // Prints through the printer service; false when cancelled or refused.
+    bool PrintOut(QWidget* owner);
 
     void NextYear();
     void PreviousYear();

@@ -67,6 +67,17 @@ void setPrinter(Printer* printer)
     override() = printer;
 }
 
+bool PrintComposed(const std::function<void(PageDocument&)>& compose, QWidget* owner)
+{
+    PageDocument doc;
+    doc.setPageLayout(CurrentPrinter().pageLayout());
+    doc.MarginTop = doc.MarginBottom = doc.MarginLeft = doc.MarginRight = 1440;
+    doc.StartDoc();
+    compose(doc);
+    doc.EndDoc();
+    return CurrentPrinter().print(doc, owner);
+}
+
 bool WritePdf(const PageDocument& document, const QString& path)
 {
     QPdfWriter writer(path);

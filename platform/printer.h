@@ -6,6 +6,8 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vb {
@@ -29,6 +31,11 @@ public:
 Printer& CurrentPrinter();
 // Test seam: while set (not null), CurrentPrinter() is `printer`.
 void setPrinter(Printer* printer);
+
+// Composes a document on the current printer's paper (one inch margins, a 12-point bold
+// header, 10-point text) through `compose`, then prints it; false when the print was
+// cancelled or refused. The controls that print themselves (chart, diary views) use it.
+bool PrintComposed(const std::function<void(PageDocument&)>& compose, QWidget* owner);
 
 // Writes the document's pages to a PDF file; false when the file cannot be written.
 bool WritePdf(const PageDocument& document, const QString& path);

@@ -1,6 +1,12 @@
 #include "weekcalendar.h"
 
 #include "daynumber.h"
+#include "pagedocument.h"
+#include "printer.h"
+
+#include <QLocale>
+
+#include "daynumber.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -120,6 +126,31 @@ void WeekCalendar::keyPressEvent(QKeyEvent* e)
     default: QWidget::keyPressEvent(e); return;
     }
     emit DateClick(d);
+}
+
+} // namespace vb
+
+namespace vb {
+
+void WeekCalendar::ComposePrint(PageDocument& doc) const
+{
+    doc.Header = PrintTitle + QStringLiteral("||Page %d");
+    doc.FontBold = true;
+    doc.Paragraph(PrintSubtitle);
+    doc.FontBold = false;
+    doc.Paragraph(QString());
+    doc.TableBorder = 1;
+    const QLocale locale;
+    for (long day = PrintStartDate; day <= PrintEndDate; ++day)
+        doc.AddTable(QStringLiteral("+9000;"),
+                     {{Cell::bold(locale.toString(DateOfDayNumber(day), QStringLiteral("dddd d MMMM yyyy")))}},
+                     {{DayText(day)}});
+    doc.TableBorder = 0;
+}
+
+bool WeekCalendar::PrintOut(QWidget* owner)
+{
+    return PrintComposed([this](PageDocument& doc) { ComposePrint(doc); }, owner);
 }
 
 } // namespace vb

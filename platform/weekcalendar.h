@@ -10,6 +10,8 @@
 
 namespace vb {
 
+class PageDocument;
+
 class WeekCalendar : public QWidget, public DayCells {
     Q_OBJECT
 public:
@@ -26,6 +28,16 @@ public:
     QString DayText(long day) const { return m_texts.value(day); }
     void setDayText(long day, const QString& text);
     void SelectDate(long day, bool flag);
+
+    // The printout: a title at the head of each page, a subtitle, then every day from the
+    // first to the last date to print (whole day numbers) with its heading and its text.
+    QString PrintTitle;
+    QString PrintSubtitle;
+    long PrintStartDate = 0;
+    long PrintEndDate = 0;
+    void ComposePrint(PageDocument& doc) const;
+    // Prints through the printer service; false when cancelled or refused.
+    bool PrintOut(QWidget* owner);
 
     // The day shown at a point; 0 off the days.
     long dayAt(const QPoint& p) const;
