@@ -223,6 +223,7 @@ void SynchroMerge::ensureCarriedTable()
 void SynchroMerge::loadCarried()
 {
     m_carried.clear();
+    m_added.clear();
     mstrCompanyIdMap = QStringList{QString()};
     m_oldToNew.clear();
     const QString machine = QSysInfo::machineHostName() + QLatin1Char('|');
@@ -239,15 +240,8 @@ void SynchroMerge::loadCarried()
                     stale << run;
                 continue;
             }
-            const QString table = rs.fields(1).value().toString();
-            const QString offKey = rs.fields(3).value().toString();
-            const QString onKey = rs.fields(4).value().toString();
-            if (rs.fields(2).value().toString() == QLatin1String("pair")) {
-                mstrCompanyIdMap << onKey + QLatin1Char(':') + offKey;
-                m_oldToNew.insert(offKey, onKey);
-            } else {
-                m_carried.insert(table + QChar(0x1f) + offKey, onKey);
-            }
+            remember(rs.fields(1).value().toString(), rs.fields(2).value().toString(), rs.fields(3).value().toString(),
+                     rs.fields(4).value().toString());
         }
     }
     for (const QString& run : stale)
@@ -260,9 +254,17 @@ void SynchroMerge::recordCarried(const QString& table, const QString& kind, cons
     mcnnOnline.execute(QStringLiteral("INSERT INTO SyncCarried (RunId, TableName, Kind, OfflineKey, OnlineKey) "
                                       "VALUES (?, ?, ?, ?, ?)"),
                        {m_runId, table, kind, offlineKey, onlineKey});
+    remember(table, kind, offlineKey, onlineKey);
+}
+
+void SynchroMerge::remember(const QString& table, const QString& kind, const QString& offlineKey,
+                            const QString& onlineKey)
+{
     if (kind == QLatin1String("pair")) {
         mstrCompanyIdMap << onlineKey + QLatin1Char(':') + offlineKey;
         m_oldToNew.insert(offlineKey, onlineKey);
+    } else if (kind == QLatin1String("add")) {
+        m_added.insert(table + QChar(0x1f) + onlineKey);
     } else {
         m_carried.insert(table + QChar(0x1f) + offlineKey, onlineKey);
     }
@@ -278,6 +280,7 @@ void SynchroMerge::commit(const std::function<void()>& writes)
     const QStringList map = mstrCompanyIdMap;
     const auto oldToNew = m_oldToNew;
     const auto done = m_carried;
+    const auto added = m_added;
     mcnnOnline.beginTrans();
     try {
         writes();
@@ -289,6 +292,7 @@ void SynchroMerge::commit(const std::function<void()>& writes)
         mstrCompanyIdMap = map;
         m_oldToNew = oldToNew;
         m_carried = done;
+        m_added = added;
         throw;
     }
     point("commit");
@@ -606,6 +610,8 @@ std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, Sy
         newKey = keyText(target.online->value(keyColumn));
         updateOnline(table, keyColumn, target.online->value(keyColumn), names, values);
     }
+    if (adding)
+        recordCarried(table, QStringLiteral("add"), QString(), newKey);
     if (target.blnDupOrReinstate && table == QLatin1String("Company"))
         recordCarried(table, QStringLiteral("pair"), keyText(off.value(CompanyIdColumn)), newKey);
     return newKey;
@@ -725,7 +731,11 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                 if (!off.exists())
                     continue;
             }
-            const SyncRow on = readRow(mcnnOnline, strTableName, strPrimaryKey, key);
+            SyncRow on = readRow(mcnnOnline, strTableName, strPrimaryKey, key);
+            // A back-end row this run added (another offline row under a new key) is no
+            // row of the back end's: the candidate was added on both sides under one key.
+            if (on.exists() && m_added.contains(strTableName + QChar(0x1f) + offKey))
+                on = {};
             const SyncRow base = readRow(mcnnComparison, strTableName, strPrimaryKey, key);
             const int rowStart = kind->autoKey ? 1 : 0;
             const auto done = [&](const std::optional<QString>& onlineKey) {

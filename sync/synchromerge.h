@@ -117,6 +117,7 @@ private:
     void ensureCarriedTable();
     void loadCarried();
     void recordCarried(const QString& table, const QString& kind, const QString& offlineKey, const QString& onlineKey);
+    void remember(const QString& table, const QString& kind, const QString& offlineKey, const QString& onlineKey);
     bool carried(const QString& table, const QString& offlineKey) const;
     // Runs the writes and their record in one back-end transaction.
     void commit(const std::function<void()>& writes);
@@ -141,6 +142,7 @@ private:
     QStringList mstrCompanyIdMap{QString()};
     QHash<QString, QString> m_oldToNew;
     QHash<QString, QString> m_carried;   // "table\x1f offline key" -> back-end key
+    QSet<QString> m_added;               // "table\x1f back-end key" of the rows this run added
     QHash<QString, QStringList> m_columns;
     QString m_runId;
     int m_reinstated = 0;
