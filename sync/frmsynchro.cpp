@@ -262,6 +262,7 @@ void frmSynchro::SynchReconnect()
         complete = merge.UpdateOnlineFile(QStringLiteral("Reminders"), QStringLiteral("KeyId")) && complete;
         stepBar(86, 95);
         stepBar(96, 100);
+        qv::SynchroMerge::Point("finished");
         qv::SetMousePointer(qv::MousePointer::Default);
     } catch (const vb::VbError& e) {
         qv::SetMousePointer(qv::MousePointer::Default);

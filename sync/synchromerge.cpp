@@ -110,8 +110,7 @@ SynchroMerge::PointHook& pointHook()
 
 void point(const char* where)
 {
-    if (pointHook())
-        pointHook()(where);
+    SynchroMerge::Point(where);
 }
 
 } // namespace
@@ -119,6 +118,12 @@ void point(const char* where)
 void SynchroMerge::setPointHook(PointHook hook)
 {
     pointHook() = std::move(hook);
+}
+
+void SynchroMerge::Point(const char* where)
+{
+    if (pointHook())
+        pointHook()(where);
 }
 
 // ---- Rows and values ---------------------------------------------------------------------

@@ -95,6 +95,7 @@ public:
     // conflict answer is awaited ("commit", "choice").
     using PointHook = std::function<void(const char*)>;
     static void setPointHook(PointHook hook);
+    static void Point(const char* where);
 
     adodb::Connection mcnnOffline;
     adodb::Connection mcnnOnline;

@@ -279,25 +279,47 @@ public:
 
     // The answer to a row's conflict: drawn from the seed and the row, so a run again
     // after a crash gives the same answers.
-    int answerFor(const QString& token) const { return int(qHash(token, m_seed) % 2); }
+    static int answerFor(const QString& token, quint32 seed)
+    {
+        // The same in every process (qHash is seeded per process).
+        quint32 h = 2166136261u ^ seed;
+        for (const QChar c : token)
+            h = (h ^ c.unicode()) * 16777619u;
+        return int((h >> 7) % 2);
+    }
+
+    // The row of the data set that a conflict shows, by the summaries' lines.
+    static QString shownToken(const frmSynchro& w, const QStringList& tokens)
+    {
+        const QString shown = w.txtOffline->toPlainText() + w.txtOnline->toPlainText() + "\n";
+        QString token;
+        for (const QString& t : tokens)
+            if (shown.contains(t + "\n"))
+                token = t;
+        return token;
+    }
+    QStringList baseTokens() const
+    {
+        QStringList tokens;
+        for (const Row& r : rows)
+            if (r.fromBase)
+                tokens << r.token;
+        return tokens;
+    }
 
     // Answers each conflict, noting it against the row the summaries show.
     void answerConflicts(QStringList* asked)
     {
-        frmSynchro::setChoiceHook([this, asked](frmSynchro& w) {
-            const QString shown = w.txtOffline->toPlainText() + w.txtOnline->toPlainText();
-            Row* row = nullptr;
-            for (Row& r : rows)
-                if (r.fromBase && (shown + "\n").contains(r.token + "\n"))
-                    row = &r;
-            if (!row) {
-                ADD_FAILURE() << "a conflict shows no known row: " << shown.toStdString();
+        frmSynchro::setChoiceHook([this, asked, tokens = baseTokens()](frmSynchro& w) {
+            const QString token = shownToken(w, tokens);
+            if (token.isEmpty()) {
+                ADD_FAILURE() << "a conflict shows no known row: " << w.txtOffline->toPlainText().toStdString();
                 w.cmdAccept[1]->click();
                 return;
             }
             if (asked)
-                *asked << row->token;
-            w.cmdAccept[answerFor(row->token)]->click();
+                *asked << token;
+            w.cmdAccept[answerFor(token, m_seed)]->click();
         });
     }
 
@@ -305,7 +327,7 @@ public:
     void check(QStringList* asked)
     {
         for (Row& r : rows)
-            r.answer = answerFor(r.token);
+            r.answer = answerFor(r.token, m_seed);
         // The model.
         const auto changed = [](Action a) { return a == EditA || a == EditB; };
         std::map<int, int> expectedCount;   // row index -> rows with its token in the back end
