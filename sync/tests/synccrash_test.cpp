@@ -98,8 +98,9 @@ TEST_P(SyncCrash, ARunKilledAnywhereIsRunAgainToTheSameEnd)
         ASSERT_TRUE(child.waitForFinished(120000));
         const bool killed = child.exitStatus() == QProcess::CrashExit;
         EXPECT_TRUE(killed || child.exitCode() == 0) << "kill point " << killAt;
-        if (attempt == 0)
+        if (attempt == 0) {
             EXPECT_TRUE(killed) << "a run has more points than the first kill point " << killAt;
+        }
         SCOPED_TRACE(QStringLiteral("killed at point %1").arg(killAt).toStdString());
         EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
         EXPECT_TRUE(QFileInfo::exists(baseFile()));

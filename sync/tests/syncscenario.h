@@ -58,6 +58,14 @@ struct Row {
     QVariant offA, offB, onA, onB;   // values written
     QVariant baseA, baseB;
     int answer = -1;   // the answer given to its conflict
+
+    static Row of(const TableSpec* spec, const QString& token)
+    {
+        Row r;
+        r.spec = spec;
+        r.token = token;
+        return r;
+    }
 };
 
 class SyncScenario : public SyncEnv {
@@ -154,7 +162,7 @@ public:
             adodb::Connection cn = backEnd();
             cn.beginTrans();
             for (int c = 0; c < 6; ++c) {
-                rows.push_back({&Specs[0], QStringLiteral("Co%1").arg(c)});
+                rows.push_back(Row::of(&Specs[0], QStringLiteral("Co%1").arg(c)));
                 Row& co = rows.back();
                 co.baseA = "base";
                 co.baseB = QDate(2020, 1, 1);
@@ -162,7 +170,7 @@ public:
                 const int ci = int(rows.size()) - 1;
                 for (int t = 1; t <= 3; ++t)
                     for (int k = 0; k < 2; ++k) {
-                        Row r{&Specs[t], QStringLiteral("%1-%2-%3").arg(Specs[t].table).arg(c).arg(k)};
+                        Row r = Row::of(&Specs[t], QStringLiteral("%1-%2-%3").arg(Specs[t].table).arg(c).arg(k));
                         r.company = ci;
                         r.baseA = QLatin1String(Specs[t].colA) == "Notes" ? QVariant("base") : QVariant("b");
                         r.baseB = QLatin1String(Specs[t].colB) == "Actioned" ? QVariant(0) : QVariant("b");
@@ -172,7 +180,7 @@ public:
             }
             for (int t = 4; t <= 6; ++t)
                 for (int k = 0; k < 5; ++k) {
-                    Row r{&Specs[t], QStringLiteral("%1-%2").arg(Specs[t].table).arg(k)};
+                    Row r = Row::of(&Specs[t], QStringLiteral("%1-%2").arg(Specs[t].table).arg(k));
                     r.key = QStringLiteral("Anna%1K%2").arg(t).arg(k);
                     r.baseA = t == 6 ? QVariant("0900") : QVariant("b");
                     r.baseB = t == 4 ? QVariant(600) : t == 5 ? QVariant("Low") : QVariant(QDate(2024, 2, 1));
@@ -227,7 +235,7 @@ public:
                 adodb::Connection& cn = offlineSide ? off : on;
                 const int added = 2 + rnd.bounded(3);
                 for (int n = 0; n < added; ++n) {
-                    Row co{&Specs[0], tag(offlineSide ? "NewOffCo" : "NewOnCo")};
+                    Row co = Row::of(&Specs[0], tag(offlineSide ? "NewOffCo" : "NewOnCo"));
                     co.fromBase = false;
                     co.addedOffline = offlineSide;
                     co.baseA = "new";
@@ -236,7 +244,7 @@ public:
                     rows.push_back(co);
                     const int ci = int(rows.size()) - 1;
                     for (int t = 1; t <= 3; ++t) {
-                        Row r{&Specs[t], tag(offlineSide ? "newoffrow" : "newonrow")};
+                        Row r = Row::of(&Specs[t], tag(offlineSide ? "newoffrow" : "newonrow"));
                         r.fromBase = false;
                         r.addedOffline = offlineSide;
                         r.company = ci;
@@ -252,7 +260,7 @@ public:
                     if ((offlineSide ? co.off : co.on) == Delete || (!offlineSide && co.off == Delete))
                         continue;
                     const int t = 1 + rnd.bounded(3);
-                    Row r{&Specs[t], tag(offlineSide ? "addoff" : "addon")};
+                    Row r = Row::of(&Specs[t], tag(offlineSide ? "addoff" : "addon"));
                     r.fromBase = false;
                     r.addedOffline = offlineSide;
                     r.company = company;
@@ -262,7 +270,7 @@ public:
                     rows.push_back(r);
                 }
                 for (int t = 4; t <= 6; ++t) {
-                    Row r{&Specs[t], tag(offlineSide ? "dayoff" : "dayon")};
+                    Row r = Row::of(&Specs[t], tag(offlineSide ? "dayoff" : "dayon"));
                     r.fromBase = false;
                     r.addedOffline = offlineSide;
                     r.key = r.token + "KEY";
