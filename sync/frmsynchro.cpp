@@ -22,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextEdit>
 
 namespace {
@@ -33,6 +35,27 @@ frmSynchro::ChoiceHook& choiceHook()
     static frmSynchro::ChoiceHook hook;
     return hook;
 }
+
+// An answer button whose caption of several words wraps onto more lines, as the design's
+// tall buttons show it.
+class WrapButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        p.drawControl(QStyle::CE_PushButton, option);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(2, 0, -2, 0);
+        p.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(), isEnabled(), caption,
+                       QPalette::ButtonText);
+    }
+};
 
 // The window's design places controls in twips.
 QRect twips(int left, int top, int width, int height)
@@ -75,6 +98,10 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
     // A fixed dialog border without control box, minimise or maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(8130 / 15, 5235 / 15);
+    // The design's texts are set in an 8-point face.
+    QFont design = font();
+    design.setPointSizeF(8);
+    setFont(design);
 
     lblTable = place(new QLabel(QStringLiteral(
                          "You are now connecting to the main data file after a period away. You need to synchronise "
@@ -88,7 +115,8 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
     cmdContinue = place(new QPushButton(QStringLiteral("&Continue"), this), "cmdContinue", twips(3105, 765, 1935, 375));
     cmdContinue->setDefault(true);
     cmdExit = place(new QPushButton(QStringLiteral("E&xit"), this), "cmdExit", twips(3120, 1200, 1935, 375));
-    lblComp = place(new QLabel(QStringLiteral(" "), this), "lblComp", twips(360, 720, 7530, 645));
+    // The situation text may take four lines: it reaches down to the summaries' headings.
+    lblComp = place(new QLabel(QStringLiteral(" "), this), "lblComp", twips(360, 720, 7530, 900));
     lblComp->setAlignment(Qt::AlignCenter);
     lblComp->setWordWrap(true);
     QFont bold(QStringLiteral("MS Sans Serif"));
@@ -97,7 +125,7 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
     lblComp->setFont(bold);
     lblComp->hide();
     lblOffline = place(new QLabel(QStringLiteral("Summary of your disconnected information"), this), "lblOffline",
-                       twips(360, 1635, 3345, 285));
+                       twips(360, 1635, 3615, 285));
     Label1 = place(new QLabel(QStringLiteral("Summary of the main data information"), this), "Label1",
                    twips(4320, 1635, 3345, 285));
     txtOffline = place(new QTextEdit(QStringLiteral("Text1"), this), "txtOffline", twips(315, 1950, 3615, 2130));
@@ -113,7 +141,7 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
                   {"Accept o&nline entry only", twips(4905, 4155, 2265, 705)},
                   {"&Keep both entries", twips(3195, 4155, 1680, 705)}};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QLatin1String(accept[i].caption), this);
+        auto* b = new WrapButton(QLatin1String(accept[i].caption), this);
         b->setObjectName(QStringLiteral("cmdAccept(%1)").arg(i));
         b->setGeometry(accept[i].r);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdAccept_Click(i); });
@@ -122,11 +150,8 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(lblOffline), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(txtOffline), static_cast<QWidget*>(txtOnline)})
         w->hide();
-    for (QPushButton* b : cmdAccept) {
+    for (QPushButton* b : cmdAccept)
         b->hide();
-        // The answer is several words on two lines.
-        b->setStyleSheet(QStringLiteral("text-align: center"));
-    }
     cmdHelp = place(new QPushButton(QStringLiteral("&Help"), this), "cmdHelp", twips(7230, 4155, 840, 705));
     barProgress = place(new QProgressBar(this), "barProgress", twips(0, 4905, 8115, 330));
     barProgress->setRange(0, 100);
