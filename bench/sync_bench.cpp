@@ -42,14 +42,6 @@ QTemporaryDir& workDir()
     return dir;
 }
 
-void exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 sqlite3* open(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -64,16 +56,14 @@ QString backEndFile(int companies)
     static QHash<int, QString> made;
     if (made.contains(companies))
         return made.value(companies);
-    const QString path = workDir().filePath(QString("sync%1.dat").arg(companies));
-    QFile::copy(dataFileWithCompanies(companies), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = copyOfDataFileWithCompanies(companies);
     sqlite3* db = open(path);
-    exec(db, "BEGIN");
-    exec(db, "UPDATE Company SET DTG = '2026-01-02 03:04:05'");
+    execSql(db, "BEGIN");
+    execSql(db, "UPDATE Company SET DTG = '2026-01-02 03:04:05'");
     for (int i = 0; i < 3; ++i)
-        exec(db, "INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, JobTitle, MainContact, DTG) "
+        execSql(db, "INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, JobTitle, MainContact, DTG) "
                  "SELECT CompanyId, 'Ms', 'Ann', 'Lee' || CompanyId, 'Buyer', 0, '2026-01-02 03:04:05' FROM Company");
-    exec(db, "COMMIT");
+    execSql(db, "COMMIT");
     sqlite3_close(db);
     made.insert(companies, path);
     return path;
@@ -99,22 +89,22 @@ Period makePeriod(int companies)
     }
     const int step = companies / 500;
     sqlite3* off = open(p.offline);
-    exec(off, "BEGIN");
+    execSql(off, "BEGIN");
     for (int i = 0; i < 500; ++i) {
         const QByteArray id = QByteArray::number(1 + i * step);
-        exec(off, "UPDATE Company SET Town = 'Offline Town', DTG = '2026-02-03 10:00:00' WHERE CompanyId = " + id);
-        exec(off, "UPDATE CompanyContacts SET JobTitle = 'Offline' , DTG = '2026-02-03 10:00:00' WHERE ContactId = " + id);
+        execSql(off, "UPDATE Company SET Town = 'Offline Town', DTG = '2026-02-03 10:00:00' WHERE CompanyId = " + id);
+        execSql(off, "UPDATE CompanyContacts SET JobTitle = 'Offline' , DTG = '2026-02-03 10:00:00' WHERE ContactId = " + id);
     }
-    exec(off, "COMMIT");
+    execSql(off, "COMMIT");
     sqlite3_close(off);
     sqlite3* on = open(p.backEnd);
-    exec(on, "BEGIN");
+    execSql(on, "BEGIN");
     for (int i = 0; i < 500; ++i) {
         const QByteArray id = QByteArray::number(2 + i * step);
-        exec(on, "UPDATE Company SET County = 'Back End', DTG = '2026-02-04 10:00:00' WHERE CompanyId = " + id);
-        exec(on, "UPDATE CompanyContacts SET FirstName = 'Back', DTG = '2026-02-04 10:00:00' WHERE ContactId = " + id);
+        execSql(on, "UPDATE Company SET County = 'Back End', DTG = '2026-02-04 10:00:00' WHERE CompanyId = " + id);
+        execSql(on, "UPDATE CompanyContacts SET FirstName = 'Back', DTG = '2026-02-04 10:00:00' WHERE ContactId = " + id);
     }
-    exec(on, "COMMIT");
+    execSql(on, "COMMIT");
     sqlite3_close(on);
     return p;
 }
@@ -197,7 +187,7 @@ void mergeTable(sqlite3* off, sqlite3* on, sqlite3* base, const char* table, con
             sql += QByteArray(" WHERE ") + key + " = ?";
             sqlite3_prepare_v2(on, sql, -1, &update, nullptr);
         }
-        exec(on, "BEGIN");
+        execSql(on, "BEGIN");
         for (int i = 1; i < o.names.size(); ++i) {
             if (o.types[i] == SQLITE_NULL)
                 sqlite3_bind_null(update, i);
@@ -216,7 +206,7 @@ void mergeTable(sqlite3* off, sqlite3* on, sqlite3* base, const char* table, con
         sqlite3_bind_text(carried, 4, keyText.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_step(carried);
         sqlite3_reset(carried);
-        exec(on, "COMMIT");
+        execSql(on, "COMMIT");
     }
     sqlite3_finalize(update);
     for (sqlite3_stmt* st : {offRow, onRow, baseRow, carried})
@@ -232,7 +222,7 @@ void BM_SyncMerge_RawSqlite(benchmark::State& state)
         sqlite3* off = open(p.offline);
         sqlite3* on = open(p.backEnd);
         sqlite3* base = open(p.base);
-        exec(on, "CREATE TABLE IF NOT EXISTS SyncCarried (RunId VARCHAR(120), TableName VARCHAR(50), Kind VARCHAR(10), "
+        execSql(on, "CREATE TABLE IF NOT EXISTS SyncCarried (RunId VARCHAR(120), TableName VARCHAR(50), Kind VARCHAR(10), "
                  "OfflineKey VARCHAR(255), OnlineKey VARCHAR(255))");
         mergeTable(off, on, base, "Company", "CompanyId");
         mergeTable(off, on, base, "CompanyContacts", "ContactId");

@@ -1,11 +1,10 @@
 #pragma once
-// The synchronisation's tests: a machine where the program has run before (temporary
-// settings folders), a back end with the program's schema (the data file "QVData.dat" in
-// the folder that "Folder" names, or a database of the test MariaDB server), and the
-// offline copy and merge base in the common data folder, taken from the back end as the
-// close while connected and the first disconnected start take them.
+// The synchronisation's tests: the record tests' machine and back end (the data file, or a
+// database of the test MariaDB server), and the offline copy and merge base in the common
+// data folder, taken from the back end as the close while connected and the first
+// disconnected start take them.
 
-#include "testsupport/programsettings.h"
+#include "records/tests/recordenv.h"
 
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
@@ -32,116 +31,45 @@
 
 namespace qvtest {
 
-class SyncEnv : public ProgramSettings {
+// The record tests' machine and back ends (records/tests/recordenv.h), with "Folder" naming
+// the back end as start-up records it, and the regional terms the messages use.
+class SyncEnv : public RecordEnv {
 public:
     void setUpMachine()
     {
-        ASSERT_TRUE(tmp.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                                   : std::nullopt});
-        qputenv("XDG_DATA_HOME", tmp.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-        QDir().mkpath(commonFolder());
-        QDir().mkpath(tmp.filePath("config") + "/Quorvia Desk");
-        QDir().mkpath(dataFolder());
-        QDir().mkpath(tmp.filePath("bin"));
-        qv::SetAppPath(tmp.filePath("bin"));
-        qv::gstrAppTitle = "Quorvia";
-        qv::gstrCurrentUser = "Anna";
-        qv::gstrDataExt = ".dat";
+        RecordEnv::setUpMachine();
         qv::gstrTermRecord = "Company";
         qv::gstrTermCall = "Call";
         qv::gstrTermRequest = "Request";
         qv::gstrTermContact = "Contact";
     }
-
-    void tearDownMachine()
-    {
-        adodb::releaseIdleConnections();
-        if (!database.isEmpty()) {
-            try {
-                adodb::Connection admin = backEnd();
-                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
-            } catch (const vb::VbError&) {
-            }
-        }
-        vb::setFixedNow({});
-        qv::SetAppPath(QString());
-        qv::gstrDataExt = ".dat";
-        qv::SetDialect(adodb::Backend::File);
-        qv::ClearDbPassword();
-        qv::gstrDbRole.clear();
-        for (const auto& [name, value] : saved) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-
-    QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
-    QString dataFolder() const { return tmp.filePath("shared"); }
-    QString offlineFile() const { return commonFolder() + "/QVData.ofl"; }
-    QString baseFile() const { return commonFolder() + "/Comparison.ofl"; }
-
-    // A data file with the program's schema in the folder "Folder" names.
     void useDataFile()
     {
-        dataFile = dataFolder() + "/QVData.dat";
-        makeSchemaFile(dataFile);
-        qv::SetDialect(adodb::Backend::File);
-        qv::gstrConnection = qv::JetConnectionString(dataFile);
-        qv::gstrDataSource = dataFile;
-        qv::gstrDbRole.clear();
-        qv::ClearDbPassword();
-        setMachine("Folder", dataFolder());
+        RecordEnv::useDataFile();
+        setMachine("Folder", QFileInfo(dataFile).path());
     }
-
-    void useServer(const MariaDbServer& server)
-    {
-        database = QStringLiteral("qvsync_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-        const QString host = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
-        {
-            adodb::Connection admin;
-            admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, server.user), server.user, server.password);
-            admin.execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
-        }
-        qv::SetDialect(adodb::Backend::MySql);
-        qv::gstrConnection = qv::MySqlConnectionString(database, host, server.user);
-        qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + host;
-        qv::gstrDbRole = server.user;
-        qv::SetDbPassword(server.password);
-        setMachine("Folder", qv::gstrDataSource);
-        adodb::Connection cn = backEnd();
-        for (const QString& s : qvdm::createStatements(qv::gBackend))
-            cn.execute(s);
-    }
-
-    // The data file, or a fresh database of the test server; without a server the test is
-    // skipped (or fails when a server is required), and the caller returns.
     void useBackend(adodb::Backend backend)
     {
         if (backend == adodb::Backend::File) {
             useDataFile();
             return;
         }
-        const std::optional<MariaDbServer> server = mariaDbServer();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
-        useServer(*server);
+        RecordEnv::useBackend(backend);
+        if (onServer())
+            setMachine("Folder", qv::gstrDataSource);
     }
-    bool onServer() const { return !database.isEmpty(); }
-
-    adodb::Connection backEnd() const
+    void tearDownMachine()
     {
-        adodb::Connection cn;
-        qv::OpenDataConnection(cn);
-        return cn;
+        adodb::releaseIdleConnections();
+        vb::setFixedNow({});
+        RecordEnv::tearDownMachine();
     }
+
+    QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
+    QString offlineFile() const { return commonFolder() + "/QVData.ofl"; }
+    QString baseFile() const { return commonFolder() + "/Comparison.ofl"; }
+
+    adodb::Connection backEnd() const { return connect(); }
     static adodb::Connection file(const QString& path)
     {
         adodb::Connection cn;
@@ -224,12 +152,6 @@ public:
         return rs.eof() ? QVariant() : rs.fields(0).value();
     }
 
-    QTemporaryDir tmp;
-    QString dataFile;
-    QString database;
-
-private:
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
 };
 
 } // namespace qvtest
