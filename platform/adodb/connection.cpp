@@ -1028,7 +1028,12 @@ long Connection::execute(const QString& sql, const QVariantList& params)
     if (changesSession(sql))
         d->reusable = false;
     long n;
-    if (params.isEmpty()) {
+    const bool dataChange = kind == sqltext::StatementKind::Insert || kind == sqltext::StatementKind::Update
+                            || kind == sqltext::StatementKind::Delete;
+    if (params.isEmpty() && dataChange && d->info.backend == Backend::File && !sql.contains(u';')) {
+        // A change of rows on the data file runs on a statement prepared once, as a bound one does.
+        n = long(d->write(sql, {}).rowsAffected);
+    } else if (params.isEmpty()) {
         QueryPtr q = d->runDirect(sql);
         n = q->isSelect() ? -1 : q->numRowsAffected();
         q->finish();

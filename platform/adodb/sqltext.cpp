@@ -281,22 +281,40 @@ std::optional<SimpleSelect> parseSimpleSelect(const QString& sql)
 
 StatementKind statementKind(const QString& sql)
 {
-    const QVector<Token> t = tokenize(sql);
-    int i = 0;
-    while (i < t.size() && isSymbol(t[i], '('))
-        ++i;
-    if (i >= t.size())
+    // Only the first word counts: it is read without tokenizing the whole text, as every
+    // statement the program runs asks this.
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    if (i >= n || !isWordStart(sql[i]))
         return StatementKind::Other;
-    const Token& k = t[i];
-    if (k.is("SELECT") || k.is("WITH") || k.is("PRAGMA") || k.is("SHOW"))
+    qsizetype end = i;
+    while (end < n && isWordChar(sql[end]))
+        ++end;
+    const QStringView k = QStringView(sql).mid(i, end - i);
+    const auto is = [&](const char* word) { return k.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    if (is("SELECT") || is("WITH") || is("PRAGMA") || is("SHOW"))
         return StatementKind::Select;
-    if (k.is("INSERT") || k.is("REPLACE"))
+    if (is("INSERT") || is("REPLACE"))
         return StatementKind::Insert;
-    if (k.is("UPDATE"))
+    if (is("UPDATE"))
         return StatementKind::Update;
-    if (k.is("DELETE"))
+    if (is("DELETE"))
         return StatementKind::Delete;
-    if (k.is("CREATE") || k.is("ALTER") || k.is("DROP") || k.is("RENAME") || k.is("TRUNCATE"))
+    if (is("CREATE") || is("ALTER") || is("DROP") || is("RENAME") || is("TRUNCATE"))
         return StatementKind::Ddl;
     return StatementKind::Other;
 }
