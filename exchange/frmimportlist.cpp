@@ -614,39 +614,66 @@ void frmImportList::Importdata()
         cn.beginTrans();
         try {
             const QDateTime stamp = vb::Now();
+            // Each table's columns with the data column feeding each, and the statement for
+            // each set of columns a line has values for (built once per set).
+            struct Writer {
+                QString table;
+                QString keyColumn;
+                QList<QPair<QString, int>> columns;
+                QHash<quint32, QString> statements;
+            };
+            auto writer = [&](const QString& table, const auto& targets, const QString& keyColumn) {
+                Writer w{table, keyColumn, {}, {}};
+                for (const Target& t : targets)
+                    w.columns.append({QLatin1String(t.column), mDataColumn.value(QLatin1String(t.field))});
+                return w;
+            };
+            Writer companyWriter = writer(QStringLiteral("Company"), CompanyColumns, QString());
+            Writer contactWriter = writer(QStringLiteral("CompanyContacts"), ContactColumns, QStringLiteral("CompanyId"));
+            QVariantList bound;
             for (const QString& line : lines) {
                 const QStringList values = line.split(QLatin1Char('\t'));
                 // The columns a line has values for (a value missing from a short line
                 // leaves its column unset), and the stamp.
-                auto insert = [&](const QString& table, const auto& targets, const QString& keyColumn) {
-                    QStringList columns, marks;
-                    QVariantList bound;
-                    if (!keyColumn.isEmpty()) {
-                        columns << keyColumn;
-                        marks << newKey;
-                    }
-                    for (const Target& t : targets) {
-                        const int n = mDataColumn.value(QLatin1String(t.field));
+                auto insert = [&](Writer& w) {
+                    quint32 present = 0;
+                    bound.clear();
+                    for (qsizetype c = 0; c < w.columns.size(); ++c) {
+                        const int n = w.columns[c].second;
                         if (n < values.size()) {
-                            columns << QLatin1String(t.column);
-                            marks << QStringLiteral("?");
+                            present |= 1u << c;
                             bound << trimBlanks(values[n]);
                         }
                     }
-                    columns << QStringLiteral("DTG");
-                    marks << QStringLiteral("?");
                     bound << stamp;
-                    cn.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                               bound);
+                    auto sql = w.statements.find(present);
+                    if (sql == w.statements.end()) {
+                        QStringList columns, marks;
+                        if (!w.keyColumn.isEmpty()) {
+                            columns << w.keyColumn;
+                            marks << newKey;
+                        }
+                        for (qsizetype c = 0; c < w.columns.size(); ++c) {
+                            if (present & (1u << c)) {
+                                columns << w.columns[c].first;
+                                marks << QStringLiteral("?");
+                            }
+                        }
+                        columns << QStringLiteral("DTG");
+                        marks << QStringLiteral("?");
+                        sql = w.statements.insert(present, QStringLiteral("INSERT INTO ") + w.table + QStringLiteral(" (")
+                                                               + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                                               + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                    }
+                    cn.execute(*sql, bound);
                 };
-                insert(QStringLiteral("Company"), CompanyColumns, QString());
+                insert(companyWriter);
                 cn.execute(setReference);
                 bool carriesContact = values.size() < 5;
                 for (int i = 0; i < 5 && !carriesContact; ++i)
                     carriesContact = !values[i].isEmpty();
                 if (carriesContact)
-                    insert(QStringLiteral("CompanyContacts"), ContactColumns, QStringLiteral("CompanyId"));
+                    insert(contactWriter);
             }
             cn.commitTrans();
         } catch (...) {
