@@ -281,7 +281,6 @@ void MakeTabFile(bool blnExcel)
         const QString sql = ExportQuery(boxes, sqlServer);
         adodb::Connection cn;
         OpenDataConnection(cn);
-        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
         const long N = exchangelink::CompanyCount();
 
         vb::CommonDialog dlgFolder(&exchangelink::MainWindow());
@@ -307,6 +306,10 @@ void MakeTabFile(bool blnExcel)
             cancelled(QStringLiteral("Export data cancelled"));
             return;
         }
+        // Read a row at a time, once the target is known: a list of any length is exported in
+        // the same memory, and the data file is read only while the rows are written.
+        adodb::Recordset rs;
+        rs.openForwardOnly(sql, cn);
         const bool text = target.right(3) == QLatin1String("txt");
         const QList<Column> columns = exportColumns(boxes, sqlServer, !text);
         if (text)

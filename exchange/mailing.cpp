@@ -71,7 +71,8 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
     try {
         long mailNumber = FindNextMailingNumber(cn);
         QVariant lastCompany = 0;
-        if (rs.recordCount() > 0)
+        // Back to the first row (a forward-only cursor reads the rows again).
+        if (!(rs.bof() && rs.eof()))
             rs.moveFirst();
         // The three columns read per row, found once.
         int idColumn = -1, referenceColumn = -1, companyColumn = -1;

@@ -187,6 +187,60 @@ void RecordsetImpl::open(const QString& text, ConnectionImpl* connection, LockTy
     loadCurrent();
 }
 
+void RecordsetImpl::openForward(const QString& text, ConnectionImpl* connection, const QVariantList& p)
+{
+    if (isOpen)
+        fail(ErrorKind::NotAllowed);
+    connection->ensureOpen();
+    conn = connection;
+    sql = text;
+    lock = LockType::ReadOnly;
+    mode = Mode::Forward;
+    keys.reset(true);
+    params.clear();
+    for (const QVariant& v : p)
+        params << bindParameter(v, backend());
+    try {
+        startStream();
+        describeSnapshot(*stream);
+        readStreamRow();
+    } catch (...) {
+        stream.reset();
+        conn = nullptr;
+        throw;
+    }
+    conn->attach(this);
+    isOpen = true;
+}
+
+void RecordsetImpl::startStream()
+{
+    if (stream)
+        stream->finish();
+    stream.reset();
+    clearEdit();
+    curDeleted = false;
+    hasCur = false;
+    cur = Row();
+    pos = 0;
+    stream = params.isEmpty() ? conn->runDirect(sql) : conn->run(sql, params);
+}
+
+void RecordsetImpl::readStreamRow()
+{
+    hasCur = stream && stream->next();
+    cur = Row();
+    if (!hasCur) {
+        if (stream)
+            stream->finish();
+        return;
+    }
+    const int n = cols.size();
+    cur.raw.reserve(n);
+    for (int i = 0; i < n; ++i)
+        cur.raw << stream->value(i);
+}
+
 void RecordsetImpl::openKeyset(const TableInfo& t, const sqltext::SimpleSelect& s)
 {
     mode = Mode::Keyset;
@@ -267,6 +321,7 @@ void RecordsetImpl::connectionClosing()
     keys.reset(true);
     cache.clear();
     rows.clear();
+    stream.reset();
     rowGone.clear();
     batch.clear();
     batchIndex.clear();
@@ -540,6 +595,9 @@ void RecordsetImpl::fetchKeys(const QVector<QVariant>& wanted)
 
 void RecordsetImpl::loadCurrent()
 {
+    // A forward-only cursor holds its current row as it read it.
+    if (mode == Mode::Forward)
+        return;
     hasCur = false;
     clearEdit();
     cur = Row();
@@ -661,6 +719,22 @@ void RecordsetImpl::commitEdit()
 
 void RecordsetImpl::goTo(int target)
 {
+    if (mode == Mode::Forward) {
+        // Back to the first row runs the statement again; any other way back is refused.
+        if (target < pos) {
+            if (target > 0)
+                fail(ErrorKind::NotAllowed);
+            startStream();
+            readStreamRow();
+            return;
+        }
+        curDeleted = false;
+        while (pos < target && hasCur) {
+            ++pos;
+            readStreamRow();
+        }
+        return;
+    }
     pos = std::clamp(target, -1, count());
     curDeleted = false;
     loadCurrent();
@@ -682,6 +756,11 @@ void RecordsetImpl::refreshCurrent()
 void RecordsetImpl::requery()
 {
     ensureOpen();
+    if (mode == Mode::Forward) {
+        startStream();
+        readStreamRow();
+        return;
+    }
     if (!batch.empty())
         fail(ErrorKind::NotAllowed);
     commitEdit();
@@ -1164,6 +1243,8 @@ void RecordsetImpl::cancelBatch()
 void RecordsetImpl::setFilter(const QString& text)
 {
     ensureOpen();
+    if (mode == Mode::Forward)
+        fail(ErrorKind::NotAllowed);
     commitEdit();
     std::optional<Criteria> criteria;
     if (!text.trimmed().isEmpty())
@@ -1180,6 +1261,8 @@ void RecordsetImpl::setFilter(const QString& text)
 void RecordsetImpl::find(const QString& text)
 {
     ensureOpen();
+    if (mode == Mode::Forward)
+        fail(ErrorKind::NotAllowed);
     commitEdit();
     const Criteria criteria = Criteria::parse(text, cols);
     const int start = curDeleted ? pos : std::max(pos, 0);
@@ -1220,6 +1303,8 @@ void RecordsetImpl::find(const QString& text)
 
 QVariant RecordsetImpl::bookmark() const
 {
+    if (mode == Mode::Forward)
+        fail(ErrorKind::NotAllowed);
     if (edit == EditMode::Add)
         fail(ErrorKind::NoCurrentRecord);
     // A row deleted by another user keeps its key: going back to it finds it gone.
@@ -1238,6 +1323,8 @@ QVariant RecordsetImpl::bookmark() const
 void RecordsetImpl::setBookmark(const QVariant& bookmark)
 {
     ensureOpen();
+    if (mode == Mode::Forward)
+        fail(ErrorKind::NotAllowed);
     commitEdit();
     bool ok = true;
     if (keys.wholeNumbers())
@@ -1296,6 +1383,11 @@ void Recordset::open(const QString& sql, Connection& connection, LockType lock, 
     d->open(sql, connection.d.get(), lock, params);
 }
 
+void Recordset::openForwardOnly(const QString& sql, Connection& connection, const QVariantList& params)
+{
+    d->openForward(sql, connection.d.get(), params);
+}
+
 void Recordset::close() { d->close(false); }
 bool Recordset::isOpen() const { return d->isOpen; }
 void Recordset::requery() { d->requery(); }
@@ -1310,6 +1402,8 @@ bool Recordset::eof() const { return d->edit != EditMode::Add && d->eof(); }
 int Recordset::recordCount() const
 {
     d->ensureOpen();
+    if (d->forwardOnly())
+        return -1;
     return d->count() + (d->edit == EditMode::Add ? 1 : 0);
 }
 
@@ -1327,6 +1421,8 @@ int Recordset::absolutePosition() const
 void Recordset::setAbsolutePosition(int position)
 {
     d->ensureOpen();
+    if (d->forwardOnly())
+        fail(ErrorKind::NotAllowed);
     if (position < 1 || position > d->count())
         fail(ErrorKind::BadArguments);
     d->commitEdit();
@@ -1344,6 +1440,8 @@ void Recordset::moveFirst()
 
 void Recordset::moveLast()
 {
+    if (d->forwardOnly())
+        fail(ErrorKind::NotAllowed);
     d->commitEdit();
     d->goTo(d->count() - 1);
 }
@@ -1358,6 +1456,8 @@ void Recordset::moveNext()
 
 void Recordset::movePrevious()
 {
+    if (d->forwardOnly())
+        fail(ErrorKind::NotAllowed);
     d->commitEdit();
     if (!d->curDeleted && d->bof())
         fail(ErrorKind::NoCurrentRecord);

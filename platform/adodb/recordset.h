@@ -66,6 +66,11 @@ public:
     // params are bound to the "?" placeholders of the statement, in order.
     void open(const QString& sql, Connection& connection, LockType lock = LockType::Optimistic,
               const QVariantList& params = {});
+    // A read-only, forward-only cursor over the rows of any statement: one row is held at a
+    // time, so a result of any size takes no more memory than its widest row. Only MoveNext
+    // and MoveFirst (which runs the statement again) move it; RecordCount is -1; moving
+    // back, to the last row or to a position or bookmark is refused as "not allowed".
+    void openForwardOnly(const QString& sql, Connection& connection, const QVariantList& params = {});
     // Refused while an edit is pending (Update or CancelUpdate it first).
     void close();
     bool isOpen() const;

@@ -54,11 +54,13 @@ struct Pending {
 
 class RecordsetImpl {
 public:
-    enum class Mode { Keyset, Static, Snapshot };
+    enum class Mode { Keyset, Static, Snapshot, Forward };
 
     ~RecordsetImpl();
 
     void open(const QString& sql, ConnectionImpl* connection, LockType lock, const QVariantList& params);
+    void openForward(const QString& sql, ConnectionImpl* connection, const QVariantList& params);
+    bool forwardOnly() const { return mode == Mode::Forward; }
     void close(bool discard);
     void connectionClosing();
     void forgetStatements()
@@ -70,7 +72,13 @@ public:
     void checkIndex(int i) const;
     int indexOf(const QString& name) const;
 
-    int count() const { return keys.size() + int(batchAdded.size()); }
+    // A forward-only cursor counts the rows it has reached.
+    int count() const
+    {
+        if (mode == Mode::Forward)
+            return hasCur ? pos + 1 : pos;
+        return keys.size() + int(batchAdded.size());
+    }
     bool bof() const;
     bool eof() const;
     bool updatable() const { return mode != Mode::Snapshot && lock != LockType::ReadOnly; }
@@ -120,6 +128,7 @@ public:
     KeyList keys;
     QHash<QString, Row> cache;     // keyset rows read, by key
     std::vector<Row> rows;         // every row, without a keyset
+    QueryPtr stream;               // the forward-only cursor's statement
     std::vector<bool> rowGone;
     int pos = -1;
     int lastFetch = -1;
@@ -159,6 +168,9 @@ private:
     void describeSnapshot(const QSqlQuery& q);
     void readKeys();
     void readRows();
+    // The forward-only cursor: the statement run (again) and its first row read; the next row.
+    void startStream();
+    void readStreamRow();
     void rebuildVisible();
     void fetchAround(int p);
     void fetchKeys(const QVector<QVariant>& wanted);

@@ -246,6 +246,45 @@ TEST_P(RecordsetTest, KeysetPositionsAndBookmarks)
     EXPECT_EQ(str(rs, "Company"), "C9");
 }
 
+TEST_P(RecordsetTest, AForwardOnlyCursorReadsOnwardAndReadsAgainFromTheFirstRow)
+{
+    addCompanies(3, {QStringLiteral("Leeds")});
+    Connection c = connect();
+    const QString join = QStringLiteral("SELECT Company.Company, Company.Since, Contact.Name FROM Company LEFT JOIN Contact "
+                                        "ON Company.CompanyId = Contact.CompanyId WHERE Company.Staff >= ? ORDER BY Company");
+    Recordset rs;
+    rs.openForwardOnly(join, c, {2});
+    EXPECT_EQ(rs.recordCount(), -1);
+    EXPECT_FALSE(rs.bof() || rs.eof());
+    EXPECT_EQ(rs.fieldCount(), 3);
+    EXPECT_EQ(rs.fields(1).name(), "Since");
+    EXPECT_EQ(names(rs), QStringList({"C2", "C3"}));
+    EXPECT_TRUE(rs.eof());
+    EXPECT_ADO_ERROR_NUMBER(rs.moveNext(), adodb::adoerr::NoCurrentRecord);
+    // Back to the first row runs the statement again, and sees what was written since.
+    c.execute(QStringLiteral("INSERT INTO Company (Company, Staff) VALUES ('C0', 9)"));
+    rs.moveFirst();
+    EXPECT_EQ(names(rs), QStringList({"C0", "C2", "C3"}));
+    rs.moveFirst();
+    rs.moveNext();
+    for (const auto& refused : std::initializer_list<std::function<void()>>{
+             [&] { rs.movePrevious(); }, [&] { rs.moveLast(); }, [&] { rs.setAbsolutePosition(1); },
+             [&] { rs.bookmark(); }, [&] { rs.setFilter(QStringLiteral("Company = 'C2'")); }})
+        EXPECT_ADO_ERROR_NUMBER(refused(), adodb::adoerr::NotAllowed);
+    EXPECT_EQ(str(rs, "Company"), "C2");
+    EXPECT_ADO_ERROR_NUMBER(rs.fields("Company").setValue(QStringLiteral("x")), adodb::adoerr::NotUpdatable);
+
+    Recordset none;
+    none.openForwardOnly(join, c, {100});
+    EXPECT_TRUE(none.bof() && none.eof());
+    none.close();
+    rs.close();
+    // The connection is free for writes once the cursor is closed.
+    c.beginTrans();
+    c.execute(QStringLiteral("DELETE FROM Company"));
+    c.commitTrans();
+}
+
 TEST_P(RecordsetTest, FilterAndFind)
 {
     addCompanies(9, {QStringLiteral("Leeds"), QStringLiteral("Bath"), QStringLiteral("O'Hare")});
