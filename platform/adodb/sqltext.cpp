@@ -7,6 +7,27 @@ namespace {
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c == u'$' || c == u'@'; }
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'@'; }
 
+// Moves i past the blanks and comments that stand at it; true when there were any.
+template <typename Index>
+bool skipGap(const QString& sql, Index& i)
+{
+    const Index start = i, n = Index(sql.size());
+    while (i < n) {
+        if (sql[i].isSpace()) {
+            ++i;
+        } else if (sql[i] == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : Index(end + 2);
+        } else {
+            break;
+        }
+    }
+    return i != start;
+}
+
 // Keywords that end a table's alias or open a clause a keyset cannot serve.
 const char* const clauseWords[] = {"WHERE", "ORDER", "GROUP", "HAVING", "UNION", "LIMIT", "JOIN",
                                    "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "ON",
@@ -99,14 +120,8 @@ QVector<Token> tokenize(const QString& sql)
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (skipGap(sql, i)) {
+            continue;
         } else if (c == u'\'') {
             quoted(u'\'', Token::String);
         } else if (c == u'"') {
@@ -285,19 +300,11 @@ StatementKind statementKind(const QString& sql)
     // statement the program runs asks this.
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace() || c == u'(') {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
+    for (;;) {
+        skipGap(sql, i);
+        if (i >= n || sql[i] != u'(')
             break;
-        }
+        ++i;
     }
     if (i >= n || !isWordStart(sql[i]))
         return StatementKind::Other;

@@ -152,8 +152,23 @@ TEST(SqlText, StatementTablesAndAggregates)
     EXPECT_EQ(statementTable("DELETE * FROM `Calls` WHERE 1"), "Calls");
     EXPECT_EQ(statementTable("ALTER TABLE Company ADD [Sales Region] varchar(255)"), "Company");
     EXPECT_EQ(statementTable("CREATE UNIQUE INDEX x ON Tasks (KeyId)"), "Tasks");
-    EXPECT_EQ(statementKind("  ALTER TABLE Company DROP COLUMN x"), StatementKind::Ddl);
-    EXPECT_EQ(statementKind("select 1"), StatementKind::Select);
+    const struct {
+        const char* sql;
+        StatementKind kind;
+    } kinds[] = {
+        {"  ALTER TABLE Company DROP COLUMN x", StatementKind::Ddl},
+        {"select 1", StatementKind::Select},
+        {"((SELECT 1) UNION (SELECT 2))", StatementKind::Select},
+        {"-- a note\n/* and another */ update Company SET a = 1", StatementKind::Update},
+        {"/* unclosed", StatementKind::Other},
+        {"\t\r\nInsert INTO x VALUES (1)", StatementKind::Insert},
+        {"DELETEX FROM y", StatementKind::Other},
+        {"[Company]", StatementKind::Other},
+        {"", StatementKind::Other},
+        {"( ", StatementKind::Other},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(statementKind(k.sql), k.kind) << k.sql;
 
     const auto items = selectItems("SELECT SUM(s.SaleAmount) AS Total, COUNT(*), Company, x + 1 FROM Sales s, Company");
     ASSERT_EQ(items.size(), 4);
