@@ -199,7 +199,7 @@ TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
 }
 
-TEST_P(OutlookImport, ADamagedFileIsNamedAndCancelEndsTheCommandQuietly)
+TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImportsNothing)
 {
     const QString broken = tmp.filePath("broken.ics");
     QFile f(broken);
@@ -229,6 +229,12 @@ TEST_P(OutlookImport, ADamagedFileIsNamedAndCancelEndsTheCommandQuietly)
         EXPECT_EQ(none.count(), 0);
         EXPECT_TRUE(modals.shown().isEmpty());
     }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
+
+    import(calendar({}));
+    EXPECT_EQ(modals->shown(), QStringList{"frmOutlookImport"});
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
 }
 
