@@ -40,7 +40,7 @@ frmCallsMake::frmCallsMake(QWidget* parent) : QDialog(parent)
     optUpcoming = Option(Frame1, "optUpcoming", QStringLiteral("Upcoming calls"), 180, 240, 1800, 285);
     optMissed = Option(Frame1, "optMissed", QStringLiteral("Missed calls"), 2340, 240, 1800, 285);
     Label3 = Label(Frame1, "Label3", QStringLiteral("For the upcoming option select the required start and end dates"),
-                   180, 660, 4020, 480);
+                   180, 660, 4020, 480, true);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1 = Label(Frame1, "Label1", QStringLiteral("Start Date"), 270, 1380, 900, 285);
     dtpStart = DatePicker(Frame1, "dtpStart", 1260, 1335, 2700, 330);
@@ -61,6 +61,7 @@ frmCallsMake::frmCallsMake(QWidget* parent) : QDialog(parent)
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     Form_Load();
+    FitToText(*this);
 }
 
 void frmCallsMake::Form_Load()

@@ -19,7 +19,12 @@ namespace qv::printcontrols {
 
 // A fixed dialog with a title bar and no control box, of that inner size.
 void FixedDialog(QDialog& dialog, const char* name, int width, int height);
-QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);
+// The desktop's font may need more room than the design's: the dialog and every control in
+// it grow by one factor, the least that lets each caption show whole (at most by half).
+void FitToText(QDialog& dialog);
+// A label of one line; `wrap` lets a longer text run over several.
+QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
+              bool wrap = false);
 QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height);
 QRadioButton* Option(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height);

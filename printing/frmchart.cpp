@@ -105,6 +105,28 @@ frmChart::frmChart(QWidget* parent) : QDialog(parent)
     cmdPrint = button("cmdPrint", "Print Chart", 5512);
     cmdCancel = button("cmdCancel", "Close", 6885);
     cmdCancel->setDefault(true);   // Enter; Esc closes the dialog as well
+    // The desktop's font may need more room than the design's: the window, the frame and
+    // the buttons grow by one factor, the least that shows every caption whole; Form_Resize
+    // then places them by the window's size.
+    double f = 1.0;
+    for (QWidget* w : {static_cast<QWidget*>(cmdCopy), static_cast<QWidget*>(cmdPrint),
+                       static_cast<QWidget*>(cmdCancel), static_cast<QWidget*>(optData[1]),
+                       static_cast<QWidget*>(optData[2])})
+        f = qMax(f, double(w->sizeHint().width()) / w->width());
+    f = qMin(f, 1.5);
+    if (f > 1.0) {
+        for (QPushButton* b : {cmdCopy, cmdPrint, cmdCancel})
+            b->resize(int(b->width() * f), int(b->height() * f));
+        for (QRadioButton* o : {optData[1], optData[2]})
+            o->setGeometry(int(o->x() * f), o->y(), int(o->width() * f), o->height());
+        fraPeriod->resize(int(fraPeriod->width() * f), fraPeriod->height());
+        setFixedSize(int(width() * f), int(height() * f));
+    }
+    // The options stand under the frame's caption.
+    const int top = qMax(optData[1]->y(), fraPeriod->fontMetrics().height() + 2);
+    for (QRadioButton* o : {optData[1], optData[2]})
+        o->move(o->x(), top);
+    fraPeriod->resize(fraPeriod->width(), qMax(fraPeriod->height(), top + optData[1]->height() + 4));
     connect(cmdCopy, &QPushButton::clicked, this, [this] { Chart2d1->CopyPicture(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { Chart2d1->PrintPicture(this); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });

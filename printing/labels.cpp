@@ -74,15 +74,15 @@ int LabelCount(const QString& text, int limit)
 frmLabelSettings::frmLabelSettings(QWidget* parent) : QDialog(parent)
 {
     FixedDialog(*this, "frmLabelSettings", 6000, 5850);
-    lblPrompt = Label(this, "lblPrompt", QString(), 180, 120, 5640, 690);
+    lblPrompt = Label(this, "lblPrompt", QString(), 180, 120, 5640, 690, true);
     QFont bold = lblPrompt->font();
     bold.setBold(true);
     lblPrompt->setFont(bold);
     fraMain = Frame(this, "fraMain", QString(), 180, 840, 5640, 780);
     optMain = Option(fraMain, "optMain", QString(), 180, 150, 5300, 270);
     optEvery = Option(fraMain, "optEvery", QString(), 180, 450, 5300, 270);
-    lblIndi = Label(this, "lblIndi", QString(), 180, 1710, 5640, 900);
-    lblMessage = Label(this, "lblMessage", QString(), 180, 2700, 5640, 660);
+    lblIndi = Label(this, "lblIndi", QString(), 180, 1710, 5640, 900, true);
+    lblMessage = Label(this, "lblMessage", QString(), 180, 2700, 5640, 660, true);
     Label4 = Label(this, "Label4", QStringLiteral("Paper Size"), 180, 3510, 2200, 285);
     cboPaper = Combo(this, "cboPaper", 2520, 3450, 1500, 315);
     Label2 = Label(this, "Label2", QStringLiteral("Number of columns"), 180, 3960, 2200, 285);
@@ -96,6 +96,7 @@ frmLabelSettings::frmLabelSettings(QWidget* parent) : QDialog(parent)
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     Form_Load();
+    FitToText(*this);
 }
 
 void frmLabelSettings::Form_Load()
@@ -190,7 +191,7 @@ frmLabelPosition::frmLabelPosition(frmLabelSettings& settings, QWidget* parent) 
     FixedDialog(*this, "frmLabelPosition", 4200, 2400);
     setWindowTitle(QStringLiteral("Printing Single Label"));
     lblMessage = Label(this, "lblMessage", QStringLiteral("At what position do you want to print the label"), 180, 120,
-                       3840, 450);
+                       3840, 450, true);
     Label2 = Label(this, "Label2", QStringLiteral("Column position"), 180, 720, 1800, 285);
     cboCols = Combo(this, "cboCols", 2160, 660, 1200, 315);
     Label3 = Label(this, "Label3", QStringLiteral("Row position"), 180, 1170, 1800, 285);
@@ -201,6 +202,7 @@ frmLabelPosition::frmLabelPosition(frmLabelSettings& settings, QWidget* parent) 
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     Form_Load();
+    FitToText(*this);
 }
 
 void frmLabelPosition::Form_Load()

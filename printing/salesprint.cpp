@@ -58,7 +58,7 @@ frmSalesPrintDateSelect::frmSalesPrintDateSelect(QWidget* parent) : QDialog(pare
     FixedDialog(*this, "frmSalesPrintDateSelect", 3945, 3210);
     Frame1 = Frame(this, "Frame1", QString(), 45, 0, 3840, 2625);
     // Places inside the frame: the design's, less the frame's left.
-    lblSale = Label(Frame1, "lblSale", QString(), 180 - 45, 180, 3435, 690);
+    lblSale = Label(Frame1, "lblSale", QString(), 180 - 45, 180, 3435, 690, true);
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(8.25);
     bold.setBold(true);
@@ -86,6 +86,7 @@ frmSalesPrintDateSelect::frmSalesPrintDateSelect(QWidget* parent) : QDialog(pare
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     Form_Load();
+    FitToText(*this);
 }
 
 void frmSalesPrintDateSelect::Form_Load()
