@@ -50,14 +50,7 @@ frmCallsMake::frmCallsMake(QWidget* parent) : QDialog(parent)
     cmdContinue->setDefault(true);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), 3135, 3015, 1290, 420);
     optUpcoming->setChecked(true);
-    connect(optMissed, &QRadioButton::clicked, this, [this] {
-        dtpStart->setEnabled(false);
-        dtpEnd->setEnabled(false);
-    });
-    connect(optUpcoming, &QRadioButton::clicked, this, [this] {
-        dtpStart->setEnabled(true);
-        dtpEnd->setEnabled(true);
-    });
+    PickersFollow(optUpcoming, optMissed, dtpStart, dtpEnd);
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     Form_Load();
@@ -90,11 +83,8 @@ void frmCallsMake::cmdContinue_Click()
             gstrReportFilter = users + QStringLiteral(" NextCallDate <") + dialect.dateLiteral(today);
         } else {
             const QDate start = dtpStart->date(), end = dtpEnd->date();
-            if (start > end) {
-                vb::MsgBox(QStringLiteral("The Start Date should be the same as, or earlier than, the End Date"),
-                           vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Wrong Dates"));
+            if (!DatesInOrder(start, end))
                 return;
-            }
             gstrReportFilter = users + QStringLiteral(" NextCallDate >=") + dialect.dateLiteral(start)
                                + QStringLiteral("AND NextCallDate <=") + dialect.dateLiteral(end);
             Tag = QStringLiteral("- Upcoming Calls from ") + shortPeriodDate(start) + QStringLiteral(" to ")
@@ -190,10 +180,7 @@ void frmCallsMakePreviewDate::Form_Load(const frmCallsMake& dialog)
             vb::UnloadWhileLoading(*this);
         }
     } catch (const vb::VbError& e) {
-        if (e.number() != 3704)
-            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                       QStringLiteral("Form Calls Preview"));
-        SetMousePointer(MousePointer::Default);
+        ReportFailed(e, QStringLiteral("Form Calls Preview"));
     }
 }
 

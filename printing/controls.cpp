@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "mainwindow/elastic.h"
+#include "platform/msgbox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -102,6 +103,24 @@ QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, int 
     d->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     d->setCalendarPopup(true);
     return d;
+}
+
+void PickersFollow(QRadioButton* enabling, QRadioButton* disabling, QDateEdit* start, QDateEdit* end)
+{
+    for (QRadioButton* option : {enabling, disabling})
+        QObject::connect(option, &QRadioButton::clicked, start, [=] {
+            start->setEnabled(option == enabling);
+            end->setEnabled(option == enabling);
+        });
+}
+
+bool DatesInOrder(const QDate& start, const QDate& end)
+{
+    if (start <= end)
+        return true;
+    vb::MsgBox(QStringLiteral("The Start Date should be the same as, or earlier than, the End Date"),
+               vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Wrong Dates"));
+    return false;
 }
 
 } // namespace qv::printcontrols

@@ -33,4 +33,10 @@ QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width
 // A date picker showing "d MMMM yyyy", with a calendar to drop down.
 QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, int width, int height);
 
+// The two date pickers are enabled while `enabling` is chosen and disabled while
+// `disabling` is; they keep their dates.
+void PickersFollow(QRadioButton* enabling, QRadioButton* disabling, QDateEdit* start, QDateEdit* end);
+// True when the start is not later than the end; otherwise says so ("Wrong Dates").
+bool DatesInOrder(const QDate& start, const QDate& end);
+
 } // namespace qv::printcontrols

@@ -32,7 +32,6 @@ using namespace reportvalues;
 using vb::TableRow;
 
 const QString CrLf = QStringLiteral("\r\n");
-constexpr long ClosedObjectError = 3704;
 
 // What tells the four windows apart.
 struct Member {
@@ -443,10 +442,7 @@ void ReportPreview::Form_Load()
         if (!printed)
             nothingToPrint();
     } catch (const vb::VbError& e) {
-        if (e.number() != ClosedObjectError)
-            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                       QString::fromLatin1(m.errorTitle));
-        SetMousePointer(MousePointer::Default);
+        ReportFailed(e, QString::fromLatin1(m.errorTitle));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/values.h"
 #include "platform/msgbox.h"
+#include "platform/vberror.h"
+#include "startup/mousepointer.h"
 #include "startup/regioninfo.h"
 
 #include <QLocale>
@@ -76,6 +78,13 @@ QString shortPeriodDate(const QDate& d)
 void NothingToPrint(const QString& title)
 {
     vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation, title);
+}
+
+void ReportFailed(const vb::VbError& e, const QString& title)
+{
+    if (e.number() != 3704)
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
+    SetMousePointer(MousePointer::Default);
 }
 
 } // namespace qv::reportvalues

@@ -10,6 +10,9 @@
 namespace adodb {
 class Recordset;
 }
+namespace vb {
+class VbError;
+}
 
 namespace qv::reportvalues {
 
@@ -29,5 +32,9 @@ QString longDate(const QVariant& v);
 QString shortPeriodDate(const QDate& d);
 // "There is nothing to print" with the information icon and the title given.
 void NothingToPrint(const QString& title);
+// A failure while a report composes: its number and description under the report's title,
+// unless it is error 3704 (an operation on a closed object), which passes in silence; then
+// the normal mouse pointer.
+void ReportFailed(const vb::VbError& e, const QString& title);
 
 } // namespace qv::reportvalues

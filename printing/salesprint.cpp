@@ -75,14 +75,7 @@ frmSalesPrintDateSelect::frmSalesPrintDateSelect(QWidget* parent) : QDialog(pare
     optAll->setChecked(true);
     dtpStart->setEnabled(false);
     dtpEnd->setEnabled(false);
-    connect(optAll, &QRadioButton::clicked, this, [this] {
-        dtpStart->setEnabled(false);
-        dtpEnd->setEnabled(false);
-    });
-    connect(optSomeSales, &QRadioButton::clicked, this, [this] {
-        dtpStart->setEnabled(true);
-        dtpEnd->setEnabled(true);
-    });
+    PickersFollow(optSomeSales, optAll, dtpStart, dtpEnd);
     connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     Form_Load();
@@ -131,11 +124,8 @@ void frmSalesPrintDateSelect::cmdContinue_Click()
             gstrReportSubFilter = users;
         } else {
             const QDate start = dtpStart->date(), end = dtpEnd->date();
-            if (start > end) {
-                vb::MsgBox(QStringLiteral("The Start Date should be the same as, or earlier than, the End Date"),
-                           vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Wrong Dates"));
+            if (!DatesInOrder(start, end))
                 return;
-            }
             const adodb::Dialect dialect = CurrentDialect();
             gstrReportSubFilter = users + QStringLiteral(" AND SaleDate >=") + dialect.dateLiteral(start)
                                   + QStringLiteral("AND SaleDate <=") + dialect.dateLiteral(end)
@@ -306,10 +296,7 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
         doc.TableBorder = 0;
         VSPrinter1->EndDoc();
     } catch (const vb::VbError& e) {
-        if (e.number() != 3704)
-            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                       QStringLiteral("Form Sales Preview"));
-        SetMousePointer(MousePointer::Default);
+        ReportFailed(e, QStringLiteral("Form Sales Preview"));
     }
 }
 
