@@ -458,6 +458,17 @@ TEST_P(LabelMailing, YesAndSaveNumbersTheCompaniesInNameOrderAndDatesThem)
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
+TEST_P(LabelMailing, ACampaignKeyWithAnApostropheIsRecorded)
+{
+    // The campaign's key begins with the user's name.
+    qv::gstrCurrentUser = "O'Neil";
+    closeSheet(vb::vbYes, true);
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(numbersInNameOrder(), (QStringList{"42", "43", "44"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId LIKE 'O''Neil%'"), 3);
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
 TEST_P(LabelMailing, NoCancelAndTheOfflineCopyRecordNothing)
 {
     closeSheet(vb::vbNo, false);
