@@ -122,9 +122,8 @@ void frmCallsMakePreviewDate::Form_Load(const frmCallsMake& dialog)
         ApplySchemeToForm(*this);
         adodb::Connection cn;
         OpenDataConnection(cn);
-        adodb::Recordset contacts = cn.openRecordset(
-            QStringLiteral("SELECT * FROM CompanyContacts") + gstrReportFilter + QStringLiteral(" ORDER BY NextCallDate"),
-            adodb::LockType::ReadOnly);
+        adodb::Recordset contacts = ReadRows(
+            cn, QStringLiteral("SELECT * FROM CompanyContacts") + gstrReportFilter + QStringLiteral(" ORDER BY NextCallDate"));
         QString who;
         if (gintDisplayOptions == 0)
             who = gstrCurrentUser + QLatin1Char(' ');
@@ -153,9 +152,9 @@ void frmCallsMakePreviewDate::Form_Load(const frmCallsMake& dialog)
                                Cell::bold(QStringLiteral("Who to Make Call / Reason"))}},
                              {});
             }
-            adodb::Recordset company = cn.openRecordset(
-                QStringLiteral("SELECT CompanyId, Company, Department, Reference FROM Company WHERE CompanyId = ?"),
-                adodb::LockType::ReadOnly, {value(contacts, QStringLiteral("CompanyId"))});
+            adodb::Recordset company =
+                ReadRows(cn, QStringLiteral("SELECT CompanyId, Company, Department, Reference FROM Company WHERE CompanyId = ?"),
+                         {value(contacts, QStringLiteral("CompanyId"))});
             printed = true;
             const QString business = text(contacts, QStringLiteral("BusinessPhone"));
             const QString home = text(contacts, QStringLiteral("HomePhone"));

@@ -409,8 +409,7 @@ void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition*
             if (missing(neverMail) || neverMail.toBool())
                 continue;
             printed = true;
-            adodb::Recordset contacts =
-                m_cn.openRecordset(contactQuery, adodb::LockType::ReadOnly, {value(m_companies, QStringLiteral("CompanyId"))});
+            adodb::Recordset contacts = ReadRows(m_cn, contactQuery, {value(m_companies, QStringLiteral("CompanyId"))});
             if (contacts.eof()) {
                 place(companyLabel(m_companies));
             } else {

@@ -11,6 +11,13 @@
 
 namespace qv::reportvalues {
 
+adodb::Recordset ReadRows(adodb::Connection& cn, const QString& sql, const QVariantList& params)
+{
+    adodb::Recordset rs;
+    rs.openForwardOnly(sql, cn, params);
+    return rs;
+}
+
 QVariant value(const adodb::Recordset& rs, const QString& column)
 {
     return rs.fields(column).value();

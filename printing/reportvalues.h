@@ -8,6 +8,7 @@
 #include <QVariant>
 
 namespace adodb {
+class Connection;
 class Recordset;
 }
 namespace vb {
@@ -18,6 +19,8 @@ namespace qv::reportvalues {
 
 QVariant value(const adodb::Recordset& rs, const QString& column);
 bool missing(const QVariant& v);
+// The rows of a read-only query, read one at a time as the report moves on through them.
+adodb::Recordset ReadRows(adodb::Connection& cn, const QString& sql, const QVariantList& params = {});
 // Text, empty when missing.
 QString text(const adodb::Recordset& rs, const QString& column);
 bool yes(const adodb::Recordset& rs, const QString& column);

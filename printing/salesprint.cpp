@@ -193,8 +193,7 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
         const QString filtered =
             dialog.optAll->text().left(8) == QLatin1String("Filtered") ? QStringLiteral("Filtered ") : QString();
         setWindowTitle(filtered + gstrTermSales + QStringLiteral(" Print Preview"));
-        adodb::Recordset companies =
-            cn.openRecordset(QStringLiteral("SELECT * FROM Company") + gstrReportFilter, adodb::LockType::ReadOnly);
+        adodb::Recordset companies = ReadRows(cn, QStringLiteral("SELECT * FROM Company") + gstrReportFilter);
         const QString nothingTitle = gstrTermSales + QStringLiteral(" Printing");
         if (companies.eof()) {
             SetMousePointer(MousePointer::Default);
@@ -236,7 +235,7 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
             QVariantList params{value(companies, QStringLiteral("CompanyId"))};
             if (!gstrSalesSearchUser.isEmpty())
                 params << gstrSalesSearchUser;
-            adodb::Recordset sales = cn.openRecordset(salesQuery, adodb::LockType::ReadOnly, params);
+            adodb::Recordset sales = ReadRows(cn, salesQuery, params);
             if (sales.eof())
                 continue;
             anySales = true;
