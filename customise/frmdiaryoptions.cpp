@@ -6,6 +6,7 @@
 #include "mainlink.h"
 #include "modappearance.h"
 
+#include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/menubar.h"
@@ -637,7 +638,7 @@ void frmDiaryOptions::closeSteps()
     if (mainlink::CurrentPage() == 0) {
         if (auto* summary = mainlink::Control<QLabel>(QStringLiteral("lblSummary")))
             summary->setText(QStringLiteral("Summary for today for ") + gstrCurrentUser);
-        mainlink::FillAppointmentSummary(QDate::currentDate());
+        mainlink::FillAppointmentSummary(vb::Date());
         mainlink::LoadCallsInSummary();
     }
     accept();

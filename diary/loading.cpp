@@ -1,9 +1,10 @@
 // The day view's user columns and its loading from the Diary table.
 #include "diarystore.h"
 #include "moddiary.h"
+#include "appointments/tasksorcalls.h"
+#include "diary/diarypage.h"
 
 #include "mainwindow/frmcompanies.h"
-#include "mainwindow/standins.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"

@@ -8,7 +8,6 @@
 #include "dialogs/recorddialogs.h"
 
 #include "frmcompanies.h"
-#include "standins.h"
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"

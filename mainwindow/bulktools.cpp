@@ -5,7 +5,6 @@
 
 #include "frmcompanies.h"
 #include "hourglass.h"
-#include "standins.h"
 
 #include "customise/colourscheme.h"
 #include "exchange/frmincludemaincontact.h"

@@ -159,14 +159,13 @@ void frmCompanies::designSummary(QWidget* page)
     bold.setBold(true);
     lblSummary->setFont(bold);
     left->addWidget(lblSummary);
-    ctApptSum = gridList(page, QStringLiteral("ctApptSum"), {"Time", "Where", "Details"});
-    left->addWidget(buddyLabel(QStringLiteral("Today's &appointments"), ctApptSum, page));
+    ctApptSum = gridList(page, QStringLiteral("ctApptSum"), {"Time", "Details"}, QStringLiteral("Appointments"));
     left->addWidget(ctApptSum, 2);
-    ctTodayCallSum = gridList(page, QStringLiteral("ctTodayCallSum"), {"Contact", "Phone"});
-    left->addWidget(buddyLabel(QStringLiteral("Calls due &today"), ctTodayCallSum, page));
+    ctTodayCallSum = gridList(page, QStringLiteral("ctTodayCallSum"), {"Contact", "Telephone", "Due"},
+                              QStringLiteral("Calls Due Today"));
     left->addWidget(ctTodayCallSum, 1);
-    ctOverdueCallSum = gridList(page, QStringLiteral("ctOverdueCallSum"), {"Contact", "Phone"});
-    left->addWidget(buddyLabel(QStringLiteral("&Overdue calls"), ctOverdueCallSum, page));
+    ctOverdueCallSum = gridList(page, QStringLiteral("ctOverdueCallSum"), {"Contact", "Telephone"},
+                                QStringLiteral("Calls Overdue"));
     left->addWidget(ctOverdueCallSum, 1);
     chkShowStart = named(new QCheckBox(QStringLiteral("Show this page at startup"), page), QStringLiteral("chkShowStart"));
     left->addWidget(chkShowStart);
@@ -511,7 +510,8 @@ void frmCompanies::designDiary(QWidget* page)
     optShow[0]->setChecked(true);
     optShow[1]->setToolTip(QStringLiteral("Calls Due for All Users"));
     side->addLayout(showRow);
-    ctTasks = gridList(page, QStringLiteral("ctTasks"), {"Item", "Priority"}, QStringLiteral("Tasks To Do"));
+    ctTasks = gridList(page, QStringLiteral("ctTasks"), {"Who", "Description", "Priority", "Agreed", "Done"},
+                       QStringLiteral("Tasks To Do"));
     ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},
                        QStringLiteral("Calls Due Today"));
     ctCalls->hide();

@@ -9,7 +9,7 @@
 #include "activitylists.h"
 #include "modmenusandtools.h"
 #include "quickfind.h"
-#include "standins.h"
+#include "appointments/tasksorcalls.h"
 #include "diary/moddiary.h"
 
 #include "diary/isformloaded.h"
@@ -29,6 +29,7 @@
 #include "startup/settingkeys.h"
 #include "startup/updatecheck.h"
 #include "sync/offlinecopy.h"
+#include "diary/diarypage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -166,6 +167,7 @@ frmCompanies::frmCompanies()
     // the window is loaded.
     qv::ConnectDayViewEvents(*ctAppt);
     qv::ConnectDiaryPages(*this);
+    qv::ConnectSideLists(*this);
     connect(tmrReminder, &QTimer::timeout, this, [] { qv::CheckRemindersDue(); });
     tmrReminder->start();
 }

@@ -7,7 +7,6 @@
 #include "customise/modappearance.h"
 
 #include "elastic.h"
-#include "standins.h"
 
 #include "appointments/tasksorcalls.h"
 #include "platform/gridlist.h"

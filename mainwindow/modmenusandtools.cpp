@@ -5,7 +5,6 @@
 #include "frmcompanies.h"
 #include "printing/frmchart.h"
 #include "hourglass.h"
-#include "standins.h"
 #include "appointments/appointmentdialogs.h"
 #include "diary/moddiary.h"
 
@@ -28,6 +27,7 @@
 #include "startup/frmsplash.h"
 #include "startup/links.h"
 #include "startup/modglobals.h"
+#include "diary/diarypage.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

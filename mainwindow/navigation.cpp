@@ -7,7 +7,6 @@
 #include "dialogs/modsales.h"
 
 #include "searchmode.h"
-#include "standins.h"
 
 #include "platform/adodb/errors.h"
 #include "platform/datacontrol.h"

@@ -5,12 +5,12 @@
 #include "dialogs/modmailing.h"
 #include "dialogs/modsales.h"
 #include "platform/chart.h"
+#include "platform/clock.h"
 
 #include "hourglass.h"
 #include "modmenusandtools.h"
 #include "quickfind.h"
 #include "searchmode.h"
-#include "standins.h"
 #include "diary/moddiary.h"
 
 #include "appointments/tasksorcalls.h"
@@ -24,6 +24,7 @@
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
 #include "startup/settingkeys.h"
+#include "diary/diarypage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -159,7 +160,7 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             lblSummary->setText(QStringLiteral("Summary for today for ") + gstrCurrentUser);
             HideNavButtons();
             CompanyTabs();
-            FillAppointmentSummary(QDate::currentDate());
+            FillAppointmentSummary(vb::Date());
             LoadCallsInSummary();
             break;
         }

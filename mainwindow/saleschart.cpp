@@ -2,7 +2,6 @@
 
 #include "frmcompanies.h"
 #include "printing/frmchart.h"
-#include "standins.h"
 
 #include "dialogs/modsales.h"
 #include "platform/chart.h"

@@ -6,7 +6,6 @@
 #include "dialogs/modsales.h"
 
 #include "searchmode.h"
-#include "standins.h"
 #include "diary/frmsearchdiary.h"
 
 #include "datamodel/schema.h"

@@ -120,6 +120,16 @@ public:
         emit dataChanged(i, i, {Qt::CheckStateRole});
     }
 
+    void setCell(int row, int column, const QString& text)
+    {
+        QStringList& cells = rows[row].cells;
+        while (cells.size() <= column)
+            cells.append(QString());
+        cells[column] = text;
+        const QModelIndex i = index(row, column);
+        emit dataChanged(i, i, {Qt::DisplayRole});
+    }
+
     void setColumns(int n)
     {
         const int old = int(headings.size());
@@ -485,6 +495,13 @@ QString GridList::CellText(int row, int column) const
         return QString();
     const QStringList& cells = m_model->rows[row].cells;
     return column <= cells.size() ? cells[column - 1] : QString();
+}
+
+void GridList::setCellText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= RowCount() || column < 1 || column > MaxTickColumn)
+        badIndex();
+    m_model->setCell(row, column - 1, text);
 }
 
 QString GridList::RowData(int row) const

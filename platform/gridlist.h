@@ -53,6 +53,8 @@ public:
     int AddRow(const QString& cells);    // cells joined by ";"; returns the new row
     int RowCount() const;
     QString CellText(int row, int column) const;
+    // Sets one cell's text as it stands (a ";" in it is only text).
+    void setCellText(int row, int column, const QString& text);
     QString RowData(int row) const;
     void setRowData(int row, const QString& data);
     int CheckState(int row, int column) const;                // 1 ticked, 0 clear

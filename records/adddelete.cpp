@@ -8,7 +8,7 @@
 #include "mainwindow/activitylists.h"
 #include "appointments/appointmentdialogs.h"
 #include "dialogs/recorddialogs.h"
-#include "mainwindow/standins.h"
+#include "appointments/tasksorcalls.h"
 #include "diary/moddiary.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"

@@ -10,7 +10,8 @@
 #include "platform/datacontrol.h"
 #include "platform/pagecontrol.h"
 #include "startup/regioninfo.h"
-#include "mainwindow/standins.h"
+#include "appointments/tasksorcalls.h"
+#include "platform/clock.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -40,7 +41,7 @@ void refillAfterRefresh(frmCompanies& w, int page)
 {
     switch (page) {
     case 0:
-        FillAppointmentSummary(QDate::currentDate());
+        FillAppointmentSummary(vb::Date());
         LoadCallsInSummary();
         break;
     case 1:

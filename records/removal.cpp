@@ -15,7 +15,6 @@
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
 #include "sync/recorddelete.h"
-#include "mainwindow/standins.h"
 
 #include <QDate>
 #include <QLineEdit>

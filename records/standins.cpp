@@ -8,7 +8,6 @@
 #include "customise/frmuserfieldnew.h"
 #include "dialogs/recorddialogs.h"
 #include "mainwindow/frmcompanies.h"
-#include "mainwindow/standins.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/gridlist.h"
@@ -36,9 +35,6 @@ frmCompanies& mainWindow()
 } // namespace
 
 namespace qv {
-
-void LoadTasks() {}
-void LoadCallsInDiary() {}
 
 // The lookup-list and user-field editors: each calls the record page's refill and arms
 // tmrRefresh itself when it closes.

@@ -1,6 +1,6 @@
 #pragma once
-// What the company record calls of work that is built apart from it: the diary's side lists and
-// the editors of the lookup lists and user fields.
+// What the company record calls of work that is built apart from it: the editors of the
+// lookup lists and user fields.
 //
 // STAND IN until each is built: every procedure here has the name and arguments its callers
 // use and does only what is written beside it. Each part, when it is built, replaces its
@@ -13,10 +13,6 @@ class GridList;
 }
 
 namespace qv {
-
-// ---- The diary's side lists ----------------------------------------------------------------------
-void LoadTasks();                 // nothing
-void LoadCallsInDiary();          // nothing
 
 // ---- The lookup-list and user-field editors -------------------------------------------------------
 // The category, status and user-field editors (frmCategory, frmStatus, frmUserFieldNew),

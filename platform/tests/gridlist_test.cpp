@@ -64,6 +64,12 @@ TEST_F(Grid, RowsFromJoinedCellsWithDataTextAndNumbering)
     EXPECT_EQ(list.CheckState(-1, 1), 0);
     EXPECT_FALSE(list.ListSelect(7));
 
+    // A cell set on its own keeps a ";" as text and leaves its neighbours alone.
+    list.setCellText(1, 2, "Bob; Hart");
+    EXPECT_EQ(list.CellText(1, 2), "Bob; Hart");
+    EXPECT_EQ(list.CellText(1, 3), "0182");
+    EXPECT_EQ(list.model()->data(list.model()->index(1, 1)).toString(), "Bob; Hart");
+
     list.ClearRows();
     EXPECT_EQ(list.RowCount(), 0);
     EXPECT_EQ(list.AddRow("again"), 0);
@@ -79,6 +85,7 @@ TEST_F(Grid, WritingARowOrColumnThatDoesNotExistRaises)
         [&] { list.setDetailExpanded(-1, true); },
         [&] { list.setSelectedRow(3); },
         [&] { list.setColumnWidth(0, 10); },
+        [&] { list.setCellText(3, 1, "x"); },
     };
     for (size_t i = 0; i < writes.size(); ++i) {
         try {

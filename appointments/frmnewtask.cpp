@@ -1,0 +1,221 @@
+#include "frmnewtask.h"
+
+#include "sidelistrows.h"
+#include "tasksorcalls.h"
+
+#include "customise/colourscheme.h"
+#include "diary/diarystore.h"
+#include "diary/moddiary.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/gridlist.h"
+#include "platform/msgbox.h"
+#include "platform/vbcontrols.h"
+#include "platform/vberror.h"
+#include "startup/modglobals.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace qv;
+
+namespace {
+
+const char* const Priorities[] = {"1-High", "2-Med", "3-Low"};
+constexpr int ExtraLength = 255;
+
+template <class W> W* named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+vb::GridList& taskList()
+{
+    return *frmCompanies::instance().ctTasks;
+}
+
+// The extra details as stored: lines end in a carriage return and a line feed.
+QString storedExtra(const QPlainTextEdit& box)
+{
+    return box.toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+frmNewTask::frmNewTask(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmNewTask"));
+    setWindowTitle(QStringLiteral("Add Task"));
+    // A fixed dialog without a control box: it closes by its two buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* layout = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    lstUser = named(new QListWidget(this), QStringLiteral("lstUser"));
+    lstUser->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* userLabel = named(new QLabel(QStringLiteral("Allocate task to user"), this), QStringLiteral("lblUser"));
+    userLabel->setBuddy(lstUser);
+    left->addWidget(userLabel);
+    left->addWidget(lstUser, 1);
+    auto* fraPriority = named(new QGroupBox(QStringLiteral("Priority"), this), QStringLiteral("fraPriority"));
+    auto* priorityLayout = new QVBoxLayout(fraPriority);
+    const char* captions[] = {"High", "Medium", "Low"};
+    for (int i = 0; i < 3; ++i) {
+        optPriority.append(named(new QRadioButton(QString::fromLatin1(captions[i]), fraPriority),
+                                 QStringLiteral("optPriority(%1)").arg(i)));
+        priorityLayout->addWidget(optPriority[i]);
+        vb::OnClick(optPriority[i], this, [this, i] { optPriority_Click(i); });
+    }
+    optPriority[0]->setChecked(true);
+    left->addWidget(fraPriority);
+    layout->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    txtItem = named(new QLineEdit(this), QStringLiteral("txtItem"));
+    txtItem->setMaxLength(255);
+    auto* itemLabel = named(new QLabel(QStringLiteral("Description"), this), QStringLiteral("lblItem"));
+    itemLabel->setBuddy(txtItem);
+    right->addWidget(itemLabel);
+    right->addWidget(txtItem);
+    txtExtra = named(new QPlainTextEdit(this), QStringLiteral("txtExtra"));
+    auto* extraLabel = named(new QLabel(QStringLiteral("Extra Details (These can be seen in the list by clicking on the + "
+                                                      "sign at the side of the item)"),
+                                        this),
+                             QStringLiteral("lblExtra"));
+    extraLabel->setWordWrap(true);
+    extraLabel->setBuddy(txtExtra);
+    right->addWidget(extraLabel);
+    right->addWidget(txtExtra, 1);
+    connect(txtExtra, &QPlainTextEdit::textChanged, this, &frmNewTask::limitExtra);
+    txtKeyId = named(new QLineEdit(this), QStringLiteral("txtKeyId"));
+    txtKeyId->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = named(new QPushButton(QStringLiteral("Save"), this), QStringLiteral("cmdSave"));
+    cmdSave->setDefault(true);
+    cmdSave->setAutoDefault(true);
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), QStringLiteral("cmdCancel"));
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdCancel);
+    right->addLayout(buttons);
+    layout->addLayout(right, 1);
+    resize(560, 300);
+
+    connect(cmdSave, &QPushButton::clicked, this, &frmNewTask::cmdSave_Click);
+    // Cancel, also by Escape: the list and the store stay as they were.
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Form_Load();
+}
+
+void frmNewTask::Form_Load()
+{
+    try {
+        ApplySchemeToForm(*this);
+        QStringList users;
+        {
+            adodb::Connection cn = diary::Open();
+            users = diary::diaryUsers(cn);
+        }
+        lstUser->addItems(users);
+        const auto select = [this](const QString& name) {
+            const auto found = lstUser->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (!found.isEmpty())
+                lstUser->setCurrentItem(found.first());
+            return !found.isEmpty();
+        };
+        if (!select(gstrCurrentUser) && lstUser->count() > 0)
+            lstUser->setCurrentRow(0);
+        mstrPriority = QString::fromLatin1(Priorities[0]);
+        // Over the task list, where the user was working.
+        frmCompanies& w = frmCompanies::instance();
+        move(w.ctTasks->mapToGlobal(QPoint(0, 0)));
+        setWindowTitle(w.Tag);
+        if (windowTitle() == QLatin1String("Edit Task")) {
+            const vb::GridList& list = taskList();
+            const int row = list.SelectedRow();
+            txtItem->setText(list.CellText(row, 2));
+            txtExtra->setPlainText(QString(list.DetailText(row)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            select(list.CellText(row, 1));
+            txtKeyId->setText(list.RowData(row));
+            mstrPriority = list.CellText(row, 3);
+        }
+        for (int i = 0; i < 3; ++i)
+            if (mstrPriority == QLatin1String(Priorities[i]))
+                optPriority[i]->setChecked(true);
+        if (lstUser->count() == 0)
+            throw vb::VbError(381, QStringLiteral("Invalid property array index"));
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Loading New task Form"));
+    }
+}
+
+void frmNewTask::optPriority_Click(int index)
+{
+    mstrPriority = QString::fromLatin1(Priorities[index]);
+}
+
+void frmNewTask::limitExtra()
+{
+    // At most 255 characters as stored, a line break counting two.
+    if (storedExtra(*txtExtra).size() <= ExtraLength)
+        return;
+    QString text = txtExtra->toPlainText();
+    while (!text.isEmpty() && QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).size() > ExtraLength)
+        text.chop(1);
+    const QSignalBlocker quiet(txtExtra);
+    txtExtra->setPlainText(text);
+    txtExtra->moveCursor(QTextCursor::End);
+}
+
+void frmNewTask::cmdSave_Click()
+{
+    try {
+        vb::GridList& list = taskList();
+        const QString item = txtItem->text();
+        const QString extra = storedExtra(*txtExtra);
+        QListWidgetItem* chosen = lstUser->currentItem();
+        const QString who = chosen ? chosen->text() : QString();
+        if (windowTitle() == QLatin1String("Add New Task")) {
+            const QString key = GenerateTaskId(gstrCurrentUser);
+            const int row = sidelists::AddCells(list, {who, item, mstrPriority});
+            list.setRowData(row, key);
+            list.setCheckState(row, 4, 0);
+            list.setCheckState(row, 5, 0);
+            if (!extra.isEmpty()) {
+                list.setDetailText(row, extra);
+                list.setDetailHeight(row, list.FittedDetailHeight(row));
+                sidelists::NinePointPlain(list);
+                list.setDetailExpanded(row, false);
+            }
+            const QString stored = SaveTask(item, extra, who, mstrPriority, 0, 0, key, QStringLiteral("new"));
+            // A key that another task held already was drawn anew.
+            if (!stored.isEmpty() && stored != key)
+                list.setRowData(row, stored);
+        } else {
+            const int row = list.SelectedRow();
+            list.setCellText(row, 2, item);
+            list.setDetailText(row, extra);
+            list.setCellText(row, 1, who);
+            list.setRowData(row, txtKeyId->text());
+            list.setCellText(row, 3, mstrPriority);
+            list.setDetailHeight(row, list.FittedDetailHeight(row));
+            list.setDetailExpanded(row, true);
+            SaveTask(item, extra, who, mstrPriority, list.CheckState(row, 4), list.CheckState(row, 5), txtKeyId->text(),
+                     QString());
+        }
+        accept();
+    } catch (const vb::VbError& e) {
+        if (e.description().contains(QStringLiteral("updateable query")))
+            diary::ShowReadOnlyBox();
+        else
+            vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure cmdSave_Click of Form frmNewTask"));
+    }
+}

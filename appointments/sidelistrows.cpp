@@ -1,0 +1,93 @@
+#include "sidelistrows.h"
+
+#include "platform/adodb/recordset.h"
+#include "platform/gridlist.h"
+#include "platform/vberror.h"
+#include "records/textutil.h"
+#include "startup/driveandfile.h"
+#include "startup/registerdatabase.h"
+#include "startup/settingkeys.h"
+
+#include <QDateTime>
+#include <utility>
+
+namespace qv::sidelists {
+
+int AddCells(vb::GridList& list, const QStringList& cells)
+{
+    const int row = list.AddRow(QString());
+    for (int c = 0; c < cells.size(); ++c)
+        if (!cells[c].isEmpty())
+            list.setCellText(row, c + 1, cells[c]);
+    return row;
+}
+
+void SetDetail(vb::GridList& list, int row, const QString& text, bool expanded)
+{
+    list.setDetailText(row, text);
+    const qsizetype whole = text.size() / 60;
+    if (whole > 32767)
+        throw vb::VbError(6, QStringLiteral("Overflow"));
+    short lines = short(whole);
+    CountLineBreaks(list.DetailText(row), lines);
+    const int height = 13 * int(lines) + 15;
+    if (height > 32767)
+        throw vb::VbError(6, QStringLiteral("Overflow"));
+    NinePointPlain(list);
+    list.setDetailHeight(row, height);
+    list.setDetailExpanded(row, expanded);
+}
+
+void NinePointPlain(vb::GridList& list)
+{
+    QFont font = list.ListFont();
+    if (font.pointSize() == 9 && !font.bold())
+        return;
+    font.setPointSize(9);
+    font.setBold(false);
+    list.setListFont(font);
+}
+
+QString UserSetting(const QString& name)
+{
+    return StripNulls(ReadSetting(name));
+}
+
+void StoreUserSetting(const QString& name, const QString& value)
+{
+    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
+}
+
+QString Text(const adodb::Recordset& rs, const char* field)
+{
+    const QVariant v = rs.fields(QString::fromLatin1(field)).value();
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString ContactText(const adodb::Recordset& rs)
+{
+    return (Text(rs, "Title") + u' ' + Text(rs, "FirstName") + u' ' + Text(rs, "LastName")).trimmed();
+}
+
+QString PhoneText(const adodb::Recordset& rs)
+{
+    for (const auto& [field, mark] : {std::pair{"BusinessPhone", "B "}, {"MobilePhone", "M "}, {"HomePhone", "H "}}) {
+        const QString number = Text(rs, field);
+        if (!number.isEmpty())
+            return QString::fromLatin1(mark) + number;
+    }
+    return QString();
+}
+
+QString CallRowData(const adodb::Recordset& rs)
+{
+    return Text(rs, "CompanyId") + QStringLiteral("#@#@#") + Text(rs, "ContactId");
+}
+
+QDate CallDate(const adodb::Recordset& rs)
+{
+    const QVariant v = rs.fields(QStringLiteral("NextCallDate")).value();
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+} // namespace qv::sidelists

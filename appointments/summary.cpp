@@ -1,0 +1,72 @@
+// The Summary page's lists: the current user's appointments of the day, and the calls due
+// today and overdue of the current user and of nobody.
+#include "sidelistrows.h"
+#include "tasksorcalls.h"
+
+#include "diary/diarystore.h"
+#include "diary/moddiary.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/gridlist.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+
+namespace qv {
+
+using namespace sidelists;
+
+namespace {
+// The cells of the summary lists stand in from the left edge.
+const QString Indent = QStringLiteral("    ");
+} // namespace
+
+void LoadCallsInSummary()
+{
+    frmCompanies& w = frmCompanies::instance();
+    try {
+        const QDate today = vb::Date();
+        adodb::Connection cn = diary::Open();
+        w.ctTodayCallSum->ClearRows();
+        w.ctOverdueCallSum->ClearRows();
+        adodb::Recordset rs = cn.openRecordset(
+            QStringLiteral("SELECT ") + QLatin1String(CallColumns)
+                + QStringLiteral(", 0 AS Listed FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
+                                 "ORDER BY NextCallDate DESC"),
+            adodb::LockType::ReadOnly, {gstrCurrentUser, today});
+        for (; !rs.eof(); rs.moveNext()) {
+            vb::GridList& list = CallDate(rs) < today ? *w.ctOverdueCallSum : *w.ctTodayCallSum;
+            const int row = AddCells(list, {Indent + ContactText(rs), PhoneText(rs)});
+            list.setRowData(row, CallRowData(rs));
+        }
+    } catch (const vb::VbError& e) {
+        if (e.number() != 3021)
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Calls in Summary"));
+    }
+}
+
+void FillAppointmentSummary(const QDate& datDate)
+{
+    vb::GridList& list = *frmCompanies::instance().ctApptSum;
+    try {
+        adodb::Connection cn = diary::Open();
+        adodb::Recordset rs = cn.openRecordset(
+            QStringLiteral("SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail, 0 AS Listed FROM Diary "
+                           "WHERE Who = ? AND Date = ? ORDER BY AllDay DESC, StartTime, Date"),
+            adodb::LockType::ReadOnly, {gstrCurrentUser, datDate});
+        list.ClearRows();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString time = rs.fields(1).value().toInt() == 1
+                ? Indent + QStringLiteral("All Day")
+                : Indent + TimeFromInteger(rs.fields(2).value().toInt()) + QStringLiteral(" to ")
+                    + TimeFromInteger(rs.fields(3).value().toInt());
+            const int row = AddCells(list, {time, Text(rs, "Location") + u' ' + Text(rs, "Detail")});
+            list.setRowData(row, Text(rs, "KeyId"));
+        }
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Appointment Summary"));
+    }
+}
+
+} // namespace qv

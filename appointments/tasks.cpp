@@ -1,0 +1,212 @@
+// The task store, the task list's filler and events, and the main window's task commands.
+#include "frmnewtask.h"
+#include "sidelistrows.h"
+#include "tasksorcalls.h"
+
+#include "diary/diarypage.h"
+#include "diary/diarystore.h"
+#include "diary/moddiary.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
+#include "platform/clock.h"
+#include "platform/gridlist.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "startup/modglobals.h"
+#include "sync/recorddelete.h"
+
+namespace qv {
+
+using namespace sidelists;
+
+namespace {
+
+constexpr int AgreedColumn = 4;
+constexpr int DoneColumn = 5;
+// How often a new task's key is drawn anew when the one drawn is stored already.
+constexpr int KeyTries = 20;
+
+vb::GridList& taskList()
+{
+    return *frmCompanies::instance().ctTasks;
+}
+
+// A tick of a stored "1"/"0" text: Null and empty are clear.
+int tick(const adodb::Recordset& rs, const char* field)
+{
+    const QString v = Text(rs, field);
+    return v.isEmpty() ? 0 : v.toInt();
+}
+
+void showTaskDialog(const QString& tag)
+{
+    frmCompanies& w = frmCompanies::instance();
+    w.Tag = tag;
+    frmNewTask dialog(&w);
+    vb::ShowModal(dialog);
+}
+
+// ---- The task list's events ----------------------------------------------------------------
+
+// A tick is saved at once, with the row's other values.
+void ctTasks_CheckClick(int row, int column, int state)
+{
+    const vb::GridList& list = taskList();
+    const int agreed = column == AgreedColumn ? state : list.CheckState(row, AgreedColumn);
+    const int done = column == AgreedColumn ? list.CheckState(row, DoneColumn) : state;
+    SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed, done,
+             list.RowData(row), QString());
+}
+
+void ctTasks_DblClick()
+{
+    try {
+        showTaskDialog(taskList().SelectedRow() == -1 ? QStringLiteral("Add New Task") : QStringLiteral("Edit Task"));
+    } catch (const vb::VbError& e) {
+        if (e.number() == 5)
+            vb::MsgBox(QStringLiteral("That doesn't work. Try again."), vb::vbInformation,
+                       QStringLiteral("Error on Tasks Double-Click"));
+        else
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbExclamation, QStringLiteral("Error on Tasks Double-Click"));
+    }
+}
+
+} // namespace
+
+void LoadTasks()
+{
+    vb::GridList& list = taskList();
+    try {
+        const bool open = UserSetting(QStringLiteral("ShowExtras")) == QLatin1String("1");
+        adodb::Connection cn = diary::Open();
+        list.ClearRows();
+        // "0 AS Listed" makes the record set a snapshot read in one pass.
+        QString sql = QStringLiteral("SELECT KeyId, Item, Extra, Priority, Who, Completed, Agreed, 0 AS Listed FROM Tasks");
+        QVariantList params;
+        if (gintDisplayOptions == 0) {
+            sql += QStringLiteral(" WHERE Who = ?");
+            params << gstrCurrentUser;
+        } else if (gintDisplayOptions != 1) {
+            sql += QStringLiteral(" WHERE (") + CreateWhoList() + QLatin1Char(')');
+        }
+        sql += QStringLiteral(" ORDER BY Priority");
+        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, params);
+        for (; !rs.eof(); rs.moveNext()) {
+            const int row = AddCells(list, {Text(rs, "Who"), Text(rs, "Item"), Text(rs, "Priority")});
+            list.setRowData(row, Text(rs, "KeyId"));
+            list.setCheckState(row, DoneColumn, tick(rs, "Completed"));
+            list.setCheckState(row, AgreedColumn, tick(rs, "Agreed"));
+            const QString extra = Text(rs, "Extra");
+            if (!extra.isEmpty())
+                SetDetail(list, row, extra, open);
+        }
+    } catch (const vb::VbError& e) {
+        if (e.number() != 3021)
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Tasks"));
+    }
+}
+
+QString SaveTask(const QString& strItem, const QString& strExtra, const QString& strWho, const QString& strPriority,
+                 int intAgreed, int intCompleted, const QString& strKey, const QString& strMode)
+{
+    try {
+        adodb::Connection cn = diary::Open();
+        const QString agreed = QString::number(intAgreed);
+        const QString completed = QString::number(intCompleted);
+        if (strMode == QLatin1String("new")) {
+            QString key = strKey;
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    cn.execute(QStringLiteral("INSERT INTO Tasks (Item, Extra, Priority, KeyId, Who, Completed, Agreed, DTG) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {strItem, strExtra, strPriority, key, strWho, completed, agreed, vb::Now()});
+                    return key;
+                } catch (const vb::VbError& e) {
+                    if (!diary::IsDuplicate(e) || attempt >= KeyTries)
+                        throw;
+                    key = GenerateTaskId(gstrCurrentUser);
+                }
+            }
+        }
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM Tasks WHERE KeyId = ?"),
+                                               adodb::LockType::Optimistic, {strKey});
+        if (rs.eof())
+            return QString();
+        rs.fields(QStringLiteral("Item")).setValue(strItem);
+        rs.fields(QStringLiteral("Extra")).setValue(strExtra);
+        rs.fields(QStringLiteral("Priority")).setValue(strPriority);
+        rs.fields(QStringLiteral("Who")).setValue(strWho);
+        rs.fields(QStringLiteral("Completed")).setValue(completed);
+        rs.fields(QStringLiteral("Agreed")).setValue(agreed);
+        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+        rs.update();
+        return strKey;
+    } catch (const vb::VbError& e) {
+        if (e.number() == 3021)
+            return QString();
+        if (e.description().contains(QStringLiteral("updateable query")))
+            diary::ShowReadOnlyBox();
+        else
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Task"));
+        return QString();
+    }
+}
+
+void DeleteTask(const QString& strKey)
+{
+    try {
+        adodb::Connection cn = diary::Open();
+        cn.beginTrans();
+        RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
+        // A task someone else deleted already leaves nothing to delete: its row still goes.
+        cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
+        cn.commitTrans();
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Deleting Task"));
+        return;
+    }
+    taskList().RemoveSelectedRow();
+}
+
+void SetShowExtras(bool blnShow)
+{
+    try {
+        StoreUserSetting(QStringLiteral("ShowExtras"), blnShow ? QStringLiteral("1") : QStringLiteral("0"));
+        vb::GridList& list = taskList();
+        for (int row = 0; row < list.RowCount(); ++row)
+            list.setDetailExpanded(row, blnShow);
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetShowExtras"));
+    }
+}
+
+void CreateTask()
+{
+    showTaskDialog(QStringLiteral("Add New Task"));
+}
+
+void RemoveTask()
+{
+    const vb::GridList& list = taskList();
+    const int row = list.SelectedRow();
+    if (row == -1) {
+        vb::MsgBox(QStringLiteral("You have not selected a task to delete"), vb::vbExclamation, QStringLiteral("Select a Task"));
+        return;
+    }
+    if (vb::MsgBox(QStringLiteral("Are you sure you want to delete the task for ") + list.CellText(row, 1)
+                       + QStringLiteral(" to ") + list.CellText(row, 2) + QLatin1Char('?'),
+                   vb::vbQuestion | vb::vbYesNo, QStringLiteral("Confirm Delete"))
+        == vb::vbYes)
+        DeleteTask(list.RowData(row));
+}
+
+void sidelists::ConnectTaskList(frmCompanies& w)
+{
+    vb::GridList* list = w.ctTasks;
+    QObject::connect(list, &vb::GridList::CheckClick, &w, &ctTasks_CheckClick);
+    QObject::connect(list, &vb::GridList::DblClick, &w, &ctTasks_DblClick);
+    QObject::connect(list, &vb::GridList::RestoreFont, &w, [list] { NinePointPlain(*list); });
+}
+
+} // namespace qv
