@@ -15,6 +15,9 @@ namespace qv::sidelists {
 
 int AddCells(vb::GridList& list, const QStringList& cells)
 {
+    const QString joined = cells.join(QLatin1Char(';'));
+    if (joined.count(QLatin1Char(';')) == cells.size() - 1)
+        return list.AddRow(joined);
     const int row = list.AddRow(QString());
     for (int c = 0; c < cells.size(); ++c)
         if (!cells[c].isEmpty())
@@ -58,20 +61,20 @@ void StoreUserSetting(const QString& name, const QString& value)
     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
 }
 
-QString Text(const adodb::Recordset& rs, const char* field)
+QString Text(const adodb::Recordset& rs, int field)
 {
-    const QVariant v = rs.fields(QString::fromLatin1(field)).value();
+    const QVariant v = rs.fields(field).value();
     return v.isNull() ? QString() : v.toString();
 }
 
 QString ContactText(const adodb::Recordset& rs)
 {
-    return (Text(rs, "Title") + u' ' + Text(rs, "FirstName") + u' ' + Text(rs, "LastName")).trimmed();
+    return (Text(rs, Title) + u' ' + Text(rs, FirstName) + u' ' + Text(rs, LastName)).trimmed();
 }
 
 QString PhoneText(const adodb::Recordset& rs)
 {
-    for (const auto& [field, mark] : {std::pair{"BusinessPhone", "B "}, {"MobilePhone", "M "}, {"HomePhone", "H "}}) {
+    for (const auto& [field, mark] : {std::pair{BusinessPhone, "B "}, {MobilePhone, "M "}, {HomePhone, "H "}}) {
         const QString number = Text(rs, field);
         if (!number.isEmpty())
             return QString::fromLatin1(mark) + number;
@@ -81,12 +84,12 @@ QString PhoneText(const adodb::Recordset& rs)
 
 QString CallRowData(const adodb::Recordset& rs)
 {
-    return Text(rs, "CompanyId") + QStringLiteral("#@#@#") + Text(rs, "ContactId");
+    return Text(rs, CompanyId) + QStringLiteral("#@#@#") + Text(rs, ContactId);
 }
 
 QDate CallDate(const adodb::Recordset& rs)
 {
-    const QVariant v = rs.fields(QStringLiteral("NextCallDate")).value();
+    const QVariant v = rs.fields(NextCallDate).value();
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
 }
 

@@ -32,14 +32,17 @@ void NinePointPlain(vb::GridList& list);
 QString UserSetting(const QString& name);
 void StoreUserSetting(const QString& name, const QString& value);
 
-// A field's value as text; Null gives an empty text.
-QString Text(const adodb::Recordset& rs, const char* field);
+// A field's value as text, by its place in the select list; Null gives an empty text.
+QString Text(const adodb::Recordset& rs, int field);
 
-// The columns of a contact that a call row shows, and its two texts: the name (title, first
-// and last name joined by blanks, trimmed at both ends) and the phone ("B ", "M " or "H " and
-// the first number that is there, in that order; empty when none is).
+// The columns of a contact that a call row shows, first in the select list and in this order,
+// and its two texts: the name (title, first and last name joined by blanks, trimmed at both
+// ends) and the phone ("B ", "M " or "H " and the first number that is there, in that order;
+// empty when none is).
 inline constexpr const char* CallColumns = "CompanyId, ContactId, Title, FirstName, LastName, BusinessPhone, "
                                            "MobilePhone, HomePhone, NextCallDate";
+enum CallColumn { CompanyId, ContactId, Title, FirstName, LastName, BusinessPhone, MobilePhone, HomePhone,
+                  NextCallDate, CallColumnCount };
 QString ContactText(const adodb::Recordset& rs);
 QString PhoneText(const adodb::Recordset& rs);
 // "<CompanyId>#@#@#<ContactId>", the row data of a call row.

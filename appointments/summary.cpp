@@ -61,8 +61,8 @@ void FillAppointmentSummary(const QDate& datDate)
                 ? Indent + QStringLiteral("All Day")
                 : Indent + TimeFromInteger(rs.fields(2).value().toInt()) + QStringLiteral(" to ")
                     + TimeFromInteger(rs.fields(3).value().toInt());
-            const int row = AddCells(list, {time, Text(rs, "Location") + u' ' + Text(rs, "Detail")});
-            list.setRowData(row, Text(rs, "KeyId"));
+            const int row = AddCells(list, {time, Text(rs, 4) + u' ' + Text(rs, 5)});
+            list.setRowData(row, Text(rs, 0));
         }
     } catch (const vb::VbError& e) {
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Appointment Summary"));

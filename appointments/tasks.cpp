@@ -32,8 +32,11 @@ vb::GridList& taskList()
     return *frmCompanies::instance().ctTasks;
 }
 
+// The task list's columns, in the order LoadTasks reads them.
+enum TaskColumn { KeyId, Item, Extra, Priority, Who, Completed, Agreed };
+
 // A tick of a stored "1"/"0" text: Null and empty are clear.
-int tick(const adodb::Recordset& rs, const char* field)
+int tick(const adodb::Recordset& rs, int field)
 {
     const QString v = Text(rs, field);
     return v.isEmpty() ? 0 : v.toInt();
@@ -93,11 +96,11 @@ void LoadTasks()
         sql += QStringLiteral(" ORDER BY Priority");
         adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, params);
         for (; !rs.eof(); rs.moveNext()) {
-            const int row = AddCells(list, {Text(rs, "Who"), Text(rs, "Item"), Text(rs, "Priority")});
-            list.setRowData(row, Text(rs, "KeyId"));
-            list.setCheckState(row, DoneColumn, tick(rs, "Completed"));
-            list.setCheckState(row, AgreedColumn, tick(rs, "Agreed"));
-            const QString extra = Text(rs, "Extra");
+            const int row = AddCells(list, {Text(rs, Who), Text(rs, Item), Text(rs, Priority)});
+            list.setRowData(row, Text(rs, KeyId));
+            list.setCheckState(row, DoneColumn, tick(rs, Completed));
+            list.setCheckState(row, AgreedColumn, tick(rs, Agreed));
+            const QString extra = Text(rs, Extra);
             if (!extra.isEmpty())
                 SetDetail(list, row, extra, open);
         }

@@ -124,11 +124,11 @@ void LoadCallsInDiary()
         const QString shortFormat = ShortDateFormat();
         for (; !rs.eof(); rs.moveNext()) {
             const QDate due = CallDate(rs);
-            const QString who = Text(rs, "Who");
+            const QString who = Text(rs, CallColumnCount + 1);
             const int row = AddCells(list, {who.isEmpty() ? QStringLiteral("Unknown") : who, ContactText(rs), PhoneText(rs),
                                             due < today ? locale.toString(due, shortFormat) : QStringLiteral("Today")});
             list.setRowData(row, CallRowData(rs));
-            const QString reason = Text(rs, "NextCallComment");
+            const QString reason = Text(rs, CallColumnCount);
             if (!reason.isEmpty())
                 SetDetail(list, row, reason, open);
         }

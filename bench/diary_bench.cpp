@@ -13,11 +13,14 @@
 // BM_ArchiveOldAppointments: the oldest 12 months of one user (about 2,000 rows) written to
 //   the archive file and deleted in one transaction; the rows are put back outside the timing.
 //   The twin runs the same reads, writes the same kind of file and deletes the same rows.
+// BM_FillAppointmentSummary/<years>: the Summary page's list of one user's day (about six
+//   rows). The twin runs the list's query.
 
 #include "benchdata.h"
 #include "customise/frmdiaryoptions.h"
 #include "diary/diarypage.h"
 #include "diary/moddiary.h"
+#include "appointments/tasksorcalls.h"
 #include "platform/clock.h"
 #include "platform/monthplanner.h"
 #include "platform/msgbox.h"
@@ -27,6 +30,7 @@
 #include "startup/settingkeys.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/dayview.h"
+#include "platform/gridlist.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 
@@ -511,5 +515,44 @@ void BM_ArchiveOldAppointments_RawSqlite(benchmark::State& state)
     sqlite3_finalize(remove);
 }
 BENCHMARK(BM_ArchiveOldAppointments_RawSqlite)->Unit(benchmark::kMillisecond);
+
+void BM_FillAppointmentSummary(benchmark::State& state)
+{
+    const int years = int(state.range(0));
+    diaryOn(years, 0);
+    vb::GridList& list = *frmCompanies::instance().ctApptSum;
+    for (auto _ : state) {
+        qv::FillAppointmentSummary(loadDay(years));
+        benchmark::DoNotOptimize(list.RowCount());
+    }
+    state.counters["rows"] = list.RowCount();
+}
+BENCHMARK(BM_FillAppointmentSummary)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_FillAppointmentSummary_RawSqlite(benchmark::State& state)
+{
+    const int years = int(state.range(0));
+    prepareProgram();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(diaryFile(years).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail FROM Diary WHERE Who = ?1 AND Date = ?2 "
+                       "ORDER BY AllDay DESC, StartTime, Date",
+                       -1, &st, nullptr);
+    const QByteArray who = userName(3).toUtf8();
+    const QByteArray day = isoDate(loadDay(years));
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, who.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, day.constData(), -1, SQLITE_STATIC);
+        n = readAll(st);
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["rows"] = n;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_FillAppointmentSummary_RawSqlite)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -299,6 +299,47 @@ TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
     EXPECT_EQ(task("T1", "Priority"), "2-Med");
 }
 
+TEST_P(Tasks, EveryTaskWriteStampsTheMomentOfTheChange)
+{
+    vb::GridList& list = load(1);
+    ModalScript modal;
+    const auto saveInDialog = [&modal](const QString& text) {
+        modal.expect("frmNewTask", [text](QDialog& d) {
+            child<QLineEdit>(d, "txtItem")->setText(text);
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+    };
+    const struct {
+        const char* writer;
+        std::function<QString()> write;   // the key written
+    } writers[] = {
+        {"SaveTask new", [] { return qv::SaveTask("a", "", "Anna", "1-High", 0, 0, "AnnaNew", "new"); }},
+        {"SaveTask update", [] { return qv::SaveTask("b", "", "Anna", "1-High", 0, 0, "T1", ""); }},
+        {"tick", [&] {
+             const int r = rowOf("T3");
+             list.setCheckState(r, 4, 1);
+             emit list.CheckClick(r, 4, 1);
+             return QStringLiteral("T3");
+         }},
+        {"dialog add", [&] {
+             saveInDialog("c");
+             qv::CreateTask();
+             return list.RowData(list.RowCount() - 1);
+         }},
+        {"dialog edit", [&] {
+             list.setSelectedRow(rowOf("T2"));
+             saveInDialog("d");
+             emit list.DblClick();
+             return QStringLiteral("T2");
+         }},
+    };
+    for (const auto& w : writers) {
+        exec("UPDATE Tasks SET DTG = NULL");
+        const QString key = w.write();
+        EXPECT_EQ(stamp("Tasks", key), nowText()) << w.writer;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Tasks, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(Dispatch, AddNewOpensWhatBelongsToThePageAndTheFocusedList)
         {7, w.ctCalls, false,
          {"", "You are currently looking at the Calls to Make and and to add a new call edit the \r\nContact information "
               "on the Records page.", ""}},
-        {7, w.ctTasks, false, {"", "", ""}},
+        {7, w.ctTasks, false, {"frmNewTask", "", ""}},
         {7, w.txtFields[1], false, {"", "You need to click on the appointment section or task section first", ""}},
         {8, nullptr, false, {"frmAppointmentType", "", ""}},
     };
@@ -148,6 +148,7 @@ TEST_F(Dispatch, DeleteRefusesWhatCannotBeDeletedWhereItIs)
          "You are currently looking at the Calls to Make and these need deleting in the \r\nContact information on the "
          "Records page.",
          "No Task or Appointment Selected"},
+        {7, w.ctTasks, "You have not selected a task to delete", "Select a Task"},
         {7, w.txtFields[1],
          "To delete a task you need to select the task first.\r\nTo delete an appointment you must select it in 1-day or "
          "5-day view.",
