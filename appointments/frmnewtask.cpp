@@ -22,7 +22,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace qv;
 
@@ -134,7 +137,7 @@ void frmNewTask::Form_Load()
         if (!select(gstrCurrentUser) && lstUser->count() > 0)
             lstUser->setCurrentRow(0);
         mstrPriority = QString::fromLatin1(Priorities[0]);
-        // Over the task list, where the user was working.
+        // Over the task list, where the user was working (kept whole on the screen when shown).
         frmCompanies& w = frmCompanies::instance();
         move(w.ctTasks->mapToGlobal(QPoint(0, 0)));
         setWindowTitle(w.Tag);
@@ -155,6 +158,20 @@ void frmNewTask::Form_Load()
     } catch (const vb::VbError& e) {
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Loading New task Form"));
     }
+}
+
+void frmNewTask::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect room = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::max(room.left(), std::min(frame.x(), room.right() + 1 - frame.width()));
+    const int y = std::max(room.top(), std::min(frame.y(), room.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y())
+        move(x, y);
 }
 
 void frmNewTask::optPriority_Click(int index)

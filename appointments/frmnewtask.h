@@ -28,6 +28,9 @@ public:
     // The task's priority text: "1-High", "2-Med" or "3-Low" (or an edited row's own text).
     QString mstrPriority;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Form_Load();
     void optPriority_Click(int index);

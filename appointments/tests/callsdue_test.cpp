@@ -111,8 +111,13 @@ TEST_P(CallsDue, ThePanelFollowsTheOptionsAndTheBoxAndRemembersThem)
     EXPECT_TRUE(w.optShow[0]->isChecked());
     EXPECT_EQ(w.chkShowExtra->text(), "Show extra details of tasks - Double-click entry above to edit task");
 
-    // "Calls Due Today": stored, filled, the reasons closed as "ShowReasons" says.
+    // "Calls Due Today": stored, filled, the reasons closed as "ShowReasons" says. The list
+    // takes the task list's place, the panel keeping its width.
+    const QRect panel = w.ctTasks->geometry();
     w.optShow[1]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.ctCalls->geometry(), panel);
+    EXPECT_FALSE(w.optShow[0]->isChecked());
     EXPECT_EQ(user("ShowTasks"), "1");
     EXPECT_TRUE(w.ctTasks->isHidden());
     EXPECT_FALSE(w.ctCalls->isHidden());
@@ -143,6 +148,7 @@ TEST_P(CallsDue, ThePanelFollowsTheOptionsAndTheBoxAndRemembersThem)
     EXPECT_FALSE(w.ctCalls->isHidden());
     EXPECT_TRUE(w.ctTasks->isHidden());
     EXPECT_TRUE(w.optShow[1]->isChecked());
+    EXPECT_FALSE(w.optShow[0]->isChecked());
     EXPECT_TRUE(w.chkShowExtra->isChecked());
     EXPECT_TRUE(calls().DetailExpanded(0));
 

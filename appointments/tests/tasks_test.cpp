@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace qvtest;
 
@@ -142,8 +143,14 @@ TEST_P(Tasks, ATickIsSavedAtOnceWithTheRowsOtherValues)
 TEST_P(Tasks, TheDialogAddsATaskAtTheEndOfTheListForTheChosenUser)
 {
     vb::GridList& list = load(0);
+    // A window reaching past the screen's corner: the dialog opens over the task list, yet
+    // whole on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window().setGeometry(screen.right() - 500, screen.bottom() - 300, 1200, 800);
+    window().show();
     ModalScript modal;
     modal.expect("frmNewTask", [](QDialog& d) {
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(d.frameGeometry()));
         EXPECT_EQ(d.windowTitle(), "Add New Task");
         auto* users = child<QListWidget>(d, "lstUser");
         ASSERT_EQ(users->count(), 3);
