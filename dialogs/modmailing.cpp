@@ -122,14 +122,29 @@ void ShowMailingData()
 
 long FindNextMailingNumber(adodb::Connection& cn)
 {
-    QString sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails");
-    if (cn.backend() == adodb::Backend::MySql)
-        sql += QStringLiteral(" FOR UPDATE");
-    else if (cn.backend() == adodb::Backend::SqlServer)
-        sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails WITH (UPDLOCK, HOLDLOCK)");
-    adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
-    const QVariant highest = rs.eof() ? QVariant() : rs.fields(0).value();
-    return highest.isNull() ? 0 : long(highest.toLongLong() + 1);
+    try {
+        QString sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails");
+        if (cn.backend() == adodb::Backend::MySql)
+            sql += QStringLiteral(" FOR UPDATE");
+        else if (cn.backend() == adodb::Backend::SqlServer)
+            sql = QStringLiteral("SELECT MAX(MailId) AS Highest FROM MailingDetails WITH (UPDLOCK, HOLDLOCK)");
+        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+        const QVariant highest = rs.eof() ? QVariant() : rs.fields(0).value();
+        return highest.isNull() ? 0 : long(highest.toLongLong() + 1);
+    } catch (const vb::VbError& e) {
+        const QString d = e.description();
+        if (d.contains(QLatin1String("Row cannot be located for updating")) || d.toLower().contains(QLatin1String("currently locked"))) {
+            vb::MsgBox(QStringLiteral("An error has occurred. It seems another user edited one of these records just ") + CrLf
+                           + QStringLiteral("before you did. Unfortunately your details recording this mail shot for some") + CrLf
+                           + QStringLiteral("companies may be lost and you should try recording the mail shot again. "),
+                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Record Conflict"));
+            main().RefreshNetwork();
+        } else {
+            vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure FindNextMailingNumber").arg(e.number()).arg(d));
+        }
+        // Numbering from 0 could give rows the numbers of stored ones: nothing is written.
+        throw MailNumberUnavailable(e.number(), d);
+    }
 }
 
 namespace dlg {
@@ -274,6 +289,8 @@ void frmMailShot::cmdSave_Click()
     }
     try {
         save();
+    } catch (const MailNumberUnavailable&) {
+        // Said already; nothing was saved and the details stay for another try.
     } catch (const vb::VbError& e) {
         const QString d = e.description();
         if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))

@@ -2,6 +2,8 @@
 // Mail shots: the current company's mail-shot list, the next mail number, the single
 // mail-shot and campaign dialogs, and the deleting of mail shots.
 
+#include "platform/vberror.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -23,9 +25,17 @@ namespace qv {
 
 void ShowMailingData();
 
+// Raised by FindNextMailingNumber once it has told the user why no number could be read:
+// the caller writes none of its rows and adds no message of its own.
+class MailNumberUnavailable : public vb::VbError {
+public:
+    using vb::VbError::VbError;
+};
+
 // The next free MailId: the highest stored plus one, or 0 for an empty table. Call it on
 // the connection that writes the rows, inside its transaction: the highest number stays
-// locked until the transaction ends, so two users never number rows alike.
+// locked until the transaction ends, so two users never number rows alike. A failed
+// lookup is reported here and raised as MailNumberUnavailable.
 long FindNextMailingNumber(adodb::Connection& cn);
 
 // The single mail-shot dialog (frmNewMail) and the campaign dialog (frmMailingCampaign);

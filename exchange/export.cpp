@@ -2,6 +2,7 @@
 
 #include "frmexportprogress.h"
 
+#include "dialogs/modmailing.h"
 #include "diary/isformloaded.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
@@ -318,6 +319,8 @@ void MakeTabFile(bool blnExcel)
             writeWorkbook(target, rs, columns, N);
         endNotice(target);
         RecordExportAsMailing(cn, rs);
+    } catch (const MailNumberUnavailable&) {
+        errorEnd();   // said already; the export stands, no mail shot row was recorded
     } catch (const vb::VbError& e) {
         errorEnd();
         if (e.number() == vb::fileerr::PathNotFound || e.number() == vb::workbookerr::Refused)

@@ -103,6 +103,27 @@ TEST_F(MailShots, ANewSingleMailShotIsStoredWithItsDetailRowAndItsKeyHandedBack)
     EXPECT_EQ(value("MailingDetails", "CampaignId", key, "DTG").toDateTime(), FixedNow);
 }
 
+TEST_F(MailShots, AMailNumberThatCannotBeReadIsSaidOnceAndNothingIsWritten)
+{
+    start();
+    exec("ALTER TABLE MailingDetails RENAME TO MailingDetailsAway");
+    ModalScript dialogs;
+    MsgBoxScript boxes;
+    dialogs.expect("frmNewMail", [&](QDialog& d) {
+        child<QLineEdit>(d, "txtSubject")->setText("Letter");
+        child<QPushButton>(d, "cmdSave")->click();
+        EXPECT_TRUE(d.isVisible());   // the details stay for another try
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowSingleMailShotDialog();
+    exec("ALTER TABLE MailingDetailsAway RENAME TO MailingDetails");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().prompt.startsWith("Error ")) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(boxes.last().prompt.endsWith(") in procedure FindNextMailingNumber")) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(count("SELECT * FROM MailCampaign"), 0);
+    EXPECT_EQ(count("SELECT * FROM MailingDetails"), 0);
+}
+
 TEST_F(MailShots, EditingTouchesOnlyThisCompanysRowOfTheMailing)
 {
     frmCompanies& w = start();
