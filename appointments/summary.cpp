@@ -30,11 +30,11 @@ void LoadCallsInSummary()
         adodb::Connection cn = diary::Open();
         w.ctTodayCallSum->ClearRows();
         w.ctOverdueCallSum->ClearRows();
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT ") + QLatin1String(CallColumns)
-                + QStringLiteral(", 0 AS Listed FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
-                                 "ORDER BY NextCallDate DESC"),
-            adodb::LockType::ReadOnly, {gstrCurrentUser, today});
+        adodb::Recordset rs;
+        rs.openForwardOnly(QStringLiteral("SELECT ") + QLatin1String(CallColumns)
+                               + QStringLiteral(" FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
+                                                "ORDER BY NextCallDate DESC"),
+                           cn, {gstrCurrentUser, today});
         for (; !rs.eof(); rs.moveNext()) {
             vb::GridList& list = CallDate(rs) < today ? *w.ctOverdueCallSum : *w.ctTodayCallSum;
             const int row = AddCells(list, {Indent + ContactText(rs), PhoneText(rs)});
@@ -51,10 +51,10 @@ void FillAppointmentSummary(const QDate& datDate)
     vb::GridList& list = *frmCompanies::instance().ctApptSum;
     try {
         adodb::Connection cn = diary::Open();
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail, 0 AS Listed FROM Diary "
-                           "WHERE Who = ? AND Date = ? ORDER BY AllDay DESC, StartTime, Date"),
-            adodb::LockType::ReadOnly, {gstrCurrentUser, datDate});
+        adodb::Recordset rs;
+        rs.openForwardOnly(QStringLiteral("SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail FROM Diary "
+                                          "WHERE Who = ? AND Date = ? ORDER BY AllDay DESC, StartTime, Date"),
+                           cn, {gstrCurrentUser, datDate});
         list.ClearRows();
         for (; !rs.eof(); rs.moveNext()) {
             const QString time = rs.fields(1).value().toInt() == 1

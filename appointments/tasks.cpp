@@ -84,8 +84,7 @@ void LoadTasks()
         const bool open = UserSetting(QStringLiteral("ShowExtras")) == QLatin1String("1");
         adodb::Connection cn = diary::Open();
         list.ClearRows();
-        // "0 AS Listed" makes the record set a snapshot read in one pass.
-        QString sql = QStringLiteral("SELECT KeyId, Item, Extra, Priority, Who, Completed, Agreed, 0 AS Listed FROM Tasks");
+        QString sql = QStringLiteral("SELECT KeyId, Item, Extra, Priority, Who, Completed, Agreed FROM Tasks");
         QVariantList params;
         if (gintDisplayOptions == 0) {
             sql += QStringLiteral(" WHERE Who = ?");
@@ -94,7 +93,9 @@ void LoadTasks()
             sql += QStringLiteral(" WHERE (") + CreateWhoList() + QLatin1Char(')');
         }
         sql += QStringLiteral(" ORDER BY Priority");
-        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, params);
+        // The rows are read once, front to back.
+        adodb::Recordset rs;
+        rs.openForwardOnly(sql, cn, params);
         for (; !rs.eof(); rs.moveNext()) {
             const int row = AddCells(list, {Text(rs, Who), Text(rs, Item), Text(rs, Priority)});
             list.setRowData(row, Text(rs, KeyId));

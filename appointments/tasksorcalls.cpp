@@ -108,9 +108,8 @@ void LoadCallsInDiary()
         const QDate today = vb::Date();
         adodb::Connection cn = diary::Open();
         list.ClearRows();
-        // "0 AS Listed" makes the record set a snapshot read in one pass.
         QString sql = QStringLiteral("SELECT ") + QLatin1String(CallColumns)
-            + QStringLiteral(", NextCallComment, Who, 0 AS Listed FROM CompanyContacts WHERE ");
+            + QStringLiteral(", NextCallComment, Who FROM CompanyContacts WHERE ");
         QVariantList params;
         if (gintDisplayOptions == 0) {
             // Contacts that belong to nobody are the current user's too.
@@ -121,7 +120,9 @@ void LoadCallsInDiary()
         }
         sql += QStringLiteral("NextCallDate <= ? ORDER BY NextCallDate DESC");
         params << today;
-        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, params);
+        // The rows are read once, front to back.
+        adodb::Recordset rs;
+        rs.openForwardOnly(sql, cn, params);
         const QLocale locale = QLocale::system();
         const QString shortFormat = ShortDateFormat();
         for (; !rs.eof(); rs.moveNext()) {
