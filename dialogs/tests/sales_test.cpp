@@ -261,4 +261,48 @@ TEST_F(SalesPage, TheRightButtonAlonePopsTheChartMenuAndColourCancelChangesNothi
     }
 }
 
+using SalesChartOnBackends = DialogBackendTest;
+
+TEST_P(SalesChartOnBackends, EachDaysSalesAreTotalledExactlyForTheCompanyAndTheSelection)
+{
+    frmCompanies& w = start();
+    const long other = addCompany("Other", "O1");
+    const struct {
+        const char* key;
+        long company;
+        QDate date;
+        const char* amount;
+    } sales[] = {
+        {"K1", company, {2026, 3, 2}, "0.1"},
+        {"K2", company, {2026, 3, 2}, "0.2"},
+        {"K3", company, {2026, 2, 27}, "1000.05"},
+        {"K4", other, {2026, 3, 2}, "7"},
+    };
+    for (const auto& s : sales)
+        exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, SaleAmount) VALUES (?, ?, ?, ?)",
+             {s.key, qlonglong(s.company), s.date, QVariant::fromValue(*adodb::Currency::fromText(QString(s.amount)))});
+    w.tabPages->setCurrentPage(6);
+    vb::Chart2D& chart = *w.Chart2d1;
+    ASSERT_EQ(chart.points.size(), 12);
+    EXPECT_DOUBLE_EQ(chart.points.at(10), 1000.05);   // February
+    EXPECT_DOUBLE_EQ(chart.points.at(11), 0.3);       // March
+    EXPECT_TRUE(chart.footerText.contains("1,000.35")) << chart.footerText.toStdString();
+
+    // The chart window over a selection of both companies.
+    filter(w, QString("CompanyId = %1 OR CompanyId = %2").arg(company).arg(other));
+    QWidget frm;
+    frm.setObjectName("frmChart");
+    auto* year = new QRadioButton(&frm);
+    year->setObjectName("optData(1)");
+    year->setChecked(true);
+    vb::Chart2D all(&frm);
+    MsgBoxScript boxes;
+    qv::LoadSalesChart("Bar", all, frm, QString());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_DOUBLE_EQ(all.points.at(11), 7.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, SalesChartOnBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
+
 } // namespace
