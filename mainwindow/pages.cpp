@@ -15,6 +15,7 @@
 
 #include "appointments/tasksorcalls.h"
 #include "platform/datacontrol.h"
+#include "platform/dayview.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
@@ -26,6 +27,7 @@
 #include "startup/settingkeys.h"
 #include "diary/diarypage.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,10 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             const QString view = ReadSetting(QStringLiteral("DiaryView")).trimmed();
             if (view == QLatin1String("1") || view == QLatin1String("5") || view == QLatin1String("7"))
                 ChangeDayView(view.toInt());
+            else if (ctAppt->FirstColumn() == 0)
+                // No view length chosen yet and nothing loaded since start-up: show the
+                // diary date, which also builds the user columns and ticks the users' option.
+                LoadAppointments(mvwDiary->selectedDate());
             break;
         }
         case 8:

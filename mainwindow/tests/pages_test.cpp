@@ -3,10 +3,12 @@
 #include "mainwindowenv.h"
 
 #include "mainwindow/modmenusandtools.h"
+#include "platform/dayview.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -114,6 +116,25 @@ TEST_F(Pages, EachPageShowsItsToolbarEditItemsAndMenuItemsAndBecomesTheStartPage
     ASSERT_TRUE(w.tabPages->setCurrentPage(7));
     EXPECT_TRUE(w.tool("ADiary", "miB5Day").isPressed());
     EXPECT_FALSE(w.tool("ADiary", "miB1Day").isPressed());
+}
+
+TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)
+{
+    const struct {
+        const char* options;
+        int checked;
+    } cases[] = {{"0", 0}, {"1", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        setUser("ShowStart", "1");
+        setUser("DiaryView", "0");
+        setUser("DisplayOptions", c.options);
+        frmCompanies& w = load();
+        ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+        EXPECT_EQ(w.ctAppt->ColumnCaption(1), "Anna");
+        EXPECT_TRUE(w.optUsers[c.checked]->isChecked());
+        release();
+    }
 }
 
 TEST_F(Pages, TheExtraPageHasNoSearchWithoutUserFields)
