@@ -501,15 +501,19 @@ void frmCompanies::designDiary(QWidget* page)
     layout->addLayout(views, 2);
 
     auto* side = new QVBoxLayout;
-    auto* showRow = new QHBoxLayout;
+    // The two options sit in a box of their own: radio buttons exclude each other across
+    // everything below their parent, and the users' options are below the page too.
+    auto* fraShow = named(new QWidget(page), QStringLiteral("fraShow"));
+    auto* showRow = new QHBoxLayout(fraShow);
+    showRow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
-        optShow.append(named(new QRadioButton(i == 0 ? QStringLiteral("Tasks To Do") : QStringLiteral("Calls Due Today"), page),
+        optShow.append(named(new QRadioButton(i == 0 ? QStringLiteral("Tasks To Do") : QStringLiteral("Calls Due Today"), fraShow),
                              IndexedName("optShow", i)));
         showRow->addWidget(optShow[i]);
     }
     optShow[0]->setChecked(true);
     optShow[1]->setToolTip(QStringLiteral("Calls Due for All Users"));
-    side->addLayout(showRow);
+    side->addWidget(fraShow);
     ctTasks = gridList(page, QStringLiteral("ctTasks"), {"Who", "Description", "Priority", "Agreed", "Done"},
                        QStringLiteral("Tasks To Do"));
     ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},

@@ -133,6 +133,11 @@ TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)
         ASSERT_TRUE(w.tabPages->setCurrentPage(7));
         EXPECT_EQ(w.ctAppt->ColumnCaption(1), "Anna");
         EXPECT_TRUE(w.optUsers[c.checked]->isChecked());
+        // The side list's options are a choice of their own.
+        w.optShow[1]->click();
+        EXPECT_FALSE(w.optShow[0]->isChecked());
+        EXPECT_TRUE(w.optUsers[c.checked]->isChecked());
+        w.optShow[0]->click();
         release();
     }
 }
