@@ -32,6 +32,21 @@ std::optional<sqltext::SimpleSelect> parsedSelect(const QString& sql)
     return *parsed.insert(sql, sqltext::parseSimpleSelect(sql));
 }
 
+// The columns and tables a statement names, kept by its text like the parsed statements.
+struct SelectShape {
+    QVector<sqltext::SelectItem> items;
+    QVector<sqltext::FromTable> tables;
+};
+SelectShape selectShape(const QString& sql)
+{
+    thread_local QHash<QString, SelectShape> shapes;
+    if (const auto it = shapes.constFind(sql); it != shapes.constEnd())
+        return *it;
+    if (shapes.size() >= 512)
+        shapes.clear();
+    return *shapes.insert(sql, SelectShape{sqltext::selectItems(sql), sqltext::fromTables(sql)});
+}
+
 // MariaDB's own type numbers, as the driver reports them.
 enum MySqlType {
     MyDecimal = 0, MyTiny = 1, MyShort = 2, MyLong = 3, MyFloat = 4, MyDouble = 5, MyTimestamp = 7,
@@ -133,6 +148,20 @@ void RecordsetImpl::checkIndex(int i) const
 int RecordsetImpl::indexOf(const QString& name) const
 {
     ensureOpen();
+    // A literal's letters never change, so the same letters with the same columns are the
+    // same field.
+    const bool literal = !name.isEmpty() && !name.data_ptr().isMutable();
+    LiteralPlace& slot = literalPlaces[(quintptr(name.constData()) >> 3) % literalPlaces.size()];
+    if (literal && slot.letters == name.constData() && slot.size == name.size() && slot.columnsVersion == columnsVersion)
+        return slot.index;
+    const int i = placeOf(name);
+    if (literal)
+        slot = LiteralPlace{name.constData(), name.size(), columnsVersion, i};
+    return i;
+}
+
+int RecordsetImpl::placeOf(const QString& name) const
+{
     // Fields are looked up by the same few names again and again: the last place of each
     // name is tried first, and checked, since the columns change when the set is opened again.
     if (const auto it = fieldPlaces.constFind(name); it != fieldPlaces.constEnd()) {
@@ -247,6 +276,7 @@ void RecordsetImpl::openKeyset(const TableInfo& t, const sqltext::SimpleSelect& 
     table = t;
     select = s;
     cols.clear();
+    ++columnsVersion;
     if (s.columns.isEmpty())
         cols = t.columns;
     else
@@ -292,6 +322,7 @@ void RecordsetImpl::openRows(bool fromTable)
     keys.reset(true);
     if (fromTable) {
         cols.clear();
+    ++columnsVersion;
         if (select.columns.isEmpty())
             cols = table.columns;
         else
@@ -318,6 +349,7 @@ void RecordsetImpl::connectionClosing()
     isOpen = false;
     conn = nullptr;
     cols.clear();
+    ++columnsVersion;
     keys.reset(true);
     cache.clear();
     rows.clear();
@@ -463,10 +495,12 @@ void RecordsetImpl::describeSnapshot(const QSqlQuery& q)
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     cols.clear();
+    ++columnsVersion;
     cols.resize(n);
     wholeNumber.assign(n, false);
-    const auto items = sqltext::selectItems(sql);
-    const auto tables = sqltext::fromTables(sql);
+    const SelectShape shape = selectShape(sql);   // shared, not copied
+    const auto& items = shape.items;
+    const auto& tables = shape.tables;
     bool aligned = items.size() == n;
     for (const auto& item : items)
         if (item.column == QLatin1String("*") && item.function.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QBitArray>
 #include <QHash>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
     void ensureOpen() const;
     void checkIndex(int i) const;
     int indexOf(const QString& name) const;
+    int placeOf(const QString& name) const;
 
     // A forward-only cursor counts the rows it has reached.
     int count() const
@@ -150,6 +152,16 @@ public:
     QBitArray lastInsertSet;       // the column set of the last insert, and its statement
     QString lastInsertSql;
     mutable QHash<QString, int> fieldPlaces;   // field names looked up, and where they were
+    // Names written into the program (literals), by where their letters are kept: a report
+    // asks for the same few in every row, found here without hashing or comparing them.
+    struct LiteralPlace {
+        const QChar* letters = nullptr;
+        qsizetype size = 0;
+        quint64 columnsVersion = 0;
+        int index = -1;
+    };
+    mutable std::array<LiteralPlace, 64> literalPlaces{};
+    quint64 columnsVersion = 1;    // counts the changes of the columns
 
 private:
     Backend backend() const { return conn->info.backend; }

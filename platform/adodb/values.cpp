@@ -3,6 +3,7 @@
 #include "currency.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -226,7 +227,24 @@ QVariant storeMoney(const Currency& c, Backend backend)
 
 } // namespace
 
+namespace {
+std::pair<FieldKind, int> readDeclaredType(const QString& declared);
+}
+
 std::pair<FieldKind, int> kindFromDeclaredType(const QString& declared)
+{
+    // Every statement's columns are described when it runs, with the same few type names.
+    thread_local QHash<QString, std::pair<FieldKind, int>> known;
+    if (const auto it = known.constFind(declared); it != known.constEnd())
+        return *it;
+    if (known.size() >= 1024)
+        known.clear();
+    return *known.insert(declared, readDeclaredType(declared));
+}
+
+namespace {
+
+std::pair<FieldKind, int> readDeclaredType(const QString& declared)
 {
     const QString t = declared.trimmed().toUpper();
     int width = 0;
@@ -256,6 +274,8 @@ std::pair<FieldKind, int> kindFromDeclaredType(const QString& declared)
     return {FieldKind::Unknown, 0};
 }
 
+} // namespace
+
 int definedSizeOf(const ColumnInfo& c)
 {
     switch (c.kind) {
@@ -269,11 +289,89 @@ int definedSizeOf(const ColumnInfo& c)
     return 0;
 }
 
+namespace {
+
+// The ISO form with ASCII digits, read by hand: "yyyy-M-d", then optionally " " or "T",
+// "H:mm", ":ss" and ".z" (up to three digits). Every stored date is of this form, and the
+// regular expression costs more than the rest of the row it is read with. Nothing when the
+// text is not of the form (the full parser then decides); else the date or date and time,
+// itself nothing when it is not a real one.
+std::optional<std::optional<QVariant>> parseIsoAscii(QStringView t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    // Up to `most` digits (at least `least`), as a number; -1 when there are too few.
+    const auto digits = [&](int least, int most) {
+        int value = 0;
+        int count = 0;
+        while (i < n && count < most && t[i] >= u'0' && t[i] <= u'9') {
+            value = value * 10 + (t[i].unicode() - u'0');
+            ++i;
+            ++count;
+        }
+        return count >= least ? value : -1;
+    };
+    const auto take = [&](char16_t c) {
+        if (i < n && t[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    const int year = digits(4, 4);
+    if (year < 0 || !take(u'-'))
+        return std::nullopt;
+    const int month = digits(1, 2);
+    if (month < 0 || !take(u'-'))
+        return std::nullopt;
+    const int day = digits(1, 2);
+    if (day < 0)
+        return std::nullopt;
+    const QDate d(year, month, day);
+    if (i == n)
+        return d.isValid() ? std::optional<QVariant>(QVariant(d)) : std::optional<QVariant>();
+    if (!take(u' ') && !take(u'T'))
+        return std::nullopt;
+    const int hour = digits(1, 2);
+    if (hour < 0 || !take(u':'))
+        return std::nullopt;
+    const int minute = digits(2, 2);
+    if (minute < 0)
+        return std::nullopt;
+    int second = 0;
+    int ms = 0;
+    if (take(u':')) {
+        second = digits(2, 2);
+        if (second < 0)
+            return std::nullopt;
+        if (take(u'.')) {
+            const qsizetype from = i;
+            ms = digits(1, 3);
+            if (ms < 0)
+                return std::nullopt;
+            for (qsizetype k = i - from; k < 3; ++k)
+                ms *= 10;
+        }
+    }
+    if (i != n)
+        return std::nullopt;
+    if (!d.isValid())
+        return std::optional<QVariant>();
+    const QTime tm(hour, minute, second, ms);
+    if (!tm.isValid())
+        return std::optional<QVariant>();
+    return std::optional<QVariant>(QVariant(QDateTime(d, tm)));
+}
+
+} // namespace
+
 std::optional<QVariant> parseDateText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    if (auto fast = parseIsoAscii(t))
+        return *fast;
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     if (const auto m = iso.match(t); m.hasMatch()) {

@@ -174,3 +174,36 @@ TEST(Values, StorageFormsPerBackEnd)
     EXPECT_EQ(adodb::fromStorage(qlonglong(1), FieldKind::YesNo, Backend::File), -1);
     EXPECT_TRUE(adodb::fromStorage(QVariant(QMetaType::fromType<int>()), FieldKind::Int32, Backend::File).isNull());
 }
+
+// Date texts in the ISO forms the file stores, and near misses that fall to the locale's
+// short date or are refused.
+TEST(Values, DateTextsInIsoForm)
+{
+    UkLocale uk;
+    const QVariant none;
+    struct Case {
+        const char* text;
+        QVariant expected;   // invalid: refused
+    } cases[] = {
+        {"2024-05-06", QDate(2024, 5, 6)},
+        {"  2024-5-6 ", QDate(2024, 5, 6)},
+        {"2024-05-06 07:08", QDateTime(QDate(2024, 5, 6), QTime(7, 8))},
+        {"2024-05-06T7:08:09", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
+        {"2024-05-06 07:08:09.5", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500))},
+        {"2024-05-06 07:08:09.123", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123))},
+        {"2024-02-30", none},
+        {"2024-05-06 24:00", none},
+        {"2024-05-06 07:8", none},
+        {"2024-05-06 07:08:09.1234", none},
+        {"20240-05-06", none},
+        {"2024-05-06x", none},
+        {"06/05/2024", QDate(2024, 5, 6)},
+    };
+    for (const Case& c : cases) {
+        const auto r = adodb::parseDateText(QString::fromLatin1(c.text));
+        ASSERT_EQ(r.has_value(), c.expected.isValid()) << c.text;
+        if (r) {
+            EXPECT_EQ(*r, c.expected) << c.text;
+        }
+    }
+}
