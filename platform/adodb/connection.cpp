@@ -415,7 +415,11 @@ void ConnectionImpl::exec(const QString& sql)
 
 QueryPtr ConnectionImpl::prepare(const QString& sql)
 {
-    if (const auto it = statements.constFind(sql); it != statements.constEnd())
+    const auto it = statements.constFind(sql);
+    // One still held by another reader (a cursor reading its rows) is not run again under
+    // it: this one gets a statement of its own.
+    const bool kept = it != statements.constEnd();
+    if (kept && it->use_count() == 1)
         return *it;
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
@@ -423,6 +427,8 @@ QueryPtr ConnectionImpl::prepare(const QString& sql)
         failedBeforeRunning = true;
         raise(q->lastError(), sql, {});
     }
+    if (kept)
+        return q;
     if (statements.size() >= statementCacheSize)
         statements.clear();
     statements.insert(sql, q);
@@ -618,6 +624,50 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
     }
     sqlite3_reset(st);
     return true;
+}
+
+sqlite3_stmt* ConnectionImpl::takeSqliteCursor(const QString& sql, const QVariantList& values)
+{
+    ensureOpen();
+    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    if (!h)
+        return nullptr;
+    sqlite3_stmt* st = sqliteStatements.take(sql);
+    if (!st && sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        const BackendFailure f = sqliteFailure(h);
+        sqlite3_finalize(st);
+        raise(f, sql, values);
+    }
+    if (sqlite3_bind_parameter_count(st) != values.size()) {
+        giveBackSqliteCursor(sql, st);
+        raise(BackendFailure{Backend::File, QString(), QStringLiteral("Parameter count mismatch")}, sql, values);
+    }
+    bindSqlite(st, values);
+    return st;
+}
+
+void ConnectionImpl::giveBackSqliteCursor(const QString& sql, sqlite3_stmt* st) noexcept
+{
+    sqlite3_reset(st);
+    if (sqliteStatements.contains(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (sqliteStatements.size() >= statementCacheSize)
+        finalizeSqliteStatements();
+    sqliteStatements.insert(sql, st);
+}
+
+bool ConnectionImpl::stepSqliteCursor(sqlite3_stmt* st, const QString& sql, const QVariantList& values)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const BackendFailure f = sqliteFailure(sqlite3_db_handle(st));
+    sqlite3_reset(st);
+    raise(f, sql, values);
 }
 
 WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)

@@ -117,6 +117,13 @@ public:
     // keys) on SQLite's own statements and hands each to `take`; Qt's per-row values cost
     // more than the read itself. Returns false on a server, where the caller reads as usual.
     bool readWholeNumbers(const QString& sql, const QVariantList& values, const std::function<void(qint64)>& take);
+    // On the data file: a statement of SQLite's own for a forward-only cursor, taken out of
+    // the kept ones (or prepared) and bound, so nothing else resets or finalizes it while the
+    // cursor reads; the cursor gives it back when it is done. Null on a server.
+    ::sqlite3_stmt* takeSqliteCursor(const QString& sql, const QVariantList& values);
+    void giveBackSqliteCursor(const QString& sql, ::sqlite3_stmt* st) noexcept;
+    // The cursor's next row: true on a row, false at the end; raises on a failure.
+    bool stepSqliteCursor(::sqlite3_stmt* st, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const QSqlError& error, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const BackendFailure& failure, const QString& sql, const QVariantList& values);
 

@@ -47,6 +47,64 @@ SelectShape selectShape(const QString& sql)
     return *shapes.insert(sql, SelectShape{sqltext::selectItems(sql), sqltext::fromTables(sql)});
 }
 
+// Where a field named by a literal was found: by the literal's letters and the columns' identity.
+struct LiteralPlace {
+    const QChar* letters = nullptr;
+    qsizetype size = 0;
+    quint64 columnsId = 0;
+    int index = -1;
+};
+thread_local std::array<LiteralPlace, 256> literalPlaces{};
+
+quint64 nextColumnsId()
+{
+    thread_local quint64 last = 0;
+    return ++last;
+}
+
+// A forward-only cursor's columns on the data file, kept by its statement's text: each
+// column's name and declared type as SQLite gives them, and what they were taken for.
+struct FileShape {
+    QVector<QByteArray> names;
+    QVector<QByteArray> declared;
+    quint64 designGeneration = 0;
+    QVector<ColumnInfo> cols;
+    std::vector<bool> wholeNumber;
+    quint64 columnsId = 0;
+
+    bool fits(sqlite3_stmt* st, quint64 generation) const
+    {
+        if (generation != designGeneration || sqlite3_column_count(st) != names.size())
+            return false;
+        for (int i = 0; i < names.size(); ++i) {
+            const char* decl = sqlite3_column_decltype(st, i);
+            if (qstrcmp(sqlite3_column_name(st, i), names[i].constData()) != 0
+                || (decl == nullptr) != declared[i].isNull() || (decl && qstrcmp(decl, declared[i].constData()) != 0))
+                return false;
+        }
+        return true;
+    }
+};
+
+// A value of a row of SQLite's own statement, of the same type as Qt's driver reads it.
+QVariant fileValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(st, i));
+    }
+    }
+}
+
 // MariaDB's own type numbers, as the driver reports them.
 enum MySqlType {
     MyDecimal = 0, MyTiny = 1, MyShort = 2, MyLong = 3, MyFloat = 4, MyDouble = 5, MyTimestamp = 7,
@@ -149,14 +207,15 @@ int RecordsetImpl::indexOf(const QString& name) const
 {
     ensureOpen();
     // A literal's letters never change, so the same letters with the same columns are the
-    // same field.
+    // same field: a report asks for the same few in every row of every cursor it opens.
     const bool literal = !name.isEmpty() && !name.data_ptr().isMutable();
+    if (!literal)
+        return placeOf(name);
     LiteralPlace& slot = literalPlaces[(quintptr(name.constData()) >> 3) % literalPlaces.size()];
-    if (literal && slot.letters == name.constData() && slot.size == name.size() && slot.columnsVersion == columnsVersion)
+    if (slot.letters == name.constData() && slot.size == name.size() && slot.columnsId == columnsId)
         return slot.index;
     const int i = placeOf(name);
-    if (literal)
-        slot = LiteralPlace{name.constData(), name.size(), columnsVersion, i};
+    slot = LiteralPlace{name.constData(), name.size(), columnsId, i};
     return i;
 }
 
@@ -231,9 +290,13 @@ void RecordsetImpl::openForward(const QString& text, ConnectionImpl* connection,
         params << bindParameter(v, backend());
     try {
         startStream();
-        describeSnapshot(*stream);
+        if (fileStream)
+            describeFileStream();
+        else
+            describeSnapshot(*stream);
         readStreamRow();
     } catch (...) {
+        endFileStream();
         stream.reset();
         conn = nullptr;
         throw;
@@ -247,18 +310,48 @@ void RecordsetImpl::startStream()
     if (stream)
         stream->finish();
     stream.reset();
+    endFileStream();
     clearEdit();
     curDeleted = false;
     hasCur = false;
     cur = Row();
     pos = 0;
-    stream = params.isEmpty() ? conn->runDirect(sql) : conn->run(sql, params);
+    // On the data file the rows are read on SQLite's own statement: Qt's copy of every
+    // value of every row costs more than the read itself.
+    fileStream = conn->takeSqliteCursor(sql, params);
+    if (!fileStream)
+        stream = params.isEmpty() ? conn->runDirect(sql) : conn->run(sql, params);
+}
+
+void RecordsetImpl::endFileStream() noexcept
+{
+    if (fileStream && conn)
+        conn->giveBackSqliteCursor(sql, fileStream);
+    fileStream = nullptr;
 }
 
 void RecordsetImpl::readStreamRow()
 {
-    hasCur = stream && stream->next();
     cur = Row();
+    if (fileStream) {
+        try {
+            hasCur = conn->stepSqliteCursor(fileStream, sql, params);
+        } catch (...) {
+            hasCur = false;
+            endFileStream();
+            throw;
+        }
+        if (!hasCur) {
+            endFileStream();
+            return;
+        }
+        const int n = cols.size();
+        cur.raw.reserve(n);
+        for (int i = 0; i < n; ++i)
+            cur.raw << fileValue(fileStream, i);
+        return;
+    }
+    hasCur = stream && stream->next();
     if (!hasCur) {
         if (stream)
             stream->finish();
@@ -270,13 +363,49 @@ void RecordsetImpl::readStreamRow()
         cur.raw << stream->value(i);
 }
 
+// The columns of a cursor on the data file: named and typed as Qt's driver and the
+// catalogue would, and kept by the statement's text while SQLite reports the same columns.
+void RecordsetImpl::describeFileStream()
+{
+    thread_local QHash<QString, std::shared_ptr<const FileShape>> shapes;
+    sqlite3_stmt* st = fileStream;
+    if (const auto it = shapes.constFind(sql); it != shapes.constEnd() && (*it)->fits(st, conn->designGeneration)) {
+        cols = (*it)->cols;
+        wholeNumber = (*it)->wholeNumber;
+        columnsId = (*it)->columnsId;
+        return;
+    }
+    auto shape = std::make_shared<FileShape>();
+    const int n = sqlite3_column_count(st);
+    QStringList names;
+    QVector<std::optional<QString>> declared;
+    for (int i = 0; i < n; ++i) {
+        shape->names << QByteArray(sqlite3_column_name(st, i));
+        const char* decl = sqlite3_column_decltype(st, i);
+        shape->declared << (decl ? QByteArray(decl) : QByteArray());
+        names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(u'"');
+        declared << (decl ? std::optional<QString>(QString::fromUtf8(decl)) : std::nullopt);
+    }
+    describeColumns(names, [&](int i, ColumnInfo& c) {
+        if (declared[i])
+            std::tie(c.kind, c.width) = kindFromDeclaredType(*declared[i]);
+    });
+    shape->designGeneration = conn->designGeneration;
+    shape->cols = cols;
+    shape->wholeNumber = wholeNumber;
+    shape->columnsId = columnsId;
+    if (shapes.size() >= 512)
+        shapes.clear();
+    shapes.insert(sql, std::move(shape));
+}
+
 void RecordsetImpl::openKeyset(const TableInfo& t, const sqltext::SimpleSelect& s)
 {
     mode = Mode::Keyset;
     table = t;
     select = s;
     cols.clear();
-    ++columnsVersion;
+    columnsId = nextColumnsId();
     if (s.columns.isEmpty())
         cols = t.columns;
     else
@@ -322,7 +451,7 @@ void RecordsetImpl::openRows(bool fromTable)
     keys.reset(true);
     if (fromTable) {
         cols.clear();
-    ++columnsVersion;
+    columnsId = nextColumnsId();
         if (select.columns.isEmpty())
             cols = table.columns;
         else
@@ -346,10 +475,11 @@ void RecordsetImpl::close(bool discard)
 
 void RecordsetImpl::connectionClosing()
 {
+    endFileStream();
     isOpen = false;
     conn = nullptr;
     cols.clear();
-    ++columnsVersion;
+    columnsId = nextColumnsId();
     keys.reset(true);
     cache.clear();
     rows.clear();
@@ -493,44 +623,17 @@ void RecordsetImpl::rebuildVisible()
 void RecordsetImpl::describeSnapshot(const QSqlQuery& q)
 {
     const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    cols.clear();
-    ++columnsVersion;
-    cols.resize(n);
-    wholeNumber.assign(n, false);
-    const SelectShape shape = selectShape(sql);   // shared, not copied
-    const auto& items = shape.items;
-    const auto& tables = shape.tables;
-    bool aligned = items.size() == n;
-    for (const auto& item : items)
-        if (item.column == QLatin1String("*") && item.function.isEmpty())
-            aligned = false;
-
     sqlite3_stmt* stmt = nullptr;
     if (backend() == Backend::File && q.result()) {
         const QVariant h = q.result()->handle();
         if (qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
     }
-    // The kind of a column of the FROM tables, looked up by its (perhaps qualified) name.
-    const auto columnKind = [&](const sqltext::SelectItem& item) -> std::optional<ColumnInfo> {
-        for (const auto& ft : tables) {
-            if (!item.qualifier.isEmpty() && item.qualifier.compare(ft.table, Qt::CaseInsensitive) != 0
-                && item.qualifier.compare(ft.alias, Qt::CaseInsensitive) != 0)
-                continue;
-            if (const TableInfo* t = conn->table(ft.table)) {
-                const int c = t->columnIndex(item.column);
-                if (c >= 0)
-                    return t->columns[c];
-            }
-        }
-        return std::nullopt;
-    };
-
-    for (int i = 0; i < n; ++i) {
-        ColumnInfo& c = cols[i];
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    describeColumns(names, [&](int i, ColumnInfo& c) {
         const QSqlField f = rec.field(i);
-        c.name = f.name();
         if (stmt) {
             if (const char* decl = sqlite3_column_decltype(stmt, i))
                 std::tie(c.kind, c.width) = kindFromDeclaredType(QString::fromUtf8(decl));
@@ -564,6 +667,43 @@ void RecordsetImpl::describeSnapshot(const QSqlQuery& q)
             default: break;
             }
         }
+    });
+}
+
+void RecordsetImpl::describeColumns(const QStringList& names, const std::function<void(int, ColumnInfo&)>& kindOf)
+{
+    const int n = int(names.size());
+    cols.clear();
+    columnsId = nextColumnsId();
+    cols.resize(n);
+    wholeNumber.assign(n, false);
+    const SelectShape shape = selectShape(sql);   // shared, not copied
+    const auto& items = shape.items;
+    const auto& tables = shape.tables;
+    bool aligned = items.size() == n;
+    for (const auto& item : items)
+        if (item.column == QLatin1String("*") && item.function.isEmpty())
+            aligned = false;
+
+    // The kind of a column of the FROM tables, looked up by its (perhaps qualified) name.
+    const auto columnKind = [&](const sqltext::SelectItem& item) -> std::optional<ColumnInfo> {
+        for (const auto& ft : tables) {
+            if (!item.qualifier.isEmpty() && item.qualifier.compare(ft.table, Qt::CaseInsensitive) != 0
+                && item.qualifier.compare(ft.alias, Qt::CaseInsensitive) != 0)
+                continue;
+            if (const TableInfo* t = conn->table(ft.table)) {
+                const int c = t->columnIndex(item.column);
+                if (c >= 0)
+                    return t->columns[c];
+            }
+        }
+        return std::nullopt;
+    };
+
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = cols[i];
+        c.name = names[i];
+        kindOf(i, c);
         if (!aligned || items[i].function.isEmpty())
             continue;
         // An aggregate: its kind follows the column it reads.

@@ -8,7 +8,7 @@
 
 #include <QBitArray>
 #include <QHash>
-#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -130,7 +130,8 @@ public:
     KeyList keys;
     QHash<QString, Row> cache;     // keyset rows read, by key
     std::vector<Row> rows;         // every row, without a keyset
-    QueryPtr stream;               // the forward-only cursor's statement
+    QueryPtr stream;               // the forward-only cursor's statement on a server
+    ::sqlite3_stmt* fileStream = nullptr;   // ... on the data file, while it has rows
     std::vector<bool> rowGone;
     int pos = -1;
     int lastFetch = -1;
@@ -154,14 +155,9 @@ public:
     mutable QHash<QString, int> fieldPlaces;   // field names looked up, and where they were
     // Names written into the program (literals), by where their letters are kept: a report
     // asks for the same few in every row, found here without hashing or comparing them.
-    struct LiteralPlace {
-        const QChar* letters = nullptr;
-        qsizetype size = 0;
-        quint64 columnsVersion = 0;
-        int index = -1;
-    };
-    mutable std::array<LiteralPlace, 64> literalPlaces{};
-    quint64 columnsVersion = 1;    // counts the changes of the columns
+    // The columns' identity: a new one whenever they change, but the same for every cursor
+    // over the same statement while its columns stay the same.
+    quint64 columnsId = 0;
 
 private:
     Backend backend() const { return conn->info.backend; }
@@ -178,11 +174,16 @@ private:
     void openKeyset(const TableInfo& t, const sqltext::SimpleSelect& s);
     void openRows(bool fromTable);
     void describeSnapshot(const QSqlQuery& q);
+    // The columns of a statement's result by their names, each given its kind by `kindOf`;
+    // an aggregate's kind follows the column it reads.
+    void describeColumns(const QStringList& names, const std::function<void(int, ColumnInfo&)>& kindOf);
     void readKeys();
     void readRows();
     // The forward-only cursor: the statement run (again) and its first row read; the next row.
     void startStream();
     void readStreamRow();
+    void endFileStream() noexcept;
+    void describeFileStream();
     void rebuildVisible();
     void fetchAround(int p);
     void fetchKeys(const QVector<QVariant>& wanted);

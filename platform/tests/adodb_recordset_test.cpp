@@ -285,6 +285,39 @@ TEST_P(RecordsetTest, AForwardOnlyCursorReadsOnwardAndReadsAgainFromTheFirstRow)
     c.commitTrans();
 }
 
+// A report reads each company's rows inside the rows of its companies: cursors over the
+// same statement at once each read their own rows, and a field asked for by the same name
+// is found at its place in each cursor's columns.
+TEST_P(RecordsetTest, ForwardOnlyCursorsOverOneStatementReadApart)
+{
+    addCompanies(3);
+    Connection c = connect();
+    const QString atLeast = QStringLiteral("SELECT Company, Staff FROM Company WHERE Staff >= ? ORDER BY Company");
+    const QString turned = QStringLiteral("SELECT Staff, Reference, Company FROM Company WHERE Staff = ?");
+    const QString company = QStringLiteral("Company");
+    QStringList seen;
+    Recordset outer;
+    for (outer.openForwardOnly(atLeast, c, {1}); !outer.eof(); outer.moveNext()) {
+        const QVariant staff = outer.fields(QStringLiteral("Staff")).value();
+        Recordset inner;
+        inner.openForwardOnly(atLeast, c, {staff});
+        QStringList rows;
+        for (; !inner.eof(); inner.moveNext())
+            rows << inner.fields(company).value().toString();
+        Recordset other;
+        other.openForwardOnly(turned, c, {staff});
+        seen << outer.fields(company).value().toString() + u':' + rows.join(u',') + u'=' + other.fields(company).value().toString();
+    }
+    EXPECT_EQ(seen, QStringList({"C1:C1,C2,C3=C1", "C2:C2,C3=C2", "C3:C3=C3"}));
+    // A statement that does not run is refused, and the connection reads on.
+    Recordset bad;
+    EXPECT_THROW(bad.openForwardOnly(QStringLiteral("SELECT Nowhere FROM Company"), c), vb::VbError);
+    EXPECT_FALSE(bad.isOpen());
+    Recordset again;
+    again.openForwardOnly(atLeast, c, {3});
+    EXPECT_EQ(names(again), QStringList({"C3"}));
+}
+
 TEST_P(RecordsetTest, FilterAndFind)
 {
     addCompanies(9, {QStringLiteral("Leeds"), QStringLiteral("Bath"), QStringLiteral("O'Hare")});
