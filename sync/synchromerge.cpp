@@ -399,6 +399,16 @@ void SynchroMerge::procedureError(const vb::VbError& e, const char* procedure) c
     m_view.Busy(true);
 }
 
+void SynchroMerge::extraFieldDeleted(const QString& field) const
+{
+    m_view.Busy(false);
+    vb::MsgBox(QStringLiteral("Since you last synchronised, the extra field entitled ") + field
+                   + QStringLiteral(" has been deleted by another user in the network data file. ")
+                   + QStringLiteral("As a result, any data you saved in that field while disconnected has been lost."),
+               vb::vbInformation, QStringLiteral("Extra Field Deleted"));
+    m_view.Busy(true);
+}
+
 void SynchroMerge::deletionCancelledForModified(const QString& company) const
 {
     const QString noun = gstrTermRecord.toLower();
@@ -536,13 +546,7 @@ std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, Sy
             return -1;
         }();
         if (at < 0) {
-            m_view.Busy(false);
-            vb::MsgBox(QStringLiteral("Since you last synchronised, the extra field entitled ") + name
-                           + QStringLiteral(" has been deleted by another user in the network data file. ")
-                           + QStringLiteral("As a result, any data you saved in that field while disconnected has "
-                                            "been lost."),
-                       vb::vbInformation, QStringLiteral("Extra Field Deleted"));
-            m_view.Busy(true);
+            extraFieldDeleted(name);
             continue;
         }
         QVariant v = off.values[i];
@@ -817,11 +821,17 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                         return true;
                 return false;
             };
+            bool fieldLost = false;
             for (int i = 1; i < off.names.size(); ++i) {
                 const QString& name = off.names[i];
                 const int onAt = on.indexOf(name);
+                if (onAt < 0 && !fieldLost) {
+                    // A user field deleted in the back end: what was kept in it offline is lost.
+                    fieldLost = true;
+                    extraFieldDeleted(name);
+                }
                 if (onAt < 0 || on.names[onAt].compare(Dtg, Qt::CaseInsensitive) == 0)
-                    continue;   // a column the back end lost is the copy's business
+                    continue;
                 const QVariant o = off.values[i], n = on.values[onAt];
                 if (SameValue(o, n))
                     continue;

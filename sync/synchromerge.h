@@ -136,6 +136,7 @@ private:
                        const QVariant& value);
     void procedureError(const vb::VbError& e, const char* procedure) const;
     void deletionCancelledForModified(const QString& company) const;
+    void extraFieldDeleted(const QString& field) const;
 
     SynchroView& m_view;
     QDateTime mdatLastOnline;

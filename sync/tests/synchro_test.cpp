@@ -280,10 +280,13 @@ TEST_F(Synchro, AnAppointmentWithoutKeyGetsAGeneratedOneAndADeletedUserFieldIsRe
     adodb::Connection on = backEnd();
     on.execute("ALTER TABLE Company ADD Sector varchar(255)");
     const long acme = addCompany(on, "Acme", Before);
+    const long both = addCompany(on, "Both Changed", Before);
     goOffline(LO);
     on.execute("ALTER TABLE Company DROP COLUMN Sector");
+    on.execute("UPDATE Company SET County = 'Kent', DTG = ? WHERE CompanyId = ?", {After, qlonglong(both)});
     adodb::Connection off = offline();
-    off.execute("UPDATE Company SET Sector = 'Retail', Town = 'Hull', DTG = ? WHERE CompanyId = ?", {After, qlonglong(acme)});
+    off.execute("UPDATE Company SET Sector = 'Retail', Town = 'Hull', DTG = ? WHERE CompanyId IN (?, ?)",
+                {After, qlonglong(acme), qlonglong(both)});
     off.execute("CREATE TABLE DiaryCopy AS SELECT * FROM Diary");
     // A row without its key, as an older offline copy could hold one.
     off.execute("DROP TABLE Diary");
@@ -293,12 +296,16 @@ TEST_F(Synchro, AnAppointmentWithoutKeyGetsAGeneratedOneAndADeletedUserFieldIsRe
     off.execute("INSERT INTO Diary (Who, Detail, DTG) VALUES ('Anna', 'no key', ?)", {After});
     MsgBoxScript boxes;
     run();
-    ASSERT_EQ(boxes.count(), 1);
+    // Once for the row copied over its unchanged back-end row, once for the row merged
+    // column by column.
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.shown()[0].title, "Extra Field Deleted");
     EXPECT_EQ(boxes.last().title, "Extra Field Deleted");
     EXPECT_EQ(boxes.last().prompt, "Since you last synchronised, the extra field entitled Sector has been deleted by "
                                    "another user in the network data file. As a result, any data you saved in that "
                                    "field while disconnected has been lost.");
-    EXPECT_EQ(value(on, "SELECT Town FROM Company").toString(), "Hull");
+    EXPECT_EQ(count(on, "SELECT * FROM Company WHERE Town = 'Hull'"), 2);
+    EXPECT_EQ(value(on, "SELECT County FROM Company WHERE CompanyId = ?", {qlonglong(both)}).toString(), "Kent");
     EXPECT_TRUE(value(on, "SELECT KeyId FROM Diary WHERE Detail = 'no key'").toString().startsWith("Anna"));
 }
 
