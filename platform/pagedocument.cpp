@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -183,13 +184,21 @@ struct PageDocument::Impl {
     };
     QHash<int, std::shared_ptr<Metrics>> metrics;
 
+    // The size asked for last, which the next row almost always asks for again.
+    double lastPoints = -1;
+    const Metrics* lastMetrics = nullptr;
+
     const Metrics& metricsFor(double points)
     {
+        if (points == lastPoints && lastMetrics)
+            return *lastMetrics;
         const int key = int(std::lround(points * 100));
         auto it = metrics.find(key);
         if (it == metrics.end())
             it = metrics.insert(key, std::make_shared<Metrics>(makeFont(family, points, false),
                                                                 makeFont(family, points, true)));
+        lastPoints = points;
+        lastMetrics = it->get();
         return **it;
     }
     double lineHeight(double points) { return std::ceil(metricsFor(points).bold.lineSpacing()); }
@@ -214,7 +223,7 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
     const bool right = t.mark[column] == '>';
     int line = 0;
     double x = 0;
-    QVector<double> lineWidths(1, 0.0);
+    QVarLengthArray<double, 8> lineWidths(1, 0.0);
     const int firstSpan = int(row.spans.size());
 
     auto newLine = [&] {
@@ -377,6 +386,7 @@ void PageDocument::StartDoc()
     d->tables.clear();
     d->pages.clear();
     d->metrics.clear();
+    d->lastMetrics = nullptr;
     d->formats.clear();
     d->started = true;
     d->ended = false;
@@ -494,6 +504,17 @@ void PageDocument::AppendRow(const TableRow& cells)
     Table& t = d->tables.last();
     Row row;
     const int n = qMin(int(cells.size()), int(t.width.size()));
+    // Room for the text and a span per run, so that a row whose cells fit on one line each
+    // needs no further room and nothing to give back.
+    qsizetype letters = 0;
+    qsizetype runs = 0;
+    for (int c = 0; c < n; ++c) {
+        for (const TextRun& r : cells[c].runs)
+            letters += r.text.size();
+        runs += cells[c].runs.size();
+    }
+    row.text.reserve(letters);
+    row.spans.reserve(runs);
     for (int c = 0; c < n; ++c)
         d->layoutCell(t, row, c, cells[c]);
     row.text.squeeze();

@@ -332,25 +332,29 @@ void RecordsetImpl::endFileStream() noexcept
 
 void RecordsetImpl::readStreamRow()
 {
-    cur = Row();
     if (fileStream) {
         try {
             hasCur = conn->stepSqliteCursor(fileStream, sql, params);
         } catch (...) {
             hasCur = false;
+            cur = Row();
             endFileStream();
             throw;
         }
         if (!hasCur) {
+            cur = Row();
             endFileStream();
             return;
         }
+        cur.unknown.clear();
+        // The last row's list is filled again, without a new one for every row.
         const int n = cols.size();
-        cur.raw.reserve(n);
+        cur.raw.resize(n);
         for (int i = 0; i < n; ++i)
-            cur.raw << fileValue(fileStream, i);
+            cur.raw[i] = fileValue(fileStream, i);
         return;
     }
+    cur = Row();
     hasCur = stream && stream->next();
     if (!hasCur) {
         if (stream)
