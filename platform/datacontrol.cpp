@@ -52,7 +52,8 @@ struct DataControl::Binding {
     // A box takes no more characters than its text column holds, so typing and pasting
     // stop there; a value stored longer than that (a data file does not enforce widths)
     // is still shown whole, and can only be shortened.
-    void limit(int width, const QVariant& v) const
+    // `text` is the value as the box shows it.
+    void limit(int width, const QString& text) const
     {
         QLineEdit* line = kind == Line ? static_cast<QLineEdit*>(box)
                           : kind == Combo ? static_cast<QComboBox*>(box)->lineEdit()
@@ -60,13 +61,15 @@ struct DataControl::Binding {
         if (!line)
             return;
         constexpr int unlimited = 32767;   // a line box's own limit
-        const int stored = int(FormatFieldValue(v, DisplayFormat(box)).size());
-        line->setMaxLength(width > 0 ? std::min(unlimited, std::max(width, stored)) : unlimited);
+        const int stored = int(text.size());
+        const int most = width > 0 ? std::min(unlimited, std::max(width, stored)) : unlimited;
+        // Setting the limit lays the box's text out again, even the same limit.
+        if (line->maxLength() != most)
+            line->setMaxLength(most);
     }
 
-    void show(const QVariant& v) const
+    void show(const QVariant& v, const QString& text) const
     {
-        const QString text = FormatFieldValue(v, DisplayFormat(box));
         // A box that already shows the text, untouched, is left alone: laying the text out
         // again is most of the cost of showing a row.
         switch (kind) {
@@ -287,8 +290,9 @@ void DataControl::showBox(Binding& b)
             // A field the record source does not have, or a row gone: the box stays empty.
         }
     }
-    b.limit(width, v);
-    b.show(v);
+    const QString text = FormatFieldValue(v, DisplayFormat(b.box));
+    b.limit(width, text);
+    b.show(v, text);
 }
 
 void DataControl::showRow()

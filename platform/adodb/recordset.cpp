@@ -225,7 +225,8 @@ int RecordsetImpl::placeOf(const QString& name) const
     // name is tried first, and checked, since the columns change when the set is opened again.
     if (const auto it = fieldPlaces.constFind(name); it != fieldPlaces.constEnd()) {
         const int i = *it;
-        if (i < cols.size() && cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        // Mostly spelt as the column is: the exact comparison is the quick one.
+        if (i < cols.size() && (cols[i].name == name || cols[i].name.compare(name, Qt::CaseInsensitive) == 0))
             return i;
     }
     for (int i = 0; i < cols.size(); ++i) {
