@@ -760,8 +760,25 @@ void RecordsetImpl::fetchKeys(const QVector<QVariant>& wanted)
     values.reserve(fetchWindow);
     for (int i = 0; i < fetchWindow; ++i)
         values << wanted[std::min<int>(i, wanted.size() - 1)];
-    QueryPtr q = conn->run(fetchSql, values);
     const int n = cols.size();
+    // On the data file, on SQLite's own statement, as a forward-only cursor reads.
+    if (sqlite3_stmt* st = conn->takeSqliteCursor(fetchSql, values)) {
+        try {
+            while (conn->stepSqliteCursor(st, fetchSql, values)) {
+                Row r;
+                r.raw.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    r.raw << fileValue(st, i + 1);
+                cache.insert(idOf(normalizeKey(fileValue(st, 0))), std::move(r));
+            }
+        } catch (...) {
+            conn->giveBackSqliteCursor(fetchSql, st);
+            throw;
+        }
+        conn->giveBackSqliteCursor(fetchSql, st);
+        return;
+    }
+    QueryPtr q = conn->run(fetchSql, values);
     while (q->next()) {
         Row r;
         r.raw.reserve(n);
