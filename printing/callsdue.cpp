@@ -137,9 +137,9 @@ void frmCallsMakePreviewDate::Form_Load(const frmCallsMake& dialog)
         QDate group;
         bool printed = false;
         for (; !contacts.eof(); contacts.moveNext()) {
-            const QDateTime next = asDateTime(value(contacts, QStringLiteral("NextCallDate")));
-            if (!printed || next.date() != group) {
-                group = next.date();
+            const QDate next = asDate(value(contacts, QStringLiteral("NextCallDate")));
+            if (!printed || next != group) {
+                group = next;
                 doc.Paragraph(QString());
                 doc.Paragraph(QString());
                 doc.TableBorder = 4;

@@ -71,10 +71,26 @@ QDateTime asDateTime(const QVariant& v)
     return {};
 }
 
+QDate asDate(const QVariant& v)
+{
+    // Without a QDateTime: making one in local time looks the time zone up every time.
+    if (missing(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QTime)
+        return asDateTime(v).date();
+    if (const auto parsed = adodb::parseDateText(v.toString()))
+        return asDate(*parsed);
+    return {};
+}
+
 QString longDate(const QVariant& v)
 {
-    const QDateTime dt = asDateTime(v);
-    return dt.isValid() ? QLocale().toString(dt.date(), gstrDateFormat) : QString();
+    const QDate d = asDate(v);
+    return d.isValid() ? QLocale().toString(d, gstrDateFormat) : QString();
 }
 
 QString shortPeriodDate(const QDate& d)

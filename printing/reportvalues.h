@@ -29,6 +29,8 @@ QString leftTrimmed(const QString& s);
 QString trimmedBlanks(const QString& s);
 // A stored date or date and time; invalid when missing or not a date.
 QDateTime asDateTime(const QVariant& v);
+// The day of a stored date or date and time; invalid when missing or not a date.
+QDate asDate(const QVariant& v);
 // A date in the region's long date format; empty when missing.
 QString longDate(const QVariant& v);
 // A date as in "05 Jan 24": two-digit day, the month's short English name, two-digit year.

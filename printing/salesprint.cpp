@@ -260,9 +260,9 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
                     companyTotal += amount.value<adodb::Currency>();
                     grandTotal += amount.value<adodb::Currency>();
                 }
-                const QDateTime date = asDateTime(value(sales, QStringLiteral("SaleDate")));
+                const QDate date = asDate(value(sales, QStringLiteral("SaleDate")));
                 const QString who = text(sales, QStringLiteral("Who"));
-                const vb::TableRow row{date.isValid() ? dayMonthYear(date.date()) : QString(),
+                const vb::TableRow row{date.isValid() ? dayMonthYear(date) : QString(),
                                        missing(amount) ? QString() : CurrencyText(amount.value<adodb::Currency>()),
                                        text(sales, QStringLiteral("SaleReference")),
                                        who.isEmpty() ? QStringLiteral("Who is unknown") : who,

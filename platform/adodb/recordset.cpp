@@ -347,7 +347,8 @@ void RecordsetImpl::readStreamRow()
             endFileStream();
             return;
         }
-        cur.unknown.clear();
+        if (!cur.unknown.isEmpty())
+            cur.unknown.clear();
         // The last row's list is filled again, without a new one for every row.
         const int n = cols.size();
         cur.raw.resize(n);

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/vberror.h"
+#include "printing/reportvalues.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -394,3 +395,21 @@ INSTANTIATE_TEST_SUITE_P(Backends, EveryBackEnd, ::testing::Values(adodb::Backen
 INSTANTIATE_TEST_SUITE_P(Backends, Reports, ::testing::Values(adodb::Backend::File), backendName);
 
 } // namespace
+
+// The day of a stored date, whatever form the column gave it in.
+TEST(ReportValues, TheDayOfAStoredDate)
+{
+    const struct {
+        QVariant stored;
+        QDate day;
+    } cases[] = {
+        {QDate(2024, 2, 29), QDate(2024, 2, 29)},
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59)), QDate(2024, 2, 29)},
+        {QStringLiteral("2024-02-29 08:30:00"), QDate(2024, 2, 29)},
+        {QTime(9, 15), QDate(1899, 12, 30)},
+        {QVariant(), QDate()},
+        {QStringLiteral("soon"), QDate()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qv::reportvalues::asDate(c.stored), c.day) << c.stored.toString().toStdString();
+}
