@@ -16,12 +16,24 @@ DatePicker::DatePicker(QWidget* parent)
     setDisplayFormat(QStringLiteral("dddd, d MMMM yyyy"));
     setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
     setDate(QDate::currentDate());
+}
+
+void DatePicker::mousePressEvent(QMouseEvent* event)
+{
+    QDateEdit::mousePressEvent(event);
+    watchPopup();
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event)
+{
+    QDateEdit::keyPressEvent(event);
     watchPopup();
 }
 
 void DatePicker::watchPopup()
 {
-    // The calendar lives in a pop-up window of its own; its hiding is the close-up.
+    // The calendar lives in a pop-up window of its own, made when it first drops down; its
+    // hiding is the close-up.
     QWidget* popup = calendarWidget() ? calendarWidget()->window() : nullptr;
     if (popup == m_popup || popup == window())
         return;
@@ -38,7 +50,6 @@ void DatePicker::DropDown()
     const QPoint at = arrow.isValid() ? arrow.center() : QPoint(width() - 4, height() / 2);
     QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     mousePressEvent(&press);
-    watchPopup();
 }
 
 bool DatePicker::isDroppedDown() const
