@@ -3,13 +3,17 @@
 #include "diary/moddiary.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/datepicker.h"
 #include "platform/vbcontrols.h"
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -72,6 +76,38 @@ bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, in
     return true;
 }
 
+QHBoxLayout* TimesRow(QWidget* parent, vb::TimeCombo*& start, vb::TimeCombo*& end)
+{
+    start = named(new vb::TimeCombo(parent), "cboStart");
+    end = named(new vb::TimeCombo(parent), "cboEnd");
+    auto* row = new QHBoxLayout;
+    row->addWidget(Caption(parent, QStringLiteral("Starting at:"), start));
+    row->addWidget(start);
+    row->addWidget(Caption(parent, QStringLiteral("Ending at:"), end));
+    row->addWidget(end);
+    return row;
+}
+
+QLineEdit* LocationBox(QWidget* parent)
+{
+    auto* box = named(new QLineEdit(parent), "txtLocation");
+    box->setMaxLength(255);
+    return box;
+}
+
+QHBoxLayout* ButtonsRow(QWidget* parent, const QString& caption, QPushButton*& create, QPushButton*& cancel)
+{
+    create = named(new QPushButton(caption, parent), "cmdCreate");
+    cancel = named(new QPushButton(QStringLiteral("Cancel"), parent), "cmdCancel");
+    create->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(create);
+    row->addWidget(cancel);
+    return row;
+}
+
 QPlainTextEdit* DetailsBox(QWidget* parent, const char* name, int maxLength)
 {
     auto* box = named(new QPlainTextEdit(parent), name);
@@ -118,6 +154,31 @@ QListWidget* UserList(QWidget* parent, bool multiple)
     auto* list = named(new QListWidget(parent), "lstUser");
     list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     return list;
+}
+
+QString ChosenUser(const QListWidget& list)
+{
+    const QListWidgetItem* item = list.currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void ChooseUser(QListWidget& list, const QString& who)
+{
+    for (int r = 0; r < list.count(); ++r)
+        if (list.item(r)->text() == who) {
+            list.setCurrentRow(r);
+            list.item(r)->setSelected(true);
+        }
+}
+
+bool ConfirmRestOfSeries(const QString& series)
+{
+    return vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series)
+                          + QStringLiteral(". Click Yes to change all\rthese repeating appointments from this day onwards.\r"
+                                           "Any earlier appintments will not be affected.\rClick No to change just this "
+                                           "appointment."),
+                      vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
+        == vb::vbYes;
 }
 
 void ReloadDiary()

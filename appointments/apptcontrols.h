@@ -7,6 +7,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QComboBox;
 class QDialog;
 class QGridLayout;
@@ -47,6 +48,14 @@ void FillTimes(QComboBox& list, int intCount);
 // warning. False when refused.
 bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, int& intEnd);
 
+// The row of the time lists "cboStart" and "cboEnd" with their labels "Starting at:" and
+// "Ending at:".
+QHBoxLayout* TimesRow(QWidget* parent, vb::TimeCombo*& start, vb::TimeCombo*& end);
+// The location box "txtLocation" (255 characters).
+QLineEdit* LocationBox(QWidget* parent);
+// The save button "cmdCreate" with its caption and "Cancel" ("cmdCancel"), at the right.
+QHBoxLayout* ButtonsRow(QWidget* parent, const QString& caption, QPushButton*& create, QPushButton*& cancel);
+
 // A multi-line text box that takes at most that many characters.
 QPlainTextEdit* DetailsBox(QWidget* parent, const char* name, int maxLength = 255);
 
@@ -60,6 +69,14 @@ QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy, const char
 
 // The user list "lstUser" (single or multiple selection).
 QListWidget* UserList(QWidget* parent, bool multiple);
+// The user chosen in a single-selection list; empty for none.
+QString ChosenUser(const QListWidget& list);
+// Chooses the user in the list, when it is listed.
+void ChooseUser(QListWidget& list, const QString& who);
+
+// Asks whether a change of one stored occurrence goes to the rest of its series from the
+// day the occurrence had ("Confirm Change"); true for Yes.
+bool ConfirmRestOfSeries(const QString& series);
 
 // Gives the control its name and returns it.
 template <typename W>

@@ -5,10 +5,27 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "startup/modglobals.h"
 
 #include <QList>
 
 namespace qv::appt {
+
+namespace {
+// How often a series key is drawn anew when a stored row carries it already.
+constexpr int SeriesKeyTries = 20;
+} // namespace
+
+QString NewSeriesBase(adodb::Connection& cn, const QString& code)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString base = GenerateTaskId(gstrCurrentUser);
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?"),
+                                               adodb::LockType::ReadOnly, {base + code});
+        if (rs.fields(0).value().toInt() == 0 || attempt >= SeriesKeyTries)
+            return base;
+    }
+}
 
 void ChangeSeries(const SeriesChange& c)
 {

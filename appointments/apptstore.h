@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace adodb {
+class Connection;
+}
+
 namespace qv::appt {
 
 // A change of the rows of a series (RepeatId), from a day on or all of them.
@@ -23,6 +27,10 @@ struct SeriesChange {
     bool reminders = false;  // each row's alarm: at start less lead, or removed for lead 0
     int lead = 0;
 };
+
+// A new series key base, drawn with the current diary user's name, that no stored row
+// carries with this code yet.
+QString NewSeriesBase(adodb::Connection& cn, const QString& code);
 
 // Writes every changed row in one batch (DTG stamped), then their alarms. A refusal of the
 // back end (another user changed a row meanwhile) is raised before anything is written.

@@ -52,14 +52,11 @@ frmAllDay::frmAllDay(QWidget* parent)
     dtpRepeatStart = named(new vb::DatePicker(this), "dtpRepeatStart");
     lblBegin = appt::Caption(this, QStringLiteral("This appointment will be on"), dtpRepeatStart, "lblBegin");
     lblStart = named(new QLabel(QStringLiteral("and repeats"), this), "lblStart");
-    txtLocation = named(new QLineEdit(this), "txtLocation");
-    txtLocation->setMaxLength(255);
+    txtLocation = appt::LocationBox(this);
     txtDetails = appt::DetailsBox(this, "txtDetails");
-    cmdCreate = named(new QPushButton(QStringLiteral("Save Changes"), this), "cmdCreate");
     cmdRepeat = named(new QPushButton(QStringLiteral("Click Here to Create a Repeating All Day Appointment"), this), "cmdRepeat");
-    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    for (QPushButton* b : {cmdCreate, cmdRepeat, cmdCancel})
-        b->setAutoDefault(false);
+    cmdRepeat->setAutoDefault(false);
+    QHBoxLayout* buttons = appt::ButtonsRow(this, QStringLiteral("Save Changes"), cmdCreate, cmdCancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblBegin, 0, 0);
@@ -72,10 +69,6 @@ frmAllDay::frmAllDay(QWidget* parent)
     grid->addWidget(appt::Caption(this, QStringLiteral("Allocate appointment to user"), lstUser), 0, 1);
     grid->addWidget(lstUser, 1, 1, 6, 1);
     grid->addWidget(cmdRepeat, 7, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCreate);
-    buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 8, 0, 1, 2);
 
     connect(cmdCreate, &QPushButton::clicked, this, &frmAllDay::cmdCreate_Click);
@@ -85,7 +78,7 @@ frmAllDay::frmAllDay(QWidget* parent)
 
 QString frmAllDay::user() const
 {
-    return lstUser->currentItem() && lstUser->currentItem()->isSelected() ? lstUser->currentItem()->text() : QString();
+    return appt::ChosenUser(*lstUser);
 }
 
 void frmAllDay::Activate()
@@ -121,11 +114,8 @@ void frmAllDay::Activate()
         mdatOpenedDate = dtpRepeatStart->date();
         FillDialogUserList(*this, QString());
         // A stored row keeps its own user unless the user chooses another.
-        for (int r = 0; !who.isEmpty() && r < lstUser->count(); ++r)
-            if (lstUser->item(r)->text() == who) {
-                lstUser->setCurrentRow(r);
-                lstUser->item(r)->setSelected(true);
-            }
+        if (!who.isEmpty())
+            appt::ChooseUser(*lstUser, who);
         ApplySchemeToForm(*this);
     } catch (const vb::VbError& e) {
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Form All Day"));
@@ -224,13 +214,7 @@ void frmAllDay::saveStored(int shift)
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     }
-    if (series.isEmpty()
-        || vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series)
-                          + QStringLiteral(". Click Yes to change all\rthese repeating appointments from this day onwards.\r"
-                                           "Any earlier appintments will not be affected.\rClick No to change just this "
-                                           "appointment."),
-                      vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
-            != vb::vbYes)
+    if (series.isEmpty() || !appt::ConfirmRestOfSeries(series))
         return;
     Hourglass busy;
     appt::SeriesChange c;

@@ -1,6 +1,7 @@
 #include "frmmeeting.h"
 
 #include "apptcontrols.h"
+#include "apptstore.h"
 
 #include "customise/colourscheme.h"
 #include "diary/diarypage.h"
@@ -31,11 +32,6 @@
 using namespace qv;
 using appt::named;
 
-namespace {
-// How often a meeting key is drawn anew when a stored row carries it already.
-constexpr int SeriesKeyTries = 20;
-} // namespace
-
 frmMeeting::frmMeeting(QWidget* parent)
     : QDialog(parent)
 {
@@ -47,27 +43,17 @@ frmMeeting::frmMeeting(QWidget* parent)
     lblAllocate = appt::Caption(this, QStringLiteral("Select who you want at the meeting"), lstUser, "lblAllocate(1)");
     dtpMeetingDate = named(new vb::DatePicker(this), "dtpMeetingDate");
     lblStart = named(new QLabel(this), "lblStart");
-    cboStart = named(new vb::TimeCombo(this), "cboStart");
-    cboEnd = named(new vb::TimeCombo(this), "cboEnd");
-    txtLocation = named(new QLineEdit(this), "txtLocation");
-    txtLocation->setMaxLength(255);
+    QHBoxLayout* times = appt::TimesRow(this, cboStart, cboEnd);
+    txtLocation = appt::LocationBox(this);
     txtDetails = appt::DetailsBox(this, "txtDetails");
     fraWarn = appt::WarnFrame(this, "Frame1", QStringLiteral("Set a reminder to warn you ahead of the meeting"), optWarn,
                               &mintWarnMinutes);
-    cmdCreate = named(new QPushButton(QStringLiteral("Save Changes"), this), "cmdCreate");
-    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    cmdCreate->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = appt::ButtonsRow(this, QStringLiteral("Save Changes"), cmdCreate, cmdCancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(appt::Caption(this, QStringLiteral("This meeting will be on"), dtpMeetingDate), 0, 0);
     grid->addWidget(dtpMeetingDate, 1, 0);
     grid->addWidget(lblStart, 2, 0);
-    auto* times = new QHBoxLayout;
-    times->addWidget(appt::Caption(this, QStringLiteral("Starting at:"), cboStart));
-    times->addWidget(cboStart);
-    times->addWidget(appt::Caption(this, QStringLiteral("Ending at:"), cboEnd));
-    times->addWidget(cboEnd);
     grid->addLayout(times, 3, 0);
     grid->addWidget(appt::Caption(this, QStringLiteral("Location"), txtLocation), 4, 0);
     grid->addWidget(txtLocation, 5, 0);
@@ -76,10 +62,6 @@ frmMeeting::frmMeeting(QWidget* parent)
     grid->addWidget(lblAllocate, 0, 1);
     grid->addWidget(lstUser, 1, 1, 5, 1);
     grid->addWidget(fraWarn, 6, 1, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCreate);
-    buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 8, 0, 1, 2);
 
     connect(cmdCreate, &QPushButton::clicked, this, &frmMeeting::cmdCreate_Click);
@@ -163,11 +145,7 @@ void frmMeeting::cmdCreate_Click()
         accept();
     } catch (const vb::VbError& e) {
         if (e.description().contains(QStringLiteral("locked"))) {
-            vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
-                                      "Unfortunately your changes will have to be discarded. The record\r\n"
-                                      "will now show the other user's changes.  Please examine the details\r\n"
-                                      "then input your changes again, if necessary."),
-                       vb::vbExclamation, QStringLiteral("Editing Conflict"));
+            diary::ShowEditingConflict();
             appt::ReloadDiary();
             reject();
         } else {
@@ -185,13 +163,7 @@ void frmMeeting::createMeeting(int start, int end)
     QString series;
     {
         adodb::Connection cn = diary::Open();
-        for (int attempt = 1;; ++attempt) {
-            series = GenerateTaskId(gstrCurrentUser) + QStringLiteral("-u");
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?"),
-                                                   adodb::LockType::ReadOnly, {series});
-            if (rs.fields(0).value().toInt() == 0 || attempt >= SeriesKeyTries)
-                break;
-        }
+        series = appt::NewSeriesBase(cn, QStringLiteral("-u")) + QStringLiteral("-u");
     }
     const QDate date = dtpMeetingDate->date();
     const int reminder = mintWarnMinutes >= 1 ? start - mintWarnMinutes : 0;

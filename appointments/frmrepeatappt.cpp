@@ -1,6 +1,7 @@
 #include "frmrepeatappt.h"
 
 #include "apptcontrols.h"
+#include "apptstore.h"
 
 #include "customise/colourscheme.h"
 #include "diary/diarypage.h"
@@ -41,11 +42,6 @@ const frmRepeatAppt::Interval frmRepeatAppt::Intervals[9] = {
     {"Every Day", "day", "-d", 1, 0},
 };
 
-namespace {
-// How often a series key is drawn anew when a stored row carries it already.
-constexpr int SeriesKeyTries = 20;
-} // namespace
-
 frmRepeatAppt::frmRepeatAppt(QWidget* parent)
     : QDialog(parent)
 {
@@ -55,11 +51,10 @@ frmRepeatAppt::frmRepeatAppt(QWidget* parent)
 
     lstUser = appt::UserList(this, false);
     dtpRepeatStart = named(new vb::DatePicker(this), "dtpRepeatStart");
-    cboStart = named(new vb::TimeCombo(this), "cboStart");
-    cboEnd = named(new vb::TimeCombo(this), "cboEnd");
+    QHBoxLayout* times = appt::TimesRow(this, cboStart, cboEnd);
     chkAllDay = named(new QCheckBox(QStringLiteral("All Day"), this), "chkAllDay");
-    txtLocation = named(new QLineEdit(this), "txtLocation");
-    txtLocation->setMaxLength(255);
+    times->addWidget(chkAllDay);
+    txtLocation = appt::LocationBox(this);
     txtDetails = appt::DetailsBox(this, "txtDetails");
     fraAlarm = appt::WarnFrame(this, "fraAlarm", QStringLiteral("Set a reminder to warn you ahead of the appointment"), optWarn,
                                &mintWarnMinutes);
@@ -77,20 +72,11 @@ frmRepeatAppt::frmRepeatAppt(QWidget* parent)
     }
     optInterval[8]->setChecked(true);
     dtpRepeatEnd = named(new vb::DatePicker(this), "dtpRepeatEnd");
-    cmdCreate = named(new QPushButton(QStringLiteral("Create Appointments"), this), "cmdCreate");
-    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    cmdCreate->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = appt::ButtonsRow(this, QStringLiteral("Create Appointments"), cmdCreate, cmdCancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(appt::Caption(this, QStringLiteral("This appointment will commence on:"), dtpRepeatStart), 0, 0);
     grid->addWidget(dtpRepeatStart, 1, 0);
-    auto* times = new QHBoxLayout;
-    times->addWidget(appt::Caption(this, QStringLiteral("Starting at:"), cboStart));
-    times->addWidget(cboStart);
-    times->addWidget(appt::Caption(this, QStringLiteral("Ending at:"), cboEnd));
-    times->addWidget(cboEnd);
-    times->addWidget(chkAllDay);
     grid->addLayout(times, 2, 0);
     grid->addWidget(appt::Caption(this, QStringLiteral("Location"), txtLocation), 3, 0);
     grid->addWidget(txtLocation, 4, 0);
@@ -103,10 +89,6 @@ frmRepeatAppt::frmRepeatAppt(QWidget* parent)
     grid->addWidget(appt::Caption(this, QStringLiteral("Allocate appointment to user"), lstUser), 0, 1);
     grid->addWidget(lstUser, 1, 1, 6, 1);
     grid->addWidget(fraAlarm, 7, 1, 3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCreate);
-    buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 10, 0, 1, 2);
 
     vb::OnClick(chkAllDay, this, [this] { chkAllDay_Click(); });
@@ -147,7 +129,7 @@ int frmRepeatAppt::intervalIndex() const
 
 QString frmRepeatAppt::user() const
 {
-    return lstUser->currentItem() && lstUser->currentItem()->isSelected() ? lstUser->currentItem()->text() : QString();
+    return appt::ChosenUser(*lstUser);
 }
 
 void frmRepeatAppt::AdjustEndDate(int index)
@@ -274,13 +256,7 @@ bool frmRepeatAppt::generate()
             }
         }
     }
-    for (int attempt = 1;; ++attempt) {
-        gstrRepeatIdBase = GenerateTaskId(gstrCurrentUser);
-        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?"),
-                                               adodb::LockType::ReadOnly, {gstrRepeatIdBase + gstrRepeatIdSuffix});
-        if (rs.fields(0).value().toInt() == 0 || attempt >= SeriesKeyTries)
-            break;
-    }
+    gstrRepeatIdBase = appt::NewSeriesBase(cn, gstrRepeatIdSuffix);
     for (const QDate& date : dates)
         MakeAppt(cn, intStart, intEnd, date, mintWarnMinutes);
     cn.commitTrans();

@@ -42,29 +42,19 @@ frmSingleAppt::frmSingleAppt(QWidget* parent)
     dtpRepeatStart = named(new vb::DatePicker(this), "dtpRepeatStart");
     Label1 = appt::Caption(this, QStringLiteral("This appointment will be on"), dtpRepeatStart, "Label1");
     lblStart = named(new QLabel(QStringLiteral("and repeats"), this), "lblStart");
-    cboStart = named(new vb::TimeCombo(this), "cboStart");
-    cboEnd = named(new vb::TimeCombo(this), "cboEnd");
-    txtLocation = named(new QLineEdit(this), "txtLocation");
-    txtLocation->setMaxLength(255);
+    QHBoxLayout* times = appt::TimesRow(this, cboStart, cboEnd);
+    txtLocation = appt::LocationBox(this);
     txtDetails = appt::DetailsBox(this, "txtDetails");
     lstUser = appt::UserList(this, false);
     lblAllocate = appt::Caption(this, QStringLiteral("Allocate appointment to user"), lstUser, "lblAllocate");
     Frame1 = appt::WarnFrame(this, "Frame1", QStringLiteral("Set a reminder to warn you ahead of the appointment"), optWarn,
                              &mintWarnMinutes);
-    cmdCreate = named(new QPushButton(QStringLiteral("Save Changes"), this), "cmdCreate");
-    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    cmdCreate->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = appt::ButtonsRow(this, QStringLiteral("Save Changes"), cmdCreate, cmdCancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(dtpRepeatStart, 1, 0, 1, 2);
     grid->addWidget(lblStart, 2, 0, 1, 2);
-    auto* times = new QHBoxLayout;
-    times->addWidget(appt::Caption(this, QStringLiteral("Starting at:"), cboStart));
-    times->addWidget(cboStart);
-    times->addWidget(appt::Caption(this, QStringLiteral("Ending at:"), cboEnd));
-    times->addWidget(cboEnd);
     grid->addLayout(times, 3, 0, 1, 2);
     grid->addWidget(appt::Caption(this, QStringLiteral("Location"), txtLocation), 4, 0);
     grid->addWidget(txtLocation, 5, 0, 1, 2);
@@ -73,10 +63,6 @@ frmSingleAppt::frmSingleAppt(QWidget* parent)
     grid->addWidget(lblAllocate, 0, 2);
     grid->addWidget(lstUser, 1, 2, 5, 1);
     grid->addWidget(Frame1, 6, 2, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCreate);
-    buttons->addWidget(cmdCancel);
     grid->addLayout(buttons, 8, 0, 1, 3);
 
     connect(cmdCreate, &QPushButton::clicked, this, &frmSingleAppt::cmdCreate_Click);
@@ -99,7 +85,7 @@ void frmSingleAppt::FillTimes(QComboBox& list, int intCount, int& intSelectTime)
 
 QString frmSingleAppt::user() const
 {
-    return lstUser->currentItem() && lstUser->currentItem()->isSelected() ? lstUser->currentItem()->text() : QString();
+    return appt::ChosenUser(*lstUser);
 }
 
 void frmSingleAppt::selectLead(int difference)
@@ -175,12 +161,7 @@ void frmSingleAppt::Activate()
                         rs.fields(QStringLiteral("Detail")).value().toString(),
                         rs.fields(QStringLiteral("RepeatId")).value().toString());
             // The row keeps its own user unless the user chooses another.
-            const QString who = rs.fields(QStringLiteral("Who")).value().toString();
-            for (int r = 0; r < lstUser->count(); ++r)
-                if (lstUser->item(r)->text() == who) {
-                    lstUser->setCurrentRow(r);
-                    lstUser->item(r)->setSelected(true);
-                }
+            appt::ChooseUser(*lstUser, rs.fields(QStringLiteral("Who")).value().toString());
             rs.close();
             rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"), adodb::LockType::ReadOnly,
                                   {Tag});
@@ -194,14 +175,23 @@ void frmSingleAppt::Activate()
     }
 }
 
-bool frmSingleAppt::askSeries(const QString& series)
+// The change of the rest of a series, from the day the opened occurrence had on.
+void frmSingleAppt::changeSeries(const QString& series, const QString& skipKey, int shift, int start, int end)
 {
-    return vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series)
-                          + QStringLiteral(". Click Yes to change all\rthese repeating appointments from this day onwards.\r"
-                                           "Any earlier appintments will not be affected.\rClick No to change just this "
-                                           "appointment."),
-                      vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
-        == vb::vbYes;
+    Hourglass busy;
+    appt::SeriesChange c;
+    c.series = series;
+    c.from = mdatOpenedDate;
+    c.skipKey = skipKey;
+    c.shift = shift;
+    c.detail = txtDetails->toPlainText();
+    c.location = txtLocation->text();
+    c.who = user();
+    c.start = start;
+    c.end = end;
+    c.reminders = true;
+    c.lead = mintWarnMinutes;
+    appt::ChangeSeries(c);
 }
 
 void frmSingleAppt::cmdCreate_Click()
@@ -246,20 +236,8 @@ bool frmSingleAppt::saveItem(int start, int end)
     const QString key = view.ItemKey(i);
     const QString series = view.ItemSeriesKey(i);
     const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
-    if (!series.isEmpty() && askSeries(series)) {
-        Hourglass busy;
-        appt::SeriesChange c;
-        c.series = series;
-        c.from = mdatOpenedDate;
-        c.shift = shift;
-        c.detail = txtDetails->toPlainText();
-        c.location = txtLocation->text();
-        c.who = user();
-        c.start = start;
-        c.end = end;
-        c.reminders = true;
-        c.lead = mintWarnMinutes;
-        appt::ChangeSeries(c);
+    if (!series.isEmpty() && appt::ConfirmRestOfSeries(series)) {
+        changeSeries(series, QString(), shift, start, end);
         return true;
     }
     Hourglass busy;
@@ -308,22 +286,8 @@ bool frmSingleAppt::saveStored(int start, int end)
         CreateNewReminder(Tag, start - mintWarnMinutes, date, who);
     else
         DeleteAlarm(Tag);
-    if (!series.isEmpty() && askSeries(series)) {
-        Hourglass busy;
-        appt::SeriesChange c;
-        c.series = series;
-        c.from = mdatOpenedDate;
-        c.skipKey = Tag;
-        c.shift = shift;
-        c.detail = txtDetails->toPlainText();
-        c.location = txtLocation->text();
-        c.who = who;
-        c.start = start;
-        c.end = end;
-        c.reminders = true;
-        c.lead = mintWarnMinutes;
-        appt::ChangeSeries(c);
-    }
+    if (!series.isEmpty() && appt::ConfirmRestOfSeries(series))
+        changeSeries(series, Tag, shift, start, end);
     glngApptContactId = 0;
     return true;
 }

@@ -57,7 +57,7 @@ private:
     bool saveNew(int start, int end);
     bool saveItem(int start, int end);
     bool saveStored(int start, int end);
-    bool askSeries(const QString& series);
+    void changeSeries(const QString& series, const QString& skipKey, int shift, int start, int end);
     QString user() const;
 
     int mintWarnMinutes = 0;

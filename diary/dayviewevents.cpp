@@ -215,11 +215,7 @@ void ctAppt_AppChanged(int index, const QString& key, int start, int end, int co
         rebuild();
     } catch (const vb::VbError& e) {
         if (e.description().contains(QStringLiteral("locked"))) {
-            vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
-                                      "Unfortunately your changes will have to be discarded. The record\r\n"
-                                      "will now show the other user's changes.  Please examine the details\r\n"
-                                      "then input your changes again, if necessary."),
-                       vb::vbExclamation, QStringLiteral("Editing Conflict"));
+            ShowEditingConflict();
             rebuild();
         } else {
             vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));

@@ -62,6 +62,8 @@ bool IsDuplicate(const vb::VbError& e);
 QString NumberAndDescription(const vb::VbError& e);
 // The box of a read-only data file ("Error Saving to Data File").
 void ShowReadOnlyBox();
+// The box of a change that met another user's lock ("Editing Conflict").
+void ShowEditingConflict();
 // The box of a failed appointment write: the read-only box, or "Error Saving Appointments".
 void ReportSaveError(const vb::VbError& e);
 

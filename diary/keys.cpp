@@ -134,6 +134,15 @@ void ReportSaveError(const vb::VbError& e)
         vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
 }
 
+void ShowEditingConflict()
+{
+    vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
+                              "Unfortunately your changes will have to be discarded. The record\r\n"
+                              "will now show the other user's changes.  Please examine the details\r\n"
+                              "then input your changes again, if necessary."),
+               vb::vbExclamation, QStringLiteral("Editing Conflict"));
+}
+
 void ShowReadOnlyBox()
 {
     vb::MsgBox(QStringLiteral("You do not appear to have read and write permissions to access the folder where the ")
