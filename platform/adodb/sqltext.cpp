@@ -1,7 +1,5 @@
 #include "sqltext.h"
 
-#include <QHash>
-
 namespace adodb::sqltext {
 
 namespace {
@@ -296,9 +294,7 @@ std::optional<SimpleSelect> parseSimpleSelect(const QString& sql)
     return s;
 }
 
-namespace {
-
-StatementKind readStatementKind(const QString& sql)
+StatementKind statementKind(const QString& sql)
 {
     // Only the first word counts: it is read without tokenizing the whole text, as every
     // statement the program runs asks this.
@@ -328,23 +324,6 @@ StatementKind readStatementKind(const QString& sql)
     if (is("CREATE") || is("ALTER") || is("DROP") || is("RENAME") || is("TRUNCATE"))
         return StatementKind::Ddl;
     return StatementKind::Other;
-}
-
-} // namespace
-
-StatementKind statementKind(const QString& sql)
-{
-    // The program runs the same few statements again and again (a series of rows, a batch):
-    // each text is read once.
-    thread_local QHash<QString, StatementKind> known;
-    const auto it = known.constFind(sql);
-    if (it != known.constEnd())
-        return *it;
-    if (known.size() >= 512)
-        known.clear();
-    const StatementKind kind = readStatementKind(sql);
-    known.insert(sql, kind);
-    return kind;
 }
 
 QString statementTable(const QString& sql)
