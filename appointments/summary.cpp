@@ -18,7 +18,7 @@ namespace qv {
 using namespace sidelists;
 
 namespace {
-// The cells of the summary lists stand in from the left edge.
+// The cells of the summary lists are indented from the left edge.
 const QString Indent = QStringLiteral("    ");
 } // namespace
 

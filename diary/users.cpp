@@ -13,7 +13,6 @@
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/weekcalendar.h"
-#include "records/standins.h"
 #include "startup/driveandfile.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"

@@ -134,13 +134,13 @@ public:
     QString RecordSource() const { return m_recordSource; }
     void setRecordSource(const QString& sql) { m_recordSource = sql; }
 
-    // How the control opens its connection. By default the connection string is opened as
-    // it stands; a server's password is never part of the string, so the program hands in
+    // How the control opens its connection. By default the connection string is opened
+    // unchanged; a server's password is never part of the string, so the program hands in
     // the opener that supplies it.
     using Opener = std::function<void(adodb::Connection&, const QString& connectionString)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
-    // Reads the record source again into a new record set, standing on its first row;
+    // Reads the record source again into a new record set, positioned on its first row;
     // pending edits of the current row are dropped. The connection is opened again only
     // when the connection string changed. A failure is reported through Error (a record
     // source the back end cannot run as QueryFailed) and then raised to the caller.

@@ -13,7 +13,6 @@
 
 #include "mainwindow/contactcommands.h"
 #include "records/contacts.h"
-#include "records/standins.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 // values, the company and individual layouts, the contacts' extra rows, the address block
 // for the clipboard, the lookup lists and the one-shot refresh timer.
 #include "companyrecord.h"
+#include "records/lookupeditors.h"
 #include "recordwindow.h"
 
 #include "platform/boundcontrols.h"

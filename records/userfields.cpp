@@ -3,6 +3,7 @@
 // check of date fields; the button that opens the user-field editor; and the layout of the
 // record page for an empty company list.
 #include "companyrecord.h"
+#include "records/lookupeditors.h"
 #include "recordwindow.h"
 
 #include "datamodel/schema.h"
