@@ -14,6 +14,7 @@
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "startup/links.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
 
@@ -392,10 +393,11 @@ frmDeleteMailShotOptions::frmDeleteMailShotOptions(QWidget* parent) : QDialog(pa
     const vb::GridList& list = *main().ctMailShots;
     const int row = list.SelectedRow();
     const QString subject = row < 0 ? QString() : list.CellText(row, 2);
+    const QString campaign = row < 0 ? QString() : campaignOf(list.RowData(row));
     const QString ms = gstrTermMailShot.toLower();
     const QString all = QStringLiteral(" for all ") + gstrTermRecords.toLower() + QStringLiteral(" or delete other ")
         + gstrTermMailShots.toLower() + QStringLiteral(" for all ") + gstrTermRecords.toLower();
-    if (subject.contains(QLatin1Char('\\'))) {
+    if (IsMailShotFileLink(subject, campaign)) {
         optSingle->setText(QStringLiteral("Delete this link to the listed file. This only deletes the link, not the file"));
         optAll->setText(QStringLiteral("This is a ") + ms + QStringLiteral(". Delete this ") + ms + all);
     } else {
@@ -463,7 +465,7 @@ frmDeleteMailShots::frmDeleteMailShots(QWidget* parent) : QDialog(parent)
     adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM MailCampaign ORDER BY MailDate DESC"), adodb::LockType::ReadOnly);
     for (; !rs.eof(); rs.moveNext()) {
         const QString subject = rs.fields(QStringLiteral("Subject")).value().toString();
-        if (subject.contains(QLatin1Char('\\')))
+        if (IsMailShotFileLink(subject, rs.fields(QStringLiteral("CampaignId")).value().toString()))
             continue;
         const QVariant date = rs.fields(QStringLiteral("MailDate")).value();
         const int row = ctDeleteMail->AddRow((date.isNull() ? QString() : LongDateText(dateOf(date))) + QLatin1Char(';') + subject);

@@ -141,8 +141,12 @@ void mnuOpenMailShotFile()
         return;
     }
     // The subject is a path stored in the shared data: it is opened as a document, and a
-    // program is never started from it.
-    OpenDocument(w.ctMailShots->CellText(row, 2));
+    // program is never started from it. A subject that is no link (a campaign's
+    // "Spring/Summer") is never looked for as a file: it gets the named-mail-shot answer.
+    const QString subject = w.ctMailShots->CellText(row, 2);
+    const QString data = w.ctMailShots->RowData(row);
+    const QString campaign = data.left(data.indexOf(QLatin1String("#@#@#")));
+    OpenDocument(IsMailShotFileLink(subject, campaign) ? subject : QString());
 }
 
 void undoRecord()

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
 #include "platform/vberror.h"
+#include "startup/links.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
@@ -375,11 +376,12 @@ void frmSearchMail::PopulateList()
 {
     adodb::Connection cn;
     OpenDataConnection(cn);
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Subject FROM MailCampaign ORDER BY Subject"), adodb::LockType::ReadOnly);
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Subject, CampaignId FROM MailCampaign ORDER BY Subject"), adodb::LockType::ReadOnly);
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant subject = rs.fields(QStringLiteral("Subject")).value();
         // A document path is not offered.
-        if (!subject.isNull() && !subject.toString().contains(QLatin1Char('\\')))
+        if (!subject.isNull()
+            && !IsMailShotFileLink(subject.toString(), rs.fields(QStringLiteral("CampaignId")).value().toString()))
             cboSubject->addItem(subject.toString());
     }
 }

@@ -98,4 +98,11 @@ void OpenDocument(const QString& path, QWidget*)
         reportNotADocument();
 }
 
+bool IsMailShotFileLink(const QString& subject, const QString& campaignId)
+{
+    if (subject.contains(QLatin1Char('\\')))
+        return true;
+    return campaignId.endsWith(QLatin1String("-f")) && subject.startsWith(QLatin1Char('/'));
+}
+
 } // namespace qv

@@ -20,4 +20,11 @@ void GoToWebsite(const QString& address);
 // `window` is accepted for the callers' sake and not used.
 void OpenDocument(const QString& path, QWidget* window = nullptr);
 
+// Whether a mail shot's subject is a link to a document rather than the mail shot's own
+// details: a subject holding "\" (the links recorded on Windows), or the absolute path
+// ("/" first) of a single mail shot, whose key ends in "-f", as the file dialog of the
+// single mail-shot dialog records it. A campaign's subject is never a path of this system,
+// so "Spring/Summer", or even "/Spring", typed in the campaign dialog stays a subject.
+bool IsMailShotFileLink(const QString& subject, const QString& campaignId);
+
 } // namespace qv

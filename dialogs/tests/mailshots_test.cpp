@@ -249,6 +249,56 @@ TEST_F(MailShots, DeletingForOneCompanyLeavesTheMailingAndForAllRemovesIt)
     EXPECT_EQ(count("SELECT * FROM MailCampaign WHERE CampaignId = 'C1'"), 0);
 }
 
+TEST_F(MailShots, AFileChosenHereIsALinkAndACampaignSubjectWithASlashIsNot)
+{
+    frmCompanies& w = start();
+    struct Case {
+        QString key, subject;
+        bool link;
+    };
+    const QList<Case> cases{
+        {"Ann1-f", "/home/ann/letter.txt", true},   // chosen through the file dialog
+        {"Ann2-f", "C:\\docs\\x.doc", true},        // recorded on Windows
+        {"Ann3-f", "Thank-you letter", false},
+        {"C1", "Spring/Summer", false},
+        {"C2", "/Spring", false},                 // a campaign's subject is never a path
+    };
+    long mailId = 1;
+    for (const Case& c : cases) {
+        campaign(c.key, {2026, 1, 5}, c.subject);
+        detail(mailId++, company, c.key);
+    }
+    qv::ShowMailingData();
+    vb::GridList& list = *w.ctMailShots;
+    ASSERT_EQ(list.RowCount(), cases.size());
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const QString subject = list.CellText(row, 2);
+        const Case& c = *std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.subject == subject; });
+        SCOPED_TRACE(subject.toStdString());
+        list.setSelectedRow(row);
+        ModalScript dialogs;
+        dialogs.expect("frmDeleteMailShotOptions", [&](QDialog& d) {
+            EXPECT_EQ(child<QRadioButton>(d, "optSingle")->text(),
+                      c.link ? "Delete this link to the listed file. This only deletes the link, not the file"
+                             : "Delete this mail shot for this record only");
+            child<QPushButton>(d, "cmdCancel")->click();
+        });
+        qv::ShowDeleteMailShotOptions();
+    }
+    // The list of every mailing offers the mail shots, never the links.
+    ModalScript dialogs;
+    dialogs.expect("frmDeleteMailShots", [&](QDialog& d) {
+        auto* all = child<vb::GridList>(d, "ctDeleteMail");
+        QStringList offered;
+        for (int row = 0; row < all->RowCount(); ++row)
+            offered << all->CellText(row, 2);
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{"/Spring", "Spring/Summer", "Thank-you letter"}));
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowDeleteMailShots();
+}
+
 using MailNumbersOnServer = DialogBackendTest;
 
 TEST_P(MailNumbersOnServer, TwoSessionsRecordingAtOnceGetDistinctNumbers)

@@ -298,15 +298,18 @@ TEST_F(Menus, OpenFileOpensTheSelectedMailShotsDocumentAndNeverRunsAProgram)
         EXPECT_EQ(boxes.last().prompt, "There is nothing selected to open");
         EXPECT_EQ(boxes.last().title, "Open File");
     }
+    // A single mail shot's path is a link; the same path as a campaign's subject is not.
+    for (const QString key : {"Ann1-f", "C1"})
     for (const QString& path : {program, document}) {
-        SCOPED_TRACE(path.toStdString());
+        SCOPED_TRACE((key + " " + path).toStdString());
         w.ctMailShots->ClearRows();
         const int row = w.ctMailShots->AddRow("01/02/2024;" + path);
+        w.ctMailShots->setRowData(row, key + "#@#@#3");
         w.ctMailShots->setSelectedRow(row);
         LaunchScript launches;
         MsgBoxScript boxes;
         qv::RunMenuChoice("miBOpenFile", 3);
-        if (path == program) {
+        if (path == program || key == "C1") {
             EXPECT_EQ(launches.count(), 0);
             ASSERT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.last().title, "Error Opening Document");

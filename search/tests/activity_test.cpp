@@ -67,12 +67,16 @@ TEST_F(Activity, CaptionsComeFromTheTerms)
         EXPECT_EQ(s.cboWho->currentIndex(), -1);
         s.cmdCancel->click();
     });
+    // A file chosen for a single mail shot is a link; a campaign's subject with a "/" is not.
+    for (const auto& [key, subject] : {std::pair{"Ann9-f", "/home/ann/letter.txt"}, std::pair{"C9", "Spring/Summer"}})
+        exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, ?, ?)", {key, subject, QDate(2026, 3, 2)});
     search<qv::frmSearchMail>(w, 3, "frmSearchMail", [](qv::frmSearchMail& s) {
         EXPECT_EQ(s.windowTitle(), "Search Mail Shots");
         EXPECT_EQ(s.cmdNever->text(), "Find records that have never had a ");
-        // The stored subjects, less the document path.
-        EXPECT_EQ(s.cboSubject->count(), 1);
+        // The stored subjects, less the document paths.
+        ASSERT_EQ(s.cboSubject->count(), 2);
         EXPECT_EQ(s.cboSubject->itemText(0), "Spring offer");
+        EXPECT_EQ(s.cboSubject->itemText(1), "Spring/Summer");
         QTest::keyClick(&s, Qt::Key_Escape);
         EXPECT_FALSE(s.isVisible());
     });
