@@ -320,7 +320,7 @@ void frmImportList::PromptFieldHeadings()
 
 QStringList frmImportList::importLines() const
 {
-    QStringList lines = vb::ReadAnsiLines(mstrImportFile);
+    QStringList lines = vb::ReadTextLines(mstrImportFile);
     if (chkHeadings->isChecked() && !lines.isEmpty())
         lines.removeFirst();
     return lines;

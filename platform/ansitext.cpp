@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace vb {
 
@@ -99,7 +100,9 @@ void AnsiTextFile::commit()
         throw FileError(m_file.error() == QFileDevice::ResourceError ? fileerr::DiskFull : fileerr::DeviceIO);
 }
 
-QStringList ReadAnsiLines(const QString& path)
+namespace {
+
+QByteArray readWhole(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -109,7 +112,13 @@ QStringList ReadAnsiLines(const QString& path)
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         throw FileError(fileerr::PathFileAccess);
-    const QByteArray all = file.readAll();
+    return file.readAll();
+}
+
+// A line ends in CR LF or in LF alone; a last line without either still counts.
+template <typename Text, typename Decode>
+QStringList splitLines(const Text& all, Decode decode)
+{
     QStringList lines;
     qsizetype start = 0;
     while (start < all.size()) {
@@ -119,10 +128,42 @@ QStringList ReadAnsiLines(const QString& path)
         qsizetype stop = end;
         if (stop > start && all[stop - 1] == '\r' && end < all.size())
             --stop;
-        lines.append(FromAnsi(all.mid(start, stop - start)));
+        lines.append(decode(all.mid(start, stop - start)));
         start = end + 1;
     }
     return lines;
+}
+
+} // namespace
+
+QStringList ReadAnsiLines(const QString& path)
+{
+    return splitLines(readWhole(path), [](const QByteArray& b) { return FromAnsi(b); });
+}
+
+QString FromTextFileBytes(const QByteArray& bytes)
+{
+    static const QByteArray Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(Mark))
+        return QString::fromUtf8(bytes.mid(Mark.size()));
+    bool ascii = true;
+    for (char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return FromAnsi(bytes);
+}
+
+QStringList ReadTextLines(const QString& path)
+{
+    return splitLines(FromTextFileBytes(readWhole(path)), [](const QString& s) { return s; });
 }
 
 } // namespace vb

@@ -52,4 +52,12 @@ private:
 // either still counts. A missing file raises 53, a missing folder 76, an unreadable file 75.
 QStringList ReadAnsiLines(const QString& path);
 
+// The text of a file that another program may have written in UTF-8: bytes that begin with
+// the UTF-8 byte-order mark (which is dropped), or that are valid UTF-8 holding characters
+// past ASCII, are read as UTF-8; anything else in the Western code page.
+QString FromTextFileBytes(const QByteArray& bytes);
+
+// ReadAnsiLines for such a file.
+QStringList ReadTextLines(const QString& path);
+
 } // namespace vb

@@ -156,6 +156,37 @@ TEST_P(Import, TheSwappedMappingIsWhatIsStoredAndTheHeadingLineIsSkippedWhenTick
     EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE MainContact <> 0"), 0);
 }
 
+TEST_P(Import, AFileInUtf8IsReadAsUtf8AndAnyOtherInTheWesternCodePage)
+{
+    const QString line = QString::fromUtf8("Ms\tZoë\tMüller\t\t\tUtf Café €5");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + line.toUtf8() + "\r\n"},
+        {"UTF-8 without a mark", line.toUtf8() + "\n"},
+        {"Western code page", vb::ToAnsi(line) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM CompanyContacts");
+        exec("DELETE FROM Company");
+        const QString path = tmp.filePath(QString("enc%1.txt").arg(++files));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        auto w = open(path);
+        ASSERT_EQ(w->preview->rowCount(), 1);
+        EXPECT_EQ(w->preview->CellText(0, 1), "Ms");   // no mark before the first value
+        continueImport(*w);
+        EXPECT_EQ(values("SELECT Company FROM Company"), QStringList{QString::fromUtf8("Utf Café €5")});
+        EXPECT_EQ(values("SELECT FirstName FROM CompanyContacts"), QStringList{QString::fromUtf8("Zoë")});
+        EXPECT_EQ(values("SELECT LastName FROM CompanyContacts"), QStringList{QString::fromUtf8("Müller")});
+    }
+}
+
 TEST_P(Import, TheContactTestLooksAtTheFirstFiveValuesOfTheLine)
 {
     // Line: company only; e-mail only; three values; a company name in the second place
