@@ -98,11 +98,17 @@ bool flagSet(const QVariant& v)
     return !v.isNull() && v.toLongLong() != 0;
 }
 
+// Each line break (CR LF, a lone LF or a lone CR) as one blank.
+QString breaksAsBlanks(QString text)
+{
+    return text.replace(CrLf, QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
 QString oneLine(const QVariant& v)
 {
     if (v.isNull())
         return QString();
-    return vb::FormatFieldValue(v).replace(CrLf, QStringLiteral(" "));
+    return breaksAsBlanks(vb::FormatFieldValue(v));
 }
 
 // The value of a column as the workbook takes it; the text file writes its text form.
@@ -118,10 +124,13 @@ QVariant cellValue(const Column& c, const QVariant& v)
     return v;
 }
 
+// A field of the text file: no value may split its line or shift the fields after it, so
+// every line break and tab in any column becomes a blank.
 QString textValue(const Column& c, const QVariant& v)
 {
     const QVariant cell = cellValue(c, v);
-    return cell.typeId() == QMetaType::QString ? cell.toString() : vb::FormatFieldValue(cell);
+    QString text = cell.typeId() == QMetaType::QString ? cell.toString() : vb::FormatFieldValue(cell);
+    return breaksAsBlanks(std::move(text)).replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
 // The rows of the export, each column's field found once.
@@ -323,7 +332,10 @@ void MakeTabFile(bool blnExcel)
         errorEnd();   // said already; the export stands, no mail shot row was recorded
     } catch (const vb::VbError& e) {
         errorEnd();
-        if (e.number() == vb::fileerr::PathNotFound || e.number() == vb::workbookerr::Refused)
+        if (e.number() == vb::workbookerr::Refused)
+            // The workbook says what it could not do: the user is not left to guess.
+            cancelled(QStringLiteral("Export Cancelled") + CrLf + CrLf + e.description());
+        else if (e.number() == vb::fileerr::PathNotFound)
             cancelled(QStringLiteral("Export Cancelled"));
         else
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,

@@ -18,6 +18,24 @@ namespace vb {
 
 using adodb::EditMode;
 
+namespace {
+
+// A memo box's lines are stored ended by CR LF, as the rest of the data (notes brought over
+// from earlier versions) has them, and shown ended by LF, as the box keeps them; a lone CR
+// stored by another program is shown as a line break too.
+QString storedLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString shownLines(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+} // namespace
+
 struct DataControl::Binding {
     enum Kind { Line, Memo, Check, Combo };
 
@@ -39,7 +57,7 @@ struct DataControl::Binding {
             return state == Qt::PartiallyChecked ? QVariant() : QVariant(state == Qt::Checked ? -1 : 0);
         }
         case Line: text = static_cast<QLineEdit*>(box)->text(); break;
-        case Memo: text = static_cast<QTextEdit*>(box)->toPlainText(); break;
+        case Memo: text = storedLines(static_cast<QTextEdit*>(box)->toPlainText()); break;
         case Combo: text = static_cast<QComboBox*>(box)->currentText(); break;
         }
         if (text.isEmpty())
@@ -81,8 +99,9 @@ struct DataControl::Binding {
         }
         case Memo: {
             auto* memo = static_cast<QTextEdit*>(box);
-            if (memo->document()->isModified() || memo->toPlainText() != text)
-                memo->setPlainText(text);
+            const QString shown = shownLines(text);
+            if (memo->document()->isModified() || memo->toPlainText() != shown)
+                memo->setPlainText(shown);
             break;
         }
         case Check:

@@ -19,6 +19,9 @@ VbError refused(const QString& what)
     return VbError(workbookerr::Refused, QStringLiteral("The workbook could not be written: ") + what);
 }
 
+// The most characters a cell takes.
+constexpr qsizetype CellLimit = 32767;
+
 lxw_datetime toLxw(const QDateTime& dt)
 {
     const QDate d = dt.date();
@@ -112,9 +115,16 @@ void Workbook::write(int row, int column, const QVariant& value)
         e = worksheet_write_number(d->sheet, r, c, value.toDouble(), format);
         break;
     default: {
-        const QString text = value.toString();
+        QString text = value.toString();
         if (text.isEmpty())
             return;
+        // A cell holds at most 32,767 characters: a longer text (a long note) is cut there
+        // rather than refused, so that one value never stops the whole workbook.
+        if (text.size() > CellLimit) {
+            const QList<uint> characters = text.toUcs4();
+            if (characters.size() > CellLimit)
+                text = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), CellLimit);
+        }
         e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), format);
     }
     }

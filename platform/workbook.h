@@ -26,7 +26,8 @@ public:
 
     // Gives a whole column (1-based) a number format; set before the column's dates are written.
     void setColumnFormat(int column, const QString& numberFormat);
-    // Writes a cell (row and column 1-based); rows are written in order.
+    // Writes a cell (row and column 1-based); rows are written in order. A text longer than
+    // a cell holds (32,767 characters) is cut to that length.
     void write(int row, int column, const QVariant& value);
     // Writes the file and puts it in the target's place.
     void close();

@@ -16,6 +16,8 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include "diary/isformloaded.h"
 #include <QProgressBar>
@@ -42,6 +44,19 @@ inline QByteArray zipEntry(const QString& path, const char* name)
     }
     zip_close(za);
     return out;
+}
+
+// Runs a program of the system's Python, the one Debian's readers (python3-openpyxl) serve,
+// with its arguments; its standard output.
+inline QByteArray runPython(const QString& program, const QStringList& args)
+{
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    QProcess p;
+    p.start(python, QStringList{"-c", program} + args);
+    const bool done = p.waitForFinished(120000);
+    EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
 }
 
 class ExchangeEnv : public CustomiseEnv {

@@ -6,6 +6,8 @@
 #include "platform/ansitext.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QRegularExpression>
 #include <zip.h>
@@ -176,6 +178,76 @@ TEST_P(Export, TheWorkbookHoldsTypedCellsAndLongDateColumns)
     EXPECT_FALSE(sheet.contains("<row r=\"6\""));
 }
 
+TEST_P(Export, NoLineBreakOrTabInAnyFieldSplitsARecordOrShiftsItsFields)
+{
+    addUserField("Region", false, 1);
+    const long lines = addCompany("Lines", {{"Reference", "L1"}, {"Notes", "first\nsecond"}, {"Address1", "1 High St\r\nFlat 2"},
+                                            {"Region", "North\rEast"}, {"Town", "Leeds\tWest"}});
+    addContact(lines, {{"FirstName", "Ann"}, {"MainContact", -1}, {"NextCallComment", "ring\r\nback\tsoon"}});
+    addCompany("Tabs", {{"Reference", "T1"}, {"Notes", "a\tb\r\nc\rd\n\ne"}});
+    addCompany("Plain", {{"Reference", "P1"}});
+    frmCompanies::instance();
+    const QString path = target("lines.txt");
+    runExport(path, false);
+    // Read back by a reader we did not write: tab-delimited, the Western code page, no quoting.
+    const QByteArray json = runPython(
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+        "    print(json.dumps(list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))))\n",
+        {path});
+    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    ASSERT_EQ(rows.size(), 4) << json.toStdString();   // the headings and one line per company
+    const QStringList headings = headingLine({"Region"}).split(Tab);
+    QMap<QString, QStringList> byReference;
+    for (const QJsonValue& row : rows) {
+        QStringList fields;
+        for (const QJsonValue& f : row.toArray())
+            fields << f.toString();
+        EXPECT_EQ(fields.size(), headings.size()) << fields.join('|').toStdString();
+        byReference.insert(fields.value(headings.indexOf("Reference")), fields);
+    }
+    const QStringList l = byReference.value("L1");
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l[headings.indexOf("Notes")], "first second");
+    EXPECT_EQ(l[headings.indexOf("Address1")], "1 High St Flat 2");
+    EXPECT_EQ(l[headings.indexOf("Region")], "North East");
+    EXPECT_EQ(l[headings.indexOf("Town/City")], "Leeds West");
+    EXPECT_EQ(l[headings.indexOf("NextCallComment")], "ring back soon");
+    EXPECT_EQ(byReference.value("T1").value(headings.indexOf("Notes")), "a b c d  e");
+}
+
+TEST_P(Export, ANoteLongerThanACellIsCutToTheCellsLimitAndTheWorkbookIsWritten)
+{
+    const QString note = QString("x").repeated(40000);
+    addCompany("Long", {{"Reference", "L1"}, {"Notes", note}});
+    addCompany("After", {{"Reference", "A2"}, {"Notes", QString::fromUtf8("short é")}});
+    frmCompanies::instance();
+    const QString path = target("long.xlsx");
+    runExport(path, true);
+    EXPECT_EQ(endLabel, "Data exported to " + path);
+    EXPECT_FALSE(titles(boxes->shown()).contains("Quorvia")) << titles(boxes->shown()).join('|').toStdString();
+    // The archive is sound, and a reader we did not write finds every row, the long note cut.
+    QProcess unzip;
+    unzip.start("unzip", {"-t", path});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    const QByteArray json = runPython(
+        "import json, sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(json.dumps([[c.value if isinstance(c.value, (str, int, float)) or c.value is None else str(c.value)"
+        " for c in r] for r in ws.iter_rows()]))\n",
+        {path});
+    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    ASSERT_EQ(rows.size(), 3);
+    const QStringList headings = headingLine({}, true).split(Tab);
+    QMap<QString, QString> notes;
+    for (const QJsonValue& row : rows)
+        notes.insert(row.toArray().at(headings.indexOf("Reference")).toString(),
+                     row.toArray().at(headings.indexOf("Short Notes")).toString());
+    EXPECT_EQ(notes.value("L1"), QString("x").repeated(32767));
+    EXPECT_EQ(notes.value("A2"), QString::fromUtf8("short é"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Export, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 // ---- The target file and the progress window (the data file only) ---------------------
@@ -266,6 +338,19 @@ TEST_P(ExportFile, TheBarStopsAtTheCompanyCountAndAnEmptyListKeepsAMaximumOfOne)
     EXPECT_EQ(progressMax, 1);
     EXPECT_EQ(progress, 0);
     EXPECT_EQ(vb::FromAnsi(bytes(target("e.txt"))), headingLine({}) + "\r\n");
+}
+
+TEST_P(ExportFile, AWorkbookThatCannotBeWrittenSaysWhy)
+{
+    addExportCompanies(false);
+    frmCompanies::instance();
+    const QString ro = target("ro.xlsx");
+    ASSERT_TRUE(QDir().mkpath(ro));
+    runExport(ro, true, {vb::vbYes}, false);
+    EXPECT_EQ(boxes->last().title, "Quorvia");
+    EXPECT_TRUE(boxes->last().prompt.startsWith("Export Cancelled\r\n\r\nThe workbook could not be written: the file "))
+        << titles(boxes->shown()).join('|').toStdString() << ": " << boxes->last().prompt.toStdString();
+    EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, ExportFile, ::testing::Values(adodb::Backend::File), backendName);

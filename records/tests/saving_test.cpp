@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 
 using namespace qvtest;
 
@@ -45,6 +48,29 @@ TEST_F(Saving, NoChangeWritesNothingAndStampsNothing)
     frmCompanies& w = load();
     EXPECT_TRUE(w.SaveRecordData());
     EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
+}
+
+TEST_F(Saving, NotesTypedOnSeveralLinesAreStoredWithCrLfAsTheRestOfTheData)
+{
+    const long id = addCompany("Acme", "A1", {{"Notes", "Brought over\r\nfrom before"}});
+    const long other = addCompany("Beta", "B1", {{"Notes", "Old\rMac"}});
+    frmCompanies& w = load();
+    goTo(w, id);
+    auto* notes = static_cast<QTextEdit*>(w.txtFields[17]);
+    // A stored CR LF shows as a line break and, untouched, writes nothing.
+    EXPECT_EQ(notes->toPlainText(), "Brought over\nfrom before");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Notes").toString(), "Brought over\r\nfrom before");
+    // Enter typed in the box stores CR LF.
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, "and now");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Notes").toString(), "Brought over\r\nfrom before\r\nand now");
+    // A lone CR another program stored shows as a line break too.
+    goTo(w, other);
+    EXPECT_EQ(notes->toPlainText(), "Old\nMac");
 }
 
 TEST_F(Saving, AValueOfTheWrongTypeIsDroppedAndStopsOnlyTheCommandThatAskedForTheSave)
