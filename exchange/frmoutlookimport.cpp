@@ -131,6 +131,17 @@ void frmOutlookImport::Form_Load()
             unloadSelf();
             return;
         }
+        if (const QStringList& skipped = items->Skipped(); !skipped.isEmpty()) {
+            constexpr int Listed = 10;
+            QStringList lines = skipped.mid(0, Listed);
+            if (skipped.size() > Listed)
+                lines << QStringLiteral("and %1 more").arg(skipped.size() - Listed);
+            vb::MsgBox(QStringLiteral("Some appointments of the calendar file \"%1\" cannot be read and will not be imported:")
+                               .arg(QFileInfo(path).fileName())
+                           + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n"))
+                           + QStringLiteral("\r\n\r\nThe other appointments of the file can be imported."),
+                       vb::vbInformation, QStringLiteral("Import From Outlook"));
+        }
         mCalendarItems = std::move(items);
         const QString crLf = QStringLiteral("\r\n");
         lblImport->setText(QStringLiteral("This will import appointments from Outlook that occur today or later.") + crLf

@@ -22,6 +22,13 @@ constexpr long InvalidFileFormat = 321;
 // for years ends there rather than never.
 constexpr int RuleStepLimit = 200000;
 
+// An event that cannot be read: the file's fault (as damaged() words it) and the event's
+// name for the list of what was left out.
+struct Unreadable {
+    QString fault;
+    QString skipped;
+};
+
 [[noreturn]] void damaged(const QString& path, const QString& fault)
 {
     throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2")
@@ -33,12 +40,74 @@ QString text(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-// Where a time value's wall clock belongs.
+// Where a time value's wall clock belongs. A zone the file defines also carries the
+// system's zone of the same name, if the system knows it, and the first wall-clock time
+// the file's definition covers: before it the system's rules hold, where the file's
+// definition would only stretch its earliest offset back.
 struct Zone {
     enum Kind { Floating, Utc, Ical, Named } kind = Floating;
     icaltimezone* ical = nullptr;
     QTimeZone named;
+    QDateTime icalFrom;
 };
+
+// The system's zone for a TZID: an IANA name, a Windows name, or an IANA name at the end
+// of a longer id ("/mozilla.org/20050126_1/America/New_York").
+QTimeZone systemZone(const QByteArray& id)
+{
+    const QByteArray tzid = id.trimmed();
+    if (tzid.isEmpty())
+        return {};
+    if (QTimeZone::isTimeZoneIdAvailable(tzid))
+        return QTimeZone(tzid);
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
+    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
+        return QTimeZone(windows);
+    for (qsizetype slash = tzid.indexOf('/'); slash >= 0; slash = tzid.indexOf('/', slash + 1)) {
+        const QByteArray tail = tzid.mid(slash + 1);
+        if (tail.contains('/') && QTimeZone::isTimeZoneIdAvailable(tail))
+            return QTimeZone(tail);
+    }
+    return {};
+}
+
+// The earliest onset (DTSTART, a wall-clock time) of the observances of a file's zone.
+QDateTime firstOnset(icaltimezone* tz)
+{
+    QDateTime first;
+    icalcomponent* vtimezone = icaltimezone_get_component(tz);
+    if (!vtimezone)
+        return first;
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        icalproperty* p = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!p)
+            continue;
+        const icaltimetype t = icalproperty_get_dtstart(p);
+        if (icaltime_is_null_time(t))
+            continue;
+        const QDateTime onset(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+        if (onset.isValid() && (!first.isValid() || onset < first))
+            first = onset;
+    }
+    return first;
+}
+
+Zone fileZone(icaltimezone* tz, const char* id)
+{
+    Zone z;
+    z.kind = Zone::Ical;
+    z.ical = tz;
+    z.named = systemZone(QByteArray(id));
+    if (!z.named.isValid())
+        z.named = systemZone(QByteArray(icaltimezone_get_location(tz)));
+    if (z.named.isValid())
+        z.icalFrom = firstOnset(tz);
+    return z;
+}
 
 // The zone of a DATE-TIME property: UTC, the file's VTIMEZONE (as libical resolved it),
 // a zone of the system's database or a Windows zone name, else the wall clock as it stands.
@@ -52,30 +121,21 @@ Zone zoneOf(icalproperty* prop, const icaltimetype& value)
     icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
     if (!param)
         return z;
-    if (value.zone && value.zone != icaltimezone_get_utc_timezone()) {
-        z.kind = Zone::Ical;
-        z.ical = const_cast<icaltimezone*>(value.zone);
-        return z;
-    }
+    const char* id = icalparameter_get_tzid(param);
+    if (value.zone && value.zone != icaltimezone_get_utc_timezone())
+        return fileZone(const_cast<icaltimezone*>(value.zone), id);
     if (value.zone) {
         z.kind = Zone::Utc;
         return z;
     }
-    const char* id = icalparameter_get_tzid(param);
     if (!id)
         return z;
     // A zone the file defines, looked up from the property's event outwards.
     for (icalcomponent* c = icalproperty_get_parent(prop); c; c = icalcomponent_get_parent(c)) {
-        if (icaltimezone* tz = icalcomponent_get_timezone(c, id)) {
-            z.kind = Zone::Ical;
-            z.ical = tz;
-            return z;
-        }
+        if (icaltimezone* tz = icalcomponent_get_timezone(c, id))
+            return fileZone(tz, id);
     }
-    const QByteArray tzid = QByteArray(id).trimmed();
-    QTimeZone named(tzid);
-    if (!named.isValid())
-        named = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid));
+    const QTimeZone named = systemZone(QByteArray(id));
     if (named.isValid()) {
         z.kind = Zone::Named;
         z.named = named;
@@ -99,6 +159,8 @@ QDateTime localTime(const icaltimetype& t, const Zone& z)
     case Zone::Utc:
         return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
     case Zone::Ical: {
+        if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
+            return QDateTime(d, clock, z.named).toLocalTime();
         icaltimetype at = t;
         at.zone = z.ical;
         return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
@@ -159,7 +221,7 @@ struct Event {
     QString recurrenceId;   // empty for a master or a single event
 };
 
-qint64 lengthOf(icalcomponent* event, const QDateTime& start, bool dateOnly, const QString& path)
+qint64 lengthOf(icalcomponent* event, const QDateTime& start, bool dateOnly)
 {
     icaltimetype endValue;
     Zone endZone;
@@ -170,7 +232,7 @@ qint64 lengthOf(icalcomponent* event, const QDateTime& start, bool dateOnly, con
     if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(d);
         if (icaldurationtype_is_bad_duration(duration))
-            damaged(path, QStringLiteral("has an event whose length cannot be read."));
+            throw Unreadable{QStringLiteral("has an event whose length cannot be read."), QStringLiteral("its length cannot be read")};
         const qint64 seconds = qMax(0, icaldurationtype_as_int(duration));
         return dateOnly ? qMax<qint64>(1, seconds / 86400) : seconds;
     }
@@ -202,18 +264,20 @@ int reminderMinutes(icalcomponent* event, const QDateTime& start, qint64 lengthS
     return 0;
 }
 
-Event readEvent(icalcomponent* component, const QString& path)
+// Raises Unreadable for an event without a readable start or length.
+Event readEvent(icalcomponent* component)
 {
     Event e;
     e.component = component;
     e.uid = text(icalcomponent_get_uid(component)).trimmed();
     const QString summary = text(icalcomponent_get_summary(component));
     if (!timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
-        damaged(path, summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
-                                        : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary));
+        throw Unreadable{summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
+                                           : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary),
+                         QStringLiteral("its start cannot be read")};
     e.dateOnly = e.startValue.is_date;
     e.start = localTime(e.startValue, e.zone);
-    e.length = lengthOf(component, e.start, e.dateOnly, path);
+    e.length = lengthOf(component, e.start, e.dateOnly);
     e.item.Subject = summary;
     e.item.Body = text(icalcomponent_get_description(component));
     e.item.Location = text(icalcomponent_get_location(component));
@@ -232,6 +296,27 @@ Event readEvent(icalcomponent* component, const QString& path)
     return e;
 }
 
+// Some programs fold a property with an empty line between its name and the rest
+// ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
+// line is dropped, so the property reads as meant; no other line changes.
+QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
+        const char next = end < bytes.size() ? bytes.at(end) : '\0';
+        if (!(empty && (next == ' ' || next == '\t')))
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
 bool repeats(icalcomponent* event)
 {
     return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
@@ -242,18 +327,25 @@ bool repeats(icalcomponent* event)
 // (DTSTART) included, less its exceptions and the occurrences the file overrides.
 QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& until, const QSet<QString>& overridden)
 {
+    const bool floating = e.zone.kind == Zone::Floating;
     QSet<QString> excluded = overridden;
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.component, ICAL_EXDATE_PROPERTY)) {
         const icaltimetype x = icalproperty_get_exdate(p);
         if (icaltime_is_null_time(x))
             continue;
-        // A date-only exception removes the occurrence of that day.
+        // A date-only exception removes the occurrence of that day. An exception is named as
+        // the series names its occurrences: a series without a zone by its wall clock (an
+        // exception in UTC by the clock it gives, as calendar programs write them for such
+        // a series; one in a zone by the local time it is), any other series in UTC.
         const Zone z = zoneOf(p, x);
-        excluded.insert(x.is_date ? dateOf(x).toString(QStringLiteral("yyyyMMdd"))
-                                  : occurrenceId(localTime(x, z), e.dateOnly, z.kind == Zone::Floating));
+        if (x.is_date)
+            excluded.insert(dateOf(x).toString(QStringLiteral("yyyyMMdd")));
+        else if (floating && z.kind == Zone::Utc)
+            excluded.insert(occurrenceId(localTime(x, Zone{}), e.dateOnly, true));
+        else
+            excluded.insert(occurrenceId(localTime(x, z), e.dateOnly, floating));
     }
-    const bool floating = e.zone.kind == Zone::Floating;
     const QDateTime windowStart(from, QTime(0, 0));
     const QDateTime windowEnd(until, QTime(0, 0));
     QList<QDateTime> starts;
@@ -303,6 +395,7 @@ QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& unt
 void CalendarFile::Open(const QString& path, const QDate& from, const QDate& until)
 {
     m_items.clear();
+    m_skipped.clear();
     QFile file(path);
     if (!file.exists())
         throw FileError(fileerr::FileNotFound);
@@ -311,6 +404,7 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    bytes = withoutBlankLinesInFolds(bytes);
     const QByteArray upper = bytes.toUpper();
     if (!upper.contains("BEGIN:VCALENDAR") || !upper.contains("END:VCALENDAR"))
         damaged(path, QStringLiteral("is not an iCalendar (.ics) file, or it is cut short."));
@@ -334,15 +428,31 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
 
     QList<Event> events;
     QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    // An event that cannot be read is left out and named; the rest of the file is read.
+    QString firstFault;
     for (icalcomponent* calendar : std::as_const(calendars)) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            Event e = readEvent(c, path);
-            if (!e.recurrenceId.isEmpty())
-                overridden[e.uid].insert(e.recurrenceId);
-            events << std::move(e);
+            try {
+                Event e = readEvent(c);
+                if (!e.recurrenceId.isEmpty())
+                    overridden[e.uid].insert(e.recurrenceId);
+                events << std::move(e);
+            } catch (const Unreadable& u) {
+                if (firstFault.isEmpty())
+                    firstFault = u.fault;
+                const QString summary = text(icalcomponent_get_summary(c)).trimmed();
+                const QString uid = text(icalcomponent_get_uid(c)).trimmed();
+                const QString name = !summary.isEmpty() ? QLatin1Char('"') + summary + QLatin1Char('"')
+                                     : !uid.isEmpty()   ? QStringLiteral("the event with the id ") + uid
+                                                        : QStringLiteral("an event without a title");
+                m_skipped << name + QStringLiteral(": ") + u.skipped;
+            }
         }
     }
+    // Nothing readable at all: the file is refused with its first fault.
+    if (events.isEmpty() && !firstFault.isEmpty())
+        damaged(path, firstFault);
     for (const Event& e : std::as_const(events)) {
         if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
             m_items << e.item;

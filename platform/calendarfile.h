@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vb {
 
@@ -37,16 +38,20 @@ public:
     // Reads the file. The occurrences of a repeating event are listed when they end on or
     // after `from` and start before `until`; a single event is listed whatever its dates.
     // A missing or unreadable file raises the file errors 53 and 75; a file that is not a
-    // calendar, or an event without a readable start, raises 321 ("Invalid file format")
-    // with a description naming the file and the fault.
+    // calendar, or one none of whose events can be read (no readable start or length),
+    // raises 321 ("Invalid file format") with a description naming the file and the fault.
+    // Events that cannot be read beside others that can are left out and named in Skipped.
     void Open(const QString& path, const QDate& from, const QDate& until);
 
     int Count() const { return int(m_items.size()); }
     // 1-based, as the calendar folder's items are.
     const CalendarItem& Item(int index) const { return m_items.at(index - 1); }
+    // The events left out, each as its title (or id) and why: "\"Lunch\": its start cannot be read".
+    const QStringList& Skipped() const { return m_skipped; }
 
 private:
     QList<CalendarItem> m_items;
+    QStringList m_skipped;
 };
 
 } // namespace vb

@@ -3,7 +3,10 @@
 #include "platform/calendarfile.h"
 #include "platform/vberror.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -172,6 +175,138 @@ TEST_F(CalendarFileTest, ASeriesIsExpandedWithinTheWindowLessExceptionsAndOverri
     for (int i = 1; i <= whole.Count(); ++i)
         ids << whole.Item(i).EntryId;
     EXPECT_EQ(ids, QStringList({"w20270105T080000Z", "w20270119T080000Z", "w20270126T080000Z"}));
+}
+
+TEST_F(CalendarFileTest, ExceptionsInUtcApplyToASeriesWithoutAZone)
+{
+    // Daily at 01:00 wall clock, a hundred times; three exceptions written in UTC, one of
+    // them on the first occurrence, and one in a zone at the same instant as a local 01:00.
+    const vb::CalendarFile cal = read(
+        write(event("UID:r\nDTSTART:19960401T010000\nDTEND:19960401T020000\nRRULE:FREQ=DAILY;COUNT=100\n"
+                    "EXDATE:19960401T010000Z,19960402T010000Z,19960403T010000Z\n"
+                    "EXDATE;TZID=Europe/London:19960410T000000\nSUMMARY:Night run\n")),
+        QDate(1996, 1, 1), QDate(1997, 1, 1));
+    ASSERT_EQ(cal.Count(), 96);
+    QSet<QDate> days;
+    for (int i = 1; i <= cal.Count(); ++i) {
+        EXPECT_EQ(cal.Item(i).Start.time(), QTime(1, 0));
+        days.insert(cal.Item(i).Start.date());
+    }
+    for (const QDate& gone : {QDate(1996, 4, 1), QDate(1996, 4, 2), QDate(1996, 4, 3), QDate(1996, 4, 10)})
+        EXPECT_FALSE(days.contains(gone)) << gone.toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(days.contains(QDate(1996, 4, 4)));
+}
+
+TEST_F(CalendarFileTest, AFoldWithABlankLineIsReadAndAnUnreadableEventIsLeftOutAndNamed)
+{
+    // Two calendars in one file: the first folds its properties with an empty line between
+    // name and value, as one calendar program wrote them; one event has no start at all.
+    const QString path = dir.filePath("two.ics");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION\r\n\r\n :2.0\r\nBEGIN:VEVENT\r\nUID\r\n\r\n :x1\r\nSUMMARY\r\n\r\n :Christmas Day\r\n"
+            "DTSTART\r\n\r\n ;VALUE=DATE\r\n :20271225\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:x2\r\nSUMMARY:No start\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n"
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:y1\r\nSUMMARY:Boxing Day\r\nDTSTART;VALUE=DATE:20271226\r\n"
+            "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:y2\r\nDTSTART:20271227T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    const vb::CalendarFile cal = read(path);
+    QStringList got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got << cal.Item(i).Subject + " " + cal.Item(i).Start.toString("MM-dd hh:mm");
+    EXPECT_EQ(got, QStringList({"Christmas Day 12-25 00:00", "Boxing Day 12-26 00:00", " 12-27 10:00"}));
+    EXPECT_EQ(cal.Skipped(), QStringList{"\"No start\": its start cannot be read"});
+}
+
+TEST_F(CalendarFileTest, AZoneTheFileDefinesOnlyLaterTakesTheSystemsRulesBeforeThat)
+{
+    // New York as the file defines it from 25 October 1998 on: an event in March 1998 is at
+    // 08:30 EST (UTC-5), 14:30 in Berlin; one in July 1999 follows the file (EDT, 14:30).
+    const QString zone = "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:STANDARD\nDTSTART:19981025T020000\n"
+                         "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nTZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nTZNAME:EST\n"
+                         "END:STANDARD\nBEGIN:DAYLIGHT\nDTSTART:19990404T020000\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\n"
+                         "TZOFFSETFROM:-0500\nTZOFFSETTO:-0400\nTZNAME:EDT\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
+                         // The same rules under a name the system does not know: the file's own offset stands.
+                         "BEGIN:VTIMEZONE\nTZID:Head Office\nBEGIN:STANDARD\nDTSTART:19981025T020000\n"
+                         "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nTZNAME:HO\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const vb::CalendarFile cal = read(
+        write(event("UID:a\nDTSTART;TZID=America/New_York:19980312T083000\n")
+                  + event("UID:b\nDTSTART;TZID=America/New_York:19990712T083000\n")
+                  + event("UID:c\nDTSTART;TZID=Head Office:19980312T083000\n"),
+              zone));
+    ASSERT_EQ(cal.Count(), 3);
+    EXPECT_EQ(cal.Item(1).Start, QDateTime(QDate(1998, 3, 12), QTime(14, 30)));
+    EXPECT_EQ(cal.Item(2).Start, QDateTime(QDate(1999, 7, 12), QTime(14, 30)));
+    EXPECT_EQ(cal.Item(3).Start, QDateTime(QDate(1998, 3, 12), QTime(13, 30)));
+}
+
+// Calendar files that other programs wrote (Mozilla Calendar, Google Calendar, Plone and
+// others), as Debian's python3-icalendar ships them for its own tests.
+TEST_F(CalendarFileTest, CalendarsWrittenByOtherProgramsAreReadAsTheyMean)
+{
+    const QString folder = "/usr/lib/python3/dist-packages/icalendar/tests";
+    ASSERT_TRUE(QFileInfo::exists(folder + "/recurrence.ics")) << "install python3-icalendar (scripts/deps test)";
+    const auto starts = [](const vb::CalendarFile& cal, const QString& subject) {
+        QList<QDateTime> out;
+        for (int i = 1; i <= cal.Count(); ++i)
+            if (cal.Item(i).Subject == subject)
+                out << cal.Item(i).Start;
+        return out;
+    };
+    {
+        SCOPED_TRACE("recurrence.ics");
+        const vb::CalendarFile cal = read(folder + "/recurrence.ics", QDate(1996, 1, 1), QDate(2013, 1, 1));
+        EXPECT_EQ(starts(cal, "A recurring event with exdates").size(), 97);
+        // Tuesdays at 10:00 Vienna from 27 March to 3 July 2012, fifteen, less five exceptions.
+        const QList<QDateTime> weekly = starts(cal, "A Recurring event with multiple exdates, one per line.");
+        EXPECT_EQ(weekly.size(), 10);
+        EXPECT_FALSE(weekly.contains(QDateTime(QDate(2012, 5, 29), QTime(10, 0))));
+        EXPECT_TRUE(weekly.contains(QDateTime(QDate(2012, 7, 3), QTime(10, 0))));
+    }
+    {
+        SCOPED_TRACE("multiple.ics");
+        const vb::CalendarFile cal = read(folder + "/multiple.ics", QDate(2003, 1, 1), QDate(2004, 1, 1));
+        QStringList subjects;
+        for (int i = 1; i <= cal.Count(); ++i)
+            subjects << cal.Item(i).Subject;
+        EXPECT_EQ(subjects, QStringList({"Christmas Day", "Boxing Day", "Christmas again!"}));
+        EXPECT_EQ(starts(cal, "Christmas Day"), QList<QDateTime>{QDateTime(QDate(2003, 12, 25), QTime(0, 0))});
+        EXPECT_TRUE(cal.Skipped().isEmpty());
+    }
+    {
+        SCOPED_TRACE("issue_112_missing_tzinfo_on_exdate.ics (Google Calendar)");
+        const vb::CalendarFile cal = read(folder + "/issue_112_missing_tzinfo_on_exdate.ics", QDate(2013, 1, 1),
+                                          QDate(2014, 1, 1));
+        // Fridays and Saturdays at 12:00 New York (18:00 Berlin) from 7 September to 25
+        // October 2013, less 11 and 12 October.
+        const QList<QDateTime> market = starts(cal, "Market East Live!");
+        EXPECT_EQ(market.size(), 11);
+        EXPECT_EQ(market.value(0), QDateTime(QDate(2013, 9, 7), QTime(18, 0)));
+        EXPECT_FALSE(market.contains(QDateTime(QDate(2013, 10, 11), QTime(18, 0))));
+    }
+    {
+        SCOPED_TRACE("x_location.ics (Google Calendar)");
+        const vb::CalendarFile cal = read(folder + "/x_location.ics", QDate(2016, 10, 31), QDate(2016, 11, 5));
+        EXPECT_EQ(starts(cal, "Daily Sync").size(), 5);
+        EXPECT_EQ(starts(cal, "Daily Sync").value(0), QDateTime(QDate(2016, 10, 31), QTime(14, 0)));
+    }
+    {
+        SCOPED_TRACE("encoding.ics");
+        const vb::CalendarFile cal = read(folder + "/encoding.ics");
+        ASSERT_EQ(cal.Count(), 1);
+        EXPECT_EQ(cal.Item(1).Subject, QString::fromUtf8("Non-ASCII Test: ÄÖÜ äöü €"));
+        EXPECT_EQ(cal.Item(1).Start, QDateTime(QDate(2010, 10, 10), QTime(12, 0)));
+    }
+    // Every other file of the set is read or refused with its name; none stops the reader.
+    for (const QFileInfo& file : QDir(folder).entryInfoList({"*.ics"})) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        try {
+            read(file.filePath(), QDate(1990, 1, 1), QDate(2030, 1, 1));
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 321);
+            EXPECT_TRUE(e.description().contains(file.fileName())) << e.description().toStdString();
+        }
+    }
 }
 
 TEST_F(CalendarFileTest, AFileThatIsNotACalendarOrIsCutShortIsRefusedWithItsName)
