@@ -48,8 +48,9 @@ void FindDups()
                        vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Finding Duplicates"));
             return;
         }
-        const QString filter = names.size() == 1 ? QStringLiteral("Company = ") + names.first()
-                                                 : QStringLiteral("Company IN (") + names.join(QStringLiteral(", ")) + u')';
+        // Named with its table, as every condition of the company list is (the export joins the contacts).
+        const QString filter = names.size() == 1 ? QStringLiteral("Company.Company = ") + names.first()
+                                                 : QStringLiteral("Company.Company IN (") + names.join(QStringLiteral(", ")) + u')';
         const QString r = gstrTermRecord.toLower();
         const QString head = names.size() == 1
             ? QStringLiteral("There appears to be 1 ") + r

@@ -115,9 +115,21 @@ CompanyFilterBuilder::Kind CompanyFilterBuilder::kindOf(const QString& caption) 
     return caption.endsWith(QLatin1String("(A Date Field)")) ? Kind::Date : Kind::UserText;
 }
 
+// The condition's columns are named with their table, so that it holds as it stands in
+// every query that joins the companies to another table (the export, the reports, the
+// e-mail list), where a bare CompanyId, Notes or DTG would be ambiguous.
+QString CompanyFilterBuilder::column(const char* table, const QString& field) const
+{
+    return QString::fromLatin1(table) + QLatin1Char('.') + m_dialect.quoteIdent(field);
+}
+
 QString CompanyFilterBuilder::AddSQLText(const QString& field, const QString& text, int intSQLLength) const
 {
-    const QString f = m_dialect.quoteIdent(field);
+    return textCondition(column("Company", field), text, intSQLLength);
+}
+
+QString CompanyFilterBuilder::textCondition(const QString& f, const QString& text, int intSQLLength) const
+{
     const QString t = text.toUpper();
     if (t == QLatin1String("EMPTY"))
         return joined(intSQLLength != 0, EmptyTextCondition(f));
@@ -130,7 +142,7 @@ QString CompanyFilterBuilder::AddSQLTextContact(const QString& field, const QStr
 {
     if (text.isEmpty())
         return {};
-    return AddSQLText(field, text, intSQLLength);
+    return textCondition(column("CompanyContacts", field), text, intSQLLength);
 }
 
 QString CompanyFilterBuilder::AddressSQL(const QString& text, const QString& sofar) const
@@ -141,7 +153,7 @@ QString CompanyFilterBuilder::AddressSQL(const QString& text, const QString& sof
         return {};
     QStringList lines;
     for (const char* line : {"Address1", "Address2", "Address3"})
-        lines << m_dialect.quoteIdent(QString::fromLatin1(line));
+        lines << column("Company", QString::fromLatin1(line));
     if (t == QLatin1String("EMPTY")) {
         // Each line holds nothing; a later row joins with "AND" and no blank before it.
         const QString piece = QLatin1Char('(') + EmptyTextCondition(lines[0]) + QStringLiteral(" AND ")
@@ -166,7 +178,7 @@ QString CompanyFilterBuilder::AddressSQL(const QString& text, const QString& sof
 QString CompanyFilterBuilder::ReferenceSQL(const QString& text, const QString& sofar) const
 {
     const bool later = !sofar.isEmpty();
-    const QString f = m_dialect.quoteIdent(QStringLiteral("Reference"));
+    const QString f = column("Company", QStringLiteral("Reference"));
     const QString t = text.trimmed().toUpper();
     if (text.isEmpty())
         return {};
@@ -184,12 +196,12 @@ QString CompanyFilterBuilder::ReferenceSQL(const QString& text, const QString& s
 
 void CompanyFilterBuilder::SetMainSearchDate(const QString& text, const QString& field, QString& sql) const
 {
-    SetSearchDate(text, field, sql, m_dialect);
+    SetSearchDate(text, field, sql, m_dialect, QStringLiteral("Company"));
 }
 
 QString CompanyFilterBuilder::NoCompany()
 {
-    return QStringLiteral("CompanyId IS NULL");
+    return QStringLiteral("Company.CompanyId IS NULL");
 }
 
 QString CompanyFilterBuilder::SearchContacts(const QList<SearchRow>& rows) const
@@ -213,10 +225,10 @@ QString CompanyFilterBuilder::SearchContacts(const QList<SearchRow>& rows) const
                             + contact + QStringLiteral(" AND (") + address + QLatin1Char(')'),
                         QStringLiteral("ID1"));
     } else if (!contact.isEmpty()) {
-        keys = m_lookup(QStringLiteral("SELECT DISTINCT CompanyId FROM CompanyContacts WHERE ") + contact,
+        keys = m_lookup(QStringLiteral("SELECT DISTINCT CompanyContacts.CompanyId FROM CompanyContacts WHERE ") + contact,
                         QStringLiteral("CompanyId"));
     } else if (!address.isEmpty()) {
-        keys = m_lookup(QStringLiteral("SELECT DISTINCT CompanyId FROM Company WHERE ") + address,
+        keys = m_lookup(QStringLiteral("SELECT DISTINCT Company.CompanyId FROM Company WHERE ") + address,
                         QStringLiteral("CompanyId"));
     } else {
         return {};
@@ -269,7 +281,7 @@ QString CompanyFilterBuilder::ProcessFilter(const QList<SearchRow>& rows, const 
                 continue;
             // Yes/no columns hold -1 and 0 on every back end.
             const QString value = g.choice == FlagChoice::Selected ? m_dialect.sqlTrue : QStringLiteral("0");
-            filter += joined(!filter.isEmpty(), m_dialect.quoteIdent(QString::fromLatin1(g.column)) + QStringLiteral(" = ") + value);
+            filter += joined(!filter.isEmpty(), column("Company", QString::fromLatin1(g.column)) + QStringLiteral(" = ") + value);
         }
         return filter;
     } catch (const Reported&) {

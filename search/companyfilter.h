@@ -2,7 +2,8 @@
 // The condition of the main search on the Company table, built from its eight criterion
 // rows (a field caption and a typed text each) and its three flag groups.
 //
-// Company columns are tested directly. Contact rows and address rows are first run against
+// Company columns are tested directly, each named with its table ("Company.[Town]") so that
+// the condition holds inside the joins that reuse it. Contact rows and address rows are first run against
 // the back end in one query, whose matching companies become a condition on CompanyId.
 // The pieces come in a fixed order: the contact and address condition, then the company,
 // reference and date rows in row order, then the flags, joined by " AND ". Every typed
@@ -76,6 +77,9 @@ public:
 private:
     enum class Kind { ContactText, Address, Reference, CompanyText, Date, UserText };
     Kind kindOf(const QString& caption) const;
+    // A column named with its table: "Company.[Town]".
+    QString column(const char* table, const QString& field) const;
+    QString textCondition(const QString& column, const QString& text, int intSQLLength) const;
 
     adodb::Dialect m_dialect;
     QList<UserFieldShown> m_userFields;

@@ -80,10 +80,10 @@ namespace {
 // The fragment for a criterion on a column, its values written by `literal`, appended to
 // `sql` with " AND " when that already holds a condition.
 void appendCriterion(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
-                     QString (*literal)(const QString&, const adodb::Dialect&))
+                     QString (*literal)(const QString&, const adodb::Dialect&), const QString& table = QString())
 {
     const Criterion c = ReadCriterion(criterion);
-    const QString f = dialect.quoteIdent(column);
+    const QString f = (table.isEmpty() ? QString() : table + QLatin1Char('.')) + dialect.quoteIdent(column);
     QString fragment;
     switch (c.kind) {
     case Criterion::NoValue:
@@ -108,9 +108,10 @@ void appendCriterion(const QString& criterion, const QString& column, QString& s
 
 } // namespace
 
-void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
+void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
+                   const QString& table)
 {
-    appendCriterion(criterion, column, sql, dialect, &SqlDateLiteral);
+    appendCriterion(criterion, column, sql, dialect, &SqlDateLiteral, table);
 }
 
 void SetSearchNumber(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)
@@ -132,7 +133,7 @@ QString CompanyKeyCondition(const QList<qlonglong>& keys)
     if (keys.isEmpty())
         return {};
     if (keys.size() == 1)
-        return QStringLiteral("CompanyId = ") + QString::number(keys.front());
+        return QStringLiteral("Company.CompanyId = ") + QString::number(keys.front());
     return PrepareCompanySQLString(keys);
 }
 

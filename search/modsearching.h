@@ -38,13 +38,15 @@ QString SqlDateLiteral(const QString& typed, const adodb::Dialect& dialect);
 // stores money; anything else raises run-time error 13 "Type mismatch".
 QString SqlMoneyLiteral(const QString& typed, const adodb::Dialect& dialect);
 
-// Append the condition for `criterion` on `column` to `sql`.
-void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect);
+// Append the condition for `criterion` on `column` (of `table` when one is named, so that
+// the condition holds in a join too) to `sql`.
+void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
+                   const QString& table = QString());
 void SetSearchNumber(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect);
 
 // "Company.CompanyId IN (k1, k2, ...)"; the callers give it two keys or more.
 QString PrepareCompanySQLString(const QList<qlonglong>& keys);
-// The condition for found keys: "CompanyId = k" for one key, the key list for more, an
+// The condition for found keys: "Company.CompanyId = k" for one key, the key list for more, an
 // empty text for none.
 QString CompanyKeyCondition(const QList<qlonglong>& keys);
 

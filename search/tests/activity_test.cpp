@@ -125,7 +125,7 @@ TEST_F(Activity, ACallSearchListsEachMatchingCompanyOnceOnTheCallsPage)
         EXPECT_FALSE(s.isVisible());
     });
     EXPECT_EQ(listed(w), QStringList{"Acme Ltd"});
-    EXPECT_EQ(w.datPrimaryRS->RecordSource(), "SELECT * FROM Company WHERE CompanyId = " + QString::number(id["Acme"])
+    EXPECT_EQ(w.datPrimaryRS->RecordSource(), "SELECT * FROM Company WHERE Company.CompanyId = " + QString::number(id["Acme"])
                                                   + " ORDER BY CompanyId");
     EXPECT_TRUE(w.SearchActive());
     EXPECT_EQ(w.tabPages->currentPage(), 2);

@@ -115,7 +115,7 @@ TEST(Criteria, FoundKeysBecomeOneConditionOnTheCompanyKey)
 {
     EXPECT_EQ(qv::PrepareCompanySQLString({12, 40}), "Company.CompanyId IN (12, 40)");
     EXPECT_EQ(qv::PrepareCompanySQLString({3, 3, 8}), "Company.CompanyId IN (3, 3, 8)");
-    EXPECT_EQ(qv::CompanyKeyCondition({7}), "CompanyId = 7");
+    EXPECT_EQ(qv::CompanyKeyCondition({7}), "Company.CompanyId = 7");
     EXPECT_EQ(qv::CompanyKeyCondition({}), "");
 }
 
