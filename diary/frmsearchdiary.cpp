@@ -122,9 +122,12 @@ void frmSearchDiary::ctSearchResults_DblClick()
                                   "appointments for all users."),
                    vb::vbInformation, QStringLiteral("Options Change"));
         VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DisplayOptions"), REG_SZ, QStringLiteral("1"));
-        gintDisplayOptions = 1;
+        // The option is ticked while the old choice is still in force: its handling (which
+        // does nothing for the choice already in force) empties the view, builds the user
+        // columns again and reloads the day.
         if (gintDiaryViewDays != 5)
             w.optUsers[1]->setChecked(true);
+        gintDisplayOptions = 1;
     }
     const QDate date = QLocale::system().toDate(ctSearchResults->CellText(row, 1), gstrDateFormat);
     if (date.isValid())

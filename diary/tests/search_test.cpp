@@ -4,9 +4,13 @@
 
 #include "diary/frmsearchdiary.h"
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
+#include "platform/pagecontrol.h"
+#include "testsupport/modalscript.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace qvtest;
 
@@ -47,6 +51,104 @@ TEST_P(DiarySearch, FindsTextOrPlaceOfEveryUserOldestFirst)
     EXPECT_EQ(user("DisplayOptions"), "1");
     EXPECT_EQ(qv::gintDisplayOptions, 1);
     EXPECT_EQ(frmCompanies::instance().mvwDiary->selectedDate(), Monday.addDays(5));
+}
+
+// The switch to all users, made from the search window on the diary page: the view is
+// emptied, its columns built again for every user and the day reloaded, so that every item
+// stands under its own user's heading, and an edit saved from there keeps each row's user.
+TEST_P(DiarySearch, FindingAnotherUsersAppointmentShowsEveryUserInTheirOwnColumns)
+{
+    addUsers({"Bob", "Cy"});
+    addCompany("Acme");   // the search command wants a record to be shown
+    const struct {
+        const char* name;
+        int options;
+        const char* current;
+        const char* userList;
+        int days;   // from the day shown to the found appointment's day
+    } cases[] = {
+        {"current user, same day", 0, "Anna", "Anna", 0},
+        {"selected users, same day", 2, "Cy", "Bob;Cy", 0},
+        {"selected users, another day", 2, "Cy", "Bob;Cy", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        const QDate found = Monday.addDays(c.days);
+        addAppt("KA", "Anna", found, 540, 600, "Anna's visit");
+        addAppt("KB", "Bob", found, 600, 660, "Bob's visit");
+        addAppt("KC", "Cy", found, 660, 720, "Cy's visit");
+        qv::gstrCurrentUser = c.current;
+        setUser("DiaryUser", c.current);
+        setUser("UserList", c.userList);
+        setUser("DisplayOptions", QString::number(c.options));
+        setUser("DiaryView", "1");
+        qv::gintDisplayOptions = c.options;
+        releaseWindows();
+        qv::gintUserColumn = 0;
+        frmCompanies& w = frmCompanies::instance();
+        w.resize(1200, 800);
+        w.show();
+        w.mvwDiary->setSelectedDate(Monday);
+        w.tabPages->setCurrentPage(7);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.optUsers[c.options]->isChecked());
+
+        // Search for a found row of a user not shown and double-click it.
+        const QString hidden = c.options == 0 ? "Bob" : "Anna";
+        MsgBoxScript boxes;
+        ModalScript modal;
+        modal.expect("frmSearchDiary", [&](QDialog& d) {
+            auto* s = static_cast<frmSearchDiary*>(&d);
+            s->txtSubject->setText("visit");
+            s->cmdSearch->click();
+            vb::GridList& list = *s->ctSearchResults;
+            int row = -1;
+            for (int r = 0; r < list.RowCount(); ++r)
+                if (list.CellText(r, 3) == hidden)
+                    row = r;
+            ASSERT_GE(row, 0);
+            const QRect cell = list.visualRect(list.model()->index(row, 0));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        });
+        w.tool("AStandard", "miBSearch").action()->trigger();
+        EXPECT_EQ(modal.shown(), QStringList{"frmSearchDiary"});
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Options Change"});
+        EXPECT_EQ(user("DisplayOptions"), "1");
+        EXPECT_EQ(qv::gintDisplayOptions, 1);
+        EXPECT_TRUE(w.optUsers[1]->isChecked());
+        EXPECT_EQ(w.mvwDiary->selectedDate(), found);
+
+        // Every user has a column and every item of the day is under its own user's heading.
+        vb::DayView& v = view();
+        EXPECT_EQ(v.ColumnCaption(1), "Anna");
+        EXPECT_EQ(v.ColumnCaption(2), "Bob");
+        EXPECT_EQ(v.ColumnCaption(3), "Cy");
+        ASSERT_EQ(v.ItemCount(), 3);
+        for (int i = 1; i <= v.ItemCount(); ++i) {
+            EXPECT_EQ(v.ColumnCaption(v.ItemColumn(i)), diary(v.ItemKey(i), "Who")) << v.ItemKey(i).toStdString();
+            EXPECT_FALSE(v.ItemRect(i).isEmpty());
+        }
+
+        // Each item edited in place, then the day left: no row changes its user.
+        for (const QString key : {"KA", "KB", "KC"}) {
+            const int i = v.FindItem(key);
+            ASSERT_GT(i, 0);
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.ItemRect(i).center());
+            QTest::keyClick(&v, Qt::Key_F2);
+            ASSERT_NE(v.Editor(), nullptr);
+            QTest::keyClicks(v.Editor(), " today");
+            QTest::keyClick(v.Editor(), Qt::Key_Return);
+        }
+        w.mvwDiary->setSelectedDate(found.addDays(1));
+        EXPECT_EQ(diary("KA", "Who"), "Anna");
+        EXPECT_EQ(diary("KB", "Who"), "Bob");
+        EXPECT_EQ(diary("KC", "Who"), "Cy");
+        EXPECT_EQ(diary("KA", "Detail"), "Anna's visit today");
+        EXPECT_EQ(boxes.count(), 1);
+    }
+    qv::gstrCurrentUser = "Anna";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DiarySearch, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
