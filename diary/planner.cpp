@@ -296,6 +296,10 @@ QString PlannerDayDetails(int day)
 void ConnectPlannerEvents(frmCompanies& w)
 {
     vb::MonthPlanner* plan = w.ctPlan;
+    // The planner reports no change for the date it starts on: that month is the one dealt
+    // with, so that a double-click made before any change finds its month and year.
+    mintPlannerMonth = plan->PlannerMonth();
+    mintPlannerYear = plan->PlannerYear();
     QObject::connect(plan, &vb::MonthPlanner::Click, &w, [] { ctPlan_Click(); });
     QObject::connect(plan, &vb::MonthPlanner::DateChange, &w, [](int d, int m, int y) { ctPlan_DateChange(d, m, y); });
     QObject::connect(plan, &vb::MonthPlanner::DateOver, &w, [](int d) { ctPlan_DateOver(d); });
