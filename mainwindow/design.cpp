@@ -504,7 +504,8 @@ void frmCompanies::designDiary(QWidget* page)
     // The two options sit in a box of their own: radio buttons exclude each other across
     // everything below their parent, and the users' options are below the page too.
     auto* fraShow = named(new QWidget(page), QStringLiteral("fraShow"));
-    auto* showRow = new QHBoxLayout(fraShow);
+    // One above the other: side by side they would take the width the day view's five days need.
+    auto* showRow = new QVBoxLayout(fraShow);
     showRow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
         optShow.append(named(new QRadioButton(i == 0 ? QStringLiteral("Tasks To Do") : QStringLiteral("Calls Due Today"), fraShow),
@@ -524,6 +525,8 @@ void frmCompanies::designDiary(QWidget* page)
     chkShowExtra = named(new QCheckBox(QStringLiteral("Show extra details of tasks - Double-click entry above to edit task"),
                                        page),
                          QStringLiteral("chkShowExtra"));
+    // Its long caption may be cut rather than push the page wider than the window.
+    chkShowExtra->setSizePolicy(QSizePolicy::Ignored, chkShowExtra->sizePolicy().verticalPolicy());
     side->addWidget(chkShowExtra);
     layout->addLayout(side, 1);
 }

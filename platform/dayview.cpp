@@ -9,10 +9,13 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -50,6 +53,25 @@ QColor schemeColour(const QWidget* w, int n, const QColor& fallback)
 }
 
 constexpr int MinColumnWidth = 110;
+
+// A day heading's format in the control's letters ("D" the day's short name, "n" its
+// number) as a QLocale date format; quoted text stays as it is.
+QString dateFormatOf(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    for (const QChar ch : format) {
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && ch == QLatin1Char('D'))
+            out += QStringLiteral("ddd");
+        else if (!quoted && ch == QLatin1Char('n'))
+            out += QLatin1Char('d');
+        else
+            out += ch;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -92,16 +114,16 @@ public:
         if (m_header) {
             if (t != QAccessible::Name)
                 return QString();
-            return m_view->MultiDay() ? DateOfDay(m_view->ColumnDate(m_number)).toString(m_view->ColumnTitleFormat())
-                                      : m_view->ColumnCaption(m_number);
+            return m_view->ColumnTitle(m_number);
         }
         const auto& item = m_view->at(m_number);
         if (t == QAccessible::Name)
             return item.text;
         if (t == QAccessible::Description) {
             const QString when = item.allDay ? QStringLiteral("All day") : hhmm(item.start) + QStringLiteral(" to ") + hhmm(item.end);
-            const QString where = m_view->MultiDay() ? DateOfDay(item.date).toString(m_view->ColumnTitleFormat())
-                                                     : m_view->ColumnCaption(item.column);
+            const QString where = m_view->MultiDay()
+                ? QLocale().toString(DateOfDay(item.date), dateFormatOf(m_view->ColumnTitleFormat()))
+                : m_view->ColumnCaption(item.column);
             return where.isEmpty() ? when : when + QStringLiteral(", ") + where;
         }
         return QString();
@@ -208,7 +230,7 @@ DayView::DayView(QWidget* parent) : QWidget(parent)
     m_hscroll->hide();
     connect(m_vscroll, &QScrollBar::valueChanged, this, [this] {
         if (m_editor && valid(m_editItem))
-            m_editor->setGeometry(ItemRect(m_editItem));
+            m_editor->setGeometry(editorRect(m_editItem));
         update();
     });
     connect(m_hscroll, &QScrollBar::valueChanged, this, [this](int v) {
@@ -229,7 +251,9 @@ QSize DayView::sizeHint() const
 
 QSize DayView::minimumSizeHint() const
 {
-    return QSize(gutterWidth() + MinColumnWidth + m_vscroll->sizeHint().width(), gridTop() + 6 * slotHeight());
+    // Several days: every day keeps a column in sight.
+    const int columns = m_multiDay ? m_dayCount : 1;
+    return QSize(gutterWidth() + columns * minColumnWidth() + m_vscroll->sizeHint().width(), gridTop() + 6 * slotHeight());
 }
 
 void DayView::changed()
@@ -277,6 +301,7 @@ void DayView::setMultiDay(bool on)
     m_firstColumn = 0;
     changed();
     updateScrollBars();
+    updateGeometry();
 }
 
 void DayView::setDayCount(int days)
@@ -284,6 +309,7 @@ void DayView::setDayCount(int days)
     m_dayCount = qMax(1, days);
     changed();
     updateScrollBars();
+    updateGeometry();
 }
 
 void DayView::setColumnTitleFormat(const QString& format)
@@ -336,6 +362,13 @@ int DayView::ColumnCount() const
 long DayView::ColumnDate(int column) const
 {
     return DayNumber(m_shownDate) + column - 1;
+}
+
+QString DayView::ColumnTitle(int column) const
+{
+    if (!m_multiDay)
+        return ColumnCaption(column);
+    return QLocale().toString(DateOfDay(ColumnDate(column)), dateFormatOf(m_titleFormat));
 }
 
 // ---- Items -------------------------------------------------------------------------------
@@ -502,11 +535,28 @@ int DayView::slotHeight() const
     return qMax(fontMetrics().height() + 6, 20);
 }
 
-int DayView::visibleColumns() const
+int DayView::minColumnWidth() const
+{
+    // A day column needs room for its heading only: the days of a week's part fit side by side.
+    if (m_multiDay)
+        return fontMetrics().horizontalAdvance(QStringLiteral("Wed 30")) + 12;
+    return MinColumnWidth;
+}
+
+int DayView::fitColumns() const
 {
     const int avail = width() - gutterWidth() - m_vscroll->sizeHint().width();
-    const int fit = qMax(1, avail / MinColumnWidth);
-    return qMax(1, qMin(fit, ColumnCount() - m_firstColumn));
+    return qMax(1, avail / minColumnWidth());
+}
+
+int DayView::leftColumn() const
+{
+    return qBound(0, m_firstColumn, qMax(0, ColumnCount() - fitColumns()));
+}
+
+int DayView::visibleColumns() const
+{
+    return qMax(1, qMin(fitColumns(), ColumnCount() - leftColumn()));
 }
 
 int DayView::columnWidth() const
@@ -517,7 +567,7 @@ int DayView::columnWidth() const
 
 int DayView::columnLeft(int column) const
 {
-    return gutterWidth() + (column - 1 - m_firstColumn) * columnWidth();
+    return gutterWidth() + (column - 1 - leftColumn()) * columnWidth();
 }
 
 int DayView::itemShownColumn(const Item& item) const
@@ -549,7 +599,7 @@ void DayView::ScrollToMinute(int minute)
 void DayView::updateScrollBars()
 {
     const int sw = m_vscroll->sizeHint().width();
-    const bool needH = ColumnCount() > qMax(1, (width() - gutterWidth() - sw) / MinColumnWidth);
+    const bool needH = ColumnCount() > fitColumns();
     const int hh = needH ? m_hscroll->sizeHint().height() : 0;
     const int gridH = qMax(0, height() - gridTop() - hh);
     const int total = 1440 / SlotMinutes() * slotHeight();
@@ -561,8 +611,8 @@ void DayView::updateScrollBars()
     if (needH) {
         m_hscroll->setGeometry(gutterWidth(), height() - hh, width() - gutterWidth() - sw, hh);
         const QSignalBlocker block(m_hscroll);
-        m_hscroll->setRange(0, qMax(0, ColumnCount() - qMax(1, (width() - gutterWidth() - sw) / MinColumnWidth)));
-        m_hscroll->setValue(m_firstColumn);
+        m_hscroll->setRange(0, qMax(0, ColumnCount() - fitColumns()));
+        m_hscroll->setValue(leftColumn());
     }
 }
 
@@ -612,21 +662,21 @@ void DayView::layoutLanes() const
 
 QRect DayView::ColumnHeaderRect(int column) const
 {
-    if (column <= m_firstColumn || column > m_firstColumn + visibleColumns())
+    if (column <= leftColumn() || column > leftColumn() + visibleColumns())
         return QRect();
     return QRect(columnLeft(column), 0, columnWidth(), m_headerHeight);
 }
 
 QRect DayView::AllDayRect(int column) const
 {
-    if (column <= m_firstColumn || column > m_firstColumn + visibleColumns())
+    if (column <= leftColumn() || column > leftColumn() + visibleColumns())
         return QRect();
     return QRect(columnLeft(column), bandTop(), columnWidth(), bandHeight());
 }
 
 QRect DayView::SlotRect(int column, int minute)
 {
-    if (column <= m_firstColumn || column > m_firstColumn + visibleColumns())
+    if (column <= leftColumn() || column > leftColumn() + visibleColumns())
         return QRect();
     const int slot = qBound(0, minute, 1439) / SlotMinutes() * SlotMinutes();
     if (yOfMinute(slot) < gridTop() || yOfMinute(slot + SlotMinutes()) > m_vscroll->geometry().bottom())
@@ -640,7 +690,7 @@ QRect DayView::ItemRect(int i) const
         return QRect();
     const Item& item = at(i);
     const int c = itemShownColumn(item);
-    if (c <= m_firstColumn || c > m_firstColumn + visibleColumns())
+    if (c <= leftColumn() || c > leftColumn() + visibleColumns())
         return QRect();
     const int left = columnLeft(c);
     const int w = columnWidth();
@@ -654,20 +704,97 @@ QRect DayView::ItemRect(int i) const
     }
     layoutLanes();
     const auto [lane, lanes] = m_lanes[i - 1];
-    const int inner = w - 8;
+    // The lanes share the column's inside; however many there are, each keeps within it
+    // (a pixel wide at the least, beside its neighbours or on them).
+    const int inner = qMax(1, w - 8);
+    const int x0 = left + 4 + lane * inner / lanes;
+    const int x1 = left + 4 + (lane + 1) * inner / lanes;
     const int top = yOfMinute(qMax(0, item.start));
     const int bottom = qMax(yOfMinute(qMin(1440, item.end)), top + slotHeight() / 2);
-    const QRect r(left + 4 + lane * inner / lanes, top, inner / lanes - 1, bottom - top);
+    const QRect r(x0, top, qMax(1, x1 - x0 - 1), bottom - top);
     const QRect grid(0, gridTop(), width() - m_vscroll->width(), m_vscroll->height());
     return r.intersected(grid);
+}
+
+int DayView::markCount(const Item& item) const
+{
+    return (item.picture == 1 || item.picture == 9 ? 1 : 0) + (item.reminderMark ? 1 : 0) + (item.locationMark ? 1 : 0);
+}
+
+QString DayView::itemLabel(const Item& item) const
+{
+    return item.allDay ? item.text : hhmm(item.start) + QLatin1Char(' ') + item.text;
+}
+
+QRect DayView::itemTextRect(int i) const
+{
+    const QRect r = ItemRect(i);
+    const int marks = markCount(at(i));
+    return r.adjusted(4, 1, -(r.width() >= 12 * marks + 24 ? 2 + 12 * marks : 2), -1);
+}
+
+QString DayView::fittedText(int i, bool* whole) const
+{
+    const QRect box = itemTextRect(i);
+    const QFontMetrics fm = fontMetrics();
+    const int width = qMax(1, box.width());
+    QString label = itemLabel(at(i));
+    label.remove(QLatin1Char('\r'));
+    label.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    bool cut = box.height() < fm.height();
+
+    // Broken at word boundaries; a word longer than the line stands on a line of its own.
+    QTextLayout layout(label, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+
+    const int room = qMax(1, box.height() / fm.lineSpacing());
+    QStringList lines;
+    for (int n = 0; n < starts.size() && n < room; ++n) {
+        const bool rest = n == room - 1 && starts.size() > room;   // the last line that fits takes the rest
+        const int end = n + 1 < starts.size() && !rest ? starts[n + 1] : int(label.size());
+        QString text = label.mid(starts[n], end - starts[n]).trimmed();
+        if (rest) {
+            cut = true;
+            text = text.simplified();
+        }
+        if (fm.horizontalAdvance(text) > width) {
+            cut = true;
+            text = fm.elidedText(text, Qt::ElideRight, width);
+        }
+        lines << text;
+    }
+    if (whole)
+        *whole = !cut;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QRect DayView::editorRect(int i) const
+{
+    const QRect r = ItemRect(i);
+    if (r.isEmpty())
+        return QRect(gutterWidth(), gridTop(), columnWidth(), slotHeight());
+    // A box too narrow to type in: the editor takes the column's width.
+    if (r.width() >= qMin(columnWidth() - 4, fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))))
+        return r;
+    return QRect(columnLeft(itemShownColumn(at(i))) + 2, r.top(), columnWidth() - 4, qMax(r.height(), fontMetrics().height() + 4));
 }
 
 int DayView::ColumnAt(const QPoint& p) const
 {
     if (p.x() < gutterWidth())
         return 0;
-    const int c = m_firstColumn + 1 + (p.x() - gutterWidth()) / columnWidth();
-    return c <= m_firstColumn + visibleColumns() ? c : 0;
+    const int first = leftColumn();
+    const int c = first + 1 + (p.x() - gutterWidth()) / columnWidth();
+    return c <= first + visibleColumns() ? c : 0;
 }
 
 // ---- Painting ----------------------------------------------------------------------------
@@ -707,7 +834,8 @@ void DayView::paintEvent(QPaintEvent*)
             p.drawText(QRect(2, y, gutterWidth() - 6, slotH), Qt::AlignRight | Qt::AlignVCenter, hhmm(m));
         }
     }
-    if (m_selStart >= 0 && !m_selAllDay && m_selColumn > m_firstColumn && m_selColumn <= m_firstColumn + cols) {
+    const int first = leftColumn();
+    if (m_selStart >= 0 && !m_selAllDay && m_selColumn > first && m_selColumn <= first + cols) {
         QColor s = select;
         s.setAlpha(90);
         p.fillRect(QRect(columnLeft(m_selColumn), yOfMinute(m_selStart), colW, yOfMinute(m_selEnd) - yOfMinute(m_selStart)), s);
@@ -718,11 +846,11 @@ void DayView::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), m_headerHeight), header);
     p.fillRect(QRect(0, bandTop(), width(), bandHeight()), header.lighter(108));
     const long today = DayNumber(QDate::currentDate());
-    for (int c = m_firstColumn + 1; c <= m_firstColumn + cols; ++c) {
+    for (int c = first + 1; c <= first + cols; ++c) {
         const int x = columnLeft(c);
         p.setPen(line);
         p.drawLine(x, 0, x, gridBottom);
-        QString caption = m_multiDay ? DateOfDay(ColumnDate(c)).toString(m_titleFormat) : ColumnCaption(c);
+        const QString caption = ColumnTitle(c);
         QFont f = font();
         if (m_multiDay && m_todayFlag && ColumnDate(c) == today)
             f.setBold(true);
@@ -741,36 +869,37 @@ void DayView::paintEvent(QPaintEvent*)
     p.drawLine(0, m_headerHeight, right, m_headerHeight);
     p.drawLine(0, gridTop(), right, gridTop());
 
-    // The items.
+    // The items, each painted inside its own box only.
     for (int i = 1; i <= ItemCount(); ++i) {
         const QRect r = ItemRect(i);
         if (r.isEmpty())
             continue;
         const Item& item = at(i);
         p.save();
-        if (!item.allDay)
-            p.setClipRect(QRect(0, gridTop(), width() - m_vscroll->width(), gridBottom - gridTop() + 1));
+        p.setClipRect(r);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(itemBack);
         p.setPen(QPen(i == m_selectedItem ? select.darker(130) : itemBack.darker(160), i == m_selectedItem ? 2 : 1));
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        // The marks at the top right: picture, reminder, location.
+        // The marks at the top right: picture, reminder, location; where the box has room
+        // for them beside a little text.
+        const bool room = r.width() >= 12 * markCount(item) + 24;
         int mx = r.right() - 12;
         const int my = r.top() + 3;
         p.setPen(QPen(text, 1.2));
         p.setBrush(Qt::NoBrush);
-        if (item.picture == 1) {   // repeating: a circling arrow
+        if (room && item.picture == 1) {   // repeating: a circling arrow
             p.drawArc(QRect(mx, my, 9, 9), 30 * 16, 300 * 16);
             p.drawLine(mx + 8, my + 1, mx + 9, my + 4);
             mx -= 12;
-        } else if (item.picture == 9) {   // meeting: two people
+        } else if (room && item.picture == 9) {   // meeting: two people
             p.drawEllipse(QRect(mx, my, 4, 4));
             p.drawEllipse(QRect(mx + 5, my, 4, 4));
             p.drawArc(QRect(mx - 1, my + 5, 6, 6), 0, 180 * 16);
             p.drawArc(QRect(mx + 4, my + 5, 6, 6), 0, 180 * 16);
             mx -= 12;
         }
-        if (item.reminderMark) {   // a bell
+        if (room && item.reminderMark) {   // a bell
             QPainterPath bell;
             bell.moveTo(mx, my + 8);
             bell.cubicTo(mx + 2, my + 7, mx + 1, my, mx + 4.5, my);
@@ -780,14 +909,13 @@ void DayView::paintEvent(QPaintEvent*)
             p.drawPoint(mx + 4, my + 9);
             mx -= 12;
         }
-        if (item.locationMark) {   // a pin
+        if (room && item.locationMark) {   // a pin
             p.drawEllipse(QRect(mx + 2, my, 5, 5));
             p.drawLine(mx + 4, my + 5, mx + 4, my + 9);
             mx -= 12;
         }
         p.setPen(text);
-        const QString label = item.allDay ? item.text : hhmm(item.start) + QLatin1Char(' ') + item.text;
-        p.drawText(r.adjusted(4, 1, -(r.right() - mx), -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+        p.drawText(itemTextRect(i), Qt::AlignLeft | Qt::AlignTop, fittedText(i, nullptr));
         p.restore();
     }
 
@@ -807,11 +935,32 @@ void DayView::paintEvent(QPaintEvent*)
     }
 }
 
+bool DayView::event(QEvent* event)
+{
+    // Pointing at an item that shows only part of its text tells the whole of it.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int i = itemAt(help->pos());
+        bool whole = true;
+        if (i > 0)
+            fittedText(i, &whole);
+        if (!whole) {
+            const Item& item = at(i);
+            const QString text = item.allDay
+                ? item.text
+                : hhmm(item.start) + QStringLiteral(" to ") + hhmm(item.end) + QLatin1Char(' ') + item.text;
+            QToolTip::showText(help->globalPos(), text, this, ItemRect(i));
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void DayView::resizeEvent(QResizeEvent*)
 {
     updateScrollBars();
     if (m_editor && valid(m_editItem))
-        m_editor->setGeometry(ItemRect(m_editItem));
+        m_editor->setGeometry(editorRect(m_editItem));
 }
 
 void DayView::wheelEvent(QWheelEvent* event)
@@ -1092,7 +1241,7 @@ void DayView::beginEdit(int i, const QString& typed)
     editor->setObjectName(QStringLiteral("ctApptEditor"));
     editor->setFrame(false);
     editor->setText(at(i).text + typed);
-    editor->setGeometry(ItemRect(i).isEmpty() ? QRect(gutterWidth(), gridTop(), columnWidth(), slotHeight()) : ItemRect(i));
+    editor->setGeometry(editorRect(i));
     editor->installEventFilter(this);
     m_editor = editor;
     m_editItem = i;
@@ -1214,9 +1363,9 @@ void DayView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Right:
         m_selColumn = qBound(1, m_selColumn + (event->key() == Qt::Key_Left ? -1 : 1), ColumnCount());
-        if (m_selColumn <= m_firstColumn)
+        if (m_selColumn <= leftColumn())
             setFirstColumn(m_selColumn - 1);
-        else if (m_selColumn > m_firstColumn + visibleColumns())
+        else if (m_selColumn > leftColumn() + visibleColumns())
             setFirstColumn(m_selColumn - visibleColumns());
         if (m_selStart < 0) {
             m_selStart = 540;

@@ -72,13 +72,16 @@ public:
     void setLastSlotStart(int minute) { m_lastSlotStart = minute; }
     int HeaderHeight() const { return m_headerHeight; }
     void setHeaderHeight(int pixels);
-    // The left-most column shown, counted from 0.
+    // The left-most column to show, counted from 0. While every column fits, all are shown
+    // from the first; otherwise the view shows as many as fit from this one on.
     int FirstColumn() const { return m_firstColumn; }
     void setFirstColumn(int column);
     bool MultiDay() const { return m_multiDay; }
     void setMultiDay(bool on);
     int DayCount() const { return m_dayCount; }
     void setDayCount(int days);
+    // The heading of a day column: a date format in which "D" stands for the day's short
+    // name and "n" for its number ("D n" heads a day "Mon 14"); the rest as QDate formats.
     QString ColumnTitleFormat() const { return m_titleFormat; }
     void setColumnTitleFormat(const QString& format);
     int ColumnKind() const { return m_columnKind; }
@@ -95,6 +98,8 @@ public:
     void ClearColumns();
     QString ColumnCaption(int column) const;
     int ColumnCount() const;   // the columns shown: the days, or the user columns (at least 1)
+    // A column's heading: the user's name, or the day in ColumnTitleFormat.
+    QString ColumnTitle(int column) const;
     long ColumnDate(int column) const;   // the day of a column in the several-days mode
 
     // ---- Items ------------------------------------------------------------------------
@@ -186,6 +191,7 @@ signals:
     void NoAction(int a1, int a2);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -225,10 +231,21 @@ private:
     int bandHeight() const;
     int gridTop() const;
     int slotHeight() const;
+    int minColumnWidth() const;
+    int fitColumns() const;    // how many columns the width holds
+    int leftColumn() const;    // the left-most column shown, counted from 0
     int visibleColumns() const;
     int columnWidth() const;
     int columnLeft(int column) const;   // shown column from 1
     int itemShownColumn(const Item& item) const;
+    // The item's text as painted (its start time first) and the lines of it that fit its
+    // box, cut with an ellipsis where it does not; whole is false when anything was cut.
+    int markCount(const Item& item) const;   // picture, reminder and location marks
+    QString itemLabel(const Item& item) const;
+    QRect itemTextRect(int i) const;
+    QString fittedText(int i, bool* whole) const;
+    // Where the in-place editor of an item goes: its box, at least a column wide.
+    QRect editorRect(int i) const;
     int minuteAtY(int y) const;
     int yOfMinute(int minute) const;
     void layoutLanes() const;
