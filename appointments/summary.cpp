@@ -30,15 +30,27 @@ void LoadCallsInSummary()
         adodb::Connection cn = diary::Open();
         w.ctTodayCallSum->ClearRows();
         w.ctOverdueCallSum->ClearRows();
-        adodb::Recordset rs;
-        rs.openForwardOnly(QStringLiteral("SELECT ") + QLatin1String(CallColumns)
-                               + QStringLiteral(" FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
-                                                "ORDER BY NextCallDate DESC"),
-                           cn, {gstrCurrentUser, today});
-        for (; !rs.eof(); rs.moveNext()) {
-            vb::GridList& list = CallDate(rs) < today ? *w.ctOverdueCallSum : *w.ctTodayCallSum;
-            const int row = AddCells(list, {Indent + ContactText(rs), PhoneText(rs)});
-            list.setRowData(row, CallRowData(rs));
+        // Read whole and the cursor closed before the lists are filled.
+        struct Row {
+            bool overdue;
+            QStringList cells;
+            QString data;
+        };
+        QList<Row> rows;
+        {
+            adodb::Recordset rs;
+            rs.openForwardOnly(QStringLiteral("SELECT ") + QLatin1String(CallColumns)
+                                   + QStringLiteral(" FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
+                                                    "ORDER BY NextCallDate DESC"),
+                               cn, {gstrCurrentUser, today});
+            for (; !rs.eof(); rs.moveNext())
+                rows.append({CallDate(rs) < today, {Indent + ContactText(rs), PhoneText(rs)}, CallRowData(rs)});
+        }
+        cn.close();
+        for (const Row& r : std::as_const(rows)) {
+            vb::GridList& list = r.overdue ? *w.ctOverdueCallSum : *w.ctTodayCallSum;
+            const int row = AddCells(list, r.cells);
+            list.setRowData(row, r.data);
         }
     } catch (const vb::VbError& e) {
         if (e.number() != 3021)

@@ -120,20 +120,33 @@ void LoadCallsInDiary()
         }
         sql += QStringLiteral("NextCallDate <= ? ORDER BY NextCallDate DESC");
         params << today;
-        // The rows are read once, front to back.
-        adodb::Recordset rs;
-        rs.openForwardOnly(sql, cn, params);
-        const QLocale locale = QLocale::system();
-        const QString shortFormat = ShortDateFormat();
-        for (; !rs.eof(); rs.moveNext()) {
-            const QDate due = CallDate(rs);
-            const QString who = Text(rs, CallColumnCount + 1);
-            const int row = AddCells(list, {who.isEmpty() ? QStringLiteral("Unknown") : who, ContactText(rs), PhoneText(rs),
-                                            due < today ? locale.toString(due, shortFormat) : QStringLiteral("Today")});
-            list.setRowData(row, CallRowData(rs));
-            const QString reason = Text(rs, CallColumnCount);
-            if (!reason.isEmpty())
-                SetDetail(list, row, reason, open);
+        // The rows are read once, front to back, and the cursor closed before the list is
+        // filled: the data file is never held while the rows are laid out.
+        struct Row {
+            QStringList cells;
+            QString data;
+            QString reason;
+        };
+        QList<Row> rows;
+        {
+            adodb::Recordset rs;
+            rs.openForwardOnly(sql, cn, params);
+            const QLocale locale = QLocale::system();
+            const QString shortFormat = ShortDateFormat();
+            for (; !rs.eof(); rs.moveNext()) {
+                const QDate due = CallDate(rs);
+                const QString who = Text(rs, CallColumnCount + 1);
+                rows.append({{who.isEmpty() ? QStringLiteral("Unknown") : who, ContactText(rs), PhoneText(rs),
+                              due < today ? locale.toString(due, shortFormat) : QStringLiteral("Today")},
+                             CallRowData(rs), Text(rs, CallColumnCount)});
+            }
+        }
+        cn.close();
+        for (const Row& r : std::as_const(rows)) {
+            const int row = AddCells(list, r.cells);
+            list.setRowData(row, r.data);
+            if (!r.reason.isEmpty())
+                SetDetail(list, row, r.reason, open);
         }
     } catch (const vb::VbError& e) {
         if (e.number() != 3021)

@@ -183,6 +183,15 @@ int TimeToInteger(const QString& strTime)
 
 QString TimeFromInteger(int intMinutes)
 {
+    // The times of a day, as every list and view shows them many times over: written digit
+    // by digit.
+    if (intMinutes >= 0 && intMinutes < 6000) {
+        const int hours = intMinutes / 60;
+        const int minutes = intMinutes % 60;
+        const QChar text[5] = {QChar(u'0' + hours / 10), QChar(u'0' + hours % 10), QLatin1Char(':'),
+                               QChar(u'0' + minutes / 10), QChar(u'0' + minutes % 10)};
+        return QString(text, 5);
+    }
     const auto two = [](int n) {
         const QString digits = QString::number(std::abs(n)).rightJustified(2, QLatin1Char('0'));
         return n < 0 ? QLatin1Char('-') + digits : digits;

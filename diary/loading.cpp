@@ -24,7 +24,8 @@ using namespace diary;
 
 QStringList diary::diaryUsers(adodb::Connection& cn)
 {
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), adodb::LockType::ReadOnly);
+    adodb::Recordset rs;
+    rs.openForwardOnly(QStringLiteral("SELECT Who FROM DiaryUsers ORDER BY Who"), cn);
     QStringList users;
     for (; !rs.eof(); rs.moveNext())
         users << rs.fields(0).value().toString();
@@ -134,17 +135,36 @@ void LoadAppointments(const QDate& datDate)
         }
 
         view.setShownDate(DiaryDate());
-        // The rows are read once, front to back: the list item "0 AS Shown" makes the record
-        // set a snapshot, read in one pass, rather than a keyset that reads row by row.
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, 0 AS Shown "
-                           "FROM Diary WHERE ") + where,
-            adodb::LockType::ReadOnly, params);
+        // The rows and their alarms are read once, front to back, and the cursors closed
+        // before the view is filled: the data file is never held while items are laid out.
+        struct Row {
+            QString key;
+            QDate date;
+            int start;
+            int end;
+            QString detail;
+            QString location;
+            QString who;
+            QString series;
+            bool allDay;
+        };
+        QList<Row> rows;
+        {
+            adodb::Recordset rs;
+            rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay "
+                                              "FROM Diary WHERE ") + where,
+                               cn, params);
+            for (; !rs.eof(); rs.moveNext())
+                rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate(), rs.fields(2).value().toInt(),
+                             rs.fields(3).value().toInt(), rs.fields(4).value().toString(), rs.fields(5).value().toString(),
+                             rs.fields(6).value().toString(), rs.fields(7).value().toString(), rs.fields(8).value().toInt() == 1});
+        }
         QSet<QString> alarms;
         {
-            adodb::Recordset ra = cn.openRecordset(
-                QStringLiteral("SELECT KeyId FROM Reminders WHERE KeyId IN (SELECT KeyId FROM Diary WHERE ") + where + QLatin1Char(')'),
-                adodb::LockType::ReadOnly, params);
+            adodb::Recordset ra;
+            ra.openForwardOnly(QStringLiteral("SELECT KeyId FROM Reminders WHERE KeyId IN (SELECT KeyId FROM Diary WHERE ") + where
+                                   + QLatin1Char(')'),
+                               cn, params);
             for (; !ra.eof(); ra.moveNext())
                 alarms.insert(ra.fields(0).value().toString());
         }
@@ -154,16 +174,14 @@ void LoadAppointments(const QDate& datDate)
             if (!columnOf.contains(columnUsers[i]))
                 columnOf.insert(columnUsers[i], i + 1);
 
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString key = rs.fields(0).value().toString();
-            int start = rs.fields(2).value().toInt();
-            int end = rs.fields(3).value().toInt();
-            const bool allDay = rs.fields(8).value().toInt() == 1;
+        for (const Row& row : std::as_const(rows)) {
+            int start = row.start;
+            int end = row.end;
             // A row whose user has no column here (a user removed meanwhile, or none) is
             // not shown: the rest of the day still is.
             int column = 1;
             if (gintDisplayOptions != 0) {
-                column = columnOf.value(rs.fields(6).value().toString(), 0);
+                column = columnOf.value(row.who, 0);
                 if (column == 0)
                     continue;
             }
@@ -171,24 +189,21 @@ void LoadAppointments(const QDate& datDate)
                 start = qMax(0, start);
                 end = qMin(1440, end);
                 cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ?, DTG = ? WHERE KeyId = ?"),
-                           {start, end, vb::Now(), key});
+                           {start, end, vb::Now(), row.key});
             }
-            if (!allDay) {
+            if (!row.allDay) {
                 gintDayStart = qMin(gintDayStart, start);
                 gintDayEnd = qMax(gintDayEnd, end);
             }
-            const int n = view.AddItemWithKey(start, end, vb::DayNumber(rs.fields(1).value().toDate()),
-                                              rs.fields(4).value().toString(), key);
-            const QString series = rs.fields(7).value().toString();
-            const QString location = rs.fields(5).value().toString();
-            view.setItemSeriesKey(n, series);
-            view.setItemLocation(n, location);
-            view.setItemLocationMark(n, !location.isEmpty());
-            view.setItemReminderMark(n, alarms.contains(key));
+            const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
+            view.setItemSeriesKey(n, row.series);
+            view.setItemLocation(n, row.location);
+            view.setItemLocationMark(n, !row.location.isEmpty());
+            view.setItemReminderMark(n, alarms.contains(row.key));
             view.setItemColumn(n, column);
-            if (!series.isEmpty())
-                view.setItemPicture(n, series.endsWith(QLatin1Char('u')) ? 9 : 1);
-            view.setItemAllDay(n, allDay);
+            if (!row.series.isEmpty())
+                view.setItemPicture(n, row.series.endsWith(QLatin1Char('u')) ? 9 : 1);
+            view.setItemAllDay(n, row.allDay);
         }
     } catch (const vb::VbError& e) {
         vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));

@@ -20,6 +20,7 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -188,35 +189,61 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
     const QDate next = first.addMonths(1);
     const QString user = w.lstUser->currentItem() ? w.lstUser->currentItem()->text() : QString();
     try {
-        adodb::Connection cn = Open();
-        adodb::Recordset rs;
-        const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Detail FROM Diary ");
-        if (user == AllUsers)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime, KeyId, Who"),
-                                  adodb::LockType::ReadOnly, {next, first});
-        else
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime"),
-                                  adodb::LockType::ReadOnly, {user, next, first});
+        // The month is read in one pass and the cursor closed before the days are coloured:
+        // the data file is never held while the planner is filled.
+        struct Row {
+            QString who;
+            int day;
+            bool allDay;
+            int start;
+            int end;
+            QString detail;
+        };
+        QList<Row> rows;
+        {
+            adodb::Connection cn = Open();
+            adodb::Recordset rs;
+            const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Detail FROM Diary ");
+            if (user == AllUsers)
+                rs.openForwardOnly(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime, KeyId, Who"),
+                                   cn, {next, first});
+            else
+                rs.openForwardOnly(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime"),
+                                   cn, {user, next, first});
+            for (; !rs.eof(); rs.moveNext())
+                rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate().day(), rs.fields(2).value().toInt() == 1,
+                             rs.fields(3).value().toInt(), rs.fields(4).value().toInt(), rs.fields(5).value().toString()});
+        }
+        // Each user's two colours, worked out once.
+        struct Colours {
+            QColor allDay;
+            QColor timed;
+        };
+        QHash<QString, Colours> colours;
         bool reread = false;
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString who = rs.fields(0).value().toString();
-            int entry = findColour(who);
-            if (entry < 0 && !reread) {
-                // A user added elsewhere since the colours were read: read them again, once.
-                reread = true;
-                DetermineUserColor();
-                entry = findColour(who);
+        for (const Row& row : std::as_const(rows)) {
+            auto found = colours.constFind(row.who);
+            if (found == colours.cend()) {
+                int entry = findColour(row.who);
+                if (entry < 0 && !reread) {
+                    // A user added elsewhere since the colours were read: read them again, once.
+                    reread = true;
+                    DetermineUserColor();
+                    colours.clear();
+                    entry = findColour(row.who);
+                }
+                const QVariant unknown = QVariant(qlonglong(UnknownUserColour));
+                found = colours.insert(row.who, Colours{ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].allDay),
+                                                        ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].timed)});
             }
-            const int day = rs.fields(1).value().toDate().day();
-            const QString detail = rs.fields(5).value().toString();
-            if (rs.fields(2).value().toInt() == 1) {
-                plan.SetDayColour(day, ColourFromLong(entry < 0 ? QVariant(qlonglong(UnknownUserColour)) : gvarUserColours[entry].allDay));
-                mstrDayDetails[day] += who + QStringLiteral(" - All Day - ") + detail + QStringLiteral("\r\n");
+            QString& details = mstrDayDetails[row.day];
+            if (row.allDay) {
+                plan.SetDayColour(row.day, found->allDay);
+                details += row.who + QStringLiteral(" - All Day - ") + row.detail + QStringLiteral("\r\n");
             } else {
-                plan.SetDayColour(day, ColourFromLong(entry < 0 ? QVariant(qlonglong(UnknownUserColour)) : gvarUserColours[entry].timed));
-                mstrDayDetails[day] += who + QStringLiteral(" - ") + TimeFromInteger(qint16(rs.fields(3).value().toInt()))
-                    + QStringLiteral(" to ") + TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" - ") + detail
-                    + QStringLiteral("\r\n");
+                plan.SetDayColour(row.day, found->timed);
+                details += row.who + QStringLiteral(" - ") + TimeFromInteger(qint16(row.start)) + QStringLiteral(" to ")
+                    + TimeFromInteger(qint16(row.end)) + QStringLiteral(" - ") + row.detail + QStringLiteral("\r\n");
             }
         }
     } catch (const vb::VbError& e) {

@@ -17,6 +17,7 @@
 #include "startup/modglobals.h"
 
 #include <QCalendarWidget>
+#include <QMap>
 
 namespace qv {
 
@@ -46,30 +47,37 @@ void FillWeekView(const QDate& datDate)
         const QDate nextMonday = monday.addDays(7);
         const bool withNames = gintDisplayOptions == 1 || gintDisplayOptions == 2;
         const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Location, Detail FROM Diary ");
-        adodb::Connection cn = Open();
-        adodb::Recordset rs;
-        if (gintDisplayOptions == 1)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Who, Date"),
-                                  adodb::LockType::ReadOnly, {nextMonday, monday});
-        else if (gintDisplayOptions == 2)
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Date < ? AND Date >= ? AND (") + CreateWhoList()
-                                      + QStringLiteral(") ORDER BY AllDay DESC, StartTime, Who, Date"),
-                                  adodb::LockType::ReadOnly, {nextMonday, monday});
-        else
-            rs = cn.openRecordset(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Date"),
-                                  adodb::LockType::ReadOnly, {gstrCurrentUser, nextMonday, monday});
-        week.ClearDayTexts();
-        for (; !rs.eof(); rs.moveNext()) {
-            const long day = vb::DayNumber(rs.fields(1).value().toDate());
-            const QString place = rs.fields(5).value().toString() + QLatin1Char(' ') + rs.fields(6).value().toString();
-            QString line = withNames ? rs.fields(0).value().toString() + QStringLiteral(" - ") : QString();
-            if (rs.fields(2).value().toInt() == 1)
-                line += QStringLiteral("All Day - ") + place;
+        // The week is read in one pass and the cursor closed before the days are written:
+        // the data file is never held while the calendar is filled.
+        QMap<long, QString> texts;
+        {
+            adodb::Connection cn = Open();
+            adodb::Recordset rs;
+            if (gintDisplayOptions == 1)
+                rs.openForwardOnly(columns + QStringLiteral("WHERE Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Who, Date"),
+                                   cn, {nextMonday, monday});
+            else if (gintDisplayOptions == 2)
+                rs.openForwardOnly(columns + QStringLiteral("WHERE Date < ? AND Date >= ? AND (") + CreateWhoList()
+                                       + QStringLiteral(") ORDER BY AllDay DESC, StartTime, Who, Date"),
+                                   cn, {nextMonday, monday});
             else
-                line += TimeFromInteger(qint16(rs.fields(3).value().toInt())) + QStringLiteral(" to ")
-                    + TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" - ") + place;
-            week.setDayText(day, week.DayText(day) + line + QStringLiteral("\r\n"));
+                rs.openForwardOnly(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, StartTime, Date"),
+                                   cn, {gstrCurrentUser, nextMonday, monday});
+            for (; !rs.eof(); rs.moveNext()) {
+                QString& text = texts[vb::DayNumber(rs.fields(1).value().toDate())];
+                if (withNames)
+                    text += rs.fields(0).value().toString() + QStringLiteral(" - ");
+                if (rs.fields(2).value().toInt() == 1)
+                    text += QStringLiteral("All Day - ");
+                else
+                    text += TimeFromInteger(qint16(rs.fields(3).value().toInt())) + QStringLiteral(" to ")
+                        + TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" - ");
+                text += rs.fields(5).value().toString() + QLatin1Char(' ') + rs.fields(6).value().toString() + QStringLiteral("\r\n");
+            }
         }
+        week.ClearDayTexts();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            week.setDayText(it.key(), it.value());
     } catch (const vb::VbError& e) {
         vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Week View"));
     }
