@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTextEdit>
 
 namespace qv {
@@ -239,11 +240,11 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
             QString& details = mstrDayDetails[row.day];
             if (row.allDay) {
                 plan.SetDayColour(row.day, found->allDay);
-                details += row.who + QStringLiteral(" - All Day - ") + row.detail + QStringLiteral("\r\n");
+                details += row.who % QLatin1String(" - All Day - ") % row.detail % QLatin1String("\r\n");
             } else {
                 plan.SetDayColour(row.day, found->timed);
-                details += row.who + QStringLiteral(" - ") + TimeFromInteger(qint16(row.start)) + QStringLiteral(" to ")
-                    + TimeFromInteger(qint16(row.end)) + QStringLiteral(" - ") + row.detail + QStringLiteral("\r\n");
+                details += row.who % QLatin1String(" - ") % TimeFromInteger(qint16(row.start)) % QLatin1String(" to ")
+                    % TimeFromInteger(qint16(row.end)) % QLatin1String(" - ") % row.detail % QLatin1String("\r\n");
             }
         }
     } catch (const vb::VbError& e) {

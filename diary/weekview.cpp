@@ -18,6 +18,7 @@
 
 #include <QCalendarWidget>
 #include <QMap>
+#include <QStringBuilder>
 
 namespace qv {
 
@@ -66,13 +67,13 @@ void FillWeekView(const QDate& datDate)
             for (; !rs.eof(); rs.moveNext()) {
                 QString& text = texts[vb::DayNumber(rs.fields(1).value().toDate())];
                 if (withNames)
-                    text += rs.fields(0).value().toString() + QStringLiteral(" - ");
+                    text += rs.fields(0).value().toString() % QLatin1String(" - ");
                 if (rs.fields(2).value().toInt() == 1)
-                    text += QStringLiteral("All Day - ");
+                    text += QLatin1String("All Day - ");
                 else
-                    text += TimeFromInteger(qint16(rs.fields(3).value().toInt())) + QStringLiteral(" to ")
-                        + TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" - ");
-                text += rs.fields(5).value().toString() + QLatin1Char(' ') + rs.fields(6).value().toString() + QStringLiteral("\r\n");
+                    text += TimeFromInteger(qint16(rs.fields(3).value().toInt())) % QLatin1String(" to ")
+                        % TimeFromInteger(qint16(rs.fields(4).value().toInt())) % QLatin1String(" - ");
+                text += rs.fields(5).value().toString() % QLatin1Char(' ') % rs.fields(6).value().toString() % QLatin1String("\r\n");
             }
         }
         week.ClearDayTexts();
