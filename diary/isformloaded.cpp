@@ -12,9 +12,15 @@ constexpr const char* UnloadedProperty = "qvUnloaded";
 
 bool IsFormLoaded(const QString& name)
 {
+    return IsAnyFormLoaded({name});
+}
+
+bool IsAnyFormLoaded(const QStringList& names)
+{
+    // One look through the windows, however many names: finding them walks every widget.
     const auto windows = QApplication::topLevelWidgets();
     for (const QWidget* w : windows)
-        if (w->objectName() == name && !w->property(UnloadedProperty).toBool())
+        if (names.contains(w->objectName()) && !w->property(UnloadedProperty).toBool())
             return true;
     return false;
 }

@@ -2,6 +2,7 @@
 // Telling whether a window is loaded, and unloading one.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -9,6 +10,8 @@ namespace qv {
 
 // True when a loaded window has exactly that name (its object name).
 bool IsFormLoaded(const QString& name);
+// True when a loaded window has one of those names.
+bool IsAnyFormLoaded(const QStringList& names);
 
 // Unloads a window: hides it, stops it counting as loaded, and releases it once the
 // events under way have finished with it.

@@ -35,10 +35,9 @@ void FillWeekView(const QDate& datDate)
     if (gblnUserListChanged) {
         gblnUserListChanged = false;
     } else if (week.WeekStartDate() == vb::DayNumber(monday) && vb::Date().day() != 2) {
-        bool dialogOpen = false;
-        for (const char* name : {"frmSingleAppt", "frmAllDay", "frmRepeatAppt", "frmMeeting"})
-            dialogOpen = dialogOpen || IsFormLoaded(QString::fromLatin1(name));
-        if (!dialogOpen)
+        static const QStringList dialogs = {QStringLiteral("frmSingleAppt"), QStringLiteral("frmAllDay"),
+                                            QStringLiteral("frmRepeatAppt"), QStringLiteral("frmMeeting")};
+        if (!IsAnyFormLoaded(dialogs))
             return;
     }
     try {
