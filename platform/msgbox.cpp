@@ -2,6 +2,8 @@
 
 #include "launcher.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -66,16 +68,70 @@ int escapeAnswer(const QList<ButtonSpec>& specs)
 
 class MessageBoxWindow : public QDialog {
 public:
-    MessageBoxWindow(QWidget* parent, int escape) : QDialog(parent), m_escape(escape) {}
+    MessageBoxWindow(QWidget* parent, int escape, const QString& prompt)
+        : QDialog(parent), m_escape(escape), m_prompt(prompt)
+    {
+        setObjectName(QStringLiteral("vbMsgBox"));
+    }
     void reject() override
     {
         if (m_escape != 0)
             done(m_escape);
     }
+    // The text as the box shows it.
+    QString prompt() const { return m_prompt; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        // Assistive tools announce a box that comes up as an alert.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 
 private:
     int m_escape;
+    QString m_prompt;
 };
+
+// What assistive tools meet in a box: an alert named by its title (by its text when it has
+// none), whose value and description are its text.
+class MessageBoxAccessible : public QAccessibleWidget {
+public:
+    explicit MessageBoxAccessible(MessageBoxWindow* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const QString prompt = static_cast<const MessageBoxWindow*>(widget())->prompt();
+        switch (t) {
+        case QAccessible::Name: {
+            const QString title = QAccessibleWidget::text(t);
+            return title.isEmpty() ? prompt : title;
+        }
+        case QAccessible::Value:
+        case QAccessible::Description:
+            return prompt;
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* messageBoxAccessible(const QString&, QObject* object)
+{
+    if (auto* box = dynamic_cast<MessageBoxWindow*>(object))
+        return new MessageBoxAccessible(box);
+    return nullptr;
+}
+
+void describeBoxesToAssistiveTools()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(messageBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QStyle::StandardPixmap iconFor(int buttons)
 {
@@ -155,8 +211,11 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
 
     const auto specs = buttonsFor(buttons);
     QWidget* owner = QApplication::activeWindow();
-    MessageBoxWindow box(owner, escapeAnswer(specs));
-    box.setObjectName(QStringLiteral("vbMsgBox"));
+    // The program breaks lines with CR LF, and in places with a bare CR: both show as breaks.
+    QString shown = prompt;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    describeBoxesToAssistiveTools();
+    MessageBoxWindow box(owner, escapeAnswer(specs), shown);
     box.setWindowTitle(call.title);
     if (buttons & vbSystemModal)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -178,9 +237,6 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
         body->addWidget(icon, 0, Qt::AlignTop);
         iconWidth = size + body->spacing();
     }
-    // The program breaks lines with CR LF, and in places with a bare CR: both show as breaks.
-    QString shown = prompt;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     auto* text = new QLabel(shown, &box);
     text->setObjectName(QStringLiteral("lblPrompt"));
     text->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "testsupport/launchscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -116,6 +117,24 @@ TEST(MessageBox, LinesTheTextBreaksItselfAreNotWrappedAgain)
         EXPECT_TRUE(text->wordWrap());
         EXPECT_LE(box.width(), screen);
         EXPECT_GT(text->height(), 3 * fm.lineSpacing());
+        button(box, "OK")->click();
+    });
+}
+
+// Assistive tools meet a box as they meet the desktop's own message boxes: an alert named
+// by its title, its text readable as its value and as a label within it.
+TEST(MessageBox, AssistiveToolsMeetAnAlertWithItsText)
+{
+    showBox("Saved.\r\nThe file is closed.", vb::vbOKOnly | vb::vbInformation, [](QDialog& box) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(a->text(QAccessible::Name), "Box");
+        EXPECT_EQ(a->text(QAccessible::Value), "Saved.\nThe file is closed.");
+        QStringList texts;
+        for (int i = 0; i < a->childCount(); ++i)
+            texts << a->child(i)->text(QAccessible::Name);
+        EXPECT_TRUE(texts.contains("Saved.\nThe file is closed.")) << texts.join('|').toStdString();
         button(box, "OK")->click();
     });
 }
