@@ -90,8 +90,10 @@ frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
     DTPickerNewContact = named(new vb::DateBox(fraNextCall), "DTPickerNewContact");
     DTPickerNewContact->setToolTip(QStringLiteral("Clear the check box to cancel a call date"));
     next->addWidget(DTPickerNewContact);
-    next->addWidget(named(new QLabel(QStringLiteral("Reason for the call"), fraNextCall), "Label2"));
+    auto* reasonLabel = named(new QLabel(QStringLiteral("Reason for the call"), fraNextCall), "Label2");
+    next->addWidget(reasonLabel);
     txtNextCallComment = named(new QPlainTextEdit(fraNextCall), "txtNextCallComment");
+    reasonLabel->setBuddy(txtNextCallComment);
     txtNextCallComment->setToolTip(QStringLiteral("Comment the reason for the next call"));
     txtNextCallComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNextCallComment->setMaximumHeight(70);
@@ -101,14 +103,19 @@ frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
             txtNextCallComment->setPlainText(t.left(255));
     });
     next->addWidget(txtNextCallComment);
-    next->addWidget(named(new QLabel(QStringLiteral("Who to make the call"), fraNextCall), "Label1"));
+    auto* whoLabel = named(new QLabel(QStringLiteral("Who to make the call"), fraNextCall), "Label1");
+    next->addWidget(whoLabel);
     lstWho = named(new QListWidget(fraNextCall), "lstWho");
+    whoLabel->setBuddy(lstWho);
+    lstWho->setAccessibleName(whoLabel->text());   // a list is not named by its label
     lstWho->setSelectionMode(QAbstractItemView::SingleSelection);
     lstWho->setMaximumHeight(90);
     next->addWidget(lstWho);
     right->addWidget(fraNextCall);
-    right->addWidget(named(new QLabel(QStringLiteral("Notes"), this), "lblContactNote"));
+    auto* noteLabel = named(new QLabel(QStringLiteral("Notes"), this), "lblContactNote");
+    right->addWidget(noteLabel);
     txtContactNote = named(new QPlainTextEdit(this), "txtContactNote");
+    noteLabel->setBuddy(txtContactNote);
     txtContactNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     right->addWidget(txtContactNote, 1);
 

@@ -138,6 +138,8 @@ frmRecordEntry::frmRecordEntry(const EntryKind& kind, QWidget* parent) : QDialog
         lstWho = named(new QListWidget(this), "lstWho");
         lstWho->setSelectionMode(QAbstractItemView::SingleSelection);
         lstWho->setMaximumHeight(110);
+        lblWho->setBuddy(lstWho);
+        lstWho->setAccessibleName(lblWho->text());   // a list is not named by its label
         form->addRow(lblWho, lstWho);
     }
     if (k.timeColumn) {
@@ -188,8 +190,10 @@ bool frmRecordEntry::Open()
 {
     const QString term = *k.term;
     setWindowTitle((Tag.isEmpty() ? QStringLiteral("Add New ") : QStringLiteral("Edit ")) + term);
-    if (lblWho && &k == &SaleEntry)
+    if (lblWho && &k == &SaleEntry) {
         lblWho->setText(QStringLiteral("Who made the ") + term.toLower());
+        lstWho->setAccessibleName(lblWho->text());
+    }
     if (lstWho)
         FillWhoList(*lstWho, true);
     frmCompanies& w = frmCompanies::instance();

@@ -274,6 +274,7 @@ void frmCompanies::designCompany(QWidget* page)
     };
     place(leftColumn, 0);
     place(rightColumn, 2);
+    NameAddressLines();
 
     chkInclude = named(new QCheckBox(QStringLiteral("Mark for selection"), page), QStringLiteral("chkInclude"));
     chkInclude->setToolTip(QStringLiteral("Used for ad-hoc selection of records when searching"));
@@ -329,6 +330,15 @@ void frmCompanies::designCompany(QWidget* page)
     order << chkInclude << chkNeverMail << chkIndiComp << txtFields[17] << ctContacts << chkShowContactExtras;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmCompanies::NameAddressLines()
+{
+    QString address = lblLabels[3]->text().remove(QLatin1Char('&')).trimmed();
+    if (address.endsWith(QLatin1Char(':')))
+        address.chop(1);
+    txtFields[4]->setAccessibleName(address + QStringLiteral(" line 2"));
+    txtFields[5]->setAccessibleName(address + QStringLiteral(" line 3"));
 }
 
 void frmCompanies::designCalls(QWidget* page)

@@ -334,6 +334,7 @@ void frmCompanies::loadStep(int step)
         break;
     case 9:
         LoadRegionInfo(this);
+        NameAddressLines();
         break;
     case 10:
         CheckExtras();

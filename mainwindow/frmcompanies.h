@@ -147,6 +147,9 @@ public:
     void ShowNavButtons();
     // Shows the company page's fields that an empty company list hides.
     void ShowFields();
+    // Names the address's second and third lines, which have no label of their own, for
+    // assistive tools after the address label ("Address line 2").
+    void NameAddressLines();
 
     // ---- The company record (defined with the company record, in records/) ------------
 

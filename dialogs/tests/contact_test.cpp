@@ -6,6 +6,7 @@
 #include "platform/datebox.h"
 #include "platform/gridlist.h"
 #include "records/contacts.h"
+#include "testsupport/accessiblenames.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -186,6 +187,62 @@ TEST_F(ContactDialog, ClosingFromTheFrameAsksFirst)
     });
     qv::ShowContactDialog();
     EXPECT_EQ(count("SELECT * FROM CompanyContacts"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The names assistive tools read for a record dialog's boxes, check boxes and lists, each
+// against its label (or its own caption) as the dialog's layout gives it, default terms.
+struct Named {
+    const char* control;
+    const char* label;
+};
+
+void expectNamesByTheLayout(QDialog& d, std::initializer_list<Named> layout)
+{
+    d.show();
+    const QMap<QString, QString> names = accessibleNames(d);
+    for (const Named& n : layout) {
+        ASSERT_TRUE(names.contains(n.control)) << n.control;
+        EXPECT_EQ(spokenLabel(names[n.control]), n.label) << d.objectName().toStdString() << " " << n.control;
+    }
+}
+
+TEST_F(ContactDialog, AssistiveToolsNameEveryBoxByItsOwnLabel)
+{
+    start();
+    ModalScript dialogs;
+    MsgBoxScript boxes;
+    dialogs.expect("frmNewContact", [&](QDialog& d) {
+        expectNamesByTheLayout(d, {{"txtTitle", "Title"},
+                                   {"txtFirstName", "First Name"},
+                                   {"txtLastName", "Last Name"},
+                                   {"txtJobTitle", "Job Title"},
+                                   {"txtBusinessPhone", "Business Phone"},
+                                   {"txtFaxNumber", "Fax"},
+                                   {"txtMobileNumber", "Mobile"},
+                                   {"txtHomeNumber", "Home"},
+                                   {"txtEmail", "E Mail"},
+                                   {"txtContactNote", "Notes"},
+                                   {"chkMainContact", "Main Contact"},
+                                   {"txtNextCallComment", "Reason for the call"},
+                                   {"lstWho", "Who to make the call"}});
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowContactDialog(QString());
+    dialogs.expect("frmNewCall", [&](QDialog& d) {
+        expectNamesByTheLayout(d, {{"txtDate", "Date"},
+                                   {"txtTime", "Time"},
+                                   {"chkOutbound", "Outbound Call?"},
+                                   {"chkActioned", "Actioned"},
+                                   {"lstWho", "Who handled the call"},
+                                   {"txtSubject", "Subject"},
+                                   {"txtNote", "Call Note"}});
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowCallDialog();
 }
 
 } // namespace

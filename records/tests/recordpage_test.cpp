@@ -2,6 +2,7 @@
 // a row, the change check, and the undo.
 #include "recordenv.h"
 
+#include "testsupport/accessiblenames.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
@@ -234,5 +235,43 @@ TEST_P(RecordPageOnBackEnds, BoxesTakeAtMostTheirColumnsWidthWhenTypedOrPasted)
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RecordPageOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
+
+} // namespace
+
+namespace {
+
+// Assistive tools name every bound box, combo and check box of the company page by its own
+// label (the record page's layout, with the default terms) or by its own caption.
+TEST_F(RecordPage, AssistiveToolsNameEveryBoxByItsOwnLabel)
+{
+    addCompany("Acme", "A1");
+    frmCompanies& w = load();
+    w.show();
+    const QMap<QString, QString> names = accessibleNames(w);
+    const struct {
+        const char* control;
+        const char* label;
+    } layout[] = {
+        {"txtFields(11)", "Reference"},   {"txtFields(1)", "Company"},      {"txtFields(2)", "Department"},
+        {"txtFields(3)", "Address"},      {"txtFields(6)", "Town/City"},    {"txtFields(7)", "County"},
+        {"txtFields(8)", "Postal Code"},  {"txtFields(9)", "Country"},      {"txtFields(15)", "Phone"},
+        {"txtFields(16)", "Fax"},         {"txtFields(0)", "Website"},      {"cboStatus", "Status"},
+        {"cboCategory", "Category"},      {"txtFields(12)", "Employees"},   {"txtFields(14)", "Referred By"},
+        {"txtFields(10)", "Last Mailed"}, {"txtFields(13)", "First Contacted"}, {"txtFields(17)", "Notes"},
+    };
+    for (const auto& f : layout) {
+        ASSERT_TRUE(names.contains(f.control)) << f.control;
+        EXPECT_EQ(spokenLabel(names[f.control]), f.label) << f.control;
+    }
+    // The address lines without a label of their own are read as lines of the address.
+    for (const char* line : {"txtFields(4)", "txtFields(5)"}) {
+        ASSERT_TRUE(names.contains(line)) << line;
+        EXPECT_TRUE(names[line].startsWith("Address")) << line << ": " << names[line].toStdString();
+    }
+    for (QCheckBox* box : {w.chkInclude, w.chkNeverMail, w.chkIndiComp}) {
+        ASSERT_TRUE(names.contains(box->objectName()));
+        EXPECT_EQ(names[box->objectName()], spokenLabel(box->text())) << box->objectName().toStdString();
+    }
+}
 
 } // namespace
