@@ -14,6 +14,7 @@
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
+#include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
 #include "startup/modglobals.h"
@@ -26,6 +27,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace qv {
@@ -43,6 +45,24 @@ bool offline()
 }
 
 const QString CrLf = QStringLiteral("\r\n");
+
+// The list whose emptying by its delete button switched the Delete tool off. The tool
+// stays off only while there is nothing on that page to delete: it comes back when the
+// page or the company changes, or when the list gains a row.
+QPointer<vb::GridList>& deleteOffBy()
+{
+    static QPointer<vb::GridList> list;
+    return list;
+}
+
+void deleteToolBack()
+{
+    if (deleteOffBy().isNull())
+        return;
+    deleteOffBy().clear();
+    if (frmCompanies::isLoaded())
+        mainWindow().tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
+}
 
 struct Activity {
     const char* table;
@@ -128,8 +148,10 @@ void deleteActioned(const Activity& a, const QString& question, const QString& d
         return;
     }
     a.fill();
-    if ((w.*a.list)->RowCount() == 0)
+    if ((w.*a.list)->RowCount() == 0) {
         w.tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(false);
+        deleteOffBy() = w.*a.list;
+    }
     vb::MsgBox(done, vb::vbInformation | vb::vbOKOnly, QStringLiteral("Deletion Complete"));
 }
 
@@ -289,6 +311,18 @@ void ConnectActivityLists(frmCompanies& w)
     w.lblSale->installEventFilter(new HeadingDblClick(&w));
     for (vb::GridList* list : {w.ctCallDetails, w.ctRequestDetails, w.ctMailShots})
         QObject::connect(list, &vb::GridList::RestoreFont, &w, [list] { RestoreListFont(*list); });
+
+    // The Delete tool that a delete button switched off comes back with something to delete.
+    QObject::connect(w.tabPages, &vb::PageControl::Switch, &w, [](int, int, bool* cancel) {
+        if (!*cancel)
+            deleteToolBack();
+    });
+    QObject::connect(w.txtCompanyId, &QLineEdit::textChanged, &w, [] { deleteToolBack(); });
+    for (vb::GridList* list : {w.ctCallDetails, w.ctRequestDetails})
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, &w, [list] {
+            if (deleteOffBy() == list)
+                deleteToolBack();
+        });
 }
 
 } // namespace qv

@@ -345,7 +345,7 @@ void frmCompanies::designCalls(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     ctCallDetails = gridList(page, QStringLiteral("ctCallDetails"),
-                             {"Date", "Time", "Who handled call", "Subject", "Outbound", "Actioned"},
+                             {"Date", "Time", "Who handled call", "Subject", "Outbound?", "Actioned"},
                              QStringLiteral("Call Details    (Double-click here to add a new call - Double-click on "
                                             "call in list to edit call"));
     layout->addWidget(ctCallDetails, 1);

@@ -8,6 +8,7 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -200,6 +201,57 @@ TEST_F(ActivityLists, DeleteActionedTakesOnlyThisCompanysRowsWithTheirJournal)
     EXPECT_EQ(count("SELECT * FROM Requests"), 1);
     EXPECT_EQ(w.ctRequestDetails->RowCount(), 0);
     EXPECT_FALSE(w.tool("AStandard", "miBDelete").isEnabled());
+}
+
+// A delete button that empties its list switches the Delete tool off; the tool comes back
+// as soon as the window shows something to delete again: another page, another company, or
+// a row in the emptied list.
+TEST_F(ActivityLists, TheDeleteToolComesBackWithSomethingToDelete)
+{
+    frmCompanies& w = load();
+    QAction& del = *w.tool("AStandard", "miBDelete").action();
+    const auto emptyRequests = [&] {
+        w.tabPages->setCurrentPage(4);
+        MsgBoxScript boxes({vb::vbYes});
+        w.cmdRQSDeleteActioned->click();
+        ASSERT_EQ(w.ctRequestDetails->RowCount(), 0);
+        ASSERT_FALSE(del.isEnabled());
+    };
+
+    emptyRequests();
+    w.tabPages->setCurrentPage(2);
+    EXPECT_TRUE(del.isEnabled()) << "another page";
+    {
+        // And it deletes there: the selected call goes after its question.
+        w.ctCallDetails->setSelectedRow(0);
+        w.ctCallDetails->setFocus();
+        MsgBoxScript boxes({vb::vbYes});
+        del.trigger();
+        EXPECT_GE(boxes.count(), 1);
+        EXPECT_EQ(count("SELECT * FROM Calls WHERE CompanyId = ?", {qlonglong(acme)}), 1);
+    }
+
+    emptyRequests();
+    w.cmdNavigate[2]->click();
+    ASSERT_EQ(currentCompany(w), "Other");
+    EXPECT_TRUE(del.isEnabled()) << "another company";
+
+    emptyRequests();
+    exec("INSERT INTO Requests (CompanyId, Date, Subject, Actioned) VALUES (?, '2024-02-01', 'New', 0)",
+         {qlonglong(other)});
+    w.tool("AStandard", "miBRefresh").action()->trigger();
+    ASSERT_EQ(w.ctRequestDetails->RowCount(), 1);
+    EXPECT_TRUE(del.isEnabled()) << "a row in the list";
+}
+
+// The calls list's headings, as the main window shows them with the default terms.
+TEST_F(ActivityLists, TheCallsListHeadings)
+{
+    frmCompanies& w = load();
+    const QStringList headings{"Date", "Time", "Who handled call", "Subject", "Outbound?", "Actioned"};
+    ASSERT_EQ(w.ctCallDetails->columnCount(), int(headings.size()));
+    for (int c = 1; c <= headings.size(); ++c)
+        EXPECT_EQ(w.ctCallDetails->ColumnHeading(c), headings[c - 1]) << c;
 }
 
 TEST_F(ActivityLists, TheNotesBoxesStoreTheirSettingAndShowOrHideTheNotes)
