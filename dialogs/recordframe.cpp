@@ -162,6 +162,13 @@ void ShowSaveError(const vb::VbError& e, const QString& title)
 
 namespace {
 
+// Text as it goes to and comes from the clipboard: plain text whose lines end in line
+// breaks, never the paragraph and line separators that a several-line box keeps inside.
+QString plainLines(QString text)
+{
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
 void mnuEditCopy(QWidget* active, bool cut)
 {
     QApplication::clipboard()->clear();
@@ -170,7 +177,7 @@ void mnuEditCopy(QWidget* active, bool cut)
         if (cut)
             line->insert(QString());
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(active)) {
-        QApplication::clipboard()->setText(memo->textCursor().selectedText());
+        QApplication::clipboard()->setText(plainLines(memo->textCursor().selectedText()));
         if (cut)
             memo->textCursor().insertText(QString());
     }
@@ -181,10 +188,11 @@ void mnuEditPaste(QWidget* active)
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
+    const QString text = plainLines(data->text());
     if (auto* line = qobject_cast<QLineEdit*>(active))
-        line->insert(data->text());
+        line->insert(text);
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(active))
-        memo->textCursor().insertText(data->text());
+        memo->textCursor().insertText(text);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 
 using namespace qvtest;
@@ -194,6 +195,44 @@ TEST_F(Frame, TheEditBarCutsCopiesAndPastesInTheFocusedTextBox)
     });
     qv::ShowCallDialog();
     EXPECT_EQ(count("SELECT * FROM Calls"), 0);
+}
+
+// A note of several lines goes to the clipboard as plain text with line breaks, and what
+// is pasted from the clipboard is stored with line breaks, whatever separators it brought.
+TEST_F(Frame, TheEditBarCopiesAndPastesLinesAsPlainText)
+{
+    start();
+    const QString lines = "First line\nSecond line\nThird";
+    ModalScript dialogs;
+    dialogs.expect("frmNewCall", [&](QDialog& d) {
+        auto* bar = child<vb::MenuBar>(d, "barEditMenu");
+        auto* subject = child<QLineEdit>(d, "txtSubject");
+        auto* note = child<QPlainTextEdit>(d, "txtNote");
+        d.activateWindow();
+        note->setFocus();
+        note->setPlainText(lines);
+        note->selectAll();
+        emit bar->ToolClick("miCopy");
+        EXPECT_EQ(QApplication::clipboard()->text(), lines);
+        emit bar->ToolClick("miCut");
+        EXPECT_EQ(QApplication::clipboard()->text(), lines);
+        EXPECT_EQ(note->toPlainText(), "");
+
+        // Text another program left with paragraph and line separators.
+        QApplication::clipboard()->setText(QString("Call back%1on Monday%2please").arg(QChar(0x2029), QChar(0x2028)));
+        emit bar->ToolClick("miPaste");
+        subject->setFocus();
+        subject->clear();
+        emit bar->ToolClick("miPaste");
+        child<QPushButton>(d, "cmdSave")->click();
+    });
+    qv::ShowCallDialog();
+    ASSERT_EQ(count("SELECT * FROM Calls"), 1);
+    for (const char* column : {"Subject", "Notes"}) {
+        const QString stored = value("Calls", "CallId", lastKey(*this, kinds[0]).toLongLong(), column).toString();
+        EXPECT_EQ(stored.count('\n'), 2) << column;
+        EXPECT_FALSE(stored.contains(QChar(0x2029)) || stored.contains(QChar(0x2028))) << column;
+    }
 }
 
 using CallDialog = DialogTest;
