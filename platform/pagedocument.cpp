@@ -691,6 +691,11 @@ QStringList PageDocument::headerParts(const QString& text, int page)
     return parts.mid(0, 3);
 }
 
+QString PageDocument::title() const
+{
+    return headerParts(Header, 1).constFirst().trimmed();
+}
+
 void PageDocument::paintPage(QPainter& p, int page) const
 {
     if (page < 1 || page > d->pages.size())

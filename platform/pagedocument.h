@@ -138,6 +138,8 @@ public:
     bool paintAll(QPagedPaintDevice& device) const;
     // The header or footer of a page: its three parts with "%d" replaced.
     static QStringList headerParts(const QString& text, int page);
+    // The document's title: the left part of its header ("Company Details"), or empty.
+    QString title() const;
 
 private:
     void fixGeometry();

@@ -26,6 +26,10 @@ public:
     bool print(const PageDocument& document, QWidget* owner) override
     {
         QPrinter& p = printer();
+        // Every job starts at the printer, never at a file an earlier job was printed to,
+        // and is named after its document (the name a print to file is offered under).
+        p.setOutputFileName(QString());
+        p.setDocName(document.title());
         QPrintDialog dialog(&p, owner);
         dialog.setMinMax(1, qMax(1, document.PageCount()));
         if (dialog.exec() != QDialog::Accepted)

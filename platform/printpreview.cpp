@@ -4,11 +4,14 @@
 #include "msgbox.h"
 #include "printer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -203,13 +206,28 @@ void PrintPreview::PrintDialog(int kind)
         CurrentPrinter().setup(window());
 }
 
+QString PrintPreview::suggestedFileName() const
+{
+    QString name = m_document.title();
+    if (name.isEmpty())
+        name = window()->windowTitle();
+    // Characters that no file name may hold, on this desktop or on a shared drive.
+    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name = name.replace(unfit, QStringLiteral("-")).simplified();
+    return (name.isEmpty() ? QStringLiteral("Document") : name) + QStringLiteral(".pdf");
+}
+
 void PrintPreview::SaveAsPdf()
 {
     CommonDialog dialog(window());
     dialog.DialogTitle = tr("Save as PDF");
     dialog.Filter = QStringLiteral("PDF Files (*.pdf)|*.pdf");
     dialog.DefaultExt = QStringLiteral("pdf");
-    dialog.InitDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The user's documents folder where there is one, else the home folder; the name is
+    // the report's own.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.InitDir = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    dialog.FileName = suggestedFileName();
     dialog.Flags = cdlOFNOverwritePrompt | cdlOFNPathMustExist;
     dialog.ShowSave();
     if (dialog.FileName.isEmpty())

@@ -49,6 +49,9 @@ public:
     void PrintDialog(int kind);
     // Asks for a file name (file save dialog) and writes the pages there as PDF.
     void SaveAsPdf();
+    // The name offered for the PDF file: the document's title (the left part of its
+    // header), else the window's caption, made fit for a file name, with ".pdf".
+    QString suggestedFileName() const;
 
     // The page shown (from 1), and the zoom in per cent of the page's real size.
     int currentPage() const { return m_page; }

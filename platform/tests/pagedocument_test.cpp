@@ -9,13 +9,21 @@
 #include "testsupport/printscript.h"
 #include "testsupport/qtprint.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using qvtest::PdfWord;
@@ -343,6 +351,85 @@ TEST_F(PrintPreviewTest, SavesThePagesAsPdf)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, "Save as PDF");
     EXPECT_FALSE(QFile::exists(tmp.filePath("no/such/folder/x.pdf")));
+}
+
+// Save as PDF offers the report's own title as the file's name (the window's caption when
+// the document has none), in a folder that is there: a new user has no documents folder.
+TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
+{
+    qvtest::PrintScript printer;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", tmp.path().toUtf8());
+    const struct {
+        const char* header;
+        const char* caption;
+        const char* name;
+    } cases[] = {
+        {"Company Details||Page %d", "Company Print Preview", "Company Details.pdf"},
+        {"Calls to Make for Anna on 1/5/2024||Page %d", "Calls to Make Print Preview",
+         "Calls to Make for Anna on 1-5-2024.pdf"},
+        {"", "Address Labels Print Preview", "Address Labels Print Preview.pdf"},
+    };
+    for (const auto& c : cases) {
+        vb::PrintPreview preview;
+        preview.setWindowTitle(c.caption);
+        compose(preview, 1);
+        preview.document().Header = c.header;
+        qvtest::DialogScript dialogs;
+        dialogs.cancel();
+        preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
+        ASSERT_EQ(dialogs.count(), 1);
+        EXPECT_EQ(dialogs.last().fileName, c.name);
+        EXPECT_TRUE(QFileInfo(dialogs.last().initDir).isDir()) << dialogs.last().initDir.toStdString();
+    }
+    qputenv("HOME", home);
+}
+
+// The desktop's print dialog: a print to a file does not make the next print, of another
+// report, offer that file again (where it would be written over), and each job is named
+// after its report.
+TEST_F(PrintPreviewTest, APrintNeverOffersTheFileOfAnEarlierPrint)
+{
+    vb::setPrinter(nullptr);
+    const QString first = tmp.filePath("companies.pdf");
+    QStringList names;
+    QString offered;
+    const auto print = [&](const char* header, const std::function<void(QPrintDialog&)>& answer) {
+        vb::PrintPreview preview;
+        compose(preview, 2);
+        preview.document().Header = header;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no print dialog";
+                return;
+            }
+            names << dialog->printer()->docName();
+            answer(*dialog);
+        });
+        preview.button(vb::PrintPreview::Button::Print)->click();
+    };
+    print("Company Details||Page %d", [&](QPrintDialog& d) {
+        auto* printers = d.findChild<QComboBox*>("printers");
+        auto* file = d.findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(printers && file);
+        printers->setCurrentIndex(printers->count() - 1);   // Print to File (PDF)
+        file->setText(first);
+        d.accept();
+    });
+    ASSERT_EQ(qvtest::pdfPageCount(first), 2);
+    const QDateTime written = QFileInfo(first).lastModified();
+    print("Calls to Make for Anna||Page %d", [&](QPrintDialog& d) {
+        auto* file = d.findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(file);
+        offered = file->text();
+        EXPECT_TRUE(d.printer()->outputFileName().isEmpty());
+        d.reject();
+    });
+    qvtest::PrintScript::failUnscripted();
+    EXPECT_NE(offered, first);
+    EXPECT_EQ(names, (QStringList{"Company Details", "Calls to Make for Anna"}));
+    EXPECT_EQ(QFileInfo(first).lastModified(), written);
 }
 
 TEST(ShowModalTest, AWindowThatUnloadedItselfWhileLoadingRaises364)
