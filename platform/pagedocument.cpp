@@ -120,6 +120,33 @@ void fitColumns(QVector<double>& widths, double printable)
     }
 }
 
+// The widths of a table set cell by cell (a sheet of labels), whose columns must keep the
+// pitch they were given: they may reach into the right margin, and only a table wider than
+// the paper beside the left margin is narrowed, every column by its share.
+void fitSheet(QVector<double>& widths, double room)
+{
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    if (total <= room || total <= 0)
+        return;
+    for (double& w : widths)
+        w *= room / total;
+}
+
+// Whether a row of a flowing table puts nothing on the page: no text, no frame, no ground
+// or rule of a heading.
+bool showsNothing(const Table& t, const Row& row)
+{
+    if (t.border || !row.text.trimmed().isEmpty())
+        return false;
+    if (row.heading)
+        for (char mark : t.mark)
+            if (mark == '+' || mark == '_')
+                return false;
+    return true;
+}
+
 // A table being set cell by cell.
 struct CellTable {
     bool open = false;
@@ -341,8 +368,14 @@ void PageDocument::Impl::place(int tableIndex, int rowIndex)
         return;
     }
     const double height = row.lines * lh + 2 * t.padY;
-    if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop())
+    if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop()) {
+        // A row that shows nothing (a blank line, empty cells without frame or heading
+        // mark) does not start a page of its own: at the foot of a page it is left out,
+        // so that no page holds only its header and footer.
+        if (showsNothing(t, row))
+            return;
         newPage();
+    }
     if (y + height <= bodyBottom()) {
         pages.last().append(Slice{tableIndex, rowIndex, 0, quint16(row.lines), float(y)});
         y += height;
@@ -644,7 +677,7 @@ void PageDocument::EndTable()
     if (ct.widths.isEmpty())
         return;
     QVector<double> widths = ct.widths;
-    fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));
+    fitSheet(widths, qMax(1.0, d->pageWidth - d->left));
     Table t;
     double x = 0;
     for (double w : widths) {

@@ -13,7 +13,8 @@
 // Rows are laid out as they are added (words wrapped within their column, a word wider than
 // its column broken between letters, so no text is ever cut off) and placed on pages: a row
 // that does not fit on the rest of a page moves whole to the next one, unless it is taller
-// than a whole page body, when it is split between lines. A table wider than the space
+// than a whole page body, when it is split between lines; a row that shows nothing (a
+// blank line, empty cells without frame) is left out there rather than start a page. A table wider than the space
 // between the margins is narrowed to it: its widest column gives up the excess while it keeps
 // half its width, otherwise every column gives up its share. The document keeps
 // the laid-out text only; pages are painted when they are shown or printed.
@@ -111,8 +112,9 @@ public:
     // columns count from 1; the row count can be read back and changed while the table is
     // open (new rows are empty). A row given a height keeps it whatever its text: lines that
     // do not fit are not shown. Its cells and measures can be read back until the next
-    // table of this kind starts. Columns wider together than the space between the margins
-    // are narrowed as AddTable narrows them.
+    // table of this kind starts. Its columns keep their widths, so a sheet keeps its pitch,
+    // even where that reaches into the right margin; only columns wider together than the
+    // paper beside the left margin are narrowed, every one by its share.
     void StartTable();
     void EndTable();
     bool isTableOpen() const;

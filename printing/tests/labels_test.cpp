@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -115,6 +116,30 @@ TEST_P(Labels, SizesAndFontByPaperAndGrid)
         EXPECT_NEAR(doc.pageSizeTwips().width(), r.page.width(), 2);
         EXPECT_NEAR(doc.pageSizeTwips().height(), r.page.height(), 2);
         EXPECT_EQ(sheet.windowTitle(), "Address Labels Print Preview");
+    }
+}
+
+// Every label of a row stands one pitch (its gutter and its width) to the right of the one
+// before, as printed, also where three columns reach into the right margin.
+TEST_P(Labels, EveryColumnOfTheSheetAtOnePitch)
+{
+    for (const char* name : {"Alpha", "Bravo", "Charlie"})
+        company(name);
+    const struct {
+        const char* paper;
+        double pitch;   // twips
+    } sheets[] = {{"A4", 150 + 3667}, {"Letter", 154.5 + 3777}};
+    for (const auto& sheetCase : sheets) {
+        SCOPED_TRACE(sheetCase.paper);
+        auto s = settings(true, sheetCase.paper, "3", "7");
+        frmLabelsA4Preview sheet(*s, nullptr);
+        QMap<QString, double> left;
+        for (const PdfWord& w : pdfWords(pdfOf(sheet)))
+            if (w.page == 1 && !left.contains(w.text))
+                left[w.text] = w.xMin * 20;
+        ASSERT_TRUE(left.contains("Alpha") && left.contains("Bravo") && left.contains("Charlie"));
+        EXPECT_NEAR(left["Bravo"] - left["Alpha"], sheetCase.pitch, 10);
+        EXPECT_NEAR(left["Charlie"] - left["Bravo"], sheetCase.pitch, 10);
     }
 }
 

@@ -211,6 +211,31 @@ TEST_P(Reports, TheCompanyReportWithItsMainContact)
     EXPECT_GT(gapBetween(pdf, "Contact:", "Ann"), 1.5 * gapBetween(pdf, "Ann", "Lee"));
 }
 
+// However the companies' blocks fill the pages, the report never ends with a page that
+// holds only its heading and footer: the last page always has some of the report on it.
+TEST_P(Reports, TheCompanyReportNeverEndsWithAnEmptyPage)
+{
+    const double bodyTop = 1440 / 20.0, bodyBottom = (16840 - 720) / 20.0;   // points, A4
+    for (int lines = 0; lines <= 14; ++lines) {
+        exec("DELETE FROM Company");
+        // Four companies without notes; the first one's notes grow a line at a time, so
+        // that the fourth block ends ever lower on the page and then moves on.
+        QString notes;
+        for (int i = 0; i < lines; ++i)
+            notes += QString("Note line %1\r\n").arg(i + 1);
+        for (int c = 1; c <= 4; ++c)
+            addCompany(QString("Company %1").arg(c), {{"Reference", QString("R%1").arg(c)}, {"Address1", "1 High Street"},
+                                                      {"Town", "Leeds"}, {"Notes", c == 1 ? notes : QString()}});
+        ReportPreview preview(Report::Companies);
+        const int pages = preview.VSPrinter1->document().PageCount();
+        bool bodyOnLastPage = false;
+        for (const PdfWord& w : pdfWords(pdfOf(preview)))
+            bodyOnLastPage |= w.page == pages && w.yMin >= bodyTop - 1 && w.yMax <= bodyBottom + 1;
+        EXPECT_TRUE(bodyOnLastPage) << lines << " lines of notes: page " << pages << " of " << pages
+                                    << " holds only the heading and footer";
+    }
+}
+
 TEST_P(Reports, AbbreviatedBlocksHaveOnlyTheTitleAndAddress)
 {
     const long id = acme();
