@@ -230,6 +230,9 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             const QString view = ReadSetting(QStringLiteral("DiaryView")).trimmed();
             if (view == QLatin1String("1") || view == QLatin1String("5") || view == QLatin1String("7"))
                 ChangeDayView(view.toInt());
+            else if (view == QLatin1String("0"))
+                // Stored by earlier versions for the one-day view.
+                ChangeDayView(1);
             else if (ctAppt->FirstColumn() == 0)
                 // No view length chosen yet and nothing loaded since start-up: show the
                 // diary date, which also builds the user columns and ticks the users' option.

@@ -39,7 +39,7 @@ const QList<SettingKey>& settingKeys()
         {"DiaryUser", User, false, D::None, nullptr},
         {"UserList", User, false, D::CurrentDiaryUser, nullptr},
         {"DisplayOptions", User, false, D::Text, "1"},
-        {"DiaryView", User, false, D::Text, "0"},
+        {"DiaryView", User, false, D::Text, "1"},
         {"Intervals", User, false, D::Text, "30"},
         {"Sound", User, false, D::Text, "1"},
         {"Archive", User, false, D::Text, "12"},

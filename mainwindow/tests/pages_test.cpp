@@ -6,6 +6,7 @@
 #include "platform/dayview.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -108,14 +109,18 @@ TEST_F(Pages, EachPageShowsItsToolbarEditItemsAndMenuItemsAndBecomesTheStartPage
     w.chkShowStart->setChecked(true);
     ASSERT_TRUE(w.tabPages->setCurrentPage(4));
     EXPECT_EQ(user("ShowStart"), "0");
-    // A missing diary view is stored as 0 and changes nothing.
+    // A missing diary view is stored as the one-day view.
     ASSERT_TRUE(w.tabPages->setCurrentPage(7));
-    EXPECT_EQ(user("DiaryView"), "0");
+    EXPECT_EQ(user("DiaryView"), "1");
+    // With every user shown the five-day request only presses its tool; entering the
+    // page again shows the stored one-day view with its own tool pressed.
     qv::RunMenuChoice("miB5Day", 7);
+    EXPECT_TRUE(w.tool("ADiary", "miB5Day").isPressed());
+    EXPECT_EQ(user("DiaryView"), "1");
     ASSERT_TRUE(w.tabPages->setCurrentPage(1));
     ASSERT_TRUE(w.tabPages->setCurrentPage(7));
-    EXPECT_TRUE(w.tool("ADiary", "miB5Day").isPressed());
-    EXPECT_FALSE(w.tool("ADiary", "miB1Day").isPressed());
+    EXPECT_FALSE(w.tool("ADiary", "miB5Day").isPressed());
+    EXPECT_TRUE(w.tool("ADiary", "miB1Day").isPressed());
 }
 
 TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)
@@ -138,6 +143,18 @@ TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)
         EXPECT_FALSE(w.optShow[0]->isChecked());
         EXPECT_TRUE(w.optUsers[c.checked]->isChecked());
         w.optShow[0]->click();
+        // A stored 0 is the one-day view: every entry to the page shows the stored rows.
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        cn.execute("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, AllDay, DTG) "
+                   "VALUES ('P1', 'Anna', ?, 600, 660, 'Added elsewhere', '', 0, ?)",
+                   {w.mvwDiary->selectedDate(), QDateTime::currentDateTime()});
+        ASSERT_TRUE(w.tabPages->setCurrentPage(1));
+        ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+        EXPECT_GT(w.ctAppt->FindItem("P1"), 0);
+        EXPECT_EQ(user("DiaryView"), "1");
+        cn.execute("DELETE FROM Diary");
+        cn.close();
         release();
     }
 }

@@ -54,7 +54,7 @@ QList<Expected> documentedKeys(const QString& commonFolder)
         {"DiaryUser", U, false, QString()},
         {"UserList", U, false, QString()},   // the current diary user: given by the caller
         {"DisplayOptions", U, false, "1"},
-        {"DiaryView", U, false, "0"},
+        {"DiaryView", U, false, "1"},
         {"Intervals", U, false, "30"},
         {"Sound", U, false, "1"},
         {"Archive", U, false, "12"},
