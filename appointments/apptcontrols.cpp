@@ -183,7 +183,8 @@ bool ConfirmRestOfSeries(const QString& series)
 
 void ReloadDiary()
 {
-    DayView().ClearItems();
+    // The loader empties the view once it has read the rows: a back end it cannot read
+    // leaves the view as it was.
     LoadAppointments(DiaryDate());
 }
 

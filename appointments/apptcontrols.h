@@ -87,6 +87,6 @@ W* named(W* w, const char* name)
 }
 
 // The three main window values a dialog works on.
-void ReloadDiary();            // empties the day view and loads it for the diary date
+void ReloadDiary();            // loads the day view afresh for the diary date
 
 } // namespace qv::appt

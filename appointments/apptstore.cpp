@@ -50,6 +50,10 @@ void ChangeSeries(const SeriesChange& c)
             const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
             if (key == c.skipKey)
                 continue;
+            // A row another desktop changed since this one read it is not overwritten.
+            const auto read = diary::ReadStamps().constFind(key);
+            if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+                throw adodb::makeError(adodb::ErrorKind::Conflict);
             const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
             const QString who = meeting ? rs.fields(QStringLiteral("Who")).value().toString() : c.who;
             if (c.start) {

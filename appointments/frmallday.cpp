@@ -137,6 +137,14 @@ void frmAllDay::cmdCreate_Click()
         appt::ReloadDiary();
         accept();
     } catch (const vb::VbError& e) {
+        if (diary::IsConflict(e)) {
+            // Another desktop changed the series since it was read: nothing is written,
+            // and the day shows the other change.
+            diary::ShowEditingConflict();
+            appt::ReloadDiary();
+            reject();
+            return;
+        }
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Creating All Day"));
     }
 }

@@ -125,6 +125,7 @@ void frmMeeting::Activate()
             if (!rs.eof())
                 vb::SetValue(*optWarn[appt::WarnOption(view.ItemStart(i) - rs.fields(0).value().toInt())], true);
         }
+        mintOpenedWarn = mintWarnMinutes;
     } catch (const vb::VbError& e) {
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Meeting Form"));
     }
@@ -144,11 +145,15 @@ void frmMeeting::cmdCreate_Click()
         appt::ReloadDiary();
         accept();
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QStringLiteral("locked"))) {
+        if (diary::IsConflict(e)) {
+            // Another desktop changed the meeting since it was read: nothing is written,
+            // and the day shows the other change.
             diary::ShowEditingConflict();
             appt::ReloadDiary();
             reject();
         } else {
+            // A lock that outlasted the wait among them: the dialog stays open with the
+            // change, to be saved again.
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Create Meeting"));
         }
     }
@@ -184,6 +189,7 @@ void frmMeeting::changeMeeting(int start, int end)
         QString key;
         QDate date;
         QString who;
+        int oldStart = 0;
     };
     QList<Alarm> changed;
     QList<Alarm> added;
@@ -197,6 +203,13 @@ void frmMeeting::changeMeeting(int start, int end)
             {series});
     if (rs.eof())
         return;
+    // A row another desktop changed since this one read it is not overwritten.
+    for (; !rs.eof(); rs.moveNext()) {
+        const auto read = diary::ReadStamps().constFind(rs.fields(QStringLiteral("KeyId")).value().toString());
+        if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
+    }
+    rs.moveFirst();
     const QDateTime now = vb::Now();
     QDate lastDate = dtpMeetingDate->date();
     for (const QString& who : participants()) {
@@ -205,6 +218,7 @@ void frmMeeting::changeMeeting(int start, int end)
             continue;
         }
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+        const int oldStart = rs.fields(QStringLiteral("StartTime")).value().toInt();
         rs.fields(QStringLiteral("StartTime")).setValue(start);
         rs.fields(QStringLiteral("EndTime")).setValue(end);
         rs.fields(QStringLiteral("Detail")).setValue(detail);
@@ -212,7 +226,7 @@ void frmMeeting::changeMeeting(int start, int end)
         rs.fields(QStringLiteral("Date")).setValue(date);
         rs.fields(QStringLiteral("Who")).setValue(who);
         rs.fields(QStringLiteral("DTG")).setValue(now);
-        changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who});
+        changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart});
         lastDate = date;
         rs.moveNext();
     }
@@ -232,12 +246,20 @@ void frmMeeting::changeMeeting(int start, int end)
             diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};
             a.key = diary::InsertWithNewKey(cn, row, [&] { return GenerateTaskId(a.who); });
         }
-        for (const Alarm& a : changed + added) {
-            if (mintWarnMinutes > 0)
+        // A lead chosen in the dialog is every participant's; an unchanged one leaves each
+        // participant's own alarm (or its absence), moved with the meeting.
+        const bool leadChosen = mintWarnMinutes != mintOpenedWarn;
+        for (const Alarm& a : std::as_const(changed)) {
+            if (!leadChosen)
+                diary::MoveAlarmRow(cn, a.key, start, a.oldStart, a.date, a.who);
+            else if (mintWarnMinutes > 0)
                 diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
             else
                 diary::DeleteAlarmRows(cn, a.key);
         }
+        if (mintWarnMinutes > 0)
+            for (const Alarm& a : std::as_const(added))
+                diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
         for (const QString& key : std::as_const(removed)) {
             diary::DeleteAlarmRows(cn, key);
             RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);

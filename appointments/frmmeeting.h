@@ -51,5 +51,8 @@ private:
     QStringList participants() const;
 
     int mintWarnMinutes = 0;
+    // The reminder lead the opened meeting showed: a save leaves the participants' own
+    // alarms alone (moved with the meeting) unless the user chose another lead.
+    int mintOpenedWarn = 0;
     QDate mdatOpenedDate;
 };

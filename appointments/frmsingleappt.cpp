@@ -162,6 +162,7 @@ void frmSingleAppt::Activate()
                         rs.fields(QStringLiteral("RepeatId")).value().toString());
             // The row keeps its own user unless the user chooses another.
             appt::ChooseUser(*lstUser, rs.fields(QStringLiteral("Who")).value().toString());
+            mvntOpenedStamp = rs.fields(QStringLiteral("DTG")).value();
             rs.close();
             rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"), adodb::LockType::ReadOnly,
                                   {Tag});
@@ -212,8 +213,24 @@ void frmSingleAppt::cmdCreate_Click()
         appt::ReloadDiary();
         accept();
     } catch (const vb::VbError& e) {
+        if (diary::IsConflict(e)) {
+            // Another desktop changed the appointment since it was read: nothing is
+            // written, and the day shows the other change.
+            diary::ShowEditingConflict();
+            appt::ReloadDiary();
+            reject();
+            return;
+        }
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error creating single appointment"));
     }
+}
+
+void frmSingleAppt::appointmentGone()
+{
+    reject();
+    vb::MsgBox(QStringLiteral("That appointment has been deleted by someone else"), vb::vbInformation,
+               QStringLiteral("No Appointment"));
+    frmCompanies::instance().RefreshNetwork();
 }
 
 bool frmSingleAppt::saveNew(int start, int end)
@@ -236,6 +253,16 @@ bool frmSingleAppt::saveItem(int start, int end)
     const QString key = view.ItemKey(i);
     const QString series = view.ItemSeriesKey(i);
     const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
+    {
+        // The row as the day view read it: gone, or changed by another desktop since, it
+        // is not written.
+        adodb::Connection cn = diary::Open();
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, diary::ReadStamps())) {
+            cn.close();
+            appointmentGone();
+            return false;
+        }
+    }
     if (!series.isEmpty() && appt::ConfirmRestOfSeries(series)) {
         changeSeries(series, QString(), shift, start, end);
         return true;
@@ -268,9 +295,14 @@ bool frmSingleAppt::saveStored(int start, int end)
         adodb::Connection cn = diary::Open();
         adodb::Recordset rs =
             cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
-        if (rs.eof())
-            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                                   "Requested operation requires a current record."));
+        if (rs.eof()) {
+            rs.close();
+            cn.close();
+            appointmentGone();
+            return false;
+        }
+        if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
         date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
         series = rs.fields(QStringLiteral("RepeatId")).value().toString();
         rs.fields(QStringLiteral("StartTime")).setValue(start);

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QVariant>
 
 class QComboBox;
 class QGroupBox;
@@ -62,4 +63,8 @@ private:
 
     int mintWarnMinutes = 0;
     QDate mdatOpenedDate;
+    // The stamp (DTG) of a stored appointment opened by key, as it was read.
+    QVariant mvntOpenedStamp;
+    // The opened appointment proves gone at its save: the dialog closes and says so.
+    void appointmentGone();
 };

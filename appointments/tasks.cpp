@@ -33,7 +33,7 @@ vb::GridList& taskList()
 }
 
 // The task list's columns, in the order LoadTasks reads them.
-enum TaskColumn { KeyId, Item, Extra, Priority, Who, Completed, Agreed };
+enum TaskColumn { KeyId, Item, Extra, Priority, Who, Completed, Agreed, Stamp };
 
 // A tick of a stored "1"/"0" text: Null and empty are clear.
 int tick(const adodb::Recordset& rs, int field)
@@ -84,7 +84,7 @@ void LoadTasks()
         const bool open = UserSetting(QStringLiteral("ShowExtras")) == QLatin1String("1");
         adodb::Connection cn = diary::Open();
         list.ClearRows();
-        QString sql = QStringLiteral("SELECT KeyId, Item, Extra, Priority, Who, Completed, Agreed FROM Tasks");
+        QString sql = QStringLiteral("SELECT KeyId, Item, Extra, Priority, Who, Completed, Agreed, DTG FROM Tasks");
         QVariantList params;
         if (gintDisplayOptions == 0) {
             sql += QStringLiteral(" WHERE Who = ?");
@@ -96,7 +96,10 @@ void LoadTasks()
         // The rows are read once, front to back.
         adodb::Recordset rs;
         rs.openForwardOnly(sql, cn, params);
+        // The stamps of the tasks listed: a save compares them with the stored ones.
+        diary::TaskStamps().clear();
         for (; !rs.eof(); rs.moveNext()) {
+            diary::TaskStamps().insert(Text(rs, KeyId), rs.fields(Stamp).value());
             const int row = AddCells(list, {Text(rs, Who), Text(rs, Item), Text(rs, Priority)});
             list.setRowData(row, Text(rs, KeyId));
             list.setCheckState(row, DoneColumn, tick(rs, Completed));
@@ -137,6 +140,10 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
                                                adodb::LockType::Optimistic, {strKey});
         if (rs.eof())
             return QString();
+        // Another desktop's change since the list was read is not overwritten.
+        const auto read = diary::TaskStamps().constFind(strKey);
+        if (read != diary::TaskStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
         rs.fields(QStringLiteral("Item")).setValue(strItem);
         rs.fields(QStringLiteral("Extra")).setValue(strExtra);
         rs.fields(QStringLiteral("Priority")).setValue(strPriority);
@@ -145,10 +152,18 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         rs.fields(QStringLiteral("Agreed")).setValue(agreed);
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
+        rs.close();
+        diary::RememberStamp(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps());
         return strKey;
     } catch (const vb::VbError& e) {
         if (e.number() == 3021)
             return QString();
+        if (diary::IsConflict(e)) {
+            // Nothing is written: the list shows the other desktop's change.
+            diary::ShowEditingConflict();
+            LoadTasks();
+            return QString();
+        }
         if (e.description().contains(QStringLiteral("updateable query")))
             diary::ShowReadOnlyBox();
         else

@@ -44,9 +44,10 @@ long mlngDragDay = 0;
 long mlngMoveDate = 0;
 bool mblnMoveAllDay = false;
 
+// Shows the stored rows again. The loader empties the view only once it has read them, so
+// a back end that cannot be read (a lock that outlasts the wait) leaves the view as it was.
 void rebuild()
 {
-    DayView().ClearItems();
     LoadAppointments(DiaryDate());
 }
 
@@ -138,10 +139,17 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         QString who;
     };
     QList<Row> rows;
-    for (; !rs.eof(); rs.moveNext())
+    for (; !rs.eof(); rs.moveNext()) {
         rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(),
                      rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift),
                      rs.fields(QStringLiteral("Who")).value().toString()});
+        // A row another desktop changed since this one read it is not overwritten.
+        const auto read = ReadStamps().constFind(rows.last().key);
+        if (read != ReadStamps().cend() && !SameStamp(*read, rs.fields(QStringLiteral("DTG")).value())) {
+            rs.cancelBatch();
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
+        }
+    }
     if (allDay) {
         for (const Row& r : std::as_const(rows)) {
             if (!AllDaySlotFree(r.date, gstrCurrentUser)) {
@@ -176,14 +184,14 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     rs.updateBatch();
     rs.close();
     cn.close();
-    // The alarms follow their appointments once the rows are written.
+    // The alarms follow their appointments once the rows are written, the dragged row's
+    // too (its end of edit finds nothing pending), each for its own row's user.
     for (const Row& r : std::as_const(rows))
-        if (r.key != key)
-            ChangeAlarm(r.key, start, mintDragStart, r.date, r.who);
+        ChangeAlarm(r.key, start, mintDragStart, r.date, r.who);
     return true;
 }
 
-void ctAppt_AppChanged(int index, const QString& key, int start, int end, int column)
+void ctAppt_AppChanged(int index, const QString&, int start, int end, int column)
 {
     vb::DayView& view = DayView();
     try {
@@ -208,14 +216,21 @@ void ctAppt_AppChanged(int index, const QString& key, int start, int end, int co
                    == vb::vbNo) {
             return;
         }
-        Q_UNUSED(key);
         if (!writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift))
             return;
         gblnApptChanged = false;
         rebuild();
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QStringLiteral("locked"))) {
+        // The batch is discarded whole: the end of the edit must not write the dragged
+        // row alone (a meeting would split), even when the view could not be read again.
+        gblnApptChanged = false;
+        if (IsConflict(e)) {
+            // Another desktop changed the rows since they were read.
             ShowEditingConflict();
+            rebuild();
+        } else if (IsLockError(e)) {
+            // Nobody changed them: a lock outlasted the wait, and the change was not saved.
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
             rebuild();
         } else {
             vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));
@@ -245,24 +260,51 @@ void ctAppt_RightClick()
 
 } // namespace
 
+bool diary::SaveEditedItem(int index)
+{
+    vb::DayView& view = DayView();
+    const QString key = view.ItemKey(index);
+    // An item typed in place is not stored yet: it is inserted, for its column's user.
+    bool blnNew = UnsavedKeys().contains(key);
+    const int start = view.ItemStart(index);
+    const int column = view.ItemColumn(index);
+    const QDate day = vb::DateOfDay(view.ItemDate(index));
+    const bool alarm = !blnNew && start != mintDragStart && view.ItemReminderMark(index);
+    SaveAppointment(key, index, blnNew, gstrCurrentUser, 0);
+    switch (LastSave()) {
+    case SaveOutcome::Failed:
+        // The change still waits: leaving the day tries again.
+        PendingKey() = key;
+        return false;
+    case SaveOutcome::Conflict:
+        // Nothing was written and the day shows the stored rows again.
+        return false;
+    case SaveOutcome::Saved:
+        break;
+    }
+    UnsavedKeys().remove(key);
+    PendingKey().clear();
+    // The alarm follows its appointment and stays with the user of the row (the column's).
+    if (alarm && !ChangeAlarm(key, start, mintDragStart, day, ExtractUser(column)))
+        view.setItemReminderMark(index, false);
+    mintDragStart = start;
+    return true;
+}
+
 void ctAppt_AppEditEnd(int index)
 {
     vb::DayView& view = DayView();
     if (gblnApptChanged && index >= 1 && index <= view.ItemCount()) {
         const QString key = view.ItemKey(index);
-        const QDate day = vb::DateOfDay(view.ItemDate(index));
-        bool blnNew = UnsavedKeys().remove(key);
-        if (blnNew && view.ItemText(index).isEmpty()) {
+        if (UnsavedKeys().contains(key) && view.ItemText(index).isEmpty()) {
             // Typed in place and left empty: nothing to keep.
+            UnsavedKeys().remove(key);
             view.RemoveItem(key);
+            gblnApptChanged = false;
         } else {
-            if (!blnNew && view.ItemStart(index) != mintDragStart && view.ItemReminderMark(index)
-                && !ChangeAlarm(key, view.ItemStart(index), mintDragStart, day, gstrCurrentUser))
-                view.setItemReminderMark(index, false);
-            SaveAppointment(key, index, blnNew, gstrCurrentUser, 0);
-            mintDragStart = view.ItemStart(index);
+            // A save that fails leaves the change pending (gblnApptChanged stays set).
+            SaveEditedItem(index);
         }
-        gblnApptChanged = false;
     }
     gintSelectedAppt = 0;
 }

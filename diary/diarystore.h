@@ -5,7 +5,9 @@
 #include "platform/adodb/errors.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,8 +47,38 @@ QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::functio
 // replace the first stored row of the key when there is one.
 void WriteAlarm(adodb::Connection& cn, const QString& key, int minute, const QDate& date, const QString& who,
                 bool replace);
+// Moves the alarm of an appointment whose start changes from oldStart to newStart (it keeps
+// its distance before the start, never before midnight), to the day and user given; an
+// alarm brought to 0:00 by a move to 0:00 is deleted. True when the alarm remains.
+bool MoveAlarmRow(adodb::Connection& cn, const QString& key, int newStart, int oldStart, const QDate& date,
+                  const QString& who);
 // Deletes the alarm rows of a key, journalled on the offline copy; false when there was none.
 bool DeleteAlarmRows(adodb::Connection& cn, const QString& key);
+
+// The last-change stamp (DTG) of each appointment row as this desktop last read or wrote
+// it, by key: the loader fills it with the rows it shows.
+QHash<QString, QVariant>& ReadStamps();
+// The same for the tasks of the task list.
+QHash<QString, QVariant>& TaskStamps();
+// True when two stamps name the same second (or both are empty).
+bool SameStamp(const QVariant& a, const QVariant& b);
+// Inside the caller's transaction: holds the row of key in table (Diary or Tasks) and raises
+// the editing conflict when another desktop wrote it since its stamp was read into stamps.
+// False when the row is gone; a row whose stamp was never read is taken as it is.
+bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
+                    const QHash<QString, QVariant>& stamps);
+// Reads the stamp of the row of key in table as it now stands into stamps.
+void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps);
+// How the last SaveAppointment ended: written, refused (the change still waits), or met
+// another desktop's change (nothing written, the day reloaded).
+enum class SaveOutcome { Saved, Failed, Conflict };
+SaveOutcome& LastSave();
+// The key of the day-view item whose change a failed save left waiting; empty for none.
+QString& PendingKey();
+// Saves the day-view item at index whose change waits (the end of an edit, or leaving
+// the day): its row, then its alarm moved with it. False when the save failed and the
+// change still waits.
+bool SaveEditedItem(int index);
 
 // True while a paste runs: the saved item takes the user of the selected column.
 extern bool mblnPasting;
@@ -58,6 +90,11 @@ std::function<void()>& BeforeBatchSend();
 
 // The refusal of a key that is stored already.
 bool IsDuplicate(const vb::VbError& e);
+// Another desktop changed or removed the row since it was read (a refused optimistic
+// write, or a changed stamp).
+bool IsConflict(const vb::VbError& e);
+// The back end, or another program, holds a lock that outlasted the wait for it.
+bool IsLockError(const vb::VbError& e);
 // "<number> <description>".
 QString NumberAndDescription(const vb::VbError& e);
 // The box of a read-only data file ("Error Saving to Data File").

@@ -116,6 +116,94 @@ bool DeleteAlarmRows(adodb::Connection& cn, const QString& key)
     return true;
 }
 
+QHash<QString, QVariant>& ReadStamps()
+{
+    static QHash<QString, QVariant> stamps;
+    return stamps;
+}
+
+QHash<QString, QVariant>& TaskStamps()
+{
+    static QHash<QString, QVariant> stamps;
+    return stamps;
+}
+
+SaveOutcome& LastSave()
+{
+    static SaveOutcome outcome = SaveOutcome::Saved;
+    return outcome;
+}
+
+QString& PendingKey()
+{
+    static QString key;
+    return key;
+}
+
+bool SameStamp(const QVariant& a, const QVariant& b)
+{
+    const auto second = [](const QVariant& v) {
+        if (v.isNull() || !v.isValid())
+            return QDateTime();
+        const QDateTime t = v.toDateTime();
+        return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    };
+    return second(a) == second(b);
+}
+
+namespace {
+
+QVariant storedStamp(adodb::Connection& cn, const QString& table, const QString& key, bool& found)
+{
+    // On a server the row is held until the caller's transaction ends, so that no other
+    // desktop writes it between this look and the caller's write.
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT DTG FROM ") + table + QStringLiteral(" WHERE KeyId = ?")
+                                               + (cn.isServer() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                           adodb::LockType::ReadOnly, {key});
+    found = !rs.eof();
+    return found ? rs.fields(0).value() : QVariant();
+}
+
+} // namespace
+
+bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
+                    const QHash<QString, QVariant>& stamps)
+{
+    bool found = false;
+    const QVariant now = storedStamp(cn, table, key, found);
+    if (!found)
+        return false;
+    const auto read = stamps.constFind(key);
+    if (read != stamps.cend() && !SameStamp(*read, now))
+        throw adodb::makeError(adodb::ErrorKind::Conflict);
+    return true;
+}
+
+void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps)
+{
+    bool found = false;
+    const QVariant now = storedStamp(cn, table, key, found);
+    if (found)
+        stamps.insert(key, now);
+    else
+        stamps.remove(key);
+}
+
+bool IsConflict(const vb::VbError& e)
+{
+    return e.number() == adodb::adoerr::RowNotLocated;
+}
+
+bool IsLockError(const vb::VbError& e)
+{
+    if (const auto* ado = dynamic_cast<const adodb::AdoError*>(&e))
+        if (ado->kind() == adodb::ErrorKind::Locked || ado->kind() == adodb::ErrorKind::TableLocked)
+            return true;
+    // The old engine's "exclusively locked", and the data layer's own lock texts.
+    const QString d = e.description().toLower();
+    return d.contains(QStringLiteral("locked")) || d.contains(QStringLiteral("could not lock table"));
+}
+
 bool IsDuplicate(const vb::VbError& e)
 {
     return e.description().toLower().contains(QStringLiteral("duplicate values"));

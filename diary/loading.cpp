@@ -79,7 +79,10 @@ void SetColumnNumbers()
         while (view.ColumnCaption(gintUserColumn) != gstrCurrentUser && !view.ColumnCaption(gintUserColumn).isEmpty());
         view.setFirstColumn(gintUserColumn - 1);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetColumnNumbers"));
+        // A lock that outlasts the wait keeps the columns as they were; the load that
+        // follows reports it once.
+        if (!IsLockError(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetColumnNumbers"));
     }
 }
 
@@ -147,17 +150,19 @@ void LoadAppointments(const QDate& datDate)
             QString who;
             QString series;
             bool allDay;
+            QVariant stamp;
         };
         QList<Row> rows;
         {
             adodb::Recordset rs;
-            rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay "
+            rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG "
                                               "FROM Diary WHERE ") + where,
                                cn, params);
             for (; !rs.eof(); rs.moveNext())
                 rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate(), rs.fields(2).value().toInt(),
                              rs.fields(3).value().toInt(), rs.fields(4).value().toString(), rs.fields(5).value().toString(),
-                             rs.fields(6).value().toString(), rs.fields(7).value().toString(), rs.fields(8).value().toInt() == 1});
+                             rs.fields(6).value().toString(), rs.fields(7).value().toString(), rs.fields(8).value().toInt() == 1,
+                             rs.fields(9).value()});
         }
         QSet<QString> alarms;
         {
@@ -169,6 +174,8 @@ void LoadAppointments(const QDate& datDate)
                 alarms.insert(ra.fields(0).value().toString());
         }
         view.ClearItems();
+        // The stamps of the rows shown: a save compares them with the stored ones.
+        ReadStamps().clear();
         QHash<QString, int> columnOf;
         for (int i = 0; i < columnUsers.size(); ++i)
             if (!columnOf.contains(columnUsers[i]))
@@ -185,16 +192,19 @@ void LoadAppointments(const QDate& datDate)
                 if (column == 0)
                     continue;
             }
+            QVariant stamp = row.stamp;
             if (start < 0 || end > 1440) {
+                stamp = vb::Now();
                 start = qMax(0, start);
                 end = qMin(1440, end);
                 cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ?, DTG = ? WHERE KeyId = ?"),
-                           {start, end, vb::Now(), row.key});
+                           {start, end, stamp, row.key});
             }
             if (!row.allDay) {
                 gintDayStart = qMin(gintDayStart, start);
                 gintDayEnd = qMax(gintDayEnd, end);
             }
+            ReadStamps().insert(row.key, stamp);
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);
             view.setItemLocation(n, row.location);

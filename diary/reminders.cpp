@@ -57,8 +57,10 @@ void takeDueRows()
         if (!due)
             continue;
         const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
-        AddAlarmToList(key);
+        // Taken from the table first: a row another user's lock keeps is raised at a later
+        // tick, not now and again then.
         rs.deleteCurrent();
+        AddAlarmToList(key);
     }
 }
 
@@ -78,7 +80,8 @@ void CheckRemindersDue()
             checking = false;
             vb::EndProgram(0);
         }
-        if (!d.toLower().contains(QStringLiteral("exclusively locked"))) {
+        // Another user's lock: the due rows wait for a later tick, without a word.
+        if (!IsLockError(e)) {
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));
             checking = false;
             return;
@@ -120,30 +123,36 @@ void AddAlarmToList(const QString& strKeyId)
     }
 }
 
+bool diary::MoveAlarmRow(adodb::Connection& cn, const QString& key, int newStart, int oldStart, const QDate& date,
+                         const QString& who)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, Time, Date, DTG, Who FROM Reminders WHERE KeyId = ?"),
+                                           adodb::LockType::Optimistic, {key});
+    if (rs.eof())
+        return false;
+    // The alarm keeps its distance before the start, and never goes before midnight.
+    const int minute = qMax(0, newStart + rs.fields(QStringLiteral("Time")).value().toString().trimmed().toInt() - oldStart);
+    if (newStart == 0 && minute == 0) {
+        rs.close();
+        DeleteAlarmRows(cn, key);
+        return false;
+    }
+    rs.fields(QStringLiteral("Time")).setValue(QString::number(minute));
+    rs.fields(QStringLiteral("Date")).setValue(date);
+    rs.fields(QStringLiteral("Who")).setValue(who);
+    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+    rs.update();
+    return true;
+}
+
 bool ChangeAlarm(const QString& strKeyId, int intNewStart, int intOldStart, const QDate& datDate, const QString& strWho)
 {
     try {
         adodb::Connection cn = Open();
         cn.beginTrans();
-        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, Time, Date, DTG, Who FROM Reminders WHERE KeyId = ?"),
-                                               adodb::LockType::Optimistic, {strKeyId});
-        if (rs.eof())
-            return false;
-        // The alarm keeps its distance before the start, and never goes before midnight.
-        const int minute = qMax(0, intNewStart + rs.fields(QStringLiteral("Time")).value().toString().trimmed().toInt() - intOldStart);
-        if (intNewStart == 0 && minute == 0) {
-            rs.close();
-            DeleteAlarmRows(cn, strKeyId);
-            cn.commitTrans();
-            return false;
-        }
-        rs.fields(QStringLiteral("Time")).setValue(QString::number(minute));
-        rs.fields(QStringLiteral("Date")).setValue(datDate);
-        rs.fields(QStringLiteral("Who")).setValue(strWho);
-        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-        rs.update();
+        const bool kept = MoveAlarmRow(cn, strKeyId, intNewStart, intOldStart, datDate, strWho);
         cn.commitTrans();
-        return true;
+        return kept;
     } catch (const vb::VbError& e) {
         vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error in ChangeAlarm"));
         return false;

@@ -57,23 +57,37 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
     }
     if (updated) {
         row.key = key;
-        if (!UpdateRow(cn, row))
-            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                                   "Requested operation requires a current record."));
+        // Another desktop's change since this one read the row is not overwritten.
+        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, ReadStamps()) || !UpdateRow(cn, row))
+            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     }
+    RememberStamp(cn, QStringLiteral("Diary"), key, ReadStamps());
     if (intReminder > 0)
         WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
 }
 
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
 {
+    LastSave() = SaveOutcome::Failed;
     try {
         adodb::Connection cn = Open();
         cn.beginTrans();
         SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
         cn.commitTrans();
         gblnApptChanged = false;
+        LastSave() = SaveOutcome::Saved;
     } catch (const vb::VbError& e) {
+        if (IsConflict(e)) {
+            // Another desktop changed the row since it was read: nothing is written, and
+            // the day shows the other change.
+            gblnApptChanged = false;
+            PendingKey().clear();
+            LastSave() = SaveOutcome::Conflict;
+            ShowEditingConflict();
+            DayView().ClearItems();
+            LoadAppointments(DiaryDate());
+            return;
+        }
         ReportSaveError(e);
     }
 }
@@ -83,13 +97,13 @@ void CheckSaveAppt()
     if (!gblnApptChanged)
         return;
     vb::DayView& view = DayView();
-    const int i = view.SelectedItem();
+    // The item whose save failed comes first; otherwise the selected item.
+    int i = PendingKey().isEmpty() ? 0 : view.FindItem(PendingKey());
+    if (i < 1)
+        i = view.SelectedItem();
     if (i < 1)
         return;
-    const QString key = view.ItemKey(i);
-    // An item typed in place is not stored yet: it is inserted, for its column's user.
-    bool blnNew = UnsavedKeys().remove(key);
-    SaveAppointment(key, i, blnNew, gstrCurrentUser, 0);
+    SaveEditedItem(i);
 }
 
 } // namespace qv

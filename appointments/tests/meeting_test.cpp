@@ -186,7 +186,7 @@ TEST_P(Meeting, ADayMoveKeepsTheDistanceOfRowsAndNoneRemovesEveryAlarm)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
 }
 
-TEST_P(Meeting, AnotherUsersLockDiscardsTheWholeChange)
+TEST_P(Meeting, AnotherUsersLockKeepsTheDialogOpenWithTheChangeToSaveAgain)
 {
     addMeeting({"Anna", "Bob"});
     {
@@ -202,31 +202,37 @@ TEST_P(Meeting, AnotherUsersLockDiscardsTheWholeChange)
         }
         ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
         QSqlQuery q(other);
+        // Another user's write holds the meeting's row (the server) or the file (the data
+        // file) past the wait for it, and is then undone.
         qv::diary::BeforeBatchSend() = [&] {
             ASSERT_TRUE(q.exec(onServer() ? "START TRANSACTION" : "BEGIN IMMEDIATE"));
             ASSERT_TRUE(q.exec("UPDATE Diary SET Detail = 'Theirs' WHERE KeyId = 'M2'"));
         };
         MsgBoxScript boxes;
-        bool closed = false;
+        bool open = false;
         edit("M1", [&](frmMeeting& d) {
             chooseUsers(*d.lstUser, {"Anna", "Bob", "Cy"});
             d.txtDetails->setPlainText("Mine");
             d.cmdCreate->click();
-            closed = !d.isVisible();
+            open = d.isVisible();
+            q.exec("ROLLBACK");
+            qv::diary::BeforeBatchSend() = nullptr;
+            EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-02 600-660 Plan", "Bob 2026-03-02 600-660 Plan"}));
         });
-        q.exec("ROLLBACK");
-        EXPECT_TRUE(closed);
-        ASSERT_EQ(boxes.count(), 2);
-        EXPECT_EQ(boxes.last().title, "Editing Conflict");
-        EXPECT_EQ(boxes.last().prompt, "It seems another user edited appointments just before you did.\r\n"
-                                       "Unfortunately your changes will have to be discarded. The record\r\n"
-                                       "will now show the other user's changes.  Please examine the details\r\n"
-                                       "then input your changes again, if necessary.");
+        EXPECT_TRUE(open);
+        ASSERT_GE(boxes.count(), 2);
+        // Nobody changed the meeting: no editing conflict, the plain refusal instead.
+        EXPECT_EQ(boxes.shown()[1].title, "Create Meeting");
+        EXPECT_TRUE(boxes.shown()[1].prompt.contains("locked")) << boxes.shown()[1].prompt.toStdString();
+        for (const auto& b : boxes.shown())
+            EXPECT_NE(b.title, "Editing Conflict");
         q = QSqlQuery();
         other.close();
     }
     QSqlDatabase::removeDatabase("other-user");
-    EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-02 600-660 Plan", "Bob 2026-03-02 600-660 Plan"}));
+    // Saved again once the lock was gone.
+    EXPECT_EQ(rows(), (QStringList{"Anna 2026-03-02 600-660 Mine", "Bob 2026-03-02 600-660 Mine",
+                                   "Cy 2026-03-02 600-660 Mine"}));
 }
 
 TEST_P(Meeting, ARowChangedFromTheSummaryPageKeepsEveryParticipant)

@@ -262,9 +262,10 @@ TEST_P(DayViewGestures, ASeriesChangeAnotherUserOvertookIsRefusedAndWritesNothin
     const int i = v.FindItem("W0");
     drag(i, v.SlotRect(1, middleSlot(i) + 60));
     ASSERT_EQ(boxes.count(), 2);
-    EXPECT_TRUE(boxes.last().prompt.endsWith(" in procedure ctAppt_AppChanged of Form frmCompanies")) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
     EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"600", "900", "600"}));
-    EXPECT_TRUE(qv::gblnApptChanged);
+    // The whole change is discarded: nothing waits to write the dragged occurrence alone.
+    EXPECT_FALSE(qv::gblnApptChanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DayViewGestures, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, DayViewGestures, ::testing::Values(adodb::Bac
 // On the data file another user's open write holds the file: the change meets a lock.
 class DayViewLocked : public DayViewGestures {};
 
-TEST_P(DayViewLocked, ASeriesChangeMeetingALockIsAnEditingConflict)
+TEST_P(DayViewLocked, ASeriesChangeMeetingALockSaysItWasNotSavedWithoutAnEditingConflict)
 {
     for (int week = 0; week < 2; ++week)
         addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
@@ -291,7 +292,8 @@ TEST_P(DayViewLocked, ASeriesChangeMeetingALockIsAnEditingConflict)
         drag(i, v.SlotRect(1, middleSlot(i) + 60));
         q.exec("ROLLBACK");
         ASSERT_GE(boxes.count(), 2);
-        EXPECT_EQ(boxes.shown()[1].title, "Editing Conflict");
+        EXPECT_EQ(boxes.shown()[1].title, "Error Saving Appointments");
+        EXPECT_TRUE(boxes.shown()[1].prompt.contains("currently locked")) << boxes.shown()[1].prompt.toStdString();
         q = QSqlQuery();
         other.close();
     }
