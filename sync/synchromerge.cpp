@@ -102,6 +102,27 @@ double numberOf(const QVariant& v)
     return v.toDouble();
 }
 
+// A refusal of one row by the back end (a constraint, a trigger, a value it will not take),
+// as opposed to a back end that takes nothing now (lost, locked, read-only, damaged).
+bool isRowRefusal(const vb::VbError& e)
+{
+    const auto* ado = dynamic_cast<const adodb::AdoError*>(&e);
+    if (!ado)
+        return false;
+    switch (ado->kind()) {
+    case adodb::ErrorKind::Other:
+    case adodb::ErrorKind::Duplicate:
+    case adodb::ErrorKind::RelatedRequired:
+    case adodb::ErrorKind::RelatedExists:
+    case adodb::ErrorKind::NullKey:
+    case adodb::ErrorKind::BadValue:
+    case adodb::ErrorKind::EmptyRow:
+        return true;
+    default:
+        return false;
+    }
+}
+
 SynchroMerge::PointHook& pointHook()
 {
     static SynchroMerge::PointHook hook;
@@ -229,6 +250,7 @@ void SynchroMerge::loadCarried()
 {
     m_carried.clear();
     m_added.clear();
+    m_refusedCompanies.clear();
     mstrCompanyIdMap = QStringList{QString()};
     m_oldToNew.clear();
     const QString machine = QSysInfo::machineHostName() + QLatin1Char('|');
@@ -270,6 +292,10 @@ void SynchroMerge::remember(const QString& table, const QString& kind, const QSt
         m_oldToNew.insert(offlineKey, onlineKey);
     } else if (kind == QLatin1String("add")) {
         m_added.insert(table + QChar(0x1f) + onlineKey);
+    } else if (kind == QLatin1String("nocompany")) {
+        // A company refused as a new row: passed over, and its rows have no company.
+        m_carried.insert(table + QChar(0x1f) + offlineKey, onlineKey);
+        m_refusedCompanies.insert(offlineKey);
     } else {
         m_carried.insert(table + QChar(0x1f) + offlineKey, onlineKey);
     }
@@ -301,6 +327,37 @@ void SynchroMerge::commit(const std::function<void()>& writes)
         throw;
     }
     point("commit");
+}
+
+bool SynchroMerge::commitRow(const QString& table, const QString& offlineKey, bool newCompany,
+                             const std::function<void()>& writes)
+{
+    try {
+        commit(writes);
+        return true;
+    } catch (const vb::VbError& e) {
+        if (!isRowRefusal(e))
+            throw;
+        refuseRow(table, offlineKey, newCompany, e);
+        return false;
+    }
+}
+
+void SynchroMerge::refuseRow(const QString& table, const QString& offlineKey, bool newCompany, const vb::VbError& e)
+{
+    // The record of the refusal is a write of its own: a back end that takes nothing fails
+    // here, and the step ends.
+    commit([&] {
+        recordCarried(table, newCompany ? QStringLiteral("nocompany") : QStringLiteral("refused"), offlineKey,
+                      QString());
+    });
+    procedureError(e, "ChangeOnlineRecord of Form frmSynchro");
+}
+
+bool SynchroMerge::companyRefused(const QVariant& offlineCompanyId) const
+{
+    const QString key = keyText(offlineCompanyId);
+    return !key.isEmpty() && m_refusedCompanies.contains(key) && !m_oldToNew.contains(key);
 }
 
 void SynchroMerge::ForgetCarriedOver()
@@ -492,11 +549,20 @@ bool SynchroMerge::DeleteEntriesOnline()
                         cancelled(parentName(key).value_or(QString()),
                                   QStringLiteral("not be deleted and will be reinstated"));
                 } else if (!rows.isEmpty()) {
-                    commit([&] {
-                        mcnnOnline.execute(QStringLiteral("DELETE") + where, {key});
-                        if (table == QLatin1String("Company"))
-                            mcnnOnline.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CompanyId = ?"), {key});
-                    });
+                    try {
+                        commit([&] {
+                            mcnnOnline.execute(QStringLiteral("DELETE") + where, {key});
+                            if (table == QLatin1String("Company"))
+                                mcnnOnline.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CompanyId = ?"),
+                                                   {key});
+                        });
+                    } catch (const vb::VbError& e) {
+                        // A deletion the back end refuses is reported and dropped; the
+                        // replay goes on with the next one.
+                        if (!isRowRefusal(e))
+                            throw;
+                        procedureError(e, "DeleteEntriesOnline of Form frmSynchro");
+                    }
                 }
             }
             // Replayed, kept, gone on both sides, or not a deletion the journal may hold.
@@ -655,12 +721,12 @@ void SynchroMerge::reinstateCompanyRow(const SyncRow& company)
 {
     deletionCancelledForModified(company.value(QStringLiteral("Company")).toString());
     SyncRow row = company;
-    commit([&] {
-        const std::optional<QString> key = ChangeOnlineRecord(QStringLiteral("Company"), row, {nullptr, 1, true});
-        recordCarried(QStringLiteral("Company"), QStringLiteral("row"), keyText(row.value(CompanyIdColumn)),
-                      key.value_or(QString()));
-    });
-    ++m_reinstated;
+    const QString offKey = keyText(row.value(CompanyIdColumn));
+    if (commitRow(QStringLiteral("Company"), offKey, true, [&] {
+            const std::optional<QString> key = ChangeOnlineRecord(QStringLiteral("Company"), row, {nullptr, 1, true});
+            recordCarried(QStringLiteral("Company"), QStringLiteral("row"), offKey, key.value_or(QString()));
+        }))
+        ++m_reinstated;
 }
 
 void SynchroMerge::ReinstateCompany(qlonglong lngCompanyId)
@@ -693,7 +759,7 @@ bool SynchroMerge::CreateNewRecords(const QString& strTable)
                 const QVariant offKey = row.value(keyColumn);
                 if (!carried(strTable, keyText(offKey))) {
                     row.set(CompanyIdColumn, newKey.toLongLong());
-                    commit([&] {
+                    commitRow(strTable, keyText(offKey), false, [&] {
                         const std::optional<QString> key = ChangeOnlineRecord(strTable, row, {nullptr, 1, false, false});
                         recordCarried(strTable, QStringLiteral("row"), keyText(offKey), key.value_or(QString()));
                     });
@@ -750,6 +816,16 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
             const auto done = [&](const std::optional<QString>& onlineKey) {
                 recordCarried(strTableName, QStringLiteral("row"), offKey, onlineKey.value_or(QString()));
             };
+            // A call, contact or request of a company the back end refused as a new row
+            // cannot be saved either: it would have no company, or another company's.
+            const auto refuseOrphan = [&] {
+                refuseRow(strTableName, offKey, false,
+                          adodb::makeError(adodb::ErrorKind::RelatedRequired, {QStringLiteral("Company")}));
+            };
+            if (kind->child && companyRefused(off.value(CompanyIdColumn))) {
+                refuseOrphan();
+                continue;
+            }
             // A call, contact or request whose company is missing in the back end brings
             // the company back, and the company's rows of this table follow it.
             const auto parentThere = [&]() {
@@ -761,7 +837,10 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                 if (m_oldToNew.contains(keyText(companyId)))
                     return true;   // brought back already: the write names its new key
                 ReinstateCompany(companyId.toLongLong());
-                CreateNewRecords(strTableName);
+                if (companyRefused(companyId))
+                    refuseOrphan();
+                else
+                    CreateNewRecords(strTableName);
                 return false;
             };
 
@@ -770,10 +849,9 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                 // so its calls, contacts and requests follow it.
                 if (!parentThere())
                     continue;
-                commit([&] {
-                    done(ChangeOnlineRecord(strTableName, off,
-                                            {nullptr, rowStart, strTableName == QLatin1String("Company")}));
-                });
+                const bool company = strTableName == QLatin1String("Company");
+                commitRow(strTableName, offKey, company,
+                          [&] { done(ChangeOnlineRecord(strTableName, off, {nullptr, rowStart, company})); });
                 continue;
             }
             if (!on.exists()) {
@@ -783,7 +861,8 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                 if (strTableName == QLatin1String("Company")) {
                     reinstateCompanyRow(off);
                 } else if (parentThere()) {
-                    commit([&] { done(ChangeOnlineRecord(strTableName, off, {nullptr, rowStart, false})); });
+                    commitRow(strTableName, offKey, false,
+                              [&] { done(ChangeOnlineRecord(strTableName, off, {nullptr, rowStart, false})); });
                 }
                 m_view.ShowKeepBoth(true);
                 continue;
@@ -794,7 +873,8 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                 // Unchanged in the back end since the last connection: the offline version.
                 if (!parentThere())
                     continue;
-                commit([&] { done(ChangeOnlineRecord(strTableName, off, {&on, rowStart, false})); });
+                commitRow(strTableName, offKey, false,
+                          [&] { done(ChangeOnlineRecord(strTableName, off, {&on, rowStart, false})); });
                 continue;
             }
 
@@ -883,7 +963,7 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
                     updateOnline(strTableName, strPrimaryKey, onKey, takeNames, takeValues);
             };
             if (!conflict) {
-                commit([&] {
+                commitRow(strTableName, offKey, false, [&] {
                     oneSided();
                     done(keyText(onKey));
                 });
@@ -905,18 +985,17 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
             m_view.Busy(true);
             if (choice == 2 && !parentThere())
                 continue;
-            commit([&] {
+            // Both: the offline version as a new row; a company that is new on both sides
+            // takes its own rows with it.
+            const bool newCompany = choice == 2 && strTableName == QLatin1String("Company") && !base.exists();
+            commitRow(strTableName, offKey, newCompany, [&] {
                 oneSided();
-                if (choice == 0) {
+                if (choice == 0)
                     done(ChangeOnlineRecord(strTableName, off, {&on, kind->autoKey ? 2 : 1, false}));
-                } else if (choice == 2) {
-                    // Both: the offline version as a new row; a company that is new on both
-                    // sides takes its own rows with it.
-                    const bool newCompany = strTableName == QLatin1String("Company") && !base.exists();
+                else if (choice == 2)
                     done(ChangeOnlineRecord(strTableName, off, {nullptr, 1, newCompany}));
-                } else {
+                else
                     done(keyText(onKey));
-                }
             });
         }
         return true;

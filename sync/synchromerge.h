@@ -122,6 +122,15 @@ private:
     bool carried(const QString& table, const QString& offlineKey) const;
     // Runs the writes and their record in one back-end transaction.
     void commit(const std::function<void()>& writes);
+    // The same for the writes of one offline row. A row the back end refuses is reported,
+    // left unsaved and recorded as refused (a company refused as a new row takes its rows
+    // with it), and false is returned: the merge goes on with the next row, and a run again
+    // passes over it. A back end that takes nothing now (lost, locked, read-only) is no
+    // refusal of the row: that error is raised.
+    bool commitRow(const QString& table, const QString& offlineKey, bool newCompany,
+                   const std::function<void()>& writes);
+    void refuseRow(const QString& table, const QString& offlineKey, bool newCompany, const vb::VbError& e);
+    bool companyRefused(const QVariant& offlineCompanyId) const;
 
     SyncRow readRow(adodb::Connection& cn, const QString& table, const QString& keyColumn, const QVariant& key);
     QList<SyncRow> readRows(adodb::Connection& cn, const QString& sql, const QVariantList& params);
@@ -145,6 +154,7 @@ private:
     QHash<QString, QString> m_oldToNew;
     QHash<QString, QString> m_carried;   // "table\x1f offline key" -> back-end key
     QSet<QString> m_added;               // "table\x1f back-end key" of the rows this run added
+    QSet<QString> m_refusedCompanies;    // offline keys of companies the back end refused as new rows
     QHash<QString, QStringList> m_columns;
     QString m_runId;
     int m_reinstated = 0;

@@ -3,6 +3,7 @@
 // deletions made offline; the copies, displays and answers of single conflicts.
 #include "syncenv.h"
 
+#include "platform/adodb/errors.h"
 #include "platform/modal.h"
 #include "sync/frmsynchro.h"
 #include "testsupport/msgboxscript.h"
@@ -20,7 +21,34 @@ const QDateTime LO(QDate(2024, 3, 1), QTime(10, 15));
 const QDateTime Before(QDate(2024, 2, 1), QTime(12, 0));
 const QDateTime After(QDate(2024, 3, 2), QTime(9, 0));
 
-class Synchro : public ::testing::Test, public SyncEnv {
+// The journal and a whole run, for the fixtures below.
+class SyncSteps : public SyncEnv {
+protected:
+    static void journal(adodb::Connection&& cn, const QString& table, const QString& field, const QString& id)
+    {
+        journal(cn, table, field, id);
+    }
+    static void journal(adodb::Connection& cn, const QString& table, const QString& field, const QString& id)
+    {
+        cn.execute("INSERT INTO OfflineDel ([Table], [Field], RecordId, DTG) VALUES (?, ?, ?, ?)",
+                   {table, field, id, After});
+    }
+
+    // Runs the synchronisation to its end; each conflict is answered by `answer`.
+    void run(const std::function<void(frmSynchro&)>& answer = {})
+    {
+        frmSynchro::setChoiceHook(answer ? answer : [](frmSynchro& w) {
+            ADD_FAILURE() << "unexpected conflict: " << w.lblTable->text().toStdString();
+            w.cmdAccept[1]->click();
+        });
+        frmSynchro w;
+        w.cmdContinue->click();
+        ASSERT_TRUE(w.cmdContinue->isVisibleTo(&w));
+        w.cmdContinue->click();
+    }
+};
+
+class Synchro : public ::testing::Test, public SyncSteps {
 protected:
     void SetUp() override
     {
@@ -52,28 +80,6 @@ protected:
     long addCall(adodb::Connection&& cn, long company, const QString& subject, const QDateTime& stamp)
     {
         return addCall(cn, company, subject, stamp);
-    }
-    static void journal(adodb::Connection&& cn, const QString& table, const QString& field, const QString& id)
-    {
-        journal(cn, table, field, id);
-    }
-    static void journal(adodb::Connection& cn, const QString& table, const QString& field, const QString& id)
-    {
-        cn.execute("INSERT INTO OfflineDel ([Table], [Field], RecordId, DTG) VALUES (?, ?, ?, ?)",
-                   {table, field, id, After});
-    }
-
-    // Runs the synchronisation to its end; each conflict is answered by `answer`.
-    void run(const std::function<void(frmSynchro&)>& answer = {})
-    {
-        frmSynchro::setChoiceHook(answer ? answer : [](frmSynchro& w) {
-            ADD_FAILURE() << "unexpected conflict: " << w.lblTable->text().toStdString();
-            w.cmdAccept[1]->click();
-        });
-        frmSynchro w;
-        w.cmdContinue->click();
-        ASSERT_TRUE(w.cmdContinue->isVisibleTo(&w));
-        w.cmdContinue->click();
     }
 };
 
@@ -445,5 +451,130 @@ TEST_F(Synchro, TheSummariesOfCallsRequestsAppointmentsAndTasks)
         << shown[2].toStdString();
     EXPECT_TRUE(shown[3].endsWith("|Task: Ring\ntheirs\nAllocated to: Anna\nPriority: High\nNot Agreed\nNot completed"));
 }
+
+// ---- Rows the back end refuses --------------------------------------------------------------
+
+class SynchroRefused : public ::testing::TestWithParam<adodb::Backend>, public SyncSteps {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        useBackend(GetParam());
+    }
+    void TearDown() override
+    {
+        frmSynchro::setChoiceHook({});
+        tearDownMachine();
+    }
+
+    // Rules of the back end's own that refuse a call, a new company, a town and the
+    // deletion of a request.
+    void refuseSomeRows(adodb::Connection& cn)
+    {
+        const struct {
+            const char* name;
+            const char* when;
+            const char* table;
+            const char* test;
+            const char* message;
+        } rules[] = {
+            {"RefuseCall", "INSERT", "Calls", "NEW.Subject = 'refused'", "This call is not wanted"},
+            {"RefuseCompany", "INSERT", "Company", "NEW.Company = 'Refused Co'", "No such company here"},
+            {"RefuseTown", "UPDATE", "Company", "NEW.Town = 'Nowhere'", "Nowhere is no town"},
+            {"RefuseDelete", "DELETE", "Requests", "OLD.Subject = 'keep'", "Requests are kept"},
+        };
+        for (const auto& r : rules) {
+            if (onServer())
+                cn.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW BEGIN IF %4 THEN "
+                                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '%5'; END IF; END")
+                               .arg(r.name, r.when, r.table, r.test, r.message));
+            else
+                cn.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                               .arg(r.name, r.when, r.table, r.test, r.message));
+        }
+    }
+    static long addCompany(adodb::Connection& cn, const QString& name, const QDateTime& stamp)
+    {
+        cn.execute("INSERT INTO Company (Company, Reference, DTG) VALUES (?, ?, ?)", {name, "R-" + name, stamp});
+        return value(cn, "SELECT MAX(CompanyId) FROM Company").toInt();
+    }
+    static void addCall(adodb::Connection& cn, long company, const QString& subject, const QDateTime& stamp)
+    {
+        cn.execute("INSERT INTO Calls (CompanyId, Subject, Inbound, Actioned, DTG) VALUES (?, ?, '1', 0, ?)",
+                   {qlonglong(company), subject, stamp});
+    }
+};
+
+// Each refused row is reported once, in the copier's box, and left unsaved; every other row
+// is merged and the run completes. A call of a company refused as a new row is refused too,
+// and never lands under the company that took the refused one's key. A run again (the first
+// one ended before its finishing click) reports nothing again and doubles nothing.
+TEST_P(SynchroRefused, ARefusedRowIsReportedOnceAndTheRunGoesOn)
+{
+    adodb::Connection on = backEnd();
+    const long acme = addCompany(on, "Acme", Before);
+    const long beta = addCompany(on, "Beta", Before);
+    on.execute("INSERT INTO Requests (CompanyId, Subject, Actioned, DTG) VALUES (?, 'keep', 0, ?)",
+               {qlonglong(acme), Before});
+    const long request = value(on, "SELECT MAX(RequestId) FROM Requests").toInt();
+    goOffline(LO);
+    refuseSomeRows(on);
+    {
+        adodb::Connection off = offline();
+        addCall(off, acme, "refused", After);
+        addCall(off, acme, "fine", After);
+        off.execute("UPDATE Company SET Town = 'Nowhere', DTG = ? WHERE CompanyId = ?", {After, qlonglong(beta)});
+        addCall(off, addCompany(off, "Refused Co", After), "orphan", After);
+        addCall(off, addCompany(off, "Fine Co", After), "fine co call", After);
+        off.execute("DELETE FROM Requests");
+        journal(off, "Requests", "RequestId", QString::number(request));
+        off.execute("INSERT INTO Diary (KeyId, Who, Detail, DTG) VALUES ('Anna7', 'Anna', 'visit', ?)", {After});
+    }
+    const auto merged = [&] {
+        EXPECT_EQ(count(on, "SELECT * FROM Calls WHERE Subject = 'fine' AND CompanyId = ?", {qlonglong(acme)}), 1);
+        EXPECT_EQ(count(on, "SELECT * FROM Calls k JOIN Company c ON c.CompanyId = k.CompanyId "
+                            "WHERE k.Subject = 'fine co call' AND c.Company = 'Fine Co'"), 1);
+        EXPECT_EQ(count(on, "SELECT * FROM Calls"), 2);
+        EXPECT_EQ(count(on, "SELECT * FROM Company"), 3);
+        EXPECT_EQ(count(on, "SELECT * FROM Company WHERE Company = 'Refused Co'"), 0);
+        EXPECT_TRUE(value(on, "SELECT Town FROM Company WHERE CompanyId = ?", {qlonglong(beta)}).isNull());
+        EXPECT_EQ(count(on, "SELECT * FROM Requests"), 1);
+        EXPECT_EQ(count(on, "SELECT * FROM Diary WHERE KeyId = 'Anna7'"), 1);
+    };
+    {
+        MsgBoxScript boxes;
+        frmSynchro w;
+        w.cmdContinue->click();
+        EXPECT_EQ(w.lblTable->text(), "\r\n\r\nSynchronisation now complete");
+        EXPECT_TRUE(w.cmdContinue->isVisibleTo(&w));
+        EXPECT_FALSE(w.cmdExit->isVisibleTo(&w));
+        QStringList prompts;
+        for (const auto& b : boxes.shown())
+            prompts << b.prompt;
+        ASSERT_EQ(prompts.size(), 5) << prompts.join("\n").toStdString();
+        const QString copier = " in procedure ChangeOnlineRecord of Form frmSynchro";
+        EXPECT_TRUE(prompts[0].endsWith("Requests are kept in procedure DeleteEntriesOnline of Form frmSynchro"));
+        EXPECT_TRUE(prompts[1].endsWith("Nowhere is no town" + copier)) << prompts[1].toStdString();
+        EXPECT_TRUE(prompts[2].endsWith("No such company here" + copier)) << prompts[2].toStdString();
+        QStringList calls = prompts.mid(3);
+        calls.sort();
+        EXPECT_TRUE(calls[0].endsWith("This call is not wanted" + copier)) << calls[0].toStdString();
+        EXPECT_EQ(calls[1], "-2147467259 You cannot add or change a record because a related record is required in "
+                            "table 'Company'." + copier);
+        for (const QString& p : prompts)
+            EXPECT_TRUE(p.startsWith(QString::number(adodb::adoerr::ProviderError) + " ")) << p.toStdString();
+        merged();
+    }
+    // Run again, as after a run that ended before its finishing click.
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    MsgBoxScript boxes;
+    run();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+    merged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SynchroRefused, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         [](const auto& info) { return info.param == adodb::Backend::File ? "SQLite" : "MariaDB"; });
 
 } // namespace
