@@ -145,8 +145,12 @@ void datPrimaryRS_WillChangeRecord(int adReason, bool*)
 
 void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDisplay)
 {
-    // One box for each failure: the control's own display of it is always suppressed.
-    if (Number == vb::DataControl::QueryFailed)
+    // One box for each failure: the control's own display of it is always suppressed. A
+    // damaged data file is not shown here: the failure is raised to whoever refreshed the
+    // list, and at start-up the start-up ends the program with its own message.
+    if (Description.contains(QStringLiteral("Unrecognized database format"), Qt::CaseInsensitive))
+        ;
+    else if (Number == vb::DataControl::QueryFailed)
         vb::MsgBox(QStringLiteral("There is an error in your search criteria"), vb::vbExclamation, QStringLiteral("Error"));
     else
         vb::MsgBox(QString::number(Number) + QLatin1Char(' ') + Description, vb::vbExclamation, QStringLiteral("Error in Query"));

@@ -291,17 +291,19 @@ TEST_F(DataConnection, ADamagedPageFoundWhileTheMainWindowLoadsEndsTheProgramThe
         cn.commitTrans();
     }
     {
+        // Twenty pages in the middle of the file zeroed.
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_GT(f.size(), schemaSize + 20 * 4096);
-        f.seek((schemaSize / 4096 + 10) * 4096);   // a page of the companies
-        f.write(QByteArray(4096, '\x5a'));
+        ASSERT_GT(f.size(), schemaSize + 40 * 4096);
+        f.seek((f.size() / 4096 / 2 - 10) * 4096);
+        f.write(QByteArray(20 * 4096, '\0'));
     }
 
+    // Only the start-up's own message, then the program ends.
     MsgBoxScript boxes;
     EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
-    // The list's own report names the file; the start-up then ends the program.
-    ASSERT_EQ(titles(boxes.shown()), QStringList({"Error in Query", "Error Connecting to Data File"}));
-    EXPECT_TRUE(boxes.shown().first().prompt.endsWith("Unrecognized database format '" + file + "'."));
-    EXPECT_TRUE(boxes.last().prompt.startsWith("Unable to open the file QVData.dat.  It appears to be corrupted."));
+    ASSERT_EQ(titles(boxes.shown()), QStringList({"Error Connecting to Data File"}))
+        << boxes.shown().first().prompt.toStdString();
+    EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
+                                   "You need to restore from a backup and try again. The program will now close.");
 }
