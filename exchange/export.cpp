@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -301,6 +302,14 @@ void MakeTabFile(bool blnExcel)
                                     : QStringLiteral("Text Files (*.txt)|*.txt");
         dlgFolder.ShowSave();
         QString target = dlgFolder.FileName;
+        // A folder that is not there: said in the export's words, with the folder named
+        // (the drive check would speak of a drive).
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!target.isEmpty() && !QFileInfo(folder).isDir()) {
+            cancelled(QStringLiteral("Export Cancelled") + CrLf + CrLf + QStringLiteral("The folder ")
+                      + QDir::toNativeSeparators(folder) + QStringLiteral(" does not exist."));
+            return;
+        }
         if (!CheckDriveType(target))
             target.clear();
         if (target.isEmpty()) {

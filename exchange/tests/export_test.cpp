@@ -298,11 +298,15 @@ TEST_P(ExportFile, CancelAMissingFolderAndAnUnwritableTargetWriteNothing)
         QString prompt;
     } const rows[] = {
         {"Cancel", "", "Quorvia", "Export data cancelled"},
-        {"missing folder", tmp.filePath("nowhere/a.txt"), "Quorvia", "Export data cancelled"},
+        // The export's own words, the folder named, and no word of drives.
+        {"missing folder", tmp.filePath("nowhere/a.txt"), "Quorvia",
+         "Export Cancelled\r\n\r\nThe folder " + QDir::toNativeSeparators(tmp.filePath("nowhere")) + " does not exist."},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         runExport(r.path, true, {}, false);
+        for (const auto& b : boxes->shown())
+            EXPECT_NE(b.title, "Backup Error");
         EXPECT_EQ(boxes->last().prompt, r.prompt);
         EXPECT_EQ(boxes->last().title, r.title);
         EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
