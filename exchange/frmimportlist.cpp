@@ -567,7 +567,7 @@ bool frmImportList::CheckFieldLengths()
     } catch (const vb::VbError& e) {
         // Nothing else stops a long value on the data file: a check that could not be made
         // cancels the import.
-        vb::MsgBox(errorText(e, QString()), vb::vbOKOnly, QStringLiteral("ImportData"));
+        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("ImportData"));
         return true;
     }
 }
@@ -689,6 +689,6 @@ void frmImportList::Importdata()
         exchangelink::ShowFields();
         exchangelink::SelectContactsData();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e, QString()), vb::vbOKOnly, QStringLiteral("ImportData"));
+        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("ImportData"));
     }
 }

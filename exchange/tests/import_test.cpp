@@ -248,6 +248,9 @@ TEST_P(Import, ARefusedRowMidwayLeavesNothingAndTheWindowOpen)
     continueImport(*w);
     EXPECT_EQ(boxes->count(), 1);
     EXPECT_EQ(boxes->last().title, "ImportData");
+    // The number and the text apart, as in every other such box.
+    EXPECT_TRUE(boxes->last().prompt.startsWith("-2147467259 The changes you requested to the table were not successful"))
+        << boxes->last().prompt.toStdString();
     EXPECT_TRUE(boxes->last().prompt.contains("duplicate values"));
     EXPECT_EQ(w->result(), 0);
     EXPECT_EQ(values("SELECT Company FROM Company"), QStringList{"Old"});
