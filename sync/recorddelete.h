@@ -1,11 +1,9 @@
 #pragma once
 // The journal of deletions made on the offline copy: each command that deletes a company,
-// a contact, a call, a request, an appointment, a task or a reminder records the table,
-// the key column and the key just before it deletes the row, so that the next start on
-// the back end can delete the same row there. On the back end itself nothing is written.
-//
-// STANDS IN until the synchronisation is built: it writes the journal row in the form the
-// synchronisation reads (`OfflineDel`: Table, Field, RecordId, DTG).
+// a contact, a call, a request, an appointment, a task, a reminder or a user field records
+// the table, the key column and the key in `OfflineDel` (Table, Field, RecordId, DTG) of
+// the offline copy, so that the synchronisation at the next start on the back end replays
+// the deletion there (frmSynchro). On the back end itself nothing is written.
 
 #include <QString>
 
