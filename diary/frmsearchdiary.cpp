@@ -84,8 +84,12 @@ void frmSearchDiary::cmdSearch_Click()
 {
     try {
         adodb::Connection cn = diary::Open();
-        // The typed text is a bound value: an apostrophe in it is only text.
-        const QString pattern = QLatin1Char('%') + txtSubject->text() + QLatin1Char('%');
+        // The typed text is a bound value: an apostrophe in it is only text. SQL Server's
+        // LIKE reads "[" as the start of a set of characters: "[[]" is the bracket itself.
+        QString text = txtSubject->text();
+        if (cn.backend() == adodb::Backend::SqlServer)
+            text.replace(QLatin1Char('['), QStringLiteral("[[]"));
+        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
         adodb::Recordset rs = cn.openRecordset(
             QStringLiteral("SELECT Date, StartTime, EndTime, Who, Location, Detail FROM Diary "
                            "WHERE Detail LIKE ? OR Location LIKE ? ORDER BY Date"),

@@ -109,7 +109,9 @@ void LoadAppointments(const QDate& datDate)
 
         // Which rows: the day (or the days from it on), for the users shown. The day range is
         // the selective condition: "+Who" keeps the user's condition off its index, so the
-        // back end reads the days, not every row of the user.
+        // back end reads the days, not every row of the user. SQL Server takes a unary plus
+        // on numbers only, and chooses its index by itself.
+        const QString who = cn.backend() == adodb::Backend::SqlServer ? QStringLiteral("Who") : QStringLiteral("+Who");
         QString where;
         QVariantList params;
         if (gintDiaryViewDays == 0) {
@@ -121,13 +123,13 @@ void LoadAppointments(const QDate& datDate)
         }
         QStringList columnUsers;
         if (gintDisplayOptions == 0) {
-            where += QStringLiteral(" AND +Who = ?");
+            where += QStringLiteral(" AND ") + who + QStringLiteral(" = ?");
             params << gstrCurrentUser;
         } else if (gintDisplayOptions == 2) {
             columnUsers = selectedUserList();
             QStringList terms;
             for (const QString& name : std::as_const(columnUsers)) {
-                terms << QStringLiteral("+Who = ?");
+                terms << who + QStringLiteral(" = ?");
                 params << name;
             }
             where += QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "))) + QLatin1Char(')');

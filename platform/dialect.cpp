@@ -52,6 +52,12 @@ QString Dialect::likeLiteral(const QString& pattern) const
         p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         return quote(p);
     }
+    // SQL Server's LIKE reads "[" as the start of a set of characters: "[[]" is the bracket itself.
+    if (backend == Backend::SqlServer) {
+        QString p = pattern;
+        p.replace(QLatin1Char('['), QStringLiteral("[[]"));
+        return quote(p);
+    }
     return quote(pattern);
 }
 
@@ -70,11 +76,18 @@ QString Dialect::quoteIdent(const QString& name) const
 
 QString Dialect::dateLiteral(const QDate& d) const
 {
+    // SQL Server reads "yyyy-mm-dd" into a datetime column by the session's date order
+    // (SET DATEFORMAT, the log-in's language); the unseparated form it never misreads.
+    if (backend == Backend::SqlServer)
+        return sqlDelim + d.toString(QStringLiteral("yyyyMMdd")) + sqlDelim;
     return sqlDelim + d.toString(QStringLiteral("yyyy-MM-dd")) + sqlDelim;
 }
 
 QString Dialect::dateTimeLiteral(const QDateTime& dt) const
 {
+    // The ISO form with its "T" is read alike whatever the server's date order.
+    if (backend == Backend::SqlServer)
+        return sqlDelim + dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + sqlDelim;
     return sqlDelim + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + sqlDelim;
 }
 

@@ -27,11 +27,12 @@ struct Dialect {
     // A text value as an SQL string literal for this back end.
     QString quote(const QString& text) const;
     // A LIKE pattern as an SQL literal: "%" and "_" stay wildcards, every other character
-    // (a backslash too) stands for itself.
+    // (a backslash, and on SQL Server a "[", too) stands for itself.
     QString likeLiteral(const QString& pattern) const;
     // A table or column name between this back end's identifier quotes.
     QString quoteIdent(const QString& name) const;
-    // A date (or date and time) as an SQL literal that compares correctly on this back end.
+    // A date (or date and time) as an SQL literal that compares correctly on this back end,
+    // whatever date order a server's session has.
     QString dateLiteral(const QDate& d) const;
     QString dateTimeLiteral(const QDateTime& dt) const;
 };

@@ -109,6 +109,10 @@ TEST(Schema, SqlServerScriptKeepsTheRules)
     EXPECT_TRUE(s.contains("CONSTRAINT [KeyId] PRIMARY KEY ([SaleKeyId])"));
     EXPECT_TRUE(s.contains("REFERENCES [Company] ([CompanyId]) ON DELETE CASCADE"));
     EXPECT_EQ(s.count("CREATE TABLE"), 15);
+    // None of the data file's or MariaDB's own forms, which T-SQL does not take.
+    for (const char* form : {"`", "AUTO_INCREMENT", "AUTOINCREMENT", "ENGINE=", "NOCASE", "LONGTEXT", "IF NOT EXISTS",
+                             "LIMIT ", " || ", "IFNULL", "CHARSET"})
+        EXPECT_FALSE(s.contains(QLatin1String(form), Qt::CaseInsensitive)) << form;
 }
 
 // The MariaDB script builds the whole schema on a real server.

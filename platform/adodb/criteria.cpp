@@ -238,9 +238,13 @@ private:
     int m_i = 0;
 };
 
-QString likePattern(const QString& adoPattern)
+QString likePattern(const QString& adoPattern, Backend backend)
 {
     QString p = adoPattern;
+    // SQL Server's LIKE reads "[" as the start of a set of characters; elsewhere, as here,
+    // it is the character itself.
+    if (backend == Backend::SqlServer)
+        p.replace(u'[', QStringLiteral("[[]"));
     p.replace(u'*', u'%');
     return p;
 }
@@ -357,7 +361,7 @@ QString sqlOf(const Criteria::Node& n, const QVector<ColumnInfo>& fields, Backen
         return columnSql(n.field) + QStringLiteral(" IS NOT NULL");
     case Criteria::Node::Like:
     case Criteria::Node::NotLike:
-        params << likePattern(n.value.toString());
+        params << likePattern(n.value.toString(), backend);
         return columnSql(n.field) + (n.type == Criteria::Node::Like ? QStringLiteral(" LIKE ?") : QStringLiteral(" NOT LIKE ?"));
     case Criteria::Node::Compare: {
         const ColumnInfo& col = fields[n.field];

@@ -46,4 +46,16 @@ TEST(Dialect, LikePatternsKeepTheirWildcardsAndTakeBackslashesLiterally)
     EXPECT_EQ(Dialect::forBackend(Backend::File).likeLiteral("%c:\\docs%"), "'%c:\\docs%'");
     EXPECT_EQ(Dialect::forBackend(Backend::MySql).likeLiteral("%O'c:\\docs_%"), "'%O''c:\\\\docs_%'");
     EXPECT_EQ(Dialect::forBackend(Backend::SqlServer).likeLiteral("%a%"), "N'%a%'");
+    // A bracket opens a set of characters in SQL Server's LIKE, and nowhere else.
+    EXPECT_EQ(Dialect::forBackend(Backend::SqlServer).likeLiteral("%[draft]%"), "N'%[[]draft]%'");
+    EXPECT_EQ(Dialect::forBackend(Backend::File).likeLiteral("%[draft]%"), "'%[draft]%'");
+}
+
+// SQL Server reads "2024-02-03" into a datetime as the 2nd of March under a day-month date
+// order; the forms it documents as read alike under every order are used.
+TEST(Dialect, SqlServerDatesDoNotDependOnTheServersDateOrder)
+{
+    const Dialect d = Dialect::forBackend(Backend::SqlServer);
+    EXPECT_EQ(d.dateLiteral(QDate(2024, 2, 3)), "'20240203'");
+    EXPECT_EQ(d.dateTimeLiteral(QDateTime(QDate(2024, 2, 3), QTime(13, 5, 9))), "'2024-02-03T13:05:09'");
 }
