@@ -1116,4 +1116,21 @@ Recordset Connection::openRecordset(const QString& sql)
     return openRecordset(sql, LockType::Optimistic);
 }
 
+std::vector<qint64> Connection::readWholeNumbers(const QString& sql, const QVariantList& params)
+{
+    d->ensureOpen();
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant& p : params)
+        values << bindParameter(p, d->info.backend);
+    std::vector<qint64> out;
+    if (d->readWholeNumbers(sql, values, [&out](qint64 n) { out.push_back(n); }))
+        return out;
+    QueryPtr q = values.isEmpty() ? d->runDirect(sql) : d->run(sql, values);
+    while (q->next())
+        out.push_back(q->value(0).toLongLong());
+    q->finish();
+    return out;
+}
+
 } // namespace adodb

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace adodb {
 
@@ -47,6 +48,9 @@ public:
     long execute(const QString& sql, const QVariantList& params = {});
     Recordset openRecordset(const QString& sql, LockType lock, const QVariantList& params = {});
     Recordset openRecordset(const QString& sql);
+    // The whole numbers of the first column of a query's rows (keys), read to the end at
+    // once: a hundred thousand keys keep the data file's read lock for milliseconds only.
+    std::vector<qint64> readWholeNumbers(const QString& sql, const QVariantList& params = {});
 
     // Transactions nest; each returns or leaves the nesting level.
     int beginTrans();
