@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 namespace vb {
 
@@ -55,8 +57,13 @@ constexpr double CellPadY = 30;
 constexpr double HeaderGap = 300;
 const QColor HeadingGround(0xE4, 0xE4, 0xE4);
 
-// A piece of a row's text placed on one line of one cell.
-struct Span {
+// A long report holds hundreds of thousands of rows: the document keeps them compact. The
+// columns of each format are kept once, the rows of every table one after another in one
+// list, their spans in another, and their letters in a store of large blocks, one byte a
+// letter where a row has no letter beyond Latin-1.
+
+// A piece of a row's text placed on one line of one cell, while the row is laid out.
+struct DraftSpan {
     int start;
     int length;
     float x;          // from the left of the cell's text area
@@ -65,25 +72,96 @@ struct Span {
     bool bold;
 };
 
-struct Row {
+// A row being laid out.
+struct DraftRow {
     QString text;     // the texts of all its spans, one after another
-    QVector<Span> spans;
+    QVector<DraftSpan> spans;
     int lines = 1;
+};
+
+// A span as kept: the spans of a row follow one another in its text, so each starts where
+// the one before it ends.
+struct Span {
+    float x;
+    quint16 length;
+    quint16 line;
+    quint8 column;
+    bool bold;
+};
+
+struct Row {
+    quint64 text = 0;        // where its letters start in the store
+    quint32 firstSpan = 0;
+    quint32 spanCount = 0;
+    quint32 table = 0;
+    quint16 lines = 1;
     bool heading = false;
+    bool wide = false;       // letters kept as UTF-16, else as Latin-1
     float fixedHeight = 0;   // twips; 0: as tall as its lines
 };
 
-struct Table {
+// The columns of a format.
+struct Shape {
     QVector<double> left;    // of each column, from the left margin
     QVector<double> width;
     QVector<char> mark;
+};
+
+struct Table {
+    int shape = 0;
+    float fontSize = 10;
     bool border = false;
     bool paragraph = false;
-    double fontSize = 10;
     bool fontBold = false;
-    double padX = CellPadX;
-    double padY = CellPadY;
-    QVector<Row> rows;
+    quint32 firstRow = 0;
+    quint32 rowCount = 0;
+    double padX() const { return paragraph ? 0 : CellPadX; }
+    double padY() const { return paragraph ? 0 : CellPadY; }
+};
+
+// The letters of the rows, in blocks that are never moved once filled.
+class TextStore {
+public:
+    quint64 add(const QString& text, bool& wide)
+    {
+        wide = false;
+        for (QChar c : text)
+            if (c.unicode() > 0xFF) {
+                wide = true;
+                break;
+            }
+        const qsizetype bytes = text.size() * (wide ? 2 : 1);
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(qMax<qsizetype>(BlockSize, bytes));
+        }
+        QByteArray& block = m_blocks.back();
+        const quint64 at = (quint64(m_blocks.size() - 1) << 32) | quint64(block.size());
+        if (wide) {
+            block.append(reinterpret_cast<const char*>(text.utf16()), bytes);
+        } else {
+            const qsizetype from = block.size();
+            block.resize(from + bytes);
+            char* out = block.data() + from;
+            for (QChar c : text)
+                *out++ = char(c.unicode());
+        }
+        return at;
+    }
+    // `length` letters from letter `start` of a row's text.
+    QString text(const Row& row, qsizetype start, qsizetype length) const
+    {
+        const QByteArray& block = m_blocks[size_t(row.text >> 32)];
+        const char* from = block.constData() + (row.text & 0xFFFFFFFFu);
+        if (row.wide)
+            return QString(reinterpret_cast<const QChar*>(from) + start, length);
+        return QString::fromLatin1(from + start, length);
+    }
+    void clear() { m_blocks.clear(); }
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 20;
+    std::vector<QByteArray> m_blocks;
 };
 
 // A picture placed on a page, in twips from the page's top left corner.
@@ -95,8 +173,7 @@ struct Picture {
 
 // Part of a row on a page: its lines [from, to), with its top at y.
 struct Slice {
-    int table;
-    int row;
+    quint32 row;
     quint16 from;
     quint16 to;
     float y;
@@ -134,19 +211,6 @@ void fitSheet(QVector<double>& widths, double room)
         w *= room / total;
 }
 
-// Whether a row of a flowing table puts nothing on the page: no text, no frame, no ground
-// or rule of a heading.
-bool showsNothing(const Table& t, const Row& row)
-{
-    if (t.border || !row.text.trimmed().isEmpty())
-        return false;
-    if (row.heading)
-        for (char mark : t.mark)
-            if (mark == '+' || mark == '_')
-                return false;
-    return true;
-}
-
 // A table being set cell by cell.
 struct CellTable {
     bool open = false;
@@ -174,8 +238,12 @@ struct PageDocument::Impl {
     bool started = false;
     bool ended = false;
     bool fixed = false;
-    QHash<QString, Table> formats;   // the columns of each format met so far
-    QVector<Table> tables;
+    QHash<QString, int> formats;   // the shape of each format met so far
+    std::vector<Shape> shapes;
+    std::deque<Table> tables;
+    std::deque<Row> rows;
+    std::deque<Span> spans;
+    TextStore letters;
     QVector<QVector<Slice>> pages;
     CellTable cellTable;
     QVector<Picture> pictures;
@@ -239,15 +307,29 @@ struct PageDocument::Impl {
         y = bodyTop();
     }
 
-    void layoutCell(Table& t, Row& row, int column, const Cell& cell);
-    void place(int tableIndex, int rowIndex);
+    void layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell);
+    // Keeps a laid-out row as the last table's next row and places it.
+    void addRow(const DraftRow& draft, float fixedHeight = 0);
+    void place(quint32 rowIndex);
+    bool showsNothing(const Table& t, const Row& row) const;
+    void clear()
+    {
+        formats.clear();
+        shapes.clear();
+        tables.clear();
+        rows.clear();
+        spans.clear();
+        letters.clear();
+        pages.clear();
+    }
 };
 
-void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& cell)
+void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell)
 {
     const Metrics& m = metricsFor(t.fontSize);
-    const double avail = qMax(1.0, t.width[column] - 2 * t.padX);
-    const bool right = t.mark[column] == '>';
+    const Shape& shape = shapes[size_t(t.shape)];
+    const double avail = qMax(1.0, shape.width[column] - 2 * t.padX());
+    const bool right = shape.mark[column] == '>';
     int line = 0;
     double x = 0;
     QVarLengthArray<double, 8> lineWidths(1, 0.0);
@@ -262,15 +344,16 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
         const int start = int(row.text.size());
         row.text += piece;
         if (!row.spans.isEmpty() && int(row.spans.size()) > firstSpan) {
-            Span& last = row.spans.last();
-            if (last.line == line && last.bold == bold && last.start + last.length == start) {
+            DraftSpan& last = row.spans.last();
+            if (last.line == line && last.bold == bold && last.start + last.length == start
+                && last.length + piece.size() <= 0xFFFF) {
                 last.length += int(piece.size());
                 x += width;
                 lineWidths[line] = x;
                 return;
             }
         }
-        row.spans.append(Span{start, int(piece.size()), float(x), quint16(line), quint8(column), bold});
+        row.spans.append(DraftSpan{start, int(piece.size()), float(x), quint16(line), quint8(column), bold});
         x += width;
         lineWidths[line] = x;
     };
@@ -343,17 +426,66 @@ void PageDocument::Impl::layoutCell(Table& t, Row& row, int column, const Cell& 
     }
     if (right) {
         for (int i = firstSpan; i < row.spans.size(); ++i) {
-            Span& sp = row.spans[i];
+            DraftSpan& sp = row.spans[i];
             sp.x += float(avail - lineWidths[sp.line]);
         }
     }
     row.lines = qMax(row.lines, line + 1);
 }
 
-void PageDocument::Impl::place(int tableIndex, int rowIndex)
+void PageDocument::Impl::addRow(const DraftRow& draft, float fixedHeight)
 {
-    const Table& t = tables[tableIndex];
-    const Row& row = t.rows[rowIndex];
+    Table& t = tables.back();
+    Row row;
+    row.text = letters.add(draft.text, row.wide);
+    row.firstSpan = quint32(spans.size());
+    for (const DraftSpan& d : draft.spans) {
+        // A piece longer than a span can say is kept as several.
+        int start = d.start;
+        int length = d.length;
+        float x = d.x;
+        while (length > 0xFFFF) {
+            spans.push_back(Span{x, quint16(0xFFFF), d.line, d.column, d.bold});
+            x += float(metricsFor(t.fontSize).width(QStringView(draft.text).mid(start, 0xFFFF), d.bold));
+            start += 0xFFFF;
+            length -= 0xFFFF;
+        }
+        spans.push_back(Span{x, quint16(length), d.line, d.column, d.bold});
+    }
+    row.spanCount = quint32(spans.size()) - row.firstSpan;
+    row.table = quint32(tables.size() - 1);
+    row.lines = quint16(qMin(draft.lines, 0xFFFF));
+    row.fixedHeight = fixedHeight;
+    if (t.rowCount == 0)
+        t.firstRow = quint32(rows.size());
+    ++t.rowCount;
+    rows.push_back(row);
+    place(quint32(rows.size() - 1));
+}
+
+// Whether a row of a flowing table puts nothing on the page: no text, no frame, no ground
+// or rule of a heading.
+bool PageDocument::Impl::showsNothing(const Table& t, const Row& row) const
+{
+    if (t.border)
+        return false;
+    qsizetype at = 0;
+    for (quint32 i = row.firstSpan; i < row.firstSpan + row.spanCount; ++i) {
+        if (!letters.text(row, at, spans[i].length).trimmed().isEmpty())
+            return false;
+        at += spans[i].length;
+    }
+    if (row.heading)
+        for (char mark : shapes[size_t(t.shape)].mark)
+            if (mark == '+' || mark == '_')
+                return false;
+    return true;
+}
+
+void PageDocument::Impl::place(quint32 rowIndex)
+{
+    const Row& row = rows[rowIndex];
+    const Table& t = tables[row.table];
     const double lh = lineHeight(t.fontSize);
     if (pages.isEmpty())
         newPage();
@@ -362,12 +494,12 @@ void PageDocument::Impl::place(int tableIndex, int rowIndex)
         const double height = qMin(double(row.fixedHeight), bodyBottom() - bodyTop());
         if (y + height > bodyBottom() + 0.5 && y > bodyTop())
             newPage();
-        const int fit = qBound(0, int((height - 2 * t.padY) / lh), row.lines);
-        pages.last().append(Slice{tableIndex, rowIndex, 0, quint16(fit), float(y)});
+        const int fit = qBound(0, int((height - 2 * t.padY()) / lh), int(row.lines));
+        pages.last().append(Slice{rowIndex, 0, quint16(fit), float(y)});
         y += height;
         return;
     }
-    const double height = row.lines * lh + 2 * t.padY;
+    const double height = row.lines * lh + 2 * t.padY();
     if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop()) {
         // A row that shows nothing (a blank line, empty cells without frame or heading
         // mark) does not start a page of its own: at the foot of a page it is left out,
@@ -377,21 +509,21 @@ void PageDocument::Impl::place(int tableIndex, int rowIndex)
         newPage();
     }
     if (y + height <= bodyBottom()) {
-        pages.last().append(Slice{tableIndex, rowIndex, 0, quint16(row.lines), float(y)});
+        pages.last().append(Slice{rowIndex, 0, quint16(row.lines), float(y)});
         y += height;
         return;
     }
     // Taller than a page body: split between lines.
     int from = 0;
     while (from < row.lines) {
-        int fit = int((bodyBottom() - y - 2 * t.padY) / lh);
+        int fit = int((bodyBottom() - y - 2 * t.padY()) / lh);
         if (fit < 1) {
             newPage();
             continue;
         }
-        const int to = qMin(row.lines, from + fit);
-        pages.last().append(Slice{tableIndex, rowIndex, quint16(from), quint16(to), float(y)});
-        y += (to - from) * lh + 2 * t.padY;
+        const int to = qMin(int(row.lines), from + fit);
+        pages.last().append(Slice{rowIndex, quint16(from), quint16(to), float(y)});
+        y += (to - from) * lh + 2 * t.padY();
         from = to;
         if (from < row.lines)
             newPage();
@@ -416,11 +548,9 @@ void PageDocument::StartDoc()
 {
     d->cellTable = CellTable();
     d->pictures.clear();
-    d->tables.clear();
-    d->pages.clear();
+    d->clear();
     d->metrics.clear();
     d->lastMetrics = nullptr;
-    d->formats.clear();
     d->started = true;
     d->ended = false;
     d->fixed = false;
@@ -470,26 +600,22 @@ void PageDocument::Paragraph(const QString& text)
     // One column across the page, shared by every paragraph (the empty format's entry).
     auto shape = d->formats.constFind(QString());
     if (shape == d->formats.cend()) {
-        Table across;
+        Shape across;
         across.left = {0};
         across.width = {qMax(1.0, d->pageWidth - d->left - d->right)};
         across.mark = {0};
-        shape = d->formats.insert(QString(), across);
+        d->shapes.push_back(across);
+        shape = d->formats.insert(QString(), int(d->shapes.size()) - 1);
     }
     Table t;
     t.paragraph = true;
-    t.left = shape->left;
-    t.width = shape->width;
-    t.mark = shape->mark;
-    t.fontSize = FontSize;
+    t.shape = *shape;
+    t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    t.padX = t.padY = 0;
-    Row row;
-    d->tables.append(std::move(t));
-    Table& added = d->tables.last();
-    d->layoutCell(added, row, 0, Cell(text));
-    added.rows.append(std::move(row));
-    d->place(int(d->tables.size()) - 1, 0);
+    d->tables.push_back(t);
+    DraftRow row;
+    d->layoutCell(d->tables.back(), row, 0, Cell(text));
+    d->addRow(row);
 }
 
 void PageDocument::AddTable(const QString& format, const TableRows& heading, const TableRows& body)
@@ -504,7 +630,7 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
         for (const ColumnFormat& c : columns)
             widths << c.width;
         fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));
-        Table shape;
+        Shape shape;
         double x = 0;
         for (int i = 0; i < columns.size(); ++i) {
             shape.left << x;
@@ -512,19 +638,18 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
             shape.mark << columns[i].mark;
             x += widths[i];
         }
-        known = d->formats.insert(format, shape);
+        d->shapes.push_back(shape);
+        known = d->formats.insert(format, int(d->shapes.size()) - 1);
     }
     Table t;
-    t.left = known->left;
-    t.width = known->width;
-    t.mark = known->mark;
+    t.shape = *known;
     t.border = TableBorder != 0;
-    t.fontSize = FontSize;
+    t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    d->tables.append(std::move(t));
+    d->tables.push_back(t);
     for (const TableRow& r : heading) {
         AppendRow(r);
-        d->tables.last().rows.last().heading = true;
+        d->rows.back().heading = true;
     }
     for (const TableRow& r : body)
         AppendRow(r);
@@ -532,11 +657,15 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
 
 void PageDocument::AppendRow(const TableRow& cells)
 {
-    if (d->tables.isEmpty() || d->tables.last().paragraph)
+    if (d->tables.empty() || d->tables.back().paragraph)
         throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
-    Table& t = d->tables.last();
-    Row row;
-    const int n = qMin(int(cells.size()), int(t.width.size()));
+    const Table& t = d->tables.back();
+    // One draft row, its room kept from row to row.
+    thread_local DraftRow row;
+    row.text.clear();
+    row.spans.clear();
+    row.lines = 1;
+    const int n = qMin(int(cells.size()), int(d->shapes[size_t(t.shape)].width.size()));
     // Room for the text and a span per run, so that a row whose cells fit on one line each
     // needs no further room and nothing to give back.
     qsizetype letters = 0;
@@ -550,10 +679,7 @@ void PageDocument::AppendRow(const TableRow& cells)
     row.spans.reserve(runs);
     for (int c = 0; c < n; ++c)
         d->layoutCell(t, row, c, cells[c]);
-    row.text.squeeze();
-    row.spans.squeeze();
-    t.rows.append(std::move(row));
-    d->place(int(d->tables.size()) - 1, int(t.rows.size()) - 1);
+    d->addRow(row);
 }
 
 void PageDocument::AddPicture(const QImage& picture)
@@ -678,30 +804,27 @@ void PageDocument::EndTable()
         return;
     QVector<double> widths = ct.widths;
     fitSheet(widths, qMax(1.0, d->pageWidth - d->left));
-    Table t;
+    Shape shape;
     double x = 0;
     for (double w : widths) {
-        t.left << x;
-        t.width << w;
-        t.mark << char(0);
+        shape.left << x;
+        shape.width << w;
+        shape.mark << char(0);
         x += w;
     }
+    d->shapes.push_back(shape);
+    Table t;
+    t.shape = int(d->shapes.size()) - 1;
     t.border = TableBorder != 0;
-    t.fontSize = FontSize;
+    t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    d->tables.append(std::move(t));
-    const int index = int(d->tables.size()) - 1;
+    d->tables.push_back(t);
     for (int r = 0; r < ct.cells.size(); ++r) {
-        Table& table = d->tables[index];
-        Row row;
+        DraftRow row;
         for (int c = 0; c < ct.cells[r].size(); ++c)
             if (!ct.cells[r][c].isEmpty())
-                d->layoutCell(table, row, c, Cell(ct.cells[r][c]));
-        row.fixedHeight = float(ct.heights[r]);
-        row.text.squeeze();
-        row.spans.squeeze();
-        table.rows.append(std::move(row));
-        d->place(index, r);
+                d->layoutCell(d->tables.back(), row, c, Cell(ct.cells[r][c]));
+        d->addRow(row, float(ct.heights[r]));
     }
 }
 
@@ -767,30 +890,35 @@ void PageDocument::paintPage(QPainter& p, int page) const
         return *it;
     };
     for (const Slice& s : d->pages[page - 1]) {
-        const Table& t = d->tables[s.table];
-        const Row& row = t.rows[s.row];
+        const Row& row = d->rows[s.row];
+        const Table& t = d->tables[row.table];
+        const Shape& shape = d->shapes[size_t(t.shape)];
         const double lh = d->lineHeight(t.fontSize);
         const double ascent = d->metricsFor(t.fontSize).bold.ascent();
         const double height = row.fixedHeight > 0 ? qMin(double(row.fixedHeight), d->bodyBottom() - d->bodyTop())
-                                                  : (s.to - s.from) * lh + 2 * t.padY;
-        for (int c = 0; c < t.width.size(); ++c) {
-            const QRectF cell(d->left + t.left[c], s.y, t.width[c], height);
-            if (row.heading && t.mark[c] == '+')
+                                                  : (s.to - s.from) * lh + 2 * t.padY();
+        for (int c = 0; c < shape.width.size(); ++c) {
+            const QRectF cell(d->left + shape.left[c], s.y, shape.width[c], height);
+            if (row.heading && shape.mark[c] == '+')
                 p.fillRect(cell, HeadingGround);
             p.setPen(line);
             if (t.border)
                 p.drawRect(cell);
-            if (row.heading && t.mark[c] == '_')
+            if (row.heading && shape.mark[c] == '_')
                 p.drawLine(cell.bottomLeft(), cell.bottomRight());
         }
         p.setPen(Qt::black);
-        for (const Span& sp : row.spans) {
+        qsizetype start = 0;
+        for (quint32 i = 0; i < row.spanCount; ++i) {
+            const Span& sp = d->spans[row.firstSpan + i];
+            const qsizetype at = start;
+            start += sp.length;
             if (sp.line < s.from || sp.line >= s.to)
                 continue;
             p.setFont(fontFor(t.fontSize, sp.bold));
-            const double x = d->left + t.left[sp.column] + t.padX + sp.x;
-            const double baseline = s.y + t.padY + (sp.line - s.from) * lh + ascent;
-            p.drawText(QPointF(x, baseline), row.text.mid(sp.start, sp.length));
+            const double x = d->left + shape.left[sp.column] + t.padX() + sp.x;
+            const double baseline = s.y + t.padY() + (sp.line - s.from) * lh + ascent;
+            p.drawText(QPointF(x, baseline), d->letters.text(row, at, sp.length));
         }
     }
     p.restore();
