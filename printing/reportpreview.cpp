@@ -22,12 +22,17 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <exception>
+#include <span>
+#include <vector>
+
 namespace qv {
 
 namespace {
 
 using adodb::Recordset;
 using vb::Cell;
+using reportvalues::ReportRow;
 using namespace reportvalues;
 using vb::TableRow;
 
@@ -67,13 +72,7 @@ int px(int twips)
     return twips / 15;
 }
 
-QString hoursMinutes(const QVariant& v)
-{
-    const QDateTime dt = asDateTime(v);
-    return dt.isValid() ? dt.time().toString(QStringLiteral("HH:mm")) : QString();
-}
-
-QString yesNo(const Recordset& rs, const QString& column)
+QString yesNo(const ReportRow& rs, const QString& column)
 {
     return yes(rs, column) ? QStringLiteral("Yes") : QStringLiteral("No");
 }
@@ -85,7 +84,7 @@ Cell bold(const QString& s)
 
 // The address lines of a company: the department by the report's rule, then each address
 // part that is there, without its leading blanks.
-QString addressLines(const Recordset& rs, bool departmentAlways)
+QString addressLines(const ReportRow& rs, bool departmentAlways)
 {
     QString out;
     const QVariant department = value(rs, QStringLiteral("Department"));
@@ -110,37 +109,92 @@ const QString FiveColumns = QStringLiteral("_2070|_2070|_2070|_2070|_2070;");
 
 // The user-defined fields shown on the main window, the first twenty, five to a row: a row
 // of their titles over a row of their values. The catalogue is stepped with the labels, so
-// the n-th shown label takes the date type of the n-th field.
-void userFields(vb::PageDocument& doc, const Recordset& company, Recordset& catalogue)
-{
-    const QList<QLabel*>& labels = frmCompanies::instance().lblUserdefined;
-    for (int k = 0; k < 20; k += 5) {
-        if (k >= labels.size() || labels[k]->isHidden())
-            continue;
-        TableRow heading, values;
-        for (int i = k; i < k + 5 && i < labels.size(); ++i) {
-            if (i == 0)
-                catalogue.moveFirst();
-            if (labels[i]->isHidden())
+// the n-th shown label takes the date type of the n-th field. The labels and the catalogue
+// are read once per report.
+struct UserFields {
+    struct Shown {
+        QString caption;
+        QString column;
+        bool dateType;
+    };
+    QList<QList<Shown>> rows;   // each a row of up to five
+
+    explicit UserFields(adodb::Connection& cn)
+    {
+        Recordset catalogue =
+            cn.openRecordset(QStringLiteral("SELECT * FROM FieldList ORDER BY FieldOrder"), adodb::LockType::ReadOnly);
+        const QList<QLabel*>& labels = frmCompanies::instance().lblUserdefined;
+        for (int k = 0; k < 20; k += 5) {
+            if (k >= labels.size() || labels[k]->isHidden())
                 continue;
-            const QString caption = labels[i]->text();
-            heading << bold(caption);
-            const QVariant v = value(company, QString(caption).replace(QLatin1Char(' '), QLatin1Char('_')));
-            if (yes(catalogue, QStringLiteral("DateType")))
-                values << Cell(longDate(v));
-            else
-                values << Cell(missing(v) ? QString() : v.toString());
-            catalogue.moveNext();
+            QList<Shown> row;
+            for (int i = k; i < k + 5 && i < labels.size(); ++i) {
+                if (i == 0)
+                    catalogue.moveFirst();
+                if (labels[i]->isHidden())
+                    continue;
+                const QString caption = labels[i]->text();
+                row << Shown{caption, QString(caption).replace(QLatin1Char(' '), QLatin1Char('_')),
+                             yes(catalogue, QStringLiteral("DateType"))};
+                catalogue.moveNext();
+            }
+            rows << row;
         }
-        doc.AddTable(FiveColumns, {heading}, {});
-        doc.AddTable(FiveColumns, {}, {values});
+        catalogue.close();
     }
-}
+
+    // The columns of the companies that the blocks print: the full block's and the user
+    // fields' only when it is printed, and of the user fields those the table has (a label
+    // naming none fails where its value is read, as the block is made).
+    QString companyColumns(adodb::Connection& cn, bool fullDetails) const
+    {
+        QStringList columns{QStringLiteral("CompanyId"), QStringLiteral("Company"), QStringLiteral("Reference"),
+                            QStringLiteral("Department"), QStringLiteral("IndiNoComp"), QStringLiteral("Address1"),
+                            QStringLiteral("Address2"), QStringLiteral("Address3"), QStringLiteral("Town"),
+                            QStringLiteral("County"), QStringLiteral("PostalCode"), QStringLiteral("Country"),
+                            QStringLiteral("TelephoneNumber"), QStringLiteral("FaxNumber")};
+        if (fullDetails) {
+            columns << QStringLiteral("Website") << QStringLiteral("ProspectId") << QStringLiteral("FirstContactDate")
+                    << QStringLiteral("ReferredBy") << QStringLiteral("NumberOfEmployees") << QStringLiteral("Category")
+                    << QStringLiteral("LastMailedDate") << QStringLiteral("Notes");
+            Recordset none = reportvalues::ReadRows(cn, QStringLiteral("SELECT * FROM Company WHERE 1 = 0"));
+            QStringList names;
+            for (int i = 0; i < none.fieldCount(); ++i)
+                names << none.fields(i).name();
+            none.close();
+            for (const QList<Shown>& row : rows)
+                for (const Shown& f : row)
+                    if (names.contains(f.column, Qt::CaseInsensitive) && !columns.contains(f.column, Qt::CaseInsensitive))
+                        columns << f.column;
+        }
+        const adodb::Dialect dialect = CurrentDialect();
+        for (QString& c : columns)
+            c = dialect.quoteIdent(c);
+        return columns.join(QStringLiteral(", "));
+    }
+
+    void add(vb::PageDocument& doc, const ReportRow& company) const
+    {
+        for (const QList<Shown>& shown : rows) {
+            TableRow heading, values;
+            for (const Shown& f : shown) {
+                heading << bold(f.caption);
+                const QVariant v = value(company, f.column);
+                if (f.dateType)
+                    values << Cell(longDate(v));
+                else
+                    values << Cell(missing(v) ? QString() : v.toString());
+            }
+            doc.AddTable(FiveColumns, {heading}, {});
+            doc.AddTable(FiveColumns, {}, {values});
+        }
+    }
+};
 
 // ---- The company blocks ------------------------------------------------------------------------
 
 // The block of the requests, calls and contacts reports.
-void memberBlock(vb::PageDocument& doc, const Recordset& rs, Recordset& catalogue, const Cell& title, bool calls,
+void memberBlock(vb::PageDocument& doc, const ReportRow& rs, const UserFields& fields, const Cell& title, bool calls,
                  bool fullDetails)
 {
     const QString frame = QStringLiteral("+6210|+2070|+2070;");
@@ -165,17 +219,13 @@ void memberBlock(vb::PageDocument& doc, const Recordset& rs, Recordset& catalogu
                    text(rs, QStringLiteral("NumberOfEmployees")), text(rs, QStringLiteral("Category")),
                    longDate(value(rs, QStringLiteral("LastMailedDate")))}});
     doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
-    userFields(doc, rs, catalogue);
+    fields.add(doc, rs);
 }
 
-// The block of the company report, with the company's main contact.
-void companyBlock(vb::PageDocument& doc, adodb::Connection& cn, const Recordset& rs, Recordset& catalogue)
+// The block of the company report, with the company's main contact (null when it has none).
+void companyBlock(vb::PageDocument& doc, const ReportRow& rs, const ReportRow* mainContact, const UserFields& fields)
 {
     const QString frame = QStringLiteral("+5850|+2250|+2250;");
-    Recordset mainContact = cn.openRecordset(
-        QStringLiteral("SELECT Title, Lastname, FirstName FROM CompanyContacts WHERE CompanyContacts.MainContact = ")
-            + gstrSqlTrue + QStringLiteral(" AND CompanyContacts.CompanyId = ") + text(rs, QStringLiteral("CompanyId")),
-        adodb::LockType::ReadOnly);
     doc.Paragraph(QString());
     doc.Paragraph(QString());
     doc.TableBorder = 4;
@@ -186,13 +236,13 @@ void companyBlock(vb::PageDocument& doc, adodb::Connection& cn, const Recordset&
                  {});
     doc.TableBorder = 0;
     Cell contact = bold(gstrTermMain + QLatin1Char(' ') + gstrTermContact + QStringLiteral(": "));
-    if (mainContact.eof())
+    if (!mainContact)
         contact += Cell(QStringLiteral(" No ") + gstrTermMain + QLatin1Char(' ') + gstrTermContact
                         + QStringLiteral(" Nominated"));
     else
-        contact += Cell(text(mainContact, QStringLiteral("Title")) + QLatin1Char(' ')
-                        + text(mainContact, QStringLiteral("FirstName")) + QLatin1Char(' ')
-                        + text(mainContact, QStringLiteral("LastName")));
+        contact += Cell(text(*mainContact, QStringLiteral("Title")) + QLatin1Char(' ')
+                        + text(*mainContact, QStringLiteral("FirstName")) + QLatin1Char(' ')
+                        + text(*mainContact, QStringLiteral("LastName")));
     doc.AddTable(frame, {}, {{contact}});
     doc.AddTable(frame, {},
                  {{addressLines(rs, false), gstrTermPhone + QLatin1Char(':') + text(rs, QStringLiteral("TelephoneNumber")),
@@ -206,39 +256,41 @@ void companyBlock(vb::PageDocument& doc, adodb::Connection& cn, const Recordset&
                    longDate(value(rs, QStringLiteral("FirstContactDate"))), text(rs, QStringLiteral("ReferredBy")),
                    text(rs, QStringLiteral("Category")), text(rs, QStringLiteral("NumberOfEmployees"))}});
     doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
-    userFields(doc, rs, catalogue);
-    mainContact.close();
+    fields.add(doc, rs);
 }
 
 // ---- The child tables -------------------------------------------------------------------------
 
-void requestsTable(vb::PageDocument& doc, Recordset& rows)
+// The rows of one company, in the order the report prints them.
+using Rows = std::span<const ReportRow>;
+
+void requestsTable(vb::PageDocument& doc, Rows rows)
 {
     doc.AddTable(QStringLiteral("1440|1000|2970|1000|4440;"),
                  {{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}}, {});
-    for (; !rows.eof(); rows.moveNext())
-        doc.AppendRow({longDate(value(rows, QStringLiteral("Date"))), hoursMinutes(value(rows, QStringLiteral("Time"))),
-                       text(rows, QStringLiteral("Subject")), yesNo(rows, QStringLiteral("Actioned")),
-                       text(rows, QStringLiteral("Notes"))});
+    for (const ReportRow& row : rows)
+        doc.AppendRow({longDate(value(row, QStringLiteral("Date"))),
+                       hoursAndMinutes(value(row, QStringLiteral("Time"))), text(row, QStringLiteral("Subject")), yesNo(row, QStringLiteral("Actioned")),
+                       text(row, QStringLiteral("Notes"))});
 }
 
-void callsTable(vb::PageDocument& doc, Recordset& rows)
+void callsTable(vb::PageDocument& doc, Rows rows)
 {
     doc.AddTable(QStringLiteral("1440|750|1200|2370|950|4300;"),
                  {{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
                    bold("Subject"), bold("Actioned"), bold("Notes")}},
                  {});
-    for (; !rows.eof(); rows.moveNext())
-        doc.AppendRow({longDate(value(rows, QStringLiteral("CallDate"))),
-                       hoursMinutes(value(rows, QStringLiteral("CallTime"))), text(rows, QStringLiteral("Who")),
-                       text(rows, QStringLiteral("Subject")), yesNo(rows, QStringLiteral("Actioned")),
-                       text(rows, QStringLiteral("Notes"))});
+    for (const ReportRow& row : rows)
+        doc.AppendRow({longDate(value(row, QStringLiteral("CallDate"))),
+                       hoursAndMinutes(value(row, QStringLiteral("CallTime"))), text(row, QStringLiteral("Who")),
+                       text(row, QStringLiteral("Subject")), yesNo(row, QStringLiteral("Actioned")),
+                       text(row, QStringLiteral("Notes"))});
 }
 
-void contactsTable(vb::PageDocument& doc, Recordset& rows)
+void contactsTable(vb::PageDocument& doc, Rows rows)
 {
     const QString format = QStringLiteral("2880|1440|1530|1530|1530|1530;");
-    if (rows.eof()) {
+    if (rows.empty()) {
         doc.AddTable(format,
                      {{bold(QStringLiteral("No listed ") + gstrTermContacts.toLower()), " ", " ", " ", " ", " "}}, {});
         return;
@@ -248,24 +300,78 @@ void contactsTable(vb::PageDocument& doc, Recordset& rows)
                    bold(gstrTermContactFax), bold(gstrTermHome)}},
                  {});
     bool afterEMail = false;
-    for (; !rows.eof(); rows.moveNext()) {
-        const TableRow row = {trimmedBlanks(text(rows, QStringLiteral("Title")) + QLatin1Char(' ')
-                                            + text(rows, QStringLiteral("FirstName")) + QLatin1Char(' ')
-                                            + text(rows, QStringLiteral("LastName"))),
-                              text(rows, QStringLiteral("JobTitle")), text(rows, QStringLiteral("BusinessPhone")),
-                              text(rows, QStringLiteral("MobilePhone")), text(rows, QStringLiteral("FaxNo")),
-                              text(rows, QStringLiteral("HomePhone"))};
+    for (const ReportRow& contact : rows) {
+        const TableRow row = {trimmedBlanks(text(contact, QStringLiteral("Title")) + QLatin1Char(' ')
+                                            + text(contact, QStringLiteral("FirstName")) + QLatin1Char(' ')
+                                            + text(contact, QStringLiteral("LastName"))),
+                              text(contact, QStringLiteral("JobTitle")), text(contact, QStringLiteral("BusinessPhone")),
+                              text(contact, QStringLiteral("MobilePhone")), text(contact, QStringLiteral("FaxNo")),
+                              text(contact, QStringLiteral("HomePhone"))};
         // After an e-mail line the contacts go on in their own columns again.
         if (afterEMail)
             doc.AddTable(format, {}, {row});
         else
             doc.AppendRow(row);
-        const QString email = text(rows, QStringLiteral("EMailName"));
+        const QString email = text(contact, QStringLiteral("EMailName"));
         afterEMail = !email.isEmpty();
         if (afterEMail)
             doc.AddTable(QStringLiteral("+5850|+2250|+2250;"), {}, {{bold("EMail:") + Cell(QLatin1Char(' ') + email)}});
     }
 }
+
+// The rows of a window of companies: the companies in the report's order, and the rows of
+// the report's child table, each company's in the order the report prints them. A failure
+// to read the child rows is kept, to be raised where the report would have met it: before
+// the first company's block, or after it in the contacts report, which writes a company's
+// block before it reads its contacts.
+struct CompanyWindow {
+    std::vector<ReportRow> companies;
+    reportvalues::ChildRows children;
+    std::exception_ptr childFailure;
+
+    CompanyWindow(adodb::Connection& cn, Report report, const QString& companyColumns, std::span<const qint64> ids)
+    {
+        const QVariantList keys = reportvalues::WindowKeys(ids);
+        companies = reportvalues::ReadCompanies(cn,
+                                                QStringLiteral("SELECT ") + companyColumns
+                                                    + QStringLiteral(" FROM Company WHERE ")
+                                                    + reportvalues::WindowIn(QStringLiteral("CompanyId")),
+                                                ids, keys);
+        if (companies.empty())
+            return;
+        try {
+            children = reportvalues::ChildRows(reportvalues::ReadAllRows(cn, childQuery(report), keys),
+                                               QStringLiteral("CompanyId"));
+        } catch (const vb::VbError&) {
+            childFailure = std::current_exception();
+        }
+    }
+
+    // The child rows of the report, with the columns it prints (a value read costs its
+    // conversion, a date and time's the time zone's look-up).
+    static QString childQuery(Report report)
+    {
+        const QString in = reportvalues::WindowIn(QStringLiteral("CompanyId"));
+        switch (report) {
+        case Report::Companies:
+            return QStringLiteral("SELECT CompanyId, Title, Lastname, FirstName FROM CompanyContacts WHERE MainContact = ")
+                   + gstrSqlTrue + QStringLiteral(" AND ") + in + QStringLiteral(" ORDER BY CompanyId, ContactId");
+        case Report::Requests:
+            return QStringLiteral("SELECT CompanyId, %1, %2, Subject, Actioned, Notes FROM Requests WHERE ")
+                       .arg(CurrentDialect().quoteIdent(QStringLiteral("Date")),
+                            CurrentDialect().quoteIdent(QStringLiteral("Time")))
+                   + in + gstrReportSubFilter + QStringLiteral(" ORDER BY CompanyId, RequestId DESC");
+        case Report::Calls:
+            return QStringLiteral("SELECT CompanyId, CallDate, CallTime, Who, Subject, Actioned, Notes FROM Calls WHERE ")
+                   + in + gstrReportSubFilter + QStringLiteral(" ORDER BY CompanyId, CallDate DESC, CallTime DESC, CallId");
+        case Report::Contacts:
+            return QStringLiteral("SELECT CompanyId, Title, FirstName, LastName, JobTitle, BusinessPhone, MobilePhone, "
+                                  "FaxNo, HomePhone, EMailName FROM CompanyContacts WHERE ")
+                   + in + gstrReportSubFilter + QStringLiteral(" ORDER BY CompanyId, ContactId");
+        }
+        return QString();
+    }
+};
 
 QString pageHeading(Report report)
 {
@@ -369,18 +475,16 @@ void ReportPreview::Form_Load()
         setWindowTitle(*m.noun + QStringLiteral(" Print Preview"));
         // The company report always prints the whole block.
         const bool fullDetails = m_report == Report::Companies || gblnFullDetails;
-        Recordset companies = cn.openRecordset(QStringLiteral("SELECT * FROM Company") + gstrReportFilter,
-                                               adodb::LockType::ReadOnly);
-        Recordset catalogue =
-            cn.openRecordset(QStringLiteral("SELECT * FROM FieldList ORDER BY FieldOrder"), adodb::LockType::ReadOnly);
+        const std::vector<qint64> ids = reportvalues::ReportCompanyKeys(cn);
+        const UserFields fields(cn);
+        const QString companyColumns = fields.companyColumns(cn, fullDetails);
         const QString nothingTitle = *m.noun + QStringLiteral(" Printing");
         auto nothingToPrint = [&] {
             SetMousePointer(MousePointer::Default);
             vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation, nothingTitle);
             vb::UnloadWhileLoading(*this);
         };
-        if (companies.eof()) {
-            companies.close();
+        if (ids.empty()) {
             cn.close();
             nothingToPrint();
             return;
@@ -389,55 +493,52 @@ void ReportPreview::Form_Load()
         StartReportDocument(*VSPrinter1, pageHeading(m_report));
 
         bool printed = false;
-        for (; !companies.eof(); companies.moveNext()) {
-            const QString id = text(companies, QStringLiteral("CompanyId"));
-            const QString name = text(companies, QStringLiteral("Company"));
-            switch (m_report) {
-            case Report::Companies:
-                companyBlock(doc, cn, companies, catalogue);
-                break;
-            case Report::Requests: {
-                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM Requests WHERE CompanyId = ") + id
-                                                      + gstrReportSubFilter + QStringLiteral(" ORDER BY RequestId DESC;"),
-                                                  adodb::LockType::ReadOnly);
-                if (rows.eof())
-                    continue;
-                const Cell title = name.isEmpty() ? bold(gstrTermRequest + QStringLiteral(" Details"))
-                                                  : bold(gstrTermRequests + QStringLiteral(" for ") + name);
-                memberBlock(doc, companies, catalogue, title, false, fullDetails);
-                requestsTable(doc, rows);
-                break;
+        for (size_t from = 0; from < ids.size(); from += reportvalues::CompanyWindowSize) {
+            CompanyWindow window(cn, m_report, companyColumns,
+                                 std::span<const qint64>(ids).subspan(
+                                     from, std::min(reportvalues::CompanyWindowSize, ids.size() - from)));
+            for (const ReportRow& company : window.companies) {
+                if (window.childFailure && m_report != Report::Contacts)
+                    std::rethrow_exception(window.childFailure);
+                const Rows rows = window.children.of(value(company, QStringLiteral("CompanyId")).toLongLong());
+                const QString name = text(company, QStringLiteral("Company"));
+                switch (m_report) {
+                case Report::Companies:
+                    companyBlock(doc, company, rows.empty() ? nullptr : &rows.front(), fields);
+                    break;
+                case Report::Requests: {
+                    if (rows.empty())
+                        continue;
+                    const Cell title = name.isEmpty() ? bold(gstrTermRequest + QStringLiteral(" Details"))
+                                                      : bold(gstrTermRequests + QStringLiteral(" for ") + name);
+                    memberBlock(doc, company, fields, title, false, fullDetails);
+                    requestsTable(doc, rows);
+                    break;
+                }
+                case Report::Calls: {
+                    if (rows.empty())
+                        continue;
+                    const Cell title = name.isEmpty() ? bold(gstrTermCall + QStringLiteral(" Details"))
+                                                      : bold(gstrTermCalls + QStringLiteral(" for ") + name);
+                    memberBlock(doc, company, fields, title, true, fullDetails);
+                    callsTable(doc, rows);
+                    break;
+                }
+                case Report::Contacts: {
+                    const Cell title = name.isEmpty() ? bold(gstrTermContact + QStringLiteral(" Details"))
+                                                      : bold(QStringLiteral("Details for ") + name);
+                    memberBlock(doc, company, fields, title, false, fullDetails);
+                    if (window.childFailure)
+                        std::rethrow_exception(window.childFailure);
+                    contactsTable(doc, rows);
+                    break;
+                }
+                }
+                printed = true;
             }
-            case Report::Calls: {
-                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM Calls WHERE CompanyId = ") + id
-                                                      + gstrReportSubFilter
-                                                      + QStringLiteral(" ORDER BY CallDate DESC, CallTime DESC;"),
-                                                  adodb::LockType::ReadOnly);
-                if (rows.eof())
-                    continue;
-                const Cell title = name.isEmpty() ? bold(gstrTermCall + QStringLiteral(" Details"))
-                                                  : bold(gstrTermCalls + QStringLiteral(" for ") + name);
-                memberBlock(doc, companies, catalogue, title, true, fullDetails);
-                callsTable(doc, rows);
-                break;
-            }
-            case Report::Contacts: {
-                const Cell title = name.isEmpty() ? bold(gstrTermContact + QStringLiteral(" Details"))
-                                                  : bold(QStringLiteral("Details for ") + name);
-                memberBlock(doc, companies, catalogue, title, false, fullDetails);
-                Recordset rows = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE CompanyId = ") + id
-                                                      + gstrReportSubFilter + QLatin1Char(';'),
-                                                  adodb::LockType::ReadOnly);
-                contactsTable(doc, rows);
-                break;
-            }
-            }
-            printed = true;
         }
         VSPrinter1->EndDoc();
         SetMousePointer(MousePointer::Default);
-        companies.close();
-        catalogue.close();
         cn.close();
         if (!printed)
             nothingToPrint();

@@ -4,8 +4,14 @@
 // trim them.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace adodb {
 class Connection;
@@ -24,6 +30,59 @@ adodb::Recordset ReadRows(adodb::Connection& cn, const QString& sql, const QVari
 // Text, empty when missing.
 QString text(const adodb::Recordset& rs, const QString& column);
 bool yes(const adodb::Recordset& rs, const QString& column);
+
+// A row read whole: its values by column, the column names shared by every row of its read.
+struct RowColumns {
+    QStringList names;
+    // The place of a column named without regard to case; raises "Item cannot be found..."
+    // when there is none.
+    int indexOf(const QString& name) const;
+};
+struct ReportRow {
+    std::shared_ptr<const RowColumns> columns;
+    QVariantList values;
+};
+// Every row of a read-only query, read to its end at once: the statement is done (and the
+// data file free for other sessions' writes) before the caller lays out a single row.
+std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, const QVariantList& params = {});
+QVariant value(const ReportRow& row, const QString& column);
+QString text(const ReportRow& row, const QString& column);
+bool yes(const ReportRow& row, const QString& column);
+
+// The reports over many companies read them in windows: the keys of the companies first,
+// then for each window of them the companies' rows and their children's, each in one
+// statement read to its end before a row is laid out. No statement stays open while pages
+// are made, so another desktop's save waits at most for one window's read (the data file
+// lets a writer in between statements), and the rows held are one window's.
+constexpr size_t CompanyWindowSize = 256;
+// Conditions that may end in a sort order (" AND SaleDate >= ... ORDER BY SaleDate") cut
+// before their ORDER BY: the conditions as written, and the order without "ORDER BY".
+std::pair<QString, QString> SplitOrder(const QString& clauses);
+// The keys of the companies of the report's filter (gstrReportFilter: a condition and a sort
+// order, either or both), in its order, the key breaking ties.
+std::vector<qint64> ReportCompanyKeys(adodb::Connection& cn);
+// "<column> IN (?, ?, ...)" with a mark for each company of a whole window, so that every
+// window's statement has the same text.
+QString WindowIn(const QString& column);
+// The keys of a window for WindowIn's marks; a shorter window repeats its last key.
+QVariantList WindowKeys(std::span<const qint64> ids);
+// The companies of a window read by a statement with WindowIn's marks (bound to `params`), in
+// the order of their keys in `ids`; a company gone since its key was read is left out.
+std::vector<ReportRow> ReadCompanies(adodb::Connection& cn, const QString& sql, std::span<const qint64> ids,
+                                     const QVariantList& params);
+// The rows of a window's children, read in the order of their companies' keys (each
+// company's in the order the report prints them), given out company by company.
+class ChildRows {
+public:
+    ChildRows() = default;
+    ChildRows(std::vector<ReportRow> rows, const QString& companyColumn);
+    // The rows of the company with that key (none when it has none).
+    std::span<const ReportRow> of(qint64 companyId) const;
+
+private:
+    std::vector<ReportRow> m_rows;
+    QHash<qint64, std::pair<size_t, size_t>> m_companies;   // where each company's rows stand
+};
 // Without the blanks at its start; at both ends.
 QString leftTrimmed(const QString& s);
 QString trimmedBlanks(const QString& s);
@@ -33,6 +92,8 @@ QDateTime asDateTime(const QVariant& v);
 QDate asDate(const QVariant& v);
 // A date in the region's long date format; empty when missing.
 QString longDate(const QVariant& v);
+// The time of a stored time or date and time as "HH:mm"; empty when missing or not a time.
+QString hoursAndMinutes(const QVariant& v);
 // A date as in "05 Jan 24": two-digit day, the month's short English name, two-digit year.
 QString shortPeriodDate(const QDate& d);
 // "There is nothing to print" with the information icon and the title given.

@@ -191,6 +191,31 @@ TEST_P(Reports, ContactsUnderEveryCompanyWithTheirEMailLines)
     EXPECT_EQ(text.count("EMail:"), 1);
 }
 
+// The rows are read a window of companies at a time: each company keeps its own rows across
+// the windows' edges, in key order, and a company with none has its "No listed" line.
+TEST_P(Reports, EveryCompanyKeepsItsOwnRowsAcrossManyCompanies)
+{
+    qv::gblnFullDetails = false;
+    QList<long> ids;
+    for (int i = 1; i <= 300; ++i)
+        ids << addCompany(QString("Firm%1").arg(i, 3, 10, QChar('0')), {{"Reference", QString("R%1").arg(i)}});
+    for (int i : {1, 255, 256, 257, 258, 300})
+        for (int k = 1; k <= 2; ++k)
+            addContact(ids[i - 1], {{"LastName", QString("P%1x%2").arg(i).arg(k)}});
+    ReportPreview preview(Report::Contacts);
+    const QString text = words(textOf(preview));
+    QStringList expected;
+    for (int i = 1; i <= 300; ++i) {
+        expected << QString("Details for Firm%1").arg(i, 3, 10, QChar('0'));
+        if (QList<int>{1, 255, 256, 257, 258, 300}.contains(i))
+            expected << QString("P%1x1").arg(i) << QString("P%1x2").arg(i);
+        else
+            expected << "No listed contacts";
+    }
+    EXPECT_TRUE(inOrder(text, expected));
+    EXPECT_EQ(text.count("No listed contacts"), 294);
+}
+
 TEST_P(Reports, TheCompanyReportWithItsMainContact)
 {
     const long id = acme({{"LastMailedDate", QDate(2025, 2, 1)}});
