@@ -193,12 +193,12 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
         const QString filtered =
             dialog.optAll->text().left(8) == QLatin1String("Filtered") ? QStringLiteral("Filtered ") : QString();
         setWindowTitle(filtered + gstrTermSales + QStringLiteral(" Print Preview"));
-        adodb::Recordset companies = ReadRows(cn, QStringLiteral("SELECT * FROM Company") + gstrReportFilter);
+        // The companies in windows, each window's rows read whole before its pages are made.
+        const std::vector<qint64> ids = ReportCompanyKeys(cn);
         const QString nothingTitle = gstrTermSales + QStringLiteral(" Printing");
-        if (companies.eof()) {
+        if (ids.empty()) {
             SetMousePointer(MousePointer::Default);
             NothingToPrint(nothingTitle);
-            companies.close();
             cn.close();
             vb::UnloadWhileLoading(*this);
             return;
@@ -212,11 +212,20 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
             header += QStringLiteral(" Details for All Users ") + dialog.Tag;
         StartReportDocument(*VSPrinter1, header + QStringLiteral("||Page %d"));
 
-        // The sales person of a sales search is a bound value, whatever the name holds.
-        QString salesQuery = QStringLiteral("SELECT * FROM Sales WHERE SaleCompanyId = ?");
+        // The sales person of a sales search is a bound value, whatever the name holds. The
+        // sales are read a window of companies at a time, grouped by company, each company's
+        // in the condition's order, else in the order of the company index (as they were added).
+        QString salesQuery =
+            QStringLiteral("SELECT SaleCompanyId, SaleDate, SaleAmount, Who, SaleReference, SaleComment FROM Sales WHERE ")
+            + WindowIn(QStringLiteral("SaleCompanyId"));
         if (!gstrSalesSearchUser.isEmpty())
             salesQuery += QStringLiteral(" AND Who = ?");
-        salesQuery += gstrReportSubFilter;
+        const auto [conditions, order] = SplitOrder(gstrReportSubFilter);
+        salesQuery += conditions + QStringLiteral(" ORDER BY SaleCompanyId");
+        if (!order.isEmpty())
+            salesQuery += QStringLiteral(", ") + order;
+        const QString companyQuery =
+            QStringLiteral("SELECT CompanyId, Company, Reference FROM Company WHERE ") + WindowIn(QStringLiteral("CompanyId"));
 
         // Sale dates repeat: each is formatted once.
         QHash<QDate, QString> dates;
@@ -229,60 +238,65 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
         };
         adodb::Currency grandTotal;
         bool anySales = false;
-        for (; !companies.eof(); companies.moveNext()) {
-            const QString name = text(companies, QStringLiteral("Company"));
-            const QString reference = text(companies, QStringLiteral("Reference"));
-            QVariantList params{value(companies, QStringLiteral("CompanyId"))};
+        for (size_t from = 0; from < ids.size(); from += CompanyWindowSize) {
+            const auto window = std::span<const qint64>(ids).subspan(from, std::min(CompanyWindowSize, ids.size() - from));
+            const QVariantList keys = WindowKeys(window);
+            const std::vector<ReportRow> companies = ReadCompanies(cn, companyQuery, window, keys);
+            QVariantList params = keys;
             if (!gstrSalesSearchUser.isEmpty())
                 params << gstrSalesSearchUser;
-            adodb::Recordset sales = ReadRows(cn, salesQuery, params);
-            if (sales.eof())
-                continue;
-            anySales = true;
-            adodb::Currency companyTotal;
-            doc.Paragraph(QString());
-            doc.Paragraph(QString());
-            doc.TableBorder = 4;
-            const Cell heading = Cell::bold(name.isEmpty() ? gstrTermSale + QStringLiteral(" details")
-                                                           : gstrTermSale + QStringLiteral(" details for ") + name);
-            doc.AddTable(QStringLiteral("7000|3350;"),
-                         {{heading, Cell::bold(gstrTermSaleReference + QStringLiteral(": ") + reference)}}, {});
-            doc.AddTable(SaleColumns,
-                         {{Cell::bold(gstrTermSale + QStringLiteral(" Date")), Cell::bold(QStringLiteral("Amount")),
-                           Cell::bold(QStringLiteral("Reference")), Cell::bold(QStringLiteral("Who Made ") + gstrTermSale),
-                           Cell::bold(QStringLiteral("Comment"))}},
-                         {});
-            doc.TableBorder = 0;
-            bool firstSale = true;
-            for (; !sales.eof(); sales.moveNext()) {
-                const QVariant amount = value(sales, QStringLiteral("SaleAmount"));
-                if (!missing(amount)) {
-                    companyTotal += amount.value<adodb::Currency>();
-                    grandTotal += amount.value<adodb::Currency>();
+            ChildRows windowSales(ReadAllRows(cn, salesQuery, params), QStringLiteral("SaleCompanyId"));
+            for (const ReportRow& company : companies) {
+                const QString name = text(company, QStringLiteral("Company"));
+                const QString reference = text(company, QStringLiteral("Reference"));
+                const std::span<const ReportRow> sales =
+                    windowSales.of(value(company, QStringLiteral("CompanyId")).toLongLong());
+                if (sales.empty())
+                    continue;
+                anySales = true;
+                adodb::Currency companyTotal;
+                doc.Paragraph(QString());
+                doc.Paragraph(QString());
+                doc.TableBorder = 4;
+                const Cell heading = Cell::bold(name.isEmpty() ? gstrTermSale + QStringLiteral(" details")
+                                                               : gstrTermSale + QStringLiteral(" details for ") + name);
+                doc.AddTable(QStringLiteral("7000|3350;"),
+                             {{heading, Cell::bold(gstrTermSaleReference + QStringLiteral(": ") + reference)}}, {});
+                doc.AddTable(SaleColumns,
+                             {{Cell::bold(gstrTermSale + QStringLiteral(" Date")), Cell::bold(QStringLiteral("Amount")),
+                               Cell::bold(QStringLiteral("Reference")),
+                               Cell::bold(QStringLiteral("Who Made ") + gstrTermSale), Cell::bold(QStringLiteral("Comment"))}},
+                             {});
+                doc.TableBorder = 0;
+                bool firstSale = true;
+                for (const ReportRow& sale : sales) {
+                    const QVariant amount = value(sale, QStringLiteral("SaleAmount"));
+                    if (!missing(amount)) {
+                        companyTotal += amount.value<adodb::Currency>();
+                        grandTotal += amount.value<adodb::Currency>();
+                    }
+                    const QDate date = asDate(value(sale, QStringLiteral("SaleDate")));
+                    const QString who = text(sale, QStringLiteral("Who"));
+                    const vb::TableRow row{date.isValid() ? dayMonthYear(date) : QString(),
+                                           missing(amount) ? QString() : CurrencyText(amount.value<adodb::Currency>()),
+                                           text(sale, QStringLiteral("SaleReference")),
+                                           who.isEmpty() ? QStringLiteral("Who is unknown") : who,
+                                           text(sale, QStringLiteral("SaleComment"))};
+                    // One table of the sale rows, without lines, under the headings.
+                    if (firstSale)
+                        doc.AddTable(SaleColumns, {}, {row});
+                    else
+                        doc.AppendRow(row);
+                    firstSale = false;
                 }
-                const QDate date = asDate(value(sales, QStringLiteral("SaleDate")));
-                const QString who = text(sales, QStringLiteral("Who"));
-                const vb::TableRow row{date.isValid() ? dayMonthYear(date) : QString(),
-                                       missing(amount) ? QString() : CurrencyText(amount.value<adodb::Currency>()),
-                                       text(sales, QStringLiteral("SaleReference")),
-                                       who.isEmpty() ? QStringLiteral("Who is unknown") : who,
-                                       text(sales, QStringLiteral("SaleComment"))};
-                // One table of the sale rows, without lines, under the headings.
-                if (firstSale)
-                    doc.AddTable(SaleColumns, {}, {row});
-                else
-                    doc.AppendRow(row);
-                firstSale = false;
+                doc.Paragraph(QString());
+                doc.TableBorder = 4;
+                doc.AddTable(TotalColumns, {},
+                             {{Cell::bold(QStringLiteral("Company Total")), Cell::bold(CurrencyText(companyTotal))}});
+                doc.TableBorder = 0;
             }
-            doc.Paragraph(QString());
-            doc.TableBorder = 4;
-            doc.AddTable(TotalColumns, {},
-                         {{Cell::bold(QStringLiteral("Company Total")), Cell::bold(CurrencyText(companyTotal))}});
-            doc.TableBorder = 0;
-            sales.close();
         }
         SetMousePointer(MousePointer::Default);
-        companies.close();
         cn.close();
         if (!anySales) {
             NothingToPrint(nothingTitle);
