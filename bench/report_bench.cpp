@@ -5,8 +5,13 @@
 //   the same queries (the companies, the user-field catalogue, each company's calls newest
 //   first) and reads the same columns with the SQLite C API. After the run, the time to
 //   write the composed report as PDF is given as the counter pdf_s.
-// BM_ContactsReport: 100,000 companies with 3 contacts each (300,000 contacts), the contacts
-//   report composed, beside the same queries through the C API.
+// BM_ContactsReport: 10,000 and 100,000 companies with 3 contacts each, the contacts report
+//   composed, beside the same queries through the C API. Counters: peak_rss_MB, the process's
+//   peak memory after the timed runs (the smaller size runs first); and, from another desktop
+//   that saves a company every 20 ms on a connection of its own (waiting up to 3 s for a lock,
+//   as the program does) while the report composes once more after the timed runs: saves,
+//   save_wait_max_ms, how long the longest of its saves took, and save_failed, the saves
+//   refused as locked.
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -23,8 +28,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 using namespace qvbench;
 
@@ -87,6 +97,65 @@ QString fileWithChildren(int companies, int perCompany, bool calls)
     sqlite3_close(db);
     return path;
 }
+
+double peakResidentMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Another desktop on the same data file: it saves a company every 20 ms until stopped and
+// keeps the longest time a save took.
+class OtherDesktop {
+public:
+    explicit OtherDesktop(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 3000);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~OtherDesktop()
+    {
+        stop();
+        sqlite3_close(m_db);
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double longestMs() const { return m_longest; }
+    int saves() const { return m_saves; }
+    int failed() const { return m_failed; }
+
+private:
+    void run()
+    {
+        int n = 0;
+        while (!m_stop) {
+            const std::string sql = "UPDATE Company SET Website = 'www.example.com/" + std::to_string(++n)
+                                    + "', DTG = '2026-01-02 03:04:05' WHERE CompanyId = 1";
+            const auto start = std::chrono::steady_clock::now();
+            const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            m_longest = std::max(m_longest, ms);
+            ++m_saves;
+            if (rc != SQLITE_OK)
+                ++m_failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    double m_longest = 0;
+    int m_saves = 0;
+    int m_failed = 0;
+};
 
 void prepareReport(const QString& dataFile)
 {
@@ -161,7 +230,8 @@ BENCHMARK(BM_CallsReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_ContactsReport(benchmark::State& state)
 {
-    prepareReport(fileWithChildren(100000, 3, false));
+    const QString path = fileWithChildren(int(state.range(0)), 3, false);
+    prepareReport(path);
     for (auto _ : state) {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
@@ -169,13 +239,25 @@ void BM_ContactsReport(benchmark::State& state)
         state.counters["pages"] = preview.VSPrinter1->document().PageCount();
         state.ResumeTiming();
     }
+    state.counters["peak_rss_MB"] = peakResidentMB();
+    // Once more, untimed, with another desktop saving meanwhile.
+    OtherDesktop other(path);
+    {
+        qv::ReportPreview preview(qv::Report::Contacts);
+        benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
+    }
+    other.stop();
+    state.counters["saves"] = other.saves();
+    state.counters["save_wait_max_ms"] = other.longestMs();
+    state.counters["save_failed"] = other.failed();
 }
-BENCHMARK(BM_ContactsReport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ContactsReport)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000)->Arg(100000);
 
 void BM_ContactsReport_RawSqlite(benchmark::State& state)
 {
-    rawReport(fileWithChildren(100000, 3, false), "SELECT * FROM CompanyContacts WHERE CompanyId = ?", state);
+    rawReport(fileWithChildren(int(state.range(0)), 3, false), "SELECT * FROM CompanyContacts WHERE CompanyId = ?",
+              state);
 }
-BENCHMARK(BM_ContactsReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ContactsReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000)->Arg(100000);
 
 } // namespace
