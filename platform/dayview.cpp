@@ -1406,7 +1406,7 @@ void DayView::ComposePrint(PageDocument& doc) const
     TableRow heading{QString()};
     for (int c = 1; c <= columns; ++c) {
         format += QStringLiteral("|+%1").arg(columnWidth);
-        heading << Cell::bold(ColumnCaption(c));
+        heading << Cell::bold(ColumnTitle(c));
     }
     format += QLatin1Char(';');
     auto hhmm = [](int minute) {
@@ -1425,7 +1425,10 @@ void DayView::ComposePrint(PageDocument& doc) const
         while (row.size() <= columns)
             row << Cell();
     for (int i = 1; i <= ItemCount(); ++i) {
-        const int column = qBound(1, ItemColumn(i), columns);
+        // Days go by the item's date, as on the screen; users by its column.
+        const int column = m_multiDay ? itemShownColumn(at(i)) : qBound(1, ItemColumn(i), columns);
+        if (column == 0)
+            continue;
         int r = 0;
         QString line = ItemText(i);
         if (!ItemAllDay(i)) {

@@ -163,9 +163,10 @@ public:
     void ScrollToMinute(int minute);
 
     // The printout: the first heading at the head of each page, the second under it, then a
-    // table of the columns with the all-day items and a row per time slot (of the slot
-    // code's length) from the first to the last minute to print, each item in the slot where
-    // it starts (an item that starts earlier, in the first slot).
+    // table of the columns, headed as on the screen, with the all-day items and a row per time
+    // slot (of the slot code's length) from the first to the last minute to print, each item
+    // in its column (its day's, when the view shows several days) and in the slot where it
+    // starts (an item that starts earlier, in the first slot).
     QString PrintHeading1;
     QString PrintHeading2;
     int PrintFirstMinute = 0;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QListWidget>
+#include <QLocale>
 #include <QRegularExpression>
 
 using namespace qvtest;
@@ -103,6 +104,61 @@ TEST_P(DiaryPrint, TheDayPrintsItsHoursWidenedByItsAppointments)
     EXPECT_TRUE(text.contains("19:30"));
     EXPECT_FALSE(text.contains("07:00"));
     EXPECT_EQ(printer.jobs().size(), 2);
+}
+
+TEST_P(DiaryPrint, FiveDaysPrintEachDayUnderItsHeadingInItsSlot)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    frmCompanies& w = frmCompanies::instance();
+    qv::gintDisplayOptions = 0;
+    addAppt("D1", "Anna", Monday, 600, 660, "Dentist");
+    addAppt("D2", "Anna", Monday.addDays(2), 840, 900, "Boardroom");
+    addAppt("D3", "Anna", Monday.addDays(4), 0, 1440, "Holiday", QString(), true);
+    addAppt("D4", "Anna", Monday.addDays(5), 600, 660, "Weekend");   // past the five days
+    w.tool("ADiary", "miB5Day").action()->trigger();
+    ASSERT_EQ(qv::gintDiaryViewDays, 5);
+    qv::RunMenuChoice("miAppointmentsPeriod", 1);
+    ASSERT_EQ(printer.jobs().size(), 1);
+    const QString text = lastJob();
+    EXPECT_TRUE(text.startsWith("Quorvia Page 1\nAppointments for 2 March 2026 to 6 March 2026"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Mon 2 Tue 3 Wed 4 Thu 5 Fri 6"))) << text.toStdString();
+    EXPECT_FALSE(text.contains("Weekend"));
+
+    // Where each word stands: an item lies under its day's heading, on its slot's line.
+    const QList<PdfWord> words = pdfWords(printer.jobs()[0]);
+    auto find = [&](const QString& word) {
+        for (const PdfWord& x : words)
+            if (x.text == word)
+                return x;
+        ADD_FAILURE() << "no " << word.toStdString() << " in:\n" << text.toStdString();
+        return PdfWord{};
+    };
+    QList<double> columnLeft;
+    for (const char* day : {"Mon", "Tue", "Wed", "Thu", "Fri"})
+        columnLeft << find(day).xMin;
+    columnLeft << 1e9;
+    auto dayOf = [&](const PdfWord& x) {
+        for (int c = 0; c < 5; ++c)
+            if (x.xMin >= columnLeft[c] - 4 && x.xMin < columnLeft[c + 1] - 4)
+                return c;
+        return -1;
+    };
+    const struct {
+        const char* item;
+        int day;
+        const char* row;
+    } rows[] = {
+        {"10:00-11:00", 0, "10:00"},
+        {"14:00-15:00", 2, "14:00"},
+        {"Holiday", 4, "All"},
+    };
+    for (const auto& r : rows) {
+        const PdfWord item = find(r.item);
+        EXPECT_EQ(dayOf(item), r.day) << r.item;
+        EXPECT_NEAR(item.yMin, find(r.row).yMin, 2.0) << r.item;
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_P(DiaryPrint, ThePlannerPrintsUnderTheUserChosen)
