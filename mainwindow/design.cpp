@@ -302,6 +302,8 @@ void frmCompanies::designCompany(QWidget* page)
                           {"Main", "Name", "Job Title", "Business Phone", "Fax", "Mobile", "Home"},
                           QStringLiteral("Contacts Details    (Double-click here to add a new contact - Double-click "
                                          "on contact in list to edit contact"));
+    // Room for a few contacts and, under them, the empty area a double-click adds one in.
+    ctContacts->setMinimumHeight(ctContacts->fontMetrics().lineSpacing() * 10);
     chkShowContactExtras = named(new QCheckBox(QStringLiteral("Show extra details of Contacts"), page),
                                  QStringLiteral("chkShowContactExtras"));
 
@@ -443,7 +445,8 @@ void frmCompanies::designSales(QWidget* page)
     lblNoData->setAlignment(Qt::AlignCenter);
     lblNoData->setWordWrap(true);
     Chart2d1 = named(new vb::Chart2D(page), QStringLiteral("Chart2d1"));
-    Chart2d1->setMinimumSize(qv::Pixels(3000), qv::Pixels(2400));
+    // Room for a month's days side by side, their labels turned.
+    Chart2d1->setMinimumSize(std::max(qv::Pixels(3000), Chart2d1->widthForPoints(31)), qv::Pixels(2400));
     Chart2d1->setAutoFillBackground(true);
     Chart2d1->hide();
     chartArea->addWidget(lblNoData, 0, 0);

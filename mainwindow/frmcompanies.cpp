@@ -180,6 +180,10 @@ frmCompanies::~frmCompanies()
 
 void frmCompanies::Show()
 {
+    if (!m_opened && !isVisible()) {
+        m_opened = true;
+        resize(openingSize());
+    }
     show();
     raise();
     activateWindow();

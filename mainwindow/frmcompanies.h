@@ -302,6 +302,9 @@ private:
     bool Form_QueryUnload();
     void Form_Unload();
     void Form_Resize();
+    // The size the window opens at: its design's, or larger where the pages need it.
+    QSize openingSize() const;
+    bool m_opened = false;
 
     void barMenu_ToolClick(const QString& toolName);
     void barMenu_Customize();

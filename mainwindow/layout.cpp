@@ -19,6 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+
 #include <cmath>
 
 namespace {
@@ -62,6 +66,29 @@ void frmCompanies::Form_Resize()
         qv::ShowTasksOrCalls();
     } catch (...) {
     }
+}
+
+QSize frmCompanies::openingSize() const
+{
+    // The designed size was measured for a narrower font. The page tabs follow elMain,
+    // which follows the window's inner size less its bottom strip, so the window needs
+    // the tabs' share of it: every tab whole on the strip, and each page's least size.
+    QSize tabs = tabPages->minimumSizeHint();
+    tabs.setWidth(qMax(tabs.width(), tabPages->tabBar()->sizeHint().width()));
+    for (int i = 0; i < tabPages->count(); ++i)
+        tabs = tabs.expandedTo(tabPages->page(i)->minimumSizeHint() + QSize(0, tabPages->tabBar()->sizeHint().height()));
+    const double shareWidth = double(tabPages->width()) / qMax(1, elMain->width());
+    const double shareHeight = double(tabPages->height()) / qMax(1, elMain->height());
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    QSize need(int(std::ceil(tabs.width() / shareWidth)) + 2,
+               int(std::ceil(tabs.height() / shareHeight)) + qv::Pixels(700) + menu);
+    need = need.expandedTo(QSize(qv::Pixels(11745), qv::Pixels(8535)));
+    // Within the screen, with room for the window's frame and the desktop's panels.
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = s->availableSize() - QSize(16, 48);
+        need = need.boundedTo(room);
+    }
+    return need;
 }
 
 void frmCompanies::SizeElasticControls()

@@ -16,6 +16,9 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vb {
 
 Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
@@ -48,10 +51,7 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
     }
     // The footer as the chart's own text under the plot.
     m_footer = new QGraphicsTextItem(m_chart);
-    connect(m_chart, &QChart::geometryChanged, this, [this] {
-        m_footer->setTextWidth(m_chart->size().width());
-        m_footer->setPos(0, m_chart->size().height() - m_footer->boundingRect().height());
-    });
+    connect(m_chart, &QChart::geometryChanged, this, &Chart2D::placeFooter);
 
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
@@ -115,8 +115,40 @@ void Chart2D::refresh()
     footer.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     m_footer->setFont(ff);
     m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
+    placeFooter();
+    updateGeometry();
+}
+
+void Chart2D::placeFooter()
+{
     m_footer->setTextWidth(m_chart->size().width());
-    m_footer->setPos(0, m_chart->size().height() - m_footer->boundingRect().height());
+    const int high = int(std::ceil(m_footer->boundingRect().height()));
+    // The plot ends above the footer, however many lines the footer wraps to.
+    const QMargins margins(4, 4, 4, std::max(36, high + 4));
+    if (m_chart->margins() != margins)
+        m_chart->setMargins(margins);
+    m_footer->setPos(0, m_chart->size().height() - high);
+}
+
+int Chart2D::widthForPoints(int points) const
+{
+    // Turned labels stand side by side, a line high each, beside the value axis.
+    const QFontMetrics fm(m_xAxis->labelsFont());
+    const int valueAxis = QFontMetrics(m_yAxis->labelsFont()).horizontalAdvance(QStringLiteral("0000000")) + 48;
+    return points * (fm.height() + 3) + valueAxis;
+}
+
+QSize Chart2D::minimumSizeHint() const
+{
+    int width = widthForPoints(int(pointLabels.size()));
+    if (xLabelAngle == 0) {
+        const QFontMetrics fm(m_xAxis->labelsFont());
+        int each = 0;
+        for (const QString& l : pointLabels)
+            each = std::max(each, fm.horizontalAdvance(l) + 6);
+        width = std::max(width, int(pointLabels.size()) * each + widthForPoints(0));
+    }
+    return QWidget::minimumSizeHint().expandedTo(QSize(std::min(width, 1000), 0));
 }
 
 QImage Chart2D::image()

@@ -30,6 +30,12 @@ class Chart2D : public QWidget {
 public:
     explicit Chart2D(QWidget* parent = nullptr);
 
+    // Room for every point's label side by side (the labels turned), the value axis and
+    // the header and footer.
+    QSize minimumSizeHint() const override;
+    // The width that gives `points` turned labels room side by side.
+    int widthForPoints(int points) const;
+
     QString Tag;   // free text kept for the program
 
     int chartType = 2;          // 2 bars, 1 line
@@ -70,6 +76,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The footer placed under the plot, the plot's bottom margin as high as the footer.
+    void placeFooter();
     // One chart, its axes and both kinds of series, made once; a refresh changes their
     // values and shows the series of the chart type.
     QChartView* m_view;

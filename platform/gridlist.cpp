@@ -1,5 +1,7 @@
 #include "platform/gridlist.h"
 
+#include <QTimer>
+
 #include "platform/vberror.h"
 
 #include <QAbstractTableModel>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <numeric>
 #include <functional>
 
 namespace vb {
@@ -192,7 +195,14 @@ public:
 
     QString title;
 
-    int titleHeight() const { return title.isEmpty() ? 0 : fontMetrics().height() + 6; }
+    // The title wraps within the list's width, so the whole of it shows.
+    int titleHeight() const
+    {
+        if (title.isEmpty())
+            return 0;
+        const int width = std::max(40, viewport()->width() - 8);
+        return fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, title).height() + 6;
+    }
     int headingWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
     QSize sizeHint() const override
@@ -216,10 +226,10 @@ protected:
         QStyleOptionHeader opt;
         opt.initFrom(this);
         opt.rect = QRect(0, 0, viewport()->width(), titleHeight());
-        opt.text = title;
-        opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         opt.position = QStyleOptionHeader::OnlyOneSection;
-        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(opt.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
     }
     // The title band is no part of the headings: no resizing or clicking there.
     void mousePressEvent(QMouseEvent* e) override
@@ -235,10 +245,24 @@ protected:
         }
         QHeaderView::mouseMoveEvent(e);
     }
+    // A double-click on the title is one beside the rows (the titles invite it).
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        if (e->position().y() >= titleHeight())
+        if (e->position().y() >= titleHeight()) {
             QHeaderView::mouseDoubleClickEvent(e);
+            return;
+        }
+        if (auto* list = qobject_cast<GridList*>(parentWidget()); list && e->button() == Qt::LeftButton) {
+            emit list->ItemDblClick(-1);
+            emit list->DblClick();
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        const int before = titleHeight();
+        QHeaderView::resizeEvent(e);
+        if (!title.isEmpty() && titleHeight() != before)
+            updateGeometry();
     }
 };
 
@@ -294,6 +318,11 @@ GridList::GridList(QWidget* parent)
     setAllColumnsShowFocus(true);
     m_model->userTicked = [this](int row, int column, int state) { emit CheckClick(row, column, state); };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridList::SelChange);
+    // The columns follow the cells: measured once the rows of a fill are all in.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &GridList::scheduleFit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &GridList::scheduleFit);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &GridList::scheduleFit);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &GridList::scheduleFit);
 }
 
 GridList::~GridList() = default;
@@ -336,6 +365,10 @@ void GridList::setColumnWidth(int column, int width)
 {
     checkColumn(column);
     m_header->resizeSection(column - 1, std::max(0, width));
+    if (column <= m_designWidths.size()) {
+        m_designWidths[column - 1] = width;
+        scheduleFit();
+    }
 }
 
 int GridList::HeadingWidth(int column) const
@@ -345,6 +378,60 @@ int GridList::HeadingWidth(int column) const
 }
 
 void GridList::setColumnWidths(const QList<int>& widths)
+{
+    m_designWidths = widths;
+    applyWidths(widths);
+}
+
+QSize GridList::minimumSizeHint() const
+{
+    int headings = 0;
+    for (int c = 1; c <= columnCount(); ++c)
+        if (!m_header->isSectionHidden(c - 1) && (m_designWidths.size() < c || m_designWidths[c - 1] > 0))
+            headings += HeadingWidth(c);
+    const int frame = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+    return QTreeView::minimumSizeHint().expandedTo(QSize(std::min(headings + frame, 1000), 0));
+}
+
+int GridList::CellsWidth(int column) const
+{
+    checkColumn(column);
+    const QFontMetrics fm(font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
+    // The rows a user meets first decide: a list of many thousands is not measured whole.
+    const int rows = std::min(RowCount(), 2000);
+    int widest = 0;
+    for (int r = 0; r < rows; ++r) {
+        const GridRow& row = m_model->rows[r];
+        const QString text = row.cells.value(column - 1);
+        int w = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + margin;
+        if (GridListModel::isTick(row, column - 1))
+            w += tick;
+        if (column == 1 && rootIsDecorated())
+            w += indentation();
+        widest = std::max(widest, w);
+    }
+    return widest;
+}
+
+void GridList::fitColumnsToCells()
+{
+    m_fitPending = false;
+    if (m_designWidths.isEmpty())
+        return;
+    applyWidths(m_designWidths);
+}
+
+void GridList::scheduleFit()
+{
+    if (m_fitPending || m_designWidths.isEmpty())
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, &GridList::fitColumnsToCells);
+}
+
+void GridList::applyWidths(const QList<int>& widths)
 {
     const int n = std::min(int(widths.size()), columnCount());
     QList<int> w(widths.begin(), widths.begin() + n), need(n);
@@ -372,8 +459,62 @@ void GridList::setColumnWidths(const QList<int>& widths)
         for (int i = 0; i < n; ++i)
             w[i] = std::max(w[i], need[i]);
     }
+    // Then the cells, within the same total: each column gets what its widest cell needs,
+    // the columns that lack least first, so short texts (dates, times, names) show whole;
+    // what is left goes back to the columns in proportion to the room they had to spare,
+    // and when it does not reach, the columns that lack most share what remains and their
+    // longest texts are cut at the column's edge.
+    QList<int> cells(n);
+    long total = 0, budget = 0;
+    for (int i = 0; i < n; ++i) {
+        // A column the design hides stays hidden.
+        cells[i] = w[i] == 0 ? 0 : std::max(need[i], CellsWidth(i + 1));
+        total += w[i];
+    }
+    // Where the cells lack room, or the columns reach past the list's edge, the columns of a
+    // list on the screen share the list's width: no column hides beyond the edge.
+    long cellsTotal = 0;
+    bool lacks = false;
+    for (int i = 0; i < n; ++i) {
+        cellsTotal += cells[i];
+        lacks = lacks || cells[i] > w[i];
+    }
+    const int shown = viewport()->width();
+    if (shown > 0 && n == columnCount() && isVisible() && (lacks || total > shown))
+        total = shown;
+    QList<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cells[a] - w[a] < cells[b] - w[b]; });
+    QList<int> fitted(n);
+    budget = total;
+    for (int i = 0; i < n; ++i) {
+        fitted[i] = w[i] == 0 ? 0 : need[i];
+        budget -= fitted[i];
+    }
+    for (int i : order) {
+        const long give = std::clamp<long>(cells[i] - fitted[i], 0, std::max(0L, budget));
+        fitted[i] += int(give);
+        budget -= give;
+    }
+    if (budget > 0) {
+        long spare = 0;
+        for (int i = 0; i < n; ++i)
+            spare += std::max(0, w[i] - cells[i]);
+        long handed = 0;
+        int last = n - 1;
+        for (int i = 0; i < n && spare > 0; ++i)
+            if (w[i] > cells[i]) {
+                const int share = int((w[i] - cells[i]) * budget / spare);
+                fitted[i] += share;
+                handed += share;
+                last = i;
+            }
+        if (n > 0)
+            fitted[last] += int(budget - handed);
+    }
+    w = fitted;
     for (int i = 0; i < n; ++i)
-        setColumnWidth(i + 1, w[i]);
+        m_header->resizeSection(i, std::max(0, w[i]));
 }
 
 QString GridList::title() const { return m_header->title; }
@@ -478,6 +619,13 @@ void GridList::Sort()
         return sortsBefore(a.cells.value(c), b.cells.value(c));
     });
     updateDetailLayout();
+}
+
+void GridList::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // The columns are fitted again to the list's new width.
+    scheduleFit();
 }
 
 void GridList::changeEvent(QEvent* event)
@@ -604,7 +752,10 @@ int GridList::shownDetailHeight(int row) const
     if (row < 0 || row >= RowCount())
         return 0;
     const GridRow& r = m_model->rows[row];
-    return r.shows() ? r.detailHeight : 0;
+    if (!r.shows())
+        return 0;
+    // The height given is for the old, narrower font: never less than the text needs.
+    return std::max(r.detailHeight, FittedDetailHeight(row));
 }
 
 int GridList::detailWidth() const

@@ -34,13 +34,18 @@ public:
     void setColumnHeading(int column, const QString& heading);
     int ColumnWidth(int column) const;
     void setColumnWidth(int column, int width);
-    // The width a column needs to show its whole heading.
+    // The width a column needs to show its whole heading, and its widest cell.
     int HeadingWidth(int column) const;
+    int CellsWidth(int column) const;
     // Sets the widths of the columns from the first on, so that every heading shows whole:
     // a column narrower than its heading takes what it lacks from the columns with room to
     // spare, in proportion to their room, so the columns keep their total width; only when
-    // the others have too little room do the columns grow past it.
+    // the others have too little room do the columns grow past it. Cells are fitted the same
+    // way, within the total, whenever the rows change: a column too narrow for its widest
+    // cell takes what room the others can spare.
     void setColumnWidths(const QList<int>& widths);
+    // Room for every heading whole, side by side.
+    QSize minimumSizeHint() const override;
     QString title() const;
     void setTitle(const QString& title);
     bool multiSelect() const;
@@ -115,9 +120,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class GridListDelegate;
+    void applyWidths(const QList<int>& widths);
+    void scheduleFit();
+    void fitColumnsToCells();
+    QList<int> m_designWidths;   // the widths last set, before fitting
+    bool m_fitPending = false;
     int shownDetailHeight(int row) const;
     int detailWidth() const;
     void countDetail(int row, int sign);

@@ -1,5 +1,6 @@
 #include "modal.h"
 
+#include "textfit.h"
 #include "vberror.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,8 @@ int ShowModal(QDialog& dialog)
 {
     if (IsUnloaded(dialog))
         throw VbError(err::ObjectUnloaded, QStringLiteral("Object was unloaded"));
+    // Every text of the window shows whole in the desktop's font.
+    FitToText(dialog);
     if (!hook())
         return dialog.exec();
 

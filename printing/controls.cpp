@@ -2,6 +2,7 @@
 
 #include "mainwindow/elastic.h"
 #include "platform/msgbox.h"
+#include "platform/textfit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,35 +33,7 @@ void FixedDialog(QDialog& dialog, const char* name, int width, int height)
 
 void FitToText(QDialog& dialog)
 {
-    const QList<QWidget*> all = dialog.findChildren<QWidget*>();
-    auto fits = [&](double f) {
-        for (QWidget* w : all) {
-            const int width = int(w->width() * f), height = int(w->height() * f);
-            if (auto* l = qobject_cast<QLabel*>(w)) {
-                if (l->text().isEmpty())
-                    continue;
-                if (l->wordWrap() ? l->heightForWidth(width) > height : l->sizeHint().width() > width)
-                    return false;
-            } else if (qobject_cast<QRadioButton*>(w) || qobject_cast<QPushButton*>(w)) {
-                if (w->sizeHint().width() > width)
-                    return false;
-            }
-        }
-        return true;
-    };
-    double f = 1.0;
-    while (f < 1.5 && !fits(f))
-        f += 0.05;
-    if (f <= 1.0)
-        return;
-    auto scaled = [f](const QRect& r) {
-        return QRect(int(r.x() * f), int(r.y() * f), int(r.width() * f), int(r.height() * f));
-    };
-    for (QWidget* w : all)
-        if (!w->isWindow() && qobject_cast<QWidget*>(w->parent()) && !w->parentWidget()->inherits("QAbstractSpinBox")
-            && !w->parentWidget()->inherits("QComboBox") && !w->parentWidget()->inherits("QAbstractScrollArea"))
-            w->setGeometry(scaled(w->geometry()));
-    dialog.setFixedSize(int(dialog.width() * f), int(dialog.height() * f));
+    vb::FitToText(dialog);
 }
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,

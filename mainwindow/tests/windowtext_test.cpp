@@ -1,0 +1,466 @@
+// Every window of both programs, opened with the default font, shows each of its texts
+// whole: no label, button, option, check box, group caption, tab, column heading or list
+// cell is narrower than its text needs, none reaches past the edge of what holds it, and a
+// wrapping label is as high as its lines. One table lists the windows and how a user opens
+// them; each window is checked as it is shown, on every page of its tab strips.
+#include "mainwindowenv.h"
+
+#include "converter/frmconvert.h"
+#include "mainwindow/modmenusandtools.h"
+#include "platform/adodb/currency.h"
+#include "platform/gridlist.h"
+#include "platform/modal.h"
+#include "platform/msgbox.h"
+#include "startup/frmconnect.h"
+#include "startup/frmlogonmysql.h"
+#include "startup/frmsplash.h"
+#include "sync/frmsynchro.h"
+#include "exchange/frmexportprogress.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace qvtest;
+
+namespace {
+
+QString plain(QString text)
+{
+    // A mnemonic's ampersand takes no room; a doubled one shows as one.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The widest line of a text in a font.
+int textWidth(const QFontMetrics& fm, const QString& text)
+{
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = qMax(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+QString pathOf(const QWidget* w, const QWidget* window)
+{
+    QStringList names;
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            names.prepend(p->objectName());
+    return names.join(QLatin1Char('/'));
+}
+
+// True when a widget scrolls inside a list or scroll area: its room is what it scrolls in.
+bool scrolls(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+// A rectangle of w that must lie inside every widget that holds it, up to the window.
+void checkInside(const QWidget* w, const QRect& part, const QWidget* window, const QString& what, QStringList& faults)
+{
+    if (scrolls(w, window))
+        return;
+    QRect r = part;
+    const QWidget* child = w;
+    for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (!p->rect().contains(r)) {
+            faults << QStringLiteral("%1: past the edge of %2 (%3,%4 %5x%6 in %7x%8)")
+                          .arg(what, p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
+                                                               : p->objectName())
+                          .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                          .arg(p->width()).arg(p->height());
+            return;
+        }
+        if (p == window)
+            return;
+    }
+}
+
+// A list's headings show whole, its columns lie within it, and its cells show whole,
+// unless the columns together cannot hold every cell: then only the column that needs
+// most may cut its longest texts at its edge.
+void checkList(const QTreeView* list, const QWidget* window, const QString& name, QStringList& faults)
+{
+    const QHeaderView* header = list->header();
+    const int margin = list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int cellMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QAbstractItemModel* model = list->model();
+    const QFontMetrics fm(list->font());
+    QList<int> needs(header->count());
+    int total = 0, widest = -1;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        const int room = header->sectionSize(c);
+        const int need = textWidth(QFontMetrics(header->font()), heading.trimmed()) + 2 * margin;
+        if (!heading.trimmed().isEmpty() && need > room)
+            faults << QStringLiteral("%1: heading \"%2\" needs %3, has %4").arg(name, heading).arg(need).arg(room);
+        if (header->sectionViewportPosition(c) + room > list->viewport()->width() + 1)
+            faults << QStringLiteral("%1: column \"%2\" past the list's edge").arg(name, heading);
+        int cells = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = model->data(index).toString();
+            int w = text.isEmpty() ? 0 : textWidth(fm, text) + 2 * cellMargin;
+            if (model->data(index, Qt::CheckStateRole).isValid())
+                w += list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 4;
+            cells = qMax(cells, w);
+        }
+        needs[c] = qMax(need, cells);
+        total += needs[c];
+        if (widest < 0 || needs[c] > needs[widest])
+            widest = c;
+    }
+    const bool allFit = total <= list->viewport()->width();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || (!allFit && c == widest))
+            continue;
+        const int room = header->sectionSize(c);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->data(model->index(r, c)).toString();
+            if (text.isEmpty())
+                continue;
+            const int need = textWidth(fm, text) + 2 * cellMargin
+                + (model->data(model->index(r, c), Qt::CheckStateRole).isValid()
+                       ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 4 : 0);
+            if (need > room)
+                faults << QStringLiteral("%1: cell \"%2\" needs %3, has %4").arg(name, text).arg(need).arg(room);
+        }
+    }
+    // A title above the headings shows whole.
+    if (auto* grid = qobject_cast<const vb::GridList*>(list); grid && !grid->title().isEmpty()) {
+        const QRect need = QFontMetrics(header->font())
+                               .boundingRect(QRect(0, 0, header->viewport()->width() - 8, 100000), Qt::TextWordWrap,
+                                             grid->title());
+        // The title band and, under it, a line of headings.
+        if (need.height() + 6 + QFontMetrics(header->font()).height() + 4 > header->height())
+            faults << QStringLiteral("%1: title \"%2\" not whole").arg(name, grid->title());
+    }
+    Q_UNUSED(window);
+}
+
+// The texts of the window's visible controls that do not show whole.
+QStringList clippedTexts(QWidget* window)
+{
+    QStringList faults;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow())
+            continue;
+        const QString name = pathOf(w, window);
+        const QFontMetrics fm(w->font());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            const QString text = l->text();
+            if (text.trimmed().isEmpty() || l->pixmap().cacheKey() != 0)
+                continue;
+            if (text.contains(QChar(0x2026)))
+                faults << QStringLiteral("%1: \"%2\" is elided").arg(name, text);
+            const QSize hint = l->sizeHint();
+            if (l->wordWrap()) {
+                // The lines must fit the height, and the longest word the width.
+                const int need = l->heightForWidth(l->width());
+                if (need > l->height())
+                    faults << QStringLiteral("%1: \"%2\" needs %3 high at %4 wide, has %5")
+                                  .arg(name, text).arg(need).arg(l->width()).arg(l->height());
+            } else if (hint.width() > l->width() || hint.height() > l->height() + 2) {
+                faults << QStringLiteral("%1: \"%2\" needs %3x%4, has %5x%6")
+                              .arg(name, text).arg(hint.width()).arg(hint.height()).arg(l->width()).arg(l->height());
+            }
+            const QRect textRect = QStyle::alignedRect(l->layoutDirection(), l->alignment(),
+                                                      QSize(qMin(hint.width(), l->width()), qMin(hint.height(), l->height())),
+                                                      l->rect());
+            checkInside(l, textRect, window, QStringLiteral("%1 \"%2\"").arg(name, text), faults);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            const QString text = plain(b->text());
+            if (text.trimmed().isEmpty())
+                continue;
+            if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                continue;
+            int need;
+            if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+                need = b->sizeHint().width();
+            else
+                need = textWidth(fm, text) + 8 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+            if (need > b->width())
+                faults << QStringLiteral("%1: \"%2\" needs %3, has %4").arg(name, text).arg(need).arg(b->width());
+            checkInside(b, QRect(0, 0, qMin(need, b->width()), b->height()), window,
+                        QStringLiteral("%1 \"%2\"").arg(name, text), faults);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            const QString text = plain(g->title());
+            if (text.isEmpty())
+                continue;
+            const int need = textWidth(fm, text) + 16;
+            if (need > g->width())
+                faults << QStringLiteral("%1: caption \"%2\" needs %3, has %4").arg(name, text).arg(need).arg(g->width());
+            checkInside(g, QRect(0, 0, qMin(need, g->width()), fm.height()), window,
+                        QStringLiteral("%1 \"%2\"").arg(name, text), faults);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i))
+                    continue;
+                const QString text = plain(tabs->tabText(i));
+                const QRect r = tabs->tabRect(i);
+                if (textWidth(fm, text) + 8 > r.width() || !tabs->rect().contains(r))
+                    faults << QStringLiteral("%1: tab \"%2\" not whole (%3 wide at %4, strip %5)")
+                                  .arg(name, text).arg(r.width()).arg(r.x()).arg(tabs->width());
+                else
+                    checkInside(tabs, r, window, QStringLiteral("%1 tab \"%2\"").arg(name, text), faults);
+            }
+        } else if (auto* list = qobject_cast<QTreeView*>(w); list && !list->isHeaderHidden()) {
+            checkList(list, window, name, faults);
+        }
+    }
+    return faults;
+}
+
+// Checks the window as shown, then each further page of its tab strips.
+QStringList checkWindow(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    QStringList faults = clippedTexts(window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window))
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == was || !tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (const QString& f : clippedTexts(tabs->widget(i)))
+                faults << QStringLiteral("[page %1] %2").arg(plain(tabs->tabText(i)), f);
+        }
+        tabs->setCurrentIndex(was);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+class WindowText : public MainWindowEnv {
+protected:
+    void SetUp() override
+    {
+        MainWindowEnv::SetUp();
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        for (const char* who : {"Ann", "Bob", "Cy"})
+            cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES (?)"), {QString::fromLatin1(who)});
+        company = addCompany("Harbourside Engineering Supplies", "HES1");
+        addContact(company, "Margaret", "Fotheringham");
+        const QDate day(2024, 2, 1);
+        const QString longText = "Asked for the revised price list and a visit from the engineer in the "
+                                 "second week of the month, after the stock take is finished";
+        cn.execute("INSERT INTO Calls (CompanyId, CallDate, CallTime, Subject, Actioned, Inbound, Who) "
+                   "VALUES (?, ?, ?, ?, 0, 'Y', 'Anna')",
+                   {qlonglong(company), QDate::currentDate(), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), longText});
+        cn.execute("INSERT INTO Requests (CompanyId, Date, Time, Subject, Actioned) VALUES (?, ?, ?, ?, 0)",
+                   {qlonglong(company), day, QDateTime(QDate(1899, 12, 30), QTime(10, 30)), longText});
+        for (int d = 1; d <= 31; ++d)
+            cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
+                       "SaleCompanyId) VALUES (?, ?, ?, 'Anna', ?, 'INV-2024-0001', ?)",
+                       {QStringLiteral("S%1").arg(d), QDate::currentDate().addDays(-d + 1),
+                        QVariant::fromValue(*adodb::Currency::fromText(QStringLiteral("12500.00"))),
+                        longText, qlonglong(company)});
+        cn.execute("INSERT INTO Diary (KeyId, StartTime, EndTime, Detail, Date, Who, AllDay, PrivateAppt) "
+                   "VALUES ('K1', ?, ?, 'Visit Harbourside', ?, 'Anna', 0, 0)",
+                   {QDateTime(QDate(1899, 12, 30), QTime(9, 0)), QDateTime(QDate(1899, 12, 30), QTime(10, 30)),
+                    QDate::currentDate()});
+        setUser("ShowStart", "1");
+    }
+
+    // Every window that opens while `open` runs is checked as it is shown, then closed
+    // (with Cancel, or by the driver queued for it under its name, which may open more).
+    QStringList opened(const std::function<void()>& open,
+                       const QMap<QString, std::function<void(QDialog&)>>& drivers = {})
+    {
+        QStringList faults;
+        QStringList seen;
+        vb::setModalHook([&](QDialog& d) {
+            seen << d.objectName();
+            for (const QString& f : checkWindow(&d))
+                faults << d.objectName() + ": " + f;
+            if (auto it = drivers.constFind(d.objectName()); it != drivers.cend())
+                it.value()(d);
+            else
+                d.reject();
+            return int(QDialog::Rejected);
+        });
+        MsgBoxScript boxes;
+        open();
+        QCoreApplication::processEvents();
+        // Windows shown without a modal loop.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != &frmCompanies::instance() && qobject_cast<QDialog*>(top)) {
+                seen << top->objectName();
+                for (const QString& f : checkWindow(top))
+                    faults << top->objectName() + ": " + f;
+                top->close();
+            }
+        ModalScript::failUnscripted();
+        if (seen.isEmpty())
+            faults << "no window opened";
+        return faults;
+    }
+
+    long company = 0;
+};
+
+void click(QDialog& d, const char* name)
+{
+    auto* b = d.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+// The main window at its opening size shows every tab and a contacts list with room to
+// double-click, fits a 1280 x 1024 screen, and shows every page's texts whole.
+TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
+{
+    frmCompanies& w = load();
+    w.Show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(w.frameGeometry().width(), 1280);
+    EXPECT_LE(w.frameGeometry().height(), 1024 - 40);
+    const struct {
+        int page;
+        const char* name;
+    } pages[] = {{0, "Summary"}, {1, "Contacts"}, {2, "Calls"},   {3, "Mail Shots"}, {4, "Requests"},
+                 {5, "Extra"},   {6, "Sales"},    {7, "Diary"},   {8, "Planner"}};
+    MsgBoxScript boxes;
+    for (const auto& p : pages) {
+        ASSERT_TRUE(w.tabPages->setCurrentPage(p.page)) << p.name;
+        if (p.page == 6) {
+            // The chart of the company's sales by day, and the comments shown.
+            w.findChild<QAbstractButton*>("chkSale")->click();
+        }
+        QCoreApplication::processEvents();
+        const QStringList faults = checkWindow(&w);
+        EXPECT_TRUE(faults.isEmpty()) << p.name << " (window " << w.width() << "x" << w.height() << "):\n"
+                                      << faults.join('\n').toStdString();
+        if (p.page == 1) {
+            auto* contacts = w.findChild<vb::GridList*>("ctContacts");
+            ASSERT_NE(contacts, nullptr);
+            const int rows = contacts->RowCount();
+            const QRect last = rows ? contacts->visualRect(contacts->model()->index(rows - 1, 0)) : QRect();
+            EXPECT_GE(contacts->viewport()->height() - last.bottom(), 3 * contacts->fontMetrics().height())
+                << "no room to double-click under the contacts";
+        }
+    }
+}
+
+// The dialogs, each opened as a user opens it on the page it belongs to.
+TEST_F(WindowText, EveryDialogShowsItsTextsWhole)
+{
+    frmCompanies& w = load();
+    w.Show();
+    using Drivers = QMap<QString, std::function<void(QDialog&)>>;
+    const auto ok = [](const char* button) { return [button](QDialog& d) { click(d, button); }; };
+    const struct Row {
+        const char* what;
+        int page;
+        const char* tool;
+        Drivers drivers;
+    } rows[] = {
+        {"main search", 1, "AStandard/miBSearch", {}},
+        {"call search", 2, "AOthers/miBSearch", {}},
+        {"mail-shot search", 3, "AMailing/miBSearch", {}},
+        {"request search", 4, "AOthers/miBSearch", {}},
+        {"sales search", 6, "ASales/miBSearch", {}},
+        {"diary search", 7, "ADiary/miBSearch", {}},
+        {"new contact", 1, "miAddnewcontact", {}},
+        {"new call", 2, "miBAddNew", {}},
+        {"new mail shot", 3, "miBAddNew", {}},
+        {"new request", 4, "miBAddNew", {}},
+        {"new sale", 6, "miBAddNew", {}},
+        {"new appointment", 7, "miNewSingle", {}},
+        {"new all-day appointment", 7, "miNewAllDay", {}},
+        {"new repeating appointment", 7, "miNewRepeating", {}},
+        {"new meeting", 7, "miNewMeeting", {}},
+        {"new task", 7, "miAddTask", {}},
+        {"options", 1, "miOptions", {}},
+        {"clear the marks", 1, "miClearAllMarkedforSelectionFields", {}},
+        {"all companies report", 1, "miAllCompaniesCompany", {{"frmReportOptions", ok("cmdContinue")}}},
+        {"contacts report", 1, "miAllContacts", {}},
+        {"calls report", 2, "miAllCalls", {}},
+        {"requests report", 4, "miAllRequests", {}},
+        {"sales print", 6, "miSalesPrint", {}},
+        {"calls due", 1, "miCallsDue", {{"frmCallsMake", ok("cmdContinue")}}},
+        {"labels", 1, "miAllCompaniesLabels", {}},
+        {"sales chart", 6, "miPrintChartAll", {}},
+        {"about", 1, "miAboutQuorvia", {}},
+    };
+    QStringList faults;
+    for (const Row& r : rows) {
+        if (w.tabPages->currentPage() != r.page) {
+            MsgBoxScript boxes;
+            if (r.page == 8 || r.page == 7)
+                w.tabPages->setCurrentPage(7);
+            ASSERT_TRUE(w.tabPages->setCurrentPage(r.page)) << r.what;
+        }
+        // A tool of a toolbar band is clicked as the user clicks it (the Search tool stays
+        // down while its window is open); a menu item runs its command.
+        const QStringList tool = QString::fromLatin1(r.tool).split('/');
+        const auto open = [&] {
+            if (tool.size() == 2)
+                w.tool(tool[0], tool[1]).action()->trigger();
+            else
+                qv::RunMenuChoice(tool[0], r.page);
+        };
+        for (const QString& f : opened(open, r.drivers))
+            faults << QStringLiteral("%1: %2").arg(QString::fromLatin1(r.what), f);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The windows of start-up, the disconnected working and the Converter.
+TEST_F(WindowText, TheOtherProgramsWindowsShowTheirTextsWhole)
+{
+    const struct Row {
+        const char* what;
+        std::function<QDialog*()> make;
+    } rows[] = {
+        {"splash", [] { return static_cast<QDialog*>(new frmSplash); }},
+        {"server log-on", [] { return static_cast<QDialog*>(new frmLogonMySQL); }},
+        {"export progress", [] { return static_cast<QDialog*>(new frmExportProgress); }},
+        {"synchronisation", [] { return static_cast<QDialog*>(new frmSynchro); }},
+        {"converter", [] { return static_cast<QDialog*>(new qvconv::frmConvert); }},
+    };
+    QStringList faults;
+    // The synchronisation window, with no disconnected copy to merge, says so.
+    MsgBoxScript boxes;
+    for (const Row& r : rows) {
+        std::unique_ptr<QDialog> d(r.make());
+        d->show();
+        for (const QString& f : checkWindow(d.get()))
+            faults << QStringLiteral("%1: %2").arg(QString::fromLatin1(r.what), f);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+} // namespace
