@@ -83,6 +83,9 @@ QSize frmCompanies::openingSize() const
     QSize need(int(std::ceil(tabs.width() / shareWidth)) + 2,
                int(std::ceil(tabs.height() / shareHeight)) + qv::Pixels(700) + menu);
     need = need.expandedTo(QSize(qv::Pixels(11745), qv::Pixels(8535)));
+    // The pages' least sizes leave their lists no more than their headings: where the
+    // screen has room, the window opens wide enough for the lists' texts and the chart too.
+    need = need.expandedTo(QSize(1100, 820));
     // Within the screen, with room for the window's frame and the desktop's panels.
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QSize room = s->availableSize() - QSize(16, 48);
