@@ -538,8 +538,7 @@ void frmCompanies::designDiary(QWidget* page)
     chkShowExtra = named(new QCheckBox(QStringLiteral("Show extra details of tasks - Double-click entry above to edit task"),
                                        page),
                          QStringLiteral("chkShowExtra"));
-    // Its long caption may be cut rather than push the page wider than the window.
-    chkShowExtra->setSizePolicy(QSizePolicy::Ignored, chkShowExtra->sizePolicy().verticalPolicy());
+    // Its long caption shows whole: the window opens wide enough for it.
     side->addWidget(chkShowExtra);
     layout->addLayout(side, 1);
 }
