@@ -287,6 +287,8 @@ TEST_F(Grid, HeadingsWidthsTitleAndFont)
 
 TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
 {
+    // A list wide enough for the columns given (a shown list never hides a column past its edge).
+    list.resize(2400, list.height());
     list.setColumnHeading(2, "Contact Name (Double-click to view record)");
     const QFontMetrics fm(list.header()->font());
     const int heading = fm.horizontalAdvance(list.ColumnHeading(2));
