@@ -198,6 +198,13 @@ void ShowTasksOrCalls()
 
 void ConnectSideLists(frmCompanies& w)
 {
+    // The box is as wide as its longer caption, so the panel keeps its width in both states.
+    int width = 0;
+    for (const QString& caption : {CallsCaption, TasksCaption}) {
+        w.chkShowExtra->setText(caption);
+        width = std::max(width, w.chkShowExtra->sizeHint().width());
+    }
+    w.chkShowExtra->setMinimumWidth(width);
     for (int i = 0; i < w.optShow.size(); ++i)
         vb::OnClick(w.optShow[i], &w, [i] { optShow_Click(i); });
     vb::OnClick(w.chkShowExtra, &w, &chkShowExtra_Click);
