@@ -1,5 +1,7 @@
 #include "frmmainsearch.h"
 
+#include <cmath>
+
 #include "modsearching.h"
 #include "searchlink.h"
 
@@ -200,7 +202,14 @@ void frmMainSearch::cboFields_Click(int index)
     if (index >= Rows - 1 || !cboFields[index + 1]->isHidden())
         return;
     showRow(index + 1, true);
-    setFixedSize(width(), height() + searchlink::Pixels(RowSpacing));
+    // The rows stand as far apart as the window's fitting to its texts set them: the
+    // window grows by the designed step scaled alike, so the new row shows whole.
+    const int designed = searchlink::Pixels(720);
+    const int apart = cboFields[1]->y() - cboFields[0]->y();
+    const double scale = designed > 0 && apart > 0 ? double(apart) / designed : 1.0;
+    const int step = int(std::lround(searchlink::Pixels(RowSpacing) * scale));
+    m_addedHeight += step;
+    setFixedSize(width(), height() + step);
 }
 
 QList<SearchRow> frmMainSearch::rows() const
@@ -316,7 +325,8 @@ void frmMainSearch::clearAll()
         if (i > 0)
             showRow(i, false);
     }
-    setFixedSize(width(), m_openingHeight);
+    setFixedSize(width(), height() - m_addedHeight);
+    m_addedHeight = 0;
 }
 
 void frmMainSearch::cmdNoContactsCompanies_Click()

@@ -60,6 +60,7 @@ private:
 
     CompanyFilterBuilder m_builder;
     int m_openingHeight = 0;
+    int m_addedHeight = 0;   // what the rows shown since the opening added
     bool m_activated = false;
 };
 

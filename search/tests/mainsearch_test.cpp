@@ -57,9 +57,13 @@ TEST_F(MainSearch, EachChosenFieldShowsTheNextRowAndClearHidesThemAgain)
         EXPECT_EQ(s.cboFields[0]->currentIndex(), -1);
         EXPECT_EQ(shownRows(s), 1);
         const int opening = s.height();
+        // The window was fitted to its texts: the designed step of 710 twips a row grows by
+        // the factor that set the rows 720 twips apart.
+        const double scale = double(s.cboFields[1]->y() - s.cboFields[0]->y()) / qv::Pixels(720);
+        const int step = int(std::lround(qv::Pixels(710) * scale));
         choose(s, 0, "Town/City", "Leeds");
         EXPECT_EQ(shownRows(s), 2);
-        EXPECT_EQ(s.height(), opening + qv::Pixels(710));
+        EXPECT_EQ(s.height(), opening + step);
         EXPECT_FALSE(s.lblField[1]->isHidden());
         EXPECT_EQ(s.lblField[1]->text(), "and also the field below");
         choose(s, 0, "Reference");   // chosen again: no new row
@@ -67,7 +71,9 @@ TEST_F(MainSearch, EachChosenFieldShowsTheNextRowAndClearHidesThemAgain)
         for (int row = 1; row < qv::frmMainSearch::Rows; ++row)
             choose(s, row, "Department");
         EXPECT_EQ(shownRows(s), 8);
-        EXPECT_EQ(s.height(), opening + 7 * qv::Pixels(710));
+        EXPECT_EQ(s.height(), opening + 7 * step);
+        // The last row shows whole inside the window.
+        EXPECT_LE(s.txtSearch[7]->geometry().bottom(), s.height());
         s.optNeverMail[1]->setChecked(true);
 
         s.cmdAction[2]->click();
