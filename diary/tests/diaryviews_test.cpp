@@ -93,7 +93,7 @@ TEST_P(DiaryViews, FiveDaysAreHeadedByTheirDaysAndFitTheWindowAsItOpens)
     addAppt("F1", "Anna", Monday.addDays(4), 600, 660, "Friday's call");
     frmCompanies& w = window();
     w.mvwDiary->setSelectedDate(Monday);
-    w.show();   // at the size it opens with
+    w.Show();   // at the size it opens with, as the program shows it
     w.tabPages->setCurrentPage(7);
     QApplication::processEvents();
     w.tool("ADiary", "miB5Day").action()->trigger();
