@@ -84,9 +84,12 @@ void frmSearchDiary::cmdSearch_Click()
 {
     try {
         adodb::Connection cn = diary::Open();
-        // The typed text is a bound value: an apostrophe in it is only text. SQL Server's
-        // LIKE reads "[" as the start of a set of characters: "[[]" is the bracket itself.
+        // The typed text is a bound value: an apostrophe in it is only text. MariaDB's LIKE
+        // takes a backslash as its escape character, so it is doubled there; SQL Server's LIKE
+        // reads "[" as the start of a set of characters: "[[]" is the bracket itself.
         QString text = txtSubject->text();
+        if (cn.backend() == adodb::Backend::MySql)
+            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         if (cn.backend() == adodb::Backend::SqlServer)
             text.replace(QLatin1Char('['), QStringLiteral("[[]"));
         const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');

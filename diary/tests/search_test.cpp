@@ -42,6 +42,17 @@ TEST_P(DiarySearch, FindsTextOrPlaceOfEveryUserOldestFirst)
     EXPECT_EQ(boxes.last().prompt, "There are no appointments that match that criteria. Try again.");
     EXPECT_EQ(d.ctSearchResults->RowCount(), 2);
 
+    // A backslash typed is only text, on every back end.
+    addAppt("K4", "Anna", Monday.addDays(1), 600, 660, "Files in C:\\Docs");
+    d.txtSubject->setText("C:\\Docs");
+    d.cmdSearch->click();
+    EXPECT_EQ(boxes.count(), 1);
+    ASSERT_EQ(d.ctSearchResults->RowCount(), 1);
+    EXPECT_EQ(d.ctSearchResults->CellText(0, 5), "Files in C:\\Docs");
+    d.txtSubject->setText("O'Neill");
+    d.cmdSearch->click();
+    ASSERT_EQ(d.ctSearchResults->RowCount(), 2);
+
     // Another user's appointment, while only the current user's are shown: all users.
     qv::gintDisplayOptions = 0;
     d.ctSearchResults->setSelectedRow(1);
