@@ -655,6 +655,12 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
         AppendRow(r);
 }
 
+double PageDocument::ColumnWidthFor(const QString& text, bool bold)
+{
+    fixGeometry();
+    return std::ceil(d->metricsFor(FontSize).width(text, bold || FontBold) + 2 * CellPadX);
+}
+
 void PageDocument::AppendRow(const TableRow& cells)
 {
     if (d->tables.empty() || d->tables.back().paragraph)

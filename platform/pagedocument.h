@@ -102,6 +102,9 @@ public:
     void AddTable(const QString& format, const TableRows& heading, const TableRows& body);
     // A body row that joins the last table added.
     void AppendRow(const TableRow& row);
+    // The width in twips a table column needs to hold `text` on one line in the body font
+    // at its present size, the cell's inner margins included.
+    double ColumnWidthFor(const QString& text, bool bold = false);
     // A picture across the page between the margins (never wider than the picture at
     // 96 dots per inch), as tall as its proportions give, on the next page when it does not
     // fit on this one, made smaller when it is taller than a page body.

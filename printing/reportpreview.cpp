@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <span>
 #include <vector>
@@ -264,19 +266,38 @@ void companyBlock(vb::PageDocument& doc, const ReportRow& rs, const ReportRow* m
 // The rows of one company, in the order the report prints them.
 using Rows = std::span<const ReportRow>;
 
-void requestsTable(vb::PageDocument& doc, Rows rows)
+// The format of a child table whose first column holds dates. The date column is given the
+// room its longest date needs in the date format and the body font (a date never wraps),
+// at least the width the format gives it; the last column, the notes, gives up what it
+// takes, so the table keeps its width.
+QString withDateRoom(vb::PageDocument& doc, QList<int> widths)
 {
-    doc.AddTable(QStringLiteral("1440|1000|2970|1000|4440;"),
-                 {{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}}, {});
+    double need = doc.ColumnWidthFor(QStringLiteral("Date"), true);
+    // The 22nd to the 28th of every month: every month and weekday name with a two-digit day.
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            need = std::max(need, doc.ColumnWidthFor(longDate(QDate(2024, month, day))));
+    const int extra = std::max(0, int(std::ceil(need)) - widths.front());
+    widths.front() += extra;
+    widths.back() = std::max(widths.back() / 2, widths.back() - extra);
+    QStringList parts;
+    for (int w : widths)
+        parts << QString::number(w);
+    return parts.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+
+void requestsTable(vb::PageDocument& doc, Rows rows, const QString& format)
+{
+    doc.AddTable(format, {{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}}, {});
     for (const ReportRow& row : rows)
         doc.AppendRow({longDate(value(row, QStringLiteral("Date"))),
                        hoursAndMinutes(value(row, QStringLiteral("Time"))), text(row, QStringLiteral("Subject")), yesNo(row, QStringLiteral("Actioned")),
                        text(row, QStringLiteral("Notes"))});
 }
 
-void callsTable(vb::PageDocument& doc, Rows rows)
+void callsTable(vb::PageDocument& doc, Rows rows, const QString& format)
 {
-    doc.AddTable(QStringLiteral("1440|750|1200|2370|950|4300;"),
+    doc.AddTable(format,
                  {{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
                    bold("Subject"), bold("Actioned"), bold("Notes")}},
                  {});
@@ -491,6 +512,10 @@ void ReportPreview::Form_Load()
         }
 
         StartReportDocument(*VSPrinter1, pageHeading(m_report));
+        const QString requestsFormat =
+            m_report == Report::Requests ? withDateRoom(doc, {1440, 1000, 2970, 1000, 4440}) : QString();
+        const QString callsFormat =
+            m_report == Report::Calls ? withDateRoom(doc, {1440, 750, 1200, 2370, 950, 4300}) : QString();
 
         bool printed = false;
         for (size_t from = 0; from < ids.size(); from += reportvalues::CompanyWindowSize) {
@@ -512,7 +537,7 @@ void ReportPreview::Form_Load()
                     const Cell title = name.isEmpty() ? bold(gstrTermRequest + QStringLiteral(" Details"))
                                                       : bold(gstrTermRequests + QStringLiteral(" for ") + name);
                     memberBlock(doc, company, fields, title, false, fullDetails);
-                    requestsTable(doc, rows);
+                    requestsTable(doc, rows, requestsFormat);
                     break;
                 }
                 case Report::Calls: {
@@ -521,7 +546,7 @@ void ReportPreview::Form_Load()
                     const Cell title = name.isEmpty() ? bold(gstrTermCall + QStringLiteral(" Details"))
                                                       : bold(gstrTermCalls + QStringLiteral(" for ") + name);
                     memberBlock(doc, company, fields, title, true, fullDetails);
-                    callsTable(doc, rows);
+                    callsTable(doc, rows, callsFormat);
                     break;
                 }
                 case Report::Contacts: {

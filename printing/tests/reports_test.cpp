@@ -92,6 +92,22 @@ TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
     EXPECT_FALSE(text.contains("Quiet"));
 }
 
+// The date column is as wide as the longest date needs: no date wraps, in either report.
+TEST_P(Reports, LongDatesStayOnOneLine)
+{
+    const long id = acme();
+    addRequest(id, QDate(2024, 2, 1), QTime(9, 0), {{"Subject", "Feb"}, {"Notes", "Kept"}});
+    addRequest(id, QDate(2024, 9, 28), QTime(10, 0), {{"Subject", "Sep"}});
+    addCall(id, QDate(2024, 2, 1), QTime(9, 0), {{"Subject", "Feb"}, {"Notes", "Kept"}});
+    addCall(id, QDate(2024, 9, 28), QTime(10, 0), {{"Subject", "Sep"}});
+    for (const Report report : {Report::Requests, Report::Calls}) {
+        ReportPreview preview(report);
+        const QString text = words(textOf(preview));
+        EXPECT_TRUE(inOrder(text, {"28 September 2024 10:00", "1 February 2024 09:00", "Kept"}))
+            << int(report);
+    }
+}
+
 TEST_P(Reports, CallsLatestFirstWithTheDirectionInTheHeading)
 {
     const long id = acme({{"IndiNoComp", true}});
