@@ -81,7 +81,8 @@ frmLabelSettings::frmLabelSettings(QWidget* parent) : QDialog(parent)
     fraMain = Frame(this, "fraMain", QString(), 180, 840, 5640, 780);
     optMain = Option(fraMain, "optMain", QString(), 180, 150, 5300, 270);
     optEvery = Option(fraMain, "optEvery", QString(), 180, 450, 5300, 270);
-    lblIndi = Label(this, "lblIndi", QString(), 180, 1710, 5640, 900, true);
+    // The note breaks its own lines: each is shown whole, the window growing to hold it.
+    lblIndi = Label(this, "lblIndi", QString(), 180, 1710, 5640, 900, false);
     lblMessage = Label(this, "lblMessage", QString(), 180, 2700, 5640, 660, true);
     Label4 = Label(this, "Label4", QStringLiteral("Paper Size"), 180, 3510, 2200, 285);
     cboPaper = Combo(this, "cboPaper", 2520, 3450, 1500, 315);

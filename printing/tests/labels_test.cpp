@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -338,6 +340,42 @@ TEST_P(Labels, TheSettingsDialogStartsFromItsDefaultsEveryTime)
     EXPECT_EQ(boxes.last().title, "Label Position");
     EXPECT_EQ(boxes.last().prompt, "13 Type mismatch");
     EXPECT_EQ(bad.cboCols->count(), 3);   // filled as far as it got
+}
+
+// The note's lines are broken where its text breaks them: each shows whole on one line, so no
+// word is left alone on a line of its own, also with a larger desktop font or a longer term.
+TEST_P(Labels, TheSettingsNoteKeepsItsLinesWhole)
+{
+    const QFont normal = QApplication::font();
+    const QString records = qv::gstrTermRecords;
+    struct Case {
+        int grow;           // points added to the desktop font
+        const char* term;   // the region's plural noun of a record
+    };
+    for (const Case c : {Case{0, "Records"}, Case{3, "Records"}, Case{0, "Organisations"}}) {
+        SCOPED_TRACE(c.term + std::to_string(c.grow));
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() + c.grow);
+        QApplication::setFont(font);
+        qv::gstrTermRecords = c.term;
+        qv::gstrMainContactFilter = "Address";
+        frmLabelSettings s;
+        s.show();
+        const QStringList lines = s.lblIndi->text().remove('\r').split('\n');
+        EXPECT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Note: For " + QString(c.term).toLower() + " that are marked as Individual/Not a Company");
+        const QFontMetrics fm(s.lblIndi->font());
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), s.lblIndi->contentsRect().width()) << line.toStdString();
+        // Shown as three lines, all within the label.
+        const QLabel& l = *s.lblIndi;
+        const int shown = l.wordWrap() ? l.heightForWidth(l.width()) : l.sizeHint().height();
+        EXPECT_LT(shown, 4 * fm.lineSpacing());
+        EXPECT_LE(shown, l.height() + 2);
+        EXPECT_LE(s.lblIndi->geometry().right(), s.width());
+    }
+    QApplication::setFont(normal);
+    qv::gstrTermRecords = records;
 }
 
 TEST_P(Labels, ContinueTakesTheSingleLabelPathOnlyForOneContactOfTheCurrentCompany)
