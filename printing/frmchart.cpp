@@ -122,6 +122,10 @@ frmChart::frmChart(QWidget* parent) : QDialog(parent)
         fraPeriod->resize(int(fraPeriod->width() * f), fraPeriod->height());
         setFixedSize(int(width() * f), int(height() * f));
     }
+    // Room for a month's days side by side, their labels turned, as the main window's chart
+    // has; the chart spans the window's width.
+    if (const int need = Chart2d1->widthForPoints(31); need > width())
+        setFixedSize(need, height());
     // The options stand under the frame's caption.
     const int top = qMax(optData[1]->y(), fraPeriod->fontMetrics().height() + 2);
     for (QRadioButton* o : {optData[1], optData[2]})

@@ -72,6 +72,29 @@ TEST_P(Chart, ItOpensOnTheMainWindowsPeriodAndSaysWhenThereIsNoSale)
     EXPECT_FALSE(chart.Chart2d1->isHidden());
 }
 
+// A past month by day, at the window's own size, gives every day's label its room, with the
+// default font and a larger desktop font.
+TEST_P(Chart, APastMonthByDayHasRoomForEveryDay)
+{
+    for (QDate d(2026, 2, 15); d <= QDate(2026, 3, 20); d = d.addDays(1))
+        sale(d, "10.00");
+    frmCompanies::instance().optData[2]->setChecked(true);
+    const QFont normal = QApplication::font();
+    for (const int grow : {0, 3, 6}) {
+        SCOPED_TRACE(grow);
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() + grow);
+        QApplication::setFont(font);
+        frmChart chart;
+        chart.show();
+        ASSERT_FALSE(chart.Chart2d1->isHidden());
+        EXPECT_GE(chart.Chart2d1->points.size(), 28);
+        EXPECT_GE(chart.Chart2d1->width(), chart.Chart2d1->minimumSizeHint().width());
+        EXPECT_LE(chart.Chart2d1->geometry().right(), chart.width());
+    }
+    QApplication::setFont(normal);
+}
+
 TEST_P(Chart, TheLayoutFollowsTheInnerHeight)
 {
     const struct {
