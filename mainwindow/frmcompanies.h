@@ -73,6 +73,9 @@ public:
 
     // Shows the window modelessly.
     void Show();
+    // The size the window opens at on a screen with the given room: its design's, or
+    // larger where the pages need it, within the screen.
+    QSize openingSizeWithin(const QSize& available) const;
     // Re-reads the company list, keeping the current company, and its contacts (after the
     // synchronisation has merged the offline work).
     void RefreshCompanyList();
@@ -302,7 +305,7 @@ private:
     bool Form_QueryUnload();
     void Form_Unload();
     void Form_Resize();
-    // The size the window opens at: its design's, or larger where the pages need it.
+    // The size the window opens at on its screen.
     QSize openingSize() const;
     bool m_opened = false;
 

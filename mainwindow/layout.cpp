@@ -70,6 +70,12 @@ void frmCompanies::Form_Resize()
 
 QSize frmCompanies::openingSize() const
 {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return openingSizeWithin(s ? s->availableSize() : QSize());
+}
+
+QSize frmCompanies::openingSizeWithin(const QSize& available) const
+{
     // The designed size was measured for a narrower font. The page tabs follow elMain,
     // which follows the window's inner size less its bottom strip, so the window needs
     // the tabs' share of it: every tab whole on the strip, and each page's least size.
@@ -87,10 +93,8 @@ QSize frmCompanies::openingSize() const
     // screen has room, the window opens wide enough for the lists' texts and the chart too.
     need = need.expandedTo(QSize(1100, 820));
     // Within the screen, with room for the window's frame and the desktop's panels.
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = s->availableSize() - QSize(16, 48);
-        need = need.boundedTo(room);
-    }
+    if (available.isValid())
+        need = need.boundedTo(available - QSize(16, 48));
     return need;
 }
 
