@@ -425,6 +425,8 @@ void frmCompanies::designSales(QWidget* page)
                     QStringLiteral("lblSale"));
     ctSales = gridList(page, QStringLiteral("ctSales"), {"Date", "Amount", " Reference", "Sales Person"});
     lblSale->setBuddy(ctSales);
+    // Its long dates and references show whole: the list takes the room from the chart.
+    ctSales->setAsksRoomForCells(true);
     left->addWidget(lblSale);
     left->addWidget(ctSales, 1);
     auto* sortRow = new QHBoxLayout;
@@ -532,6 +534,8 @@ void frmCompanies::designDiary(QWidget* page)
                        QStringLiteral("Tasks To Do"));
     ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},
                        QStringLiteral("Calls Due Today"));
+    // Its names and phone numbers show whole: the panel takes the room from the day view.
+    ctCalls->setAsksRoomForCells(true);
     ctCalls->hide();
     side->addWidget(ctTasks, 1);
     side->addWidget(ctCalls, 1);

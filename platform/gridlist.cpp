@@ -388,7 +388,7 @@ QSize GridList::minimumSizeHint() const
     int headings = 0;
     for (int c = 1; c <= columnCount(); ++c)
         if (!m_header->isSectionHidden(c - 1) && (m_designWidths.size() < c || m_designWidths[c - 1] > 0))
-            headings += HeadingWidth(c);
+            headings += m_roomForCells ? std::max(HeadingWidth(c), CellsWidth(c)) : HeadingWidth(c);
     const int frame = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
     return QTreeView::minimumSizeHint().expandedTo(QSize(std::min(headings + frame, 1000), 0));
 }
@@ -415,11 +415,26 @@ int GridList::CellsWidth(int column) const
     return widest;
 }
 
+void GridList::setAsksRoomForCells(bool asks)
+{
+    m_roomForCells = asks;
+    updateGeometry();
+}
+
 void GridList::fitColumnsToCells()
 {
     m_fitPending = false;
     if (m_designWidths.isEmpty())
         return;
+    if (m_roomForCells) {
+        // New rows may need more room, or less: the layout is asked again, and the list's
+        // new width fits the columns again.
+        const int asked = minimumSizeHint().width();
+        if (asked != m_askedWidth) {
+            m_askedWidth = asked;
+            updateGeometry();
+        }
+    }
     applyWidths(m_designWidths);
 }
 

@@ -44,8 +44,13 @@ public:
     // way, within the total, whenever the rows change: a column too narrow for its widest
     // cell takes what room the others can spare.
     void setColumnWidths(const QList<int>& widths);
-    // Room for every heading whole, side by side.
+    // Room for every heading whole, side by side; for a list that asks room for its cells,
+    // room for every column's widest cell too (at most 1000 pixels in all).
     QSize minimumSizeHint() const override;
+    // Whether the list asks its layout for the room its cells need, taking it from its
+    // neighbours as its rows change (for lists of short texts: dates, names, numbers).
+    void setAsksRoomForCells(bool asks);
+    bool asksRoomForCells() const { return m_roomForCells; }
     QString title() const;
     void setTitle(const QString& title);
     bool multiSelect() const;
@@ -129,6 +134,8 @@ private:
     void fitColumnsToCells();
     QList<int> m_designWidths;   // the widths last set, before fitting
     bool m_fitPending = false;
+    bool m_roomForCells = false;
+    int m_askedWidth = 0;        // the least width last asked of the layout
     int shownDetailHeight(int row) const;
     int detailWidth() const;
     void countDetail(int row, int sign);

@@ -102,9 +102,12 @@ void checkInside(const QWidget* w, const QRect& part, const QWidget* window, con
     }
 }
 
+// Lists of dates, amounts, references, names and phone numbers: every cell shows whole.
+const QStringList shortCellLists = {QStringLiteral("ctSales"), QStringLiteral("ctCalls")};
+
 // A list's headings show whole, its columns lie within it, and its cells show whole,
 // unless the columns together cannot hold every cell: then only the column that needs
-// most may cut its longest texts at its edge.
+// most may cut its longest texts at its edge (never in a list of short texts).
 void checkList(const QTreeView* list, const QWidget* window, const QString& name, QStringList& faults)
 {
     const QHeaderView* header = list->header();
@@ -138,7 +141,7 @@ void checkList(const QTreeView* list, const QWidget* window, const QString& name
         if (widest < 0 || needs[c] > needs[widest])
             widest = c;
     }
-    const bool allFit = total <= list->viewport()->width();
+    const bool allFit = total <= list->viewport()->width() || shortCellLists.contains(list->objectName());
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || (!allFit && c == widest))
             continue;
@@ -281,6 +284,15 @@ protected:
                    {qlonglong(company), QDate::currentDate(), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), longText});
         cn.execute("INSERT INTO Requests (CompanyId, Date, Time, Subject, Actioned) VALUES (?, ?, ?, ?, 0)",
                    {qlonglong(company), day, QDateTime(QDate(1899, 12, 30), QTime(10, 30)), longText});
+        // A contact due for a call, of nobody ("Unknown" in the calls-due list).
+        cn.execute("INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, BusinessPhone, NextCallDate) "
+                   "VALUES (?, 'Mrs', 'Philippa', 'Wetherington-Smythe', '+44 (0)1632 960 123', ?)",
+                   {qlonglong(company), QDate::currentDate().addDays(-3)});
+        // The longest long date of a year: a Wednesday in September.
+        cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
+                   "SaleCompanyId) VALUES ('S0', ?, ?, 'Anna', 'First order', 'INV-2026-0930', ?)",
+                   {QDate(2026, 9, 30), QVariant::fromValue(*adodb::Currency::fromText(QStringLiteral("12500.00"))),
+                    qlonglong(company)});
         for (int d = 1; d <= 31; ++d)
             cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
                        "SaleCompanyId) VALUES (?, ?, ?, 'Anna', ?, 'INV-2024-0001', ?)",
@@ -345,19 +357,29 @@ TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
     frmCompanies& w = load();
     w.Show();
     QCoreApplication::processEvents();
+    // The test screen is smaller than the user's: the window is given the size it opens
+    // with on a 1280 x 1024 screen.
+    w.resize(w.openingSizeWithin(QSize(1280, 1024)));
+    QCoreApplication::processEvents();
     EXPECT_LE(w.frameGeometry().width(), 1280);
     EXPECT_LE(w.frameGeometry().height(), 1024 - 40);
     const struct {
         int page;
         const char* name;
-    } pages[] = {{0, "Summary"}, {1, "Contacts"}, {2, "Calls"},   {3, "Mail Shots"}, {4, "Requests"},
-                 {5, "Extra"},   {6, "Sales"},    {7, "Diary"},   {8, "Planner"}};
+        const char* option = nullptr; // clicked on the page before it is checked
+    } pages[] = {{0, "Summary"},   {1, "Contacts"}, {2, "Calls"},
+                 {3, "Mail Shots"}, {4, "Requests"}, {5, "Extra"},
+                 // The chart of the company's sales by day, and the comments shown.
+                 {6, "Sales", "chkSale"},
+                 {7, "Diary"},      {7, "Diary with the calls due", "optShow(1)"},
+                 {8, "Planner"}};
     MsgBoxScript boxes;
     for (const auto& p : pages) {
         ASSERT_TRUE(w.tabPages->setCurrentPage(p.page)) << p.name;
-        if (p.page == 6) {
-            // The chart of the company's sales by day, and the comments shown.
-            w.findChild<QAbstractButton*>("chkSale")->click();
+        if (p.option) {
+            auto* option = w.findChild<QAbstractButton*>(p.option);
+            ASSERT_NE(option, nullptr) << p.option;
+            option->click();
         }
         QCoreApplication::processEvents();
         const QStringList faults = checkWindow(&w);
