@@ -84,14 +84,9 @@ void frmSearchDiary::cmdSearch_Click()
 {
     try {
         adodb::Connection cn = diary::Open();
-        // The typed text is a bound value: an apostrophe in it is only text. MariaDB's LIKE
-        // takes a backslash as its escape character, so it is doubled there; SQL Server's LIKE
-        // reads "[" as the start of a set of characters: "[[]" is the bracket itself.
-        QString text = txtSubject->text();
-        if (cn.backend() == adodb::Backend::MySql)
-            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        if (cn.backend() == adodb::Backend::SqlServer)
-            text.replace(QLatin1Char('['), QStringLiteral("[[]"));
+        // The typed text is a bound value: an apostrophe in it is only text, and the
+        // back end's LIKE reads nothing else of it as a pattern but the wildcards added here.
+        const QString text = cn.dialect().likePattern(txtSubject->text());
         const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
         adodb::Recordset rs = cn.openRecordset(
             QStringLiteral("SELECT Date, StartTime, EndTime, Who, Location, Detail FROM Diary "

@@ -45,20 +45,20 @@ QString Dialect::quote(const QString& text) const
 
 QString Dialect::likeLiteral(const QString& pattern) const
 {
+    return quote(likePattern(pattern));
+}
+
+QString Dialect::likePattern(const QString& pattern) const
+{
+    QString p = pattern;
     // MariaDB's LIKE takes a backslash as its escape character, whatever the session's
     // mode for string literals.
-    if (backend == Backend::MySql) {
-        QString p = pattern;
+    if (backend == Backend::MySql)
         p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        return quote(p);
-    }
     // SQL Server's LIKE reads "[" as the start of a set of characters: "[[]" is the bracket itself.
-    if (backend == Backend::SqlServer) {
-        QString p = pattern;
+    if (backend == Backend::SqlServer)
         p.replace(QLatin1Char('['), QStringLiteral("[[]"));
-        return quote(p);
-    }
-    return quote(pattern);
+    return p;
 }
 
 QString Dialect::quoteIdent(const QString& name) const

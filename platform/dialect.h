@@ -29,6 +29,8 @@ struct Dialect {
     // A LIKE pattern as an SQL literal: "%" and "_" stay wildcards, every other character
     // (a backslash, and on SQL Server a "[", too) stands for itself.
     QString likeLiteral(const QString& pattern) const;
+    // The same pattern as text for a bound value: what likeLiteral puts between its quotes.
+    QString likePattern(const QString& pattern) const;
     // A table or column name between this back end's identifier quotes.
     QString quoteIdent(const QString& name) const;
     // A date (or date and time) as an SQL literal that compares correctly on this back end,
