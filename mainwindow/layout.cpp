@@ -9,6 +9,7 @@
 #include "elastic.h"
 
 #include "appointments/tasksorcalls.h"
+#include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "startup/registerdatabase.h"
@@ -81,8 +82,15 @@ QSize frmCompanies::openingSizeWithin(const QSize& available) const
     // the tabs' share of it: every tab whole on the strip, and each page's least size.
     QSize tabs = tabPages->minimumSizeHint();
     tabs.setWidth(qMax(tabs.width(), tabPages->tabBar()->sizeHint().width()));
-    for (int i = 0; i < tabPages->count(); ++i)
-        tabs = tabs.expandedTo(tabPages->page(i)->minimumSizeHint() + QSize(0, tabPages->tabBar()->sizeHint().height()));
+    for (int i = 0; i < tabPages->count(); ++i) {
+        QSize page = tabPages->page(i)->minimumSizeHint();
+        // The diary's one-day view needs only one column to work, but a small office's
+        // users are meant to be seen side by side: its page asks for the room the view
+        // would like, three user columns.
+        if (ctAppt && tabPages->page(i)->isAncestorOf(ctAppt))
+            page.rwidth() += qMax(0, ctAppt->sizeHint().width() - ctAppt->minimumSizeHint().width());
+        tabs = tabs.expandedTo(page + QSize(0, tabPages->tabBar()->sizeHint().height()));
+    }
     const double shareWidth = double(tabPages->width()) / qMax(1, elMain->width());
     const double shareHeight = double(tabPages->height()) / qMax(1, elMain->height());
     const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;

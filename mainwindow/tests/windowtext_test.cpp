@@ -8,6 +8,7 @@
 #include "converter/frmconvert.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/adodb/currency.h"
+#include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -371,7 +372,8 @@ TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
                  {3, "Mail Shots"}, {4, "Requests"}, {5, "Extra"},
                  // The chart of the company's sales by day, and the comments shown.
                  {6, "Sales", "chkSale"},
-                 {7, "Diary"},      {7, "Diary with the calls due", "optShow(1)"},
+                 {7, "Diary"},      {7, "Diary for all users", "optUsers(1)"},
+                 {7, "Diary with the calls due", "optShow(1)"},
                  {8, "Planner"}};
     MsgBoxScript boxes;
     for (const auto& p : pages) {
@@ -385,6 +387,21 @@ TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
         const QStringList faults = checkWindow(&w);
         EXPECT_TRUE(faults.isEmpty()) << p.name << " (window " << w.width() << "x" << w.height() << "):\n"
                                       << faults.join('\n').toStdString();
+        if (p.option && QByteArray(p.option) == "optUsers(1)") {
+            // A small office's three diary users side by side at the opening size (the
+            // users here are Anna, Ann, Bob and Cy: three of them in sight, whole).
+            auto* day = w.findChild<vb::DayView*>("ctAppt");
+            ASSERT_NE(day, nullptr);
+            ASSERT_EQ(day->ColumnCount(), 4);
+            int inSight = 0;
+            for (int c = 1; c <= day->ColumnCount(); ++c) {
+                const QRect r = day->ColumnHeaderRect(c);
+                if (!r.isEmpty() && r.right() < day->width())
+                    ++inSight;
+            }
+            EXPECT_GE(inSight, 3) << "the day view is " << day->width() << " pixels wide (it asks for "
+                                  << day->sizeHint().width() << "), the window " << w.width();
+        }
         if (p.page == 1) {
             auto* contacts = w.findChild<vb::GridList*>("ctContacts");
             ASSERT_NE(contacts, nullptr);
