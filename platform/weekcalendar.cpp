@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QToolTip>
 
 namespace vb {
 
@@ -99,11 +101,86 @@ void WeekCalendar::paintEvent(QPaintEvent*)
         p.drawText(head.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    QLocale().dayName(date.dayOfWeek()) + QLatin1Char(' ') + QLocale().toString(date, QStringLiteral("d MMMM")));
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(r.adjusted(4, head.height() + 2, -4, -2), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
-                   m_texts.value(d).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        drawDayText(&p, textRect(d), m_texts.value(d));
         p.setPen(palette().color(selected && hasFocus() ? QPalette::Highlight : QPalette::Mid));
         p.drawRect(r);
     }
+}
+
+QRect WeekCalendar::textRect(long day) const
+{
+    const QRect r = dayRect(day).adjusted(1, 1, -1, -1);
+    return r.adjusted(4, QFontMetrics(font()).height() + 4 + 2, -4, -2);
+}
+
+// A day's lines, wrapped to its box. Only whole lines are drawn; when the box cannot hold
+// them all, the last line that fits ends in an ellipsis. Returns whether all of it fits;
+// without a painter it only measures.
+bool WeekCalendar::drawDayText(QPainter* p, const QRect& box, const QString& dayText) const
+{
+    QString text = dayText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return true;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics fm(font());
+    QTextLayout layout(text, font());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lines.append(line);
+    }
+    layout.endLayout();
+    int shown = 0;
+    while (shown < lines.size() && lines[shown].y() + lines[shown].height() <= box.height())
+        ++shown;
+    const bool whole = shown == lines.size();
+    if (!p)
+        return whole;
+    for (int i = 0; i < shown; ++i) {
+        if (!whole && i == shown - 1) {
+            // The rest of the day, cut where the box ends.
+            const QTextLine& last = lines[i];
+            QString rest = text.mid(last.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QString cut = fm.elidedText(rest, Qt::ElideRight, box.width());
+            p->drawText(QPointF(box.left(), box.top() + last.y() + last.ascent()),
+                        cut.endsWith(QChar(0x2026)) ? cut : cut + QChar(0x2026));
+        } else {
+            lines[i].draw(p, box.topLeft());
+        }
+    }
+    return whole;
+}
+
+bool WeekCalendar::event(QEvent* e)
+{
+    // Pointing at a day that shows only part of its lines tells all of them.
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const long d = dayAt(help->pos());
+        if (d && !drawDayText(nullptr, textRect(d), m_texts.value(d))) {
+            QString text = m_texts.value(d);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            while (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            QToolTip::showText(help->globalPos(), text, this, dayRect(d));
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void WeekCalendar::mousePressEvent(QMouseEvent* e)

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QWidget>
 
+class QPainter;
+
 namespace vb {
 
 class PageDocument;
@@ -49,15 +51,23 @@ public:
     QString cellText(int cell) const override { return DayText(m_start + cell); }
     bool cellSelected(int cell) const override { return m_start + cell == m_selected; }
 
+    // Whether a day's whole text shows in its box (the rest is cut with an ellipsis and
+    // told by the day's tool tip).
+    bool DayTextFits(long day) const { return drawDayText(nullptr, textRect(day), m_texts.value(day)); }
+
 signals:
     void DateClick(long day);
 
 protected:
+    bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
+    QRect textRect(long day) const;
+    bool drawDayText(QPainter* p, const QRect& box, const QString& text) const;
+
     long m_start = 0;
     long m_end = 0;
     long m_selected = 0;

@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +121,52 @@ TEST(DayCells, EachDayIsACellNamedByItsDateWithItsContentAsValue)
     }
     EXPECT_EQ(days->child(1)->text(QAccessible::Value), "09:00 to 10:00 - Dentist\r\n");
     EXPECT_EQ(days->child(2)->text(QAccessible::Value), "");
+}
+
+// A day with more lines than its box holds shows whole lines only, the last cut with an
+// ellipsis, and pointing at the day tells all of them; a day that fits has no tool tip.
+TEST(WeekCalendarCrowdedDay, ShowsWholeLinesAndTellsTheRest)
+{
+    vb::WeekCalendar week;
+    week.resize(700, 360);
+    week.show();
+    const QDate monday(2026, 3, 9);
+    week.setWeekStartDate(vb::DayNumber(monday));
+    QString crowded;
+    for (int i = 0; i < 12; ++i)
+        crowded += QStringLiteral("Ann - %1:00 to %1:45 -  Meeting %2 with Company 0011%2\r\n").arg(8 + i).arg(i);
+    week.setDayText(vb::DayNumber(monday), crowded);
+    week.setDayText(vb::DayNumber(monday.addDays(1)), "Bob - 09:00 to 10:00 -  Dentist\r\n");
+    EXPECT_FALSE(week.DayTextFits(vb::DayNumber(monday)));
+    EXPECT_TRUE(week.DayTextFits(vb::DayNumber(monday.addDays(1))));
+    EXPECT_TRUE(week.DayTextFits(vb::DayNumber(monday.addDays(2))));
+
+    const auto pointAt = [&](const QDate& d) {
+        const QPoint at = week.dayRect(vb::DayNumber(d)).center();
+        QHelpEvent help(QEvent::ToolTip, at, week.mapToGlobal(at));
+        QCoreApplication::sendEvent(&week, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QString all = crowded;
+    all.replace("\r\n", "\n");
+    all.chop(1);
+    EXPECT_EQ(pointAt(monday), all);
+    QToolTip::hideText();
+    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(pointAt(monday.addDays(1)), QString());
+
+    // Nothing is painted in the strip under the last whole line: no half line at the foot.
+    QImage shot(week.size(), QImage::Format_RGB32);
+    week.render(&shot);
+    const QRect box = week.dayRect(vb::DayNumber(monday)).adjusted(6, 0, -6, -4);
+    const QRgb base = week.palette().base().color().rgb();
+    const int lineHeight = week.fontMetrics().height();
+    int inked = 0;
+    for (int y = box.bottom() - lineHeight / 2; y < box.bottom(); ++y)
+        for (int x = box.left(); x < box.right(); ++x)
+            inked += shot.pixel(x, y) != base;
+    EXPECT_LT(inked, lineHeight) << "part of a line is drawn at the foot of the day";
 }
 
 } // namespace
