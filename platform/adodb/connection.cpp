@@ -91,12 +91,33 @@ std::optional<QVariant> literalDefault(const QVariant& v)
 
 // A statement that changes the session itself (its settings, locks, attached files or
 // temporary tables): the connection is closed for good afterwards, never reused.
+// Read by hand: every statement the program runs is asked this.
 bool changesSession(const QString& sql)
 {
-    static const QRegularExpression rx(
-        QStringLiteral("^\\s*(PRAGMA|SET|USE|LOCK|UNLOCK|ATTACH|DETACH|CREATE\\s+TEMP)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return rx.match(sql).hasMatch();
+    const QStringView t(sql);
+    const qsizetype n = t.size();
+    const auto blank = [&](qsizetype i) {
+        const char16_t c = t[i].unicode();
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    };
+    qsizetype i = 0;
+    while (i < n && blank(i))
+        ++i;
+    // Whether the text goes on with the word at `at`; its end when it does, else -1.
+    const auto word = [&](qsizetype at, QLatin1String w) -> qsizetype {
+        if (n - at < w.size())
+            return -1;
+        return t.mid(at, w.size()).compare(w, Qt::CaseInsensitive) == 0 ? at + w.size() : -1;
+    };
+    for (const char* w : {"PRAGMA", "SET", "USE", "LOCK", "UNLOCK", "ATTACH", "DETACH"})
+        if (word(i, QLatin1String(w)) >= 0)
+            return true;
+    qsizetype j = word(i, QLatin1String("CREATE"));
+    if (j < 0 || j >= n || !blank(j))
+        return false;
+    while (j < n && blank(j))
+        ++j;
+    return word(j, QLatin1String("TEMP")) >= 0;
 }
 
 FileIdentity identityOf(const struct stat& st)

@@ -525,13 +525,35 @@ QVariant RecordsetImpl::currentKey() const
 
 QVariant RecordsetImpl::readValue(const Row& row, int i) const
 {
-    QVariant v = fromStorage(row.raw.value(i), cols[i].kind, backend());
+    QVariant v = i < row.raw.size() ? fromStorage(row.raw.at(i), cols[i].kind, backend()) : QVariant();
     if (wholeNumber[i] && v.isValid() && !v.isNull()) {
+        // A count or sum: a whole number as qlonglong, else as double. The back ends give
+        // it as a whole number (SQLite), or as decimal text (the servers).
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return v;
+        case QMetaType::Int:
+            return qlonglong(*static_cast<const int*>(v.constData()));
+        case QMetaType::QString: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            bool ok = false;
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok)
+                return n;
+            const double d = text.toDouble(&ok);
+            if (ok)
+                return d;
+            return v;
+        }
+        default:
+            break;
+        }
         bool ok = false;
-        const qlonglong n = v.toString().toLongLong(&ok);
+        const QString text = v.toString();
+        const qlonglong n = text.toLongLong(&ok);
         if (ok)
             return n;
-        const double d = v.toString().toDouble(&ok);
+        const double d = text.toDouble(&ok);
         if (ok)
             return d;
     }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace adodb {
@@ -15,6 +16,29 @@ namespace {
 
 // The day the program's times of day hang on, as in the date type it was written for.
 const QDate timeBaseDate(1899, 12, 30);
+
+// A local date and time, each made once. Qt works out the zone's offset for every local
+// QDateTime it makes, and the C library looks at the zone file again each time: that costs
+// microseconds a value, far more than reading the row. A time met again is copied from
+// here. The table is let go every second, so a change of the system's zone is still seen.
+QDateTime localDateTime(const QDate& d, const QTime& t)
+{
+    struct Made {
+        QHash<qint64, QDateTime> times;
+        qint64 since = 0;
+    };
+    thread_local Made made;
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (now.tv_sec != made.since || made.times.size() >= 8192) {
+        made.times.clear();
+        made.since = now.tv_sec;
+    }
+    const qint64 key = d.toJulianDay() * 86400000 + t.msecsSinceStartOfDay();
+    if (const auto it = made.times.constFind(key); it != made.times.constEnd())
+        return *it;
+    return *made.times.insert(key, QDateTime(d, t));
+}
 
 bool isWholeType(const QVariant& v)
 {
@@ -291,76 +315,91 @@ int definedSizeOf(const ColumnInfo& c)
 
 namespace {
 
+// The parts of a date text in the ISO form with ASCII digits.
+struct IsoParts {
+    int year = 0, month = 0, day = 0;
+    bool hasTime = false;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+};
+
 // The ISO form with ASCII digits, read by hand: "yyyy-M-d", then optionally " " or "T",
 // "H:mm", ":ss" and ".z" (up to three digits). Every stored date is of this form, and the
-// regular expression costs more than the rest of the row it is read with. Nothing when the
-// text is not of the form (the full parser then decides); else the date or date and time,
-// itself nothing when it is not a real one.
-std::optional<std::optional<QVariant>> parseIsoAscii(QStringView t)
+// regular expression costs more than the rest of the row it is read with. False when the
+// text is not of the form (the full parser then decides).
+bool readIsoAscii(QStringView t, IsoParts& p)
 {
     const qsizetype n = t.size();
+    const char16_t* c = t.utf16();
     qsizetype i = 0;
     // Up to `most` digits (at least `least`), as a number; -1 when there are too few.
     const auto digits = [&](int least, int most) {
         int value = 0;
         int count = 0;
-        while (i < n && count < most && t[i] >= u'0' && t[i] <= u'9') {
-            value = value * 10 + (t[i].unicode() - u'0');
+        while (i < n && count < most && c[i] >= u'0' && c[i] <= u'9') {
+            value = value * 10 + (c[i] - u'0');
             ++i;
             ++count;
         }
         return count >= least ? value : -1;
     };
-    const auto take = [&](char16_t c) {
-        if (i < n && t[i] == c) {
+    const auto take = [&](char16_t ch) {
+        if (i < n && c[i] == ch) {
             ++i;
             return true;
         }
         return false;
     };
-    const int year = digits(4, 4);
-    if (year < 0 || !take(u'-'))
-        return std::nullopt;
-    const int month = digits(1, 2);
-    if (month < 0 || !take(u'-'))
-        return std::nullopt;
-    const int day = digits(1, 2);
-    if (day < 0)
-        return std::nullopt;
-    const QDate d(year, month, day);
+    p.year = digits(4, 4);
+    if (p.year < 0 || !take(u'-'))
+        return false;
+    p.month = digits(1, 2);
+    if (p.month < 0 || !take(u'-'))
+        return false;
+    p.day = digits(1, 2);
+    if (p.day < 0)
+        return false;
+    p.hasTime = false;
     if (i == n)
-        return d.isValid() ? std::optional<QVariant>(QVariant(d)) : std::optional<QVariant>();
+        return true;
     if (!take(u' ') && !take(u'T'))
-        return std::nullopt;
-    const int hour = digits(1, 2);
-    if (hour < 0 || !take(u':'))
-        return std::nullopt;
-    const int minute = digits(2, 2);
-    if (minute < 0)
-        return std::nullopt;
-    int second = 0;
-    int ms = 0;
+        return false;
+    p.hasTime = true;
+    p.hour = digits(1, 2);
+    if (p.hour < 0 || !take(u':'))
+        return false;
+    p.minute = digits(2, 2);
+    if (p.minute < 0)
+        return false;
+    p.second = 0;
+    p.ms = 0;
     if (take(u':')) {
-        second = digits(2, 2);
-        if (second < 0)
-            return std::nullopt;
+        p.second = digits(2, 2);
+        if (p.second < 0)
+            return false;
         if (take(u'.')) {
             const qsizetype from = i;
-            ms = digits(1, 3);
-            if (ms < 0)
-                return std::nullopt;
+            p.ms = digits(1, 3);
+            if (p.ms < 0)
+                return false;
             for (qsizetype k = i - from; k < 3; ++k)
-                ms *= 10;
+                p.ms *= 10;
         }
     }
-    if (i != n)
-        return std::nullopt;
+    return i == n;
+}
+
+// The date or date and time of a text of the ISO form; nothing when it is not a real one.
+std::optional<QVariant> isoValue(const IsoParts& p)
+{
+    const QDate d(p.year, p.month, p.day);
     if (!d.isValid())
-        return std::optional<QVariant>();
-    const QTime tm(hour, minute, second, ms);
+        return std::nullopt;
+    if (!p.hasTime)
+        return QVariant(d);
+    const QTime tm(p.hour, p.minute, p.second, p.ms);
     if (!tm.isValid())
-        return std::optional<QVariant>();
-    return std::optional<QVariant>(QVariant(QDateTime(d, tm)));
+        return std::nullopt;
+    return QVariant(localDateTime(d, tm));
 }
 
 } // namespace
@@ -370,8 +409,8 @@ std::optional<QVariant> parseDateText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    if (auto fast = parseIsoAscii(t))
-        return *fast;
+    if (IsoParts p; readIsoAscii(t, p))
+        return isoValue(p);
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     if (const auto m = iso.match(t); m.hasMatch()) {
@@ -426,21 +465,36 @@ QVariant fromStorage(const QVariant& raw, FieldKind kind, Backend backend)
 {
     if (!raw.isValid() || raw.isNull())
         return {};
+    // What the back ends hand over most: text, whole numbers of SQLite (qlonglong) and the
+    // server's int, doubles, and dates as ISO text. Each is taken straight from the value.
+    const int type = raw.typeId();
     switch (kind) {
     case FieldKind::Text:
     case FieldKind::Memo:
+        if (type == QMetaType::QString)
+            return raw;
         return textOf(raw);
     case FieldKind::YesNo: {
+        if (type == QMetaType::LongLong)
+            return QVariant(*static_cast<const qlonglong*>(raw.constData()) != 0 ? -1 : 0);
+        if (type == QMetaType::Int)
+            return QVariant(*static_cast<const int*>(raw.constData()) != 0 ? -1 : 0);
         const auto n = toNumber(raw);
         return n ? QVariant(*n != 0 ? -1 : 0) : raw;
     }
     case FieldKind::Int16:
     case FieldKind::Int32: {
+        if (type == QMetaType::Int)
+            return raw;
+        if (type == QMetaType::LongLong)
+            return QVariant(int(*static_cast<const qlonglong*>(raw.constData())));
         bool ok = false;
         const int n = raw.toInt(&ok);
         return ok ? QVariant(n) : raw;
     }
     case FieldKind::Double: {
+        if (type == QMetaType::Double)
+            return raw;
         bool ok = false;
         const double d = raw.toDouble(&ok);
         return ok ? QVariant(d) : raw;
@@ -449,6 +503,9 @@ QVariant fromStorage(const QVariant& raw, FieldKind kind, Backend backend)
         std::optional<Currency> c;
         if (isCurrency(raw))
             c = raw.value<Currency>();
+        else if (type == QMetaType::LongLong)
+            c = backend == Backend::File ? Currency::fromRaw(*static_cast<const qlonglong*>(raw.constData()))
+                                         : Currency::fromInteger(*static_cast<const qlonglong*>(raw.constData()));
         else if (isWholeType(raw))
             c = backend == Backend::File ? Currency::fromRaw(raw.toLongLong()) : Currency::fromInteger(raw.toLongLong());
         else
@@ -456,10 +513,20 @@ QVariant fromStorage(const QVariant& raw, FieldKind kind, Backend backend)
         return c ? QVariant::fromValue(*c) : raw;
     }
     case FieldKind::Date: {
-        if (raw.typeId() == QMetaType::QDate)
+        if (type == QMetaType::QDate)
             return raw;
-        if (raw.typeId() == QMetaType::QDateTime)
-            return dateValue(raw.toDateTime());
+        if (type == QMetaType::QDateTime)
+            return dateValue(*static_cast<const QDateTime*>(raw.constData()));
+        if (type == QMetaType::QString) {
+            // The stored form, read without trimming or copying; anything else the long way.
+            if (IsoParts p; readIsoAscii(*static_cast<const QString*>(raw.constData()), p)) {
+                const auto d = isoValue(p);
+                if (!d)
+                    return raw;
+                return d->typeId() == QMetaType::QDateTime ? dateValue(*static_cast<const QDateTime*>(d->constData()))
+                                                           : *d;
+            }
+        }
         if (isTextType(raw)) {
             const auto d = parseDateText(textOf(raw));
             if (!d)

@@ -117,6 +117,38 @@ TEST_P(PoolTest, AReusedConnectionComesBackCleanAndSeesOtherUsersWork)
                      "related record is required");
 }
 
+// Which statements keep a session out of the pool: those that change its settings, locks,
+// attached files or temporary tables, however they are spaced or cased; a data change
+// that merely mentions SET does not.
+TEST_P(PoolTest, OnlyAStatementThatChangesTheSessionKeepsItOutOfThePool)
+{
+    struct Case {
+        const char* sql;
+        bool changes;
+    };
+    const std::vector<Case> cases = onFile()
+        ? std::vector<Case>{{" \n\tpragma cache_size=2000", true},
+                            {"CREATE\n  TEMPORARY TABLE qv_t1 (x INTEGER)", true},
+                            {"create temp table qv_t2 (x INTEGER)", true},
+                            {"UPDATE Company SET Town = Town WHERE CompanyId = 1", false},
+                            {"  SELECT count(*) FROM Company", false},
+                            {"CREATE TABLE qv_t3 (x INTEGER)", false}}
+        : std::vector<Case>{{" \n\tset session sql_big_selects=1", true},
+                            {"Create Temporary Table qv_t1 (x INT)", true},
+                            {"UPDATE Company SET Town = Town WHERE CompanyId = 1", false},
+                            {"  SELECT count(*) FROM Company", false}};
+    for (const Case& c : cases) {
+        { Connection warm = connect(); }
+        const long long before = realOpens();
+        {
+            Connection d = connect();
+            d.execute(c.sql);
+        }
+        Connection next = connect();
+        EXPECT_EQ(realOpens(), before + (c.changes ? 1 : 0)) << c.sql;
+    }
+}
+
 TEST_P(PoolTest, TwoUsersStillConflictOnReusedConnections)
 {
     { Connection warm = connect(); Connection warm2 = connect(); }

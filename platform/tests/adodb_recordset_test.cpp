@@ -448,6 +448,8 @@ TEST_P(RecordsetTest, SnapshotsAreReadOnlyAndTyped)
                                                     "SUM(Staff) AS People FROM Company"));
     EXPECT_EQ(sums.fields("Total").value(), QVariant::fromValue(money("0.3")));
     EXPECT_EQ(sums.fields("N").value().toInt(), 2);
+    EXPECT_EQ(sums.fields("N").value().typeId(), QMetaType::LongLong);
+    EXPECT_TRUE(sums.fields("People").value().isNull());
     EXPECT_EQ(sums.fields("Latest").value(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     EXPECT_ADO_ERROR_NUMBER(sums.fields("Total").setValue(1), adodb::adoerr::NotUpdatable);
 

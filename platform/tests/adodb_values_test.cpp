@@ -175,6 +175,57 @@ TEST(Values, StorageFormsPerBackEnd)
     EXPECT_TRUE(adodb::fromStorage(QVariant(QMetaType::fromType<int>()), FieldKind::Int32, Backend::File).isNull());
 }
 
+// Values as the back ends hand them over, read as the program sees them: type and value.
+TEST(Values, StoredValuesReadWithTheirTypes)
+{
+    using adodb::Backend;
+    const QVariant none;
+    struct Case {
+        QVariant raw;
+        FieldKind kind;
+        Backend backend;
+        QVariant expected;   // invalid: Null
+    } cases[] = {
+        {QStringLiteral("Leeds"), FieldKind::Text, Backend::File, QStringLiteral("Leeds")},
+        {QString(""), FieldKind::Memo, Backend::File, QString("")},
+        {QByteArray("Caf\xc3\xa9"), FieldKind::Text, Backend::MySql, QStringLiteral("Caf\u00e9")},
+        {QVariant(QMetaType::fromType<QString>()), FieldKind::Text, Backend::File, none},
+        {qlonglong(42), FieldKind::Int32, Backend::File, 42},
+        {qlonglong(-7), FieldKind::Int16, Backend::File, -7},
+        {QStringLiteral("12"), FieldKind::Int32, Backend::MySql, 12},
+        {qlonglong(5), FieldKind::YesNo, Backend::File, -1},
+        {qlonglong(0), FieldKind::YesNo, Backend::File, 0},
+        {1, FieldKind::YesNo, Backend::MySql, -1},
+        {2.5, FieldKind::Double, Backend::File, 2.5},
+        {qlonglong(3), FieldKind::Double, Backend::File, 3.0},
+        {qlonglong(125000), FieldKind::Money, Backend::File, QVariant::fromValue(*Currency::fromText(u"12.5"))},
+        {QStringLiteral("12.5000"), FieldKind::Money, Backend::MySql, QVariant::fromValue(*Currency::fromText(u"12.5"))},
+        {QStringLiteral("2024-05-06"), FieldKind::Date, Backend::File, QDate(2024, 5, 6)},
+        {QStringLiteral("2024-05-06 00:00:00"), FieldKind::Date, Backend::File, QDate(2024, 5, 6)},
+        {QStringLiteral("2024-05-06 07:08:09"), FieldKind::Date, Backend::File, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
+        {QStringLiteral(" 2024-05-06 07:08 "), FieldKind::Date, Backend::File, QDateTime(QDate(2024, 5, 6), QTime(7, 8))},
+        {QStringLiteral("2024-02-30"), FieldKind::Date, Backend::File, QStringLiteral("2024-02-30")},
+        {QStringLiteral("not a date"), FieldKind::Date, Backend::File, QStringLiteral("not a date")},
+        {QDateTime(QDate(2024, 5, 6), QTime(0, 0)), FieldKind::Date, Backend::MySql, QDate(2024, 5, 6)},
+        {QDateTime(QDate(2024, 5, 6), QTime(9, 30)), FieldKind::Date, Backend::MySql, QDateTime(QDate(2024, 5, 6), QTime(9, 30))},
+        {QVariant(QMetaType::fromType<QDateTime>()), FieldKind::Date, Backend::MySql, none},
+        {qlonglong(9), FieldKind::Unknown, Backend::File, qlonglong(9)},
+    };
+    for (const Case& c : cases) {
+        // Read twice: a value made once and kept must come back the same.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QVariant got = adodb::fromStorage(c.raw, c.kind, c.backend);
+            EXPECT_EQ(got.isNull(), !c.expected.isValid()) << c.raw.toString().toStdString();
+            if (!c.expected.isValid())
+                continue;
+            EXPECT_EQ(got.metaType(), c.expected.metaType()) << c.raw.toString().toStdString();
+            EXPECT_EQ(got, c.expected) << c.raw.toString().toStdString();
+            if (got.typeId() == QMetaType::QDateTime)
+                EXPECT_EQ(got.toDateTime().timeSpec(), Qt::LocalTime);
+        }
+    }
+}
+
 // Date texts in the ISO forms the file stores, and near misses that fall to the locale's
 // short date or are refused.
 TEST(Values, DateTextsInIsoForm)
