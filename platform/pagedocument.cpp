@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -90,14 +91,14 @@ struct Span {
 };
 
 struct Row {
-    quint64 text = 0;        // where its letters start in the store
+    quint32 block = 0;       // where its letters start in the store
+    quint32 offset = 0;
     quint32 firstSpan = 0;
     quint32 spanCount = 0;
-    quint32 table = 0;
+    quint32 table = 0;       // its look
     quint16 lines = 1;
     bool heading = false;
     bool wide = false;       // letters kept as UTF-16, else as Latin-1
-    float fixedHeight = 0;   // twips; 0: as tall as its lines
 };
 
 // The columns of a format.
@@ -107,52 +108,57 @@ struct Shape {
     QVector<char> mark;
 };
 
+// The look of a table's rows: its columns, font and frame. Tables that look alike share one.
 struct Table {
     int shape = 0;
     float fontSize = 10;
+    float fixedHeight = 0;   // twips; 0: each row as tall as its lines
     bool border = false;
     bool paragraph = false;
     bool fontBold = false;
-    quint32 firstRow = 0;
-    quint32 rowCount = 0;
     double padX() const { return paragraph ? 0 : CellPadX; }
     double padY() const { return paragraph ? 0 : CellPadY; }
+    bool operator==(const Table&) const = default;
 };
+
+size_t qHash(const Table& t, size_t seed = 0)
+{
+    return qHashMulti(seed, t.shape, t.fontSize, t.fixedHeight, t.border, t.paragraph, t.fontBold);
+}
 
 // The letters of the rows, in blocks that are never moved once filled.
 class TextStore {
 public:
-    quint64 add(const QString& text, bool& wide)
+    quint64 add(QStringView text, bool& wide)
     {
+        // Taken as Latin-1 while it is; a letter beyond it makes the row UTF-16 after all.
+        const qsizetype n = text.size();
+        QByteArray* block = room(n);
+        const qsizetype from = block->size();
+        block->resize(from + n);
+        char* out = block->data() + from;
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
         wide = false;
-        for (QChar c : text)
-            if (c.unicode() > 0xFF) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] > 0xFF) {
                 wide = true;
                 break;
             }
-        const qsizetype bytes = text.size() * (wide ? 2 : 1);
-        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(qMax<qsizetype>(BlockSize, bytes));
+            out[i] = char(in[i]);
         }
-        QByteArray& block = m_blocks.back();
-        const quint64 at = (quint64(m_blocks.size() - 1) << 32) | quint64(block.size());
         if (wide) {
-            block.append(reinterpret_cast<const char*>(text.utf16()), bytes);
-        } else {
-            const qsizetype from = block.size();
-            block.resize(from + bytes);
-            char* out = block.data() + from;
-            for (QChar c : text)
-                *out++ = char(c.unicode());
+            block->resize(from);
+            block = room(2 * n);
+            block->append(reinterpret_cast<const char*>(in), 2 * n);
+            return (quint64(m_blocks.size() - 1) << 32) | quint64(block->size() - 2 * n);
         }
-        return at;
+        return (quint64(m_blocks.size() - 1) << 32) | quint64(from);
     }
     // `length` letters from letter `start` of a row's text.
     QString text(const Row& row, qsizetype start, qsizetype length) const
     {
-        const QByteArray& block = m_blocks[size_t(row.text >> 32)];
-        const char* from = block.constData() + (row.text & 0xFFFFFFFFu);
+        const QByteArray& block = m_blocks[row.block];
+        const char* from = block.constData() + row.offset;
         if (row.wide)
             return QString(reinterpret_cast<const QChar*>(from) + start, length);
         return QString::fromLatin1(from + start, length);
@@ -160,6 +166,16 @@ public:
     void clear() { m_blocks.clear(); }
 
 private:
+    // The block with room for `bytes` more.
+    QByteArray* room(qsizetype bytes)
+    {
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(qMax<qsizetype>(BlockSize, bytes));
+        }
+        return &m_blocks.back();
+    }
+
     static constexpr qsizetype BlockSize = 1 << 20;
     std::vector<QByteArray> m_blocks;
 };
@@ -231,6 +247,31 @@ QFont makeFont(const QString& family, double points, bool bold)
     return f;
 }
 
+// The measures of the body font at one size. Text is neither kerned nor shaped, so a
+// text's width is the sum of its letters' advances; those of the first 256 characters
+// are kept at hand.
+struct Metrics {
+    Metrics(const QFont& r, const QFont& b) : regular(r), bold(b)
+    {
+        for (int c = 0; c < 256; ++c) {
+            advance[0][c] = c < 32 ? 0.0 : regular.horizontalAdvance(QChar(c));
+            advance[1][c] = c < 32 ? 0.0 : bold.horizontalAdvance(QChar(c));
+        }
+    }
+    double width(QStringView text, bool isBold) const
+    {
+        const double* table = advance[isBold ? 1 : 0];
+        const QFontMetricsF& fm = isBold ? bold : regular;
+        double w = 0;
+        for (QChar c : text)
+            w += c.unicode() < 256 ? table[c.unicode()] : fm.horizontalAdvance(c);
+        return w;
+    }
+    QFontMetricsF regular;
+    QFontMetricsF bold;
+    double advance[2][256];
+};
+
 } // namespace
 
 struct PageDocument::Impl {
@@ -240,7 +281,34 @@ struct PageDocument::Impl {
     bool fixed = false;
     QHash<QString, int> formats;   // the shape of each format met so far
     std::vector<Shape> shapes;
-    std::deque<Table> tables;
+    std::vector<Table> tables;   // every look met so far
+    QHash<Table, quint32> tableIndex;
+    quint32 current = 0;         // the look of the table added last
+    bool anyTable = false;
+    // Sets the look of the rows added next.
+    void useTable(const Table& t)
+    {
+        anyTable = true;
+        if (!tables.empty() && tables[current] == t)
+            return;
+        if (const auto it = tableIndex.constFind(t); it != tableIndex.cend()) {
+            current = *it;
+            return;
+        }
+        tables.push_back(t);
+        current = quint32(tables.size() - 1);
+        tableIndex.insert(t, current);
+    }
+    const Table& table() const { return tables[current]; }
+
+    // The heading row last laid out for each look, with the cells it was made of: the same
+    // cells given again (the same list, which cannot change while it is held here) are
+    // not laid out again, and share its letters and spans.
+    struct KnownHeading {
+        TableRow cells;
+        Row row;
+    };
+    QHash<quint32, KnownHeading> headings;
     std::deque<Row> rows;
     std::deque<Span> spans;
     TextStore letters;
@@ -253,30 +321,6 @@ struct PageDocument::Impl {
     double left = 0, right = 0, top = 0, bottom = 0;
     QString family;
 
-    // The measures of the body font at one size. Text is neither kerned nor shaped, so a
-    // text's width is the sum of its letters' advances; those of the first 256 characters
-    // are kept at hand.
-    struct Metrics {
-        Metrics(const QFont& r, const QFont& b) : regular(r), bold(b)
-        {
-            for (int c = 0; c < 256; ++c) {
-                advance[0][c] = c < 32 ? 0.0 : regular.horizontalAdvance(QChar(c));
-                advance[1][c] = c < 32 ? 0.0 : bold.horizontalAdvance(QChar(c));
-            }
-        }
-        double width(QStringView text, bool isBold) const
-        {
-            const double* table = advance[isBold ? 1 : 0];
-            const QFontMetricsF& fm = isBold ? bold : regular;
-            double w = 0;
-            for (QChar c : text)
-                w += c.unicode() < 256 ? table[c.unicode()] : fm.horizontalAdvance(c);
-            return w;
-        }
-        QFontMetricsF regular;
-        QFontMetricsF bold;
-        double advance[2][256];
-    };
     QHash<int, std::shared_ptr<Metrics>> metrics;
 
     // The size asked for last, which the next row almost always asks for again.
@@ -307,16 +351,72 @@ struct PageDocument::Impl {
         y = bodyTop();
     }
 
+    // The columns of a format, worked out and kept as a new shape.
+    int makeShape(const QString& format)
+    {
+        const QList<ColumnFormat> columns = ParseColumnFormat(format);
+        QVector<double> widths;
+        for (const ColumnFormat& c : columns)
+            widths << c.width;
+        fitColumns(widths, qMax(1.0, pageWidth - left - right));
+        Shape shape;
+        double x = 0;
+        for (int i = 0; i < columns.size(); ++i) {
+            shape.left << x;
+            shape.width << widths[i];
+            shape.mark << columns[i].mark;
+            x += widths[i];
+        }
+        shapes.push_back(shape);
+        return int(shapes.size()) - 1;
+    }
+    // The formats given last, known by their letters' place in memory: a report passes the
+    // same few format strings again and again, and a string held here cannot change or be
+    // freed, so the same place is the same text.
+    struct RecentFormat {
+        QString format;
+        int shape = -1;
+    };
+    std::array<RecentFormat, 8> recent;
+    size_t nextRecent = 0;
+    int recentFormat(const QString& format) const
+    {
+        for (const RecentFormat& r : recent)
+            if (r.format.constData() == format.constData() && r.format.size() == format.size() && r.shape >= 0)
+                return r.shape;
+        return -1;
+    }
+    void rememberFormat(const QString& format, int shape)
+    {
+        recent[nextRecent] = {format, shape};
+        nextRecent = (nextRecent + 1) % recent.size();
+    }
+
+    // The row being laid out, emptied; its room is kept from row to row.
+    DraftRow draft;
+    DraftRow& freshDraft()
+    {
+        draft.text.resize(0);
+        draft.spans.resize(0);
+        draft.lines = 1;
+        return draft;
+    }
+
     void layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell);
     // Keeps a laid-out row as the last table's next row and places it.
-    void addRow(const DraftRow& draft, float fixedHeight = 0);
+    void addRow(const DraftRow& draft);
     void place(quint32 rowIndex);
     bool showsNothing(const Table& t, const Row& row) const;
     void clear()
     {
+        recent = {};
         formats.clear();
         shapes.clear();
         tables.clear();
+        tableIndex.clear();
+        current = 0;
+        anyTable = false;
+        headings.clear();
         rows.clear();
         spans.clear();
         letters.clear();
@@ -324,42 +424,86 @@ struct PageDocument::Impl {
     }
 };
 
-void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell)
-{
-    const Metrics& m = metricsFor(t.fontSize);
-    const Shape& shape = shapes[size_t(t.shape)];
-    const double avail = qMax(1.0, shape.width[column] - 2 * t.padX());
-    const bool right = shape.mark[column] == '>';
-    int line = 0;
-    double x = 0;
-    QVarLengthArray<double, 8> lineWidths(1, 0.0);
-    const int firstSpan = int(row.spans.size());
+namespace {
 
-    auto newLine = [&] {
+// One cell's text flowing into its column: runs of text added one after another, words
+// wrapped within the column's width.
+class CellFlow {
+public:
+    CellFlow(const Metrics& metrics, DraftRow& row, int column, double avail, bool right)
+        : m(metrics), row(row), column(column), avail(avail), right(right), firstSpan(int(row.spans.size()))
+    {
+        if (right)
+            lineWidths.append(0.0);
+    }
+
+    // A run of text: "\r\n", "\n" and a lone "\r" each end a line.
+    void run(QStringView s, bool bold)
+    {
+        qsizetype pos = 0;
+        const qsizetype n = s.size();
+        for (;;) {
+            qsizetype br = pos;
+            while (br < n && s[br] != QLatin1Char('\r') && s[br] != QLatin1Char('\n'))
+                ++br;
+            flow(s.sliced(pos, br - pos), bold);
+            if (br >= n)
+                break;
+            pos = br + ((s[br] == QLatin1Char('\r') && br + 1 < n && s[br + 1] == QLatin1Char('\n')) ? 2 : 1);
+            newLine();
+        }
+    }
+
+    // The lines of a right-aligned cell moved to end at its right edge; the row as tall as
+    // its tallest cell.
+    void finish()
+    {
+        if (right) {
+            for (qsizetype i = firstSpan; i < row.spans.size(); ++i) {
+                DraftSpan& sp = row.spans[i];
+                sp.x += float(avail - lineWidths[sp.line]);
+            }
+        }
+        row.lines = qMax(row.lines, line + 1);
+    }
+
+private:
+    void newLine()
+    {
         ++line;
         x = 0;
-        lineWidths.append(0.0);
-    };
-    auto add = [&](const QString& piece, bool bold, double width) {
+        if (right)
+            lineWidths.append(0.0);
+    }
+
+    void add(QStringView piece, bool bold, double width)
+    {
         const int start = int(row.text.size());
-        row.text += piece;
-        if (!row.spans.isEmpty() && int(row.spans.size()) > firstSpan) {
+        row.text.append(piece);
+        if (int(row.spans.size()) > firstSpan) {
             DraftSpan& last = row.spans.last();
             if (last.line == line && last.bold == bold && last.start + last.length == start
                 && last.length + piece.size() <= 0xFFFF) {
                 last.length += int(piece.size());
-                x += width;
-                lineWidths[line] = x;
+                advance(width);
                 return;
             }
         }
         row.spans.append(DraftSpan{start, int(piece.size()), float(x), quint16(line), quint8(column), bold});
+        advance(width);
+    }
+
+    void advance(double width)
+    {
         x += width;
-        lineWidths[line] = x;
-    };
+        if (right)
+            lineWidths[line] = x;
+    }
+
     // A piece of text without line breaks, wrapped at blanks; a word wider than the cell
     // is broken between letters.
-    auto flow = [&](const QString& piece, bool bold) {
+    void flow(QStringView piece, bool bold)
+    {
         if (piece.isEmpty())
             return;
         auto measure = [&](QStringView t) { return m.width(t, bold); };
@@ -368,16 +512,17 @@ void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, c
             add(piece, bold, whole);
             return;
         }
-        const int n = int(piece.size());
-        int pos = 0;
+        const qsizetype n = piece.size();
+        qsizetype pos = 0;
         while (pos < n) {
-            int wordEnd = pos;
-            while (wordEnd < n && piece.at(wordEnd) != QLatin1Char(' '))
+            qsizetype wordEnd = pos;
+            while (wordEnd < n && piece[wordEnd] != QLatin1Char(' '))
                 ++wordEnd;
-            int end = wordEnd;
-            while (end < n && piece.at(end) == QLatin1Char(' '))
+            qsizetype end = wordEnd;
+            while (end < n && piece[end] == QLatin1Char(' '))
                 ++end;
-            QString word = piece.mid(pos, wordEnd - pos);
+            qsizetype wordStart = pos;
+            QStringView word = piece.sliced(pos, wordEnd - pos);
             double wordWidth = measure(word);
             if (x > 0 && x + wordWidth > avail) {
                 newLine();
@@ -388,56 +533,57 @@ void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, c
             }
             while (wordWidth > avail - x && word.size() > 1) {
                 // The longest beginning of the word that fits (at least one letter).
-                int lo = 1, hi = int(word.size()) - 1;
+                qsizetype lo = 1, hi = word.size() - 1;
                 while (lo < hi) {
-                    const int mid = (lo + hi + 1) / 2;
-                    if (measure(QStringView(word).left(mid)) <= avail - x)
+                    const qsizetype mid = (lo + hi + 1) / 2;
+                    if (measure(word.first(mid)) <= avail - x)
                         lo = mid;
                     else
                         hi = mid - 1;
                 }
-                add(word.left(lo), bold, measure(QStringView(word).left(lo)));
+                add(word.first(lo), bold, measure(word.first(lo)));
                 newLine();
-                word.remove(0, lo);
+                word = word.sliced(lo);
+                wordStart += lo;
                 wordWidth = measure(word);
             }
-            const QString token = word + piece.mid(wordEnd, end - wordEnd);
+            // The word (or what is left of it) with the blanks after it.
+            const QStringView token = piece.sliced(wordStart, end - wordStart);
             add(token, bold, measure(token));
             pos = end;
         }
-    };
+    }
 
-    for (const TextRun& run : cell.runs) {
-        const bool bold = run.bold || t.fontBold;
-        const QString& s = run.text;
-        int pos = 0;
-        const int n = int(s.size());
-        while (pos <= n) {
-            int br = pos;
-            while (br < n && s.at(br) != QLatin1Char('\r') && s.at(br) != QLatin1Char('\n'))
-                ++br;
-            flow(s.mid(pos, br - pos), bold);
-            if (br >= n)
-                break;
-            // "\r\n", "\n" and a lone "\r" each end a line.
-            pos = br + ((s.at(br) == QLatin1Char('\r') && br + 1 < n && s.at(br + 1) == QLatin1Char('\n')) ? 2 : 1);
-            newLine();
-        }
-    }
-    if (right) {
-        for (int i = firstSpan; i < row.spans.size(); ++i) {
-            DraftSpan& sp = row.spans[i];
-            sp.x += float(avail - lineWidths[sp.line]);
-        }
-    }
-    row.lines = qMax(row.lines, line + 1);
+    const Metrics& m;
+    DraftRow& row;
+    const int column;
+    const double avail;
+    const bool right;
+    const int firstSpan;
+    int line = 0;
+    double x = 0;
+    QVarLengthArray<double, 8> lineWidths;   // kept for a right-aligned cell only
+};
+
+} // namespace
+
+void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell)
+{
+    const Shape& shape = shapes[size_t(t.shape)];
+    CellFlow flow(metricsFor(t.fontSize), row, column, qMax(1.0, shape.width[column] - 2 * t.padX()),
+                  shape.mark[column] == '>');
+    for (const TextRun& run : cell.runs)
+        flow.run(run.text, run.bold || t.fontBold);
+    flow.finish();
 }
 
-void PageDocument::Impl::addRow(const DraftRow& draft, float fixedHeight)
+void PageDocument::Impl::addRow(const DraftRow& draft)
 {
-    Table& t = tables.back();
+    const Table& t = table();
     Row row;
-    row.text = letters.add(draft.text, row.wide);
+    const quint64 at = letters.add(draft.text, row.wide);
+    row.block = quint32(at >> 32);
+    row.offset = quint32(at);
     row.firstSpan = quint32(spans.size());
     for (const DraftSpan& d : draft.spans) {
         // A piece longer than a span can say is kept as several.
@@ -453,12 +599,8 @@ void PageDocument::Impl::addRow(const DraftRow& draft, float fixedHeight)
         spans.push_back(Span{x, quint16(length), d.line, d.column, d.bold});
     }
     row.spanCount = quint32(spans.size()) - row.firstSpan;
-    row.table = quint32(tables.size() - 1);
+    row.table = current;
     row.lines = quint16(qMin(draft.lines, 0xFFFF));
-    row.fixedHeight = fixedHeight;
-    if (t.rowCount == 0)
-        t.firstRow = quint32(rows.size());
-    ++t.rowCount;
     rows.push_back(row);
     place(quint32(rows.size() - 1));
 }
@@ -489,9 +631,9 @@ void PageDocument::Impl::place(quint32 rowIndex)
     const double lh = lineHeight(t.fontSize);
     if (pages.isEmpty())
         newPage();
-    if (row.fixedHeight > 0) {
+    if (t.fixedHeight > 0) {
         // A row of a fixed height: whole on one page, showing the lines that fit in it.
-        const double height = qMin(double(row.fixedHeight), bodyBottom() - bodyTop());
+        const double height = qMin(double(t.fixedHeight), bodyBottom() - bodyTop());
         if (y + height > bodyBottom() + 0.5 && y > bodyTop())
             newPage();
         const int fit = qBound(0, int((height - 2 * t.padY()) / lh), int(row.lines));
@@ -612,9 +754,9 @@ void PageDocument::Paragraph(const QString& text)
     t.shape = *shape;
     t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    d->tables.push_back(t);
-    DraftRow row;
-    d->layoutCell(d->tables.back(), row, 0, Cell(text));
+    d->useTable(t);
+    DraftRow& row = d->freshDraft();
+    d->layoutCell(d->table(), row, 0, Cell(text));
     d->addRow(row);
 }
 
@@ -623,33 +765,33 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
     fixGeometry();
     // Reports give the same few formats again and again: their columns are worked out once
     // and shared by every table of that format.
-    auto known = d->formats.constFind(format);
-    if (known == d->formats.cend()) {
-        const QList<ColumnFormat> columns = ParseColumnFormat(format);
-        QVector<double> widths;
-        for (const ColumnFormat& c : columns)
-            widths << c.width;
-        fitColumns(widths, qMax(1.0, d->pageWidth - d->left - d->right));
-        Shape shape;
-        double x = 0;
-        for (int i = 0; i < columns.size(); ++i) {
-            shape.left << x;
-            shape.width << widths[i];
-            shape.mark << columns[i].mark;
-            x += widths[i];
-        }
-        d->shapes.push_back(shape);
-        known = d->formats.insert(format, int(d->shapes.size()) - 1);
+    int shapeIndex = d->recentFormat(format);
+    if (shapeIndex < 0) {
+        auto known = d->formats.constFind(format);
+        if (known == d->formats.cend())
+            known = d->formats.insert(format, d->makeShape(format));
+        shapeIndex = *known;
+        d->rememberFormat(format, shapeIndex);
     }
     Table t;
-    t.shape = *known;
+    t.shape = shapeIndex;
     t.border = TableBorder != 0;
     t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    d->tables.push_back(t);
+    d->useTable(t);
     for (const TableRow& r : heading) {
+        const auto known = d->headings.constFind(d->current);
+        if (known != d->headings.cend() && known->cells.constData() == r.constData() && known->cells.size() == r.size()) {
+            // Placed as a body row is, then marked, as a heading laid out anew is.
+            d->rows.push_back(known->row);
+            d->rows.back().heading = false;
+            d->place(quint32(d->rows.size() - 1));
+            d->rows.back().heading = true;
+            continue;
+        }
         AppendRow(r);
         d->rows.back().heading = true;
+        d->headings.insert(d->current, {r, d->rows.back()});
     }
     for (const TableRow& r : body)
         AppendRow(r);
@@ -663,14 +805,10 @@ double PageDocument::ColumnWidthFor(const QString& text, bool bold)
 
 void PageDocument::AppendRow(const TableRow& cells)
 {
-    if (d->tables.empty() || d->tables.back().paragraph)
+    if (!d->anyTable || d->table().paragraph)
         throw VbError(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
-    const Table& t = d->tables.back();
-    // One draft row, its room kept from row to row.
-    thread_local DraftRow row;
-    row.text.clear();
-    row.spans.clear();
-    row.lines = 1;
+    const Table& t = d->table();
+    DraftRow& row = d->freshDraft();
     const int n = qMin(int(cells.size()), int(d->shapes[size_t(t.shape)].width.size()));
     // Room for the text and a span per run, so that a row whose cells fit on one line each
     // needs no further room and nothing to give back.
@@ -824,13 +962,14 @@ void PageDocument::EndTable()
     t.border = TableBorder != 0;
     t.fontSize = float(FontSize);
     t.fontBold = FontBold;
-    d->tables.push_back(t);
     for (int r = 0; r < ct.cells.size(); ++r) {
-        DraftRow row;
+        t.fixedHeight = float(ct.heights[r]);
+        d->useTable(t);
+        DraftRow& row = d->freshDraft();
         for (int c = 0; c < ct.cells[r].size(); ++c)
             if (!ct.cells[r][c].isEmpty())
-                d->layoutCell(d->tables.back(), row, c, Cell(ct.cells[r][c]));
-        d->addRow(row, float(ct.heights[r]));
+                d->layoutCell(d->table(), row, c, Cell(ct.cells[r][c]));
+        d->addRow(row);
     }
 }
 
@@ -901,7 +1040,7 @@ void PageDocument::paintPage(QPainter& p, int page) const
         const Shape& shape = d->shapes[size_t(t.shape)];
         const double lh = d->lineHeight(t.fontSize);
         const double ascent = d->metricsFor(t.fontSize).bold.ascent();
-        const double height = row.fixedHeight > 0 ? qMin(double(row.fixedHeight), d->bodyBottom() - d->bodyTop())
+        const double height = t.fixedHeight > 0 ? qMin(double(t.fixedHeight), d->bodyBottom() - d->bodyTop())
                                                   : (s.to - s.from) * lh + 2 * t.padY();
         for (int c = 0; c < shape.width.size(); ++c) {
             const QRectF cell(d->left + shape.left[c], s.y, shape.width[c], height);

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPageLayout>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <memory>
@@ -43,12 +44,13 @@ struct Cell {
     Cell(const QString& plain) { if (!plain.isEmpty()) runs.append({plain, false}); }   // NOLINT: a value is a cell
     Cell(const char* plain) : Cell(QString::fromUtf8(plain)) {}                          // NOLINT
     static Cell bold(const QString& text) { Cell c; if (!text.isEmpty()) c.runs.append({text, true}); return c; }
-    Cell& operator+=(const Cell& other) { runs += other.runs; return *this; }
+    Cell& operator+=(const Cell& other) { runs.append(other.runs.constData(), other.runs.size()); return *this; }
     friend Cell operator+(Cell a, const Cell& b) { return a += b; }
     // The cell's text without its marks.
     QString text() const;
 
-    QList<TextRun> runs;
+    // Mostly a single run, kept in the cell itself.
+    QVarLengthArray<TextRun, 1> runs;
 };
 
 using TableRow = QList<Cell>;
