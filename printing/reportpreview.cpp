@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <span>
@@ -37,6 +38,7 @@ using vb::Cell;
 using reportvalues::ReportRow;
 using namespace reportvalues;
 using vb::TableRow;
+using vb::TableRows;
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -74,9 +76,89 @@ int px(int twips)
     return twips / 15;
 }
 
-QString yesNo(const ReportRow& rs, const QString& column)
+// The columns of the companies that the blocks read.
+struct CompanyColumns {
+    Column id{QStringLiteral("CompanyId")};
+    Column company{QStringLiteral("Company")};
+    Column reference{QStringLiteral("Reference")};
+    Column department{QStringLiteral("Department")};
+    Column indiNoComp{QStringLiteral("IndiNoComp")};
+    Column address[7] = {Column(QStringLiteral("Address1")), Column(QStringLiteral("Address2")),
+                         Column(QStringLiteral("Address3")), Column(QStringLiteral("Town")),
+                         Column(QStringLiteral("County")),   Column(QStringLiteral("PostalCode")),
+                         Column(QStringLiteral("Country"))};
+    Column telephone{QStringLiteral("TelephoneNumber")};
+    Column fax{QStringLiteral("FaxNumber")};
+    Column website{QStringLiteral("Website")};
+    Column prospect{QStringLiteral("ProspectId")};
+    Column firstContact{QStringLiteral("FirstContactDate")};
+    Column referredBy{QStringLiteral("ReferredBy")};
+    Column employees{QStringLiteral("NumberOfEmployees")};
+    Column category{QStringLiteral("Category")};
+    Column lastMailed{QStringLiteral("LastMailedDate")};
+    Column notes{QStringLiteral("Notes")};
+};
+
+// The columns of the child rows: contacts, requests or calls.
+struct ChildColumns {
+    Column title{QStringLiteral("Title")};
+    Column firstName{QStringLiteral("FirstName")};
+    Column lastName{QStringLiteral("LastName")};
+    Column jobTitle{QStringLiteral("JobTitle")};
+    Column businessPhone{QStringLiteral("BusinessPhone")};
+    Column mobilePhone{QStringLiteral("MobilePhone")};
+    Column faxNo{QStringLiteral("FaxNo")};
+    Column homePhone{QStringLiteral("HomePhone")};
+    Column email{QStringLiteral("EMailName")};
+    Column date{QStringLiteral("Date")};
+    Column time{QStringLiteral("Time")};
+    Column callDate{QStringLiteral("CallDate")};
+    Column callTime{QStringLiteral("CallTime")};
+    Column who{QStringLiteral("Who")};
+    Column subject{QStringLiteral("Subject")};
+    Column actioned{QStringLiteral("Actioned")};
+    Column notes{QStringLiteral("Notes")};
+};
+
+// The dates and times of one report: the region and its date format stay as they are while
+// it composes, and the same days and times come again and again, so each is formatted once.
+class DateTexts {
+public:
+    const QString& longDate(const QVariant& v)
+    {
+        static const QString none;
+        const QDate d = asDate(v);
+        if (!d.isValid())
+            return none;
+        auto it = m_days.constFind(d.toJulianDay());
+        if (it == m_days.constEnd()) {
+            if (m_days.size() > 20000)
+                m_days.clear();
+            it = m_days.insert(d.toJulianDay(), reportvalues::longDate(d));
+        }
+        return *it;
+    }
+    const QString& hoursAndMinutes(const QVariant& v)
+    {
+        static const QString none;
+        const QTime t = timeOf(v);
+        if (!t.isValid())
+            return none;
+        QString& kept = m_times[size_t(t.hour() * 60 + t.minute())];
+        if (kept.isNull())
+            kept = reportvalues::hoursAndMinutes(v);
+        return kept;
+    }
+
+private:
+    QHash<qint64, QString> m_days;
+    std::array<QString, 24 * 60> m_times;
+};
+
+const QString& yesNo(const ReportRow& rs, const Column& column)
 {
-    return yes(rs, column) ? QStringLiteral("Yes") : QStringLiteral("No");
+    static const QString yesText = QStringLiteral("Yes"), noText = QStringLiteral("No");
+    return yes(rs, column) ? yesText : noText;
 }
 
 Cell bold(const QString& s)
@@ -86,19 +168,18 @@ Cell bold(const QString& s)
 
 // The address lines of a company: the department by the report's rule, then each address
 // part that is there, without its leading blanks.
-QString addressLines(const ReportRow& rs, bool departmentAlways)
+QString addressLines(const ReportRow& rs, const CompanyColumns& c, bool departmentAlways)
 {
     QString out;
-    const QVariant department = value(rs, QStringLiteral("Department"));
+    const QVariant& department = c.department.of(rs);
     if (departmentAlways) {
         if (!missing(department) && !department.toString().isEmpty())
             out += leftTrimmed(department.toString()) + CrLf;
-    } else if (!yes(rs, QStringLiteral("IndiNoComp")) && !missing(department)
-               && !trimmedBlanks(department.toString()).isEmpty()) {
+    } else if (!yes(rs, c.indiNoComp) && !missing(department) && !trimmedBlanks(department.toString()).isEmpty()) {
         out += department.toString() + CrLf;
     }
-    for (const char* column : {"Address1", "Address2", "Address3", "Town", "County", "PostalCode", "Country"}) {
-        const QString part = text(rs, QString::fromLatin1(column));
+    for (const Column& column : c.address) {
+        const QString part = text(rs, column);
         if (!part.isEmpty())
             out += leftTrimmed(part) + CrLf;
     }
@@ -118,8 +199,13 @@ struct UserFields {
         QString caption;
         QString column;
         bool dateType;
+        Column value;
     };
-    QList<QList<Shown>> rows;   // each a row of up to five
+    struct Row {
+        TableRows heading;   // their titles
+        QList<Shown> shown;
+    };
+    QList<Row> rows;   // each of up to five
 
     explicit UserFields(adodb::Connection& cn)
     {
@@ -129,17 +215,20 @@ struct UserFields {
         for (int k = 0; k < 20; k += 5) {
             if (k >= labels.size() || labels[k]->isHidden())
                 continue;
-            QList<Shown> row;
+            Row row;
+            TableRow heading;
             for (int i = k; i < k + 5 && i < labels.size(); ++i) {
                 if (i == 0)
                     catalogue.moveFirst();
                 if (labels[i]->isHidden())
                     continue;
                 const QString caption = labels[i]->text();
-                row << Shown{caption, QString(caption).replace(QLatin1Char(' '), QLatin1Char('_')),
-                             yes(catalogue, QStringLiteral("DateType"))};
+                const QString column = QString(caption).replace(QLatin1Char(' '), QLatin1Char('_'));
+                row.shown << Shown{caption, column, yes(catalogue, QStringLiteral("DateType")), Column(column)};
+                heading << bold(caption);
                 catalogue.moveNext();
             }
+            row.heading = {heading};
             rows << row;
         }
         catalogue.close();
@@ -164,8 +253,8 @@ struct UserFields {
             for (int i = 0; i < none.fieldCount(); ++i)
                 names << none.fields(i).name();
             none.close();
-            for (const QList<Shown>& row : rows)
-                for (const Shown& f : row)
+            for (const Row& row : rows)
+                for (const Shown& f : row.shown)
                     if (names.contains(f.column, Qt::CaseInsensitive) && !columns.contains(f.column, Qt::CaseInsensitive))
                         columns << f.column;
         }
@@ -175,90 +264,110 @@ struct UserFields {
         return columns.join(QStringLiteral(", "));
     }
 
-    void add(vb::PageDocument& doc, const ReportRow& company) const
+    void add(vb::PageDocument& doc, const ReportRow& company, DateTexts& dates) const
     {
-        for (const QList<Shown>& shown : rows) {
-            TableRow heading, values;
-            for (const Shown& f : shown) {
-                heading << bold(f.caption);
-                const QVariant v = value(company, f.column);
+        for (const Row& row : rows) {
+            TableRow values;
+            for (const Shown& f : row.shown) {
+                const QVariant& v = f.value.of(company);
                 if (f.dateType)
-                    values << Cell(longDate(v));
+                    values << Cell(dates.longDate(v));
                 else
                     values << Cell(missing(v) ? QString() : v.toString());
             }
-            doc.AddTable(FiveColumns, {heading}, {});
+            doc.AddTable(FiveColumns, row.heading, {});
             doc.AddTable(FiveColumns, {}, {values});
         }
     }
 };
 
+// What every block of a report prints the same: its headings, made once per report.
+struct BlockHeadings {
+    TableRows websiteStatus{{bold(gstrTermWebsite), bold(gstrTermStatus)}};
+    TableRows memberFive{{bold(gstrTermFirstContacted), bold(gstrTermReferredBy), bold(gstrTermEmployees),
+                          bold(gstrTermCategory), bold(gstrTermLastMailed)}};
+    TableRows companyFive{{bold(gstrTermLastMailed), bold(gstrTermFirstContacted), bold(gstrTermReferredBy),
+                           bold(gstrTermCategory), bold(gstrTermEmployees)}};
+    TableRows notes{{bold(gstrTermNotes)}};
+    Cell phone = bold(gstrTermPhone + QLatin1Char(':'));
+    Cell fax = bold(gstrTermFax + QLatin1Char(':'));
+    QString referencePrefix = gstrTermReference + QStringLiteral(": ");
+    TableRows requests{{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}};
+    TableRows calls{{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
+                     bold("Subject"), bold("Actioned"), bold("Notes")}};
+    TableRows contacts{{bold(gstrTermName), bold(gstrTermJobTitle), bold(gstrTermBusinessPhone), bold(gstrTermMobile),
+                        bold(gstrTermContactFax), bold(gstrTermHome)}};
+    TableRows noContacts{{bold(QStringLiteral("No listed ") + gstrTermContacts.toLower()), " ", " ", " ", " ", " "}};
+    Cell email = bold("EMail:");
+};
+
+// What a report's blocks and tables share while it composes.
+struct Composer {
+    vb::PageDocument& doc;
+    const UserFields& fields;
+    CompanyColumns company;
+    ChildColumns child;
+    DateTexts dates;
+    BlockHeadings headings;
+};
+
 // ---- The company blocks ------------------------------------------------------------------------
 
 // The block of the requests, calls and contacts reports.
-void memberBlock(vb::PageDocument& doc, const ReportRow& rs, const UserFields& fields, const Cell& title, bool calls,
-                 bool fullDetails)
+void memberBlock(Composer& k, const ReportRow& rs, const Cell& title, bool calls, bool fullDetails)
 {
+    vb::PageDocument& doc = k.doc;
+    const CompanyColumns& c = k.company;
     const QString frame = QStringLiteral("+6210|+2070|+2070;");
     doc.Paragraph(QString());
     doc.Paragraph(QString());
     doc.TableBorder = 4;
-    doc.AddTable(frame, {{title, bold(gstrTermReference + QStringLiteral(": ") + text(rs, QStringLiteral("Reference")))}},
-                 {});
+    doc.AddTable(frame, {{title, bold(k.headings.referencePrefix + text(rs, c.reference))}}, {});
     doc.TableBorder = 0;
     doc.AddTable(frame, {},
-                 {{addressLines(rs, calls),
-                   bold(gstrTermPhone + QLatin1Char(':')) + Cell(text(rs, QStringLiteral("TelephoneNumber"))),
-                   bold(gstrTermFax + QLatin1Char(':')) + Cell(text(rs, QStringLiteral("FaxNumber")))}});
+                 {{addressLines(rs, c, calls), k.headings.phone + Cell(text(rs, c.telephone)),
+                   k.headings.fax + Cell(text(rs, c.fax))}});
     if (!fullDetails)
         return;
-    doc.AddTable(QStringLiteral("_6210|_4140;"), {{bold(gstrTermWebsite), bold(gstrTermStatus)}},
-                 {{text(rs, QStringLiteral("Website")), text(rs, QStringLiteral("ProspectId"))}});
-    doc.AddTable(FiveColumns,
-                 {{bold(gstrTermFirstContacted), bold(gstrTermReferredBy), bold(gstrTermEmployees), bold(gstrTermCategory),
-                   bold(gstrTermLastMailed)}},
-                 {{longDate(value(rs, QStringLiteral("FirstContactDate"))), text(rs, QStringLiteral("ReferredBy")),
-                   text(rs, QStringLiteral("NumberOfEmployees")), text(rs, QStringLiteral("Category")),
-                   longDate(value(rs, QStringLiteral("LastMailedDate")))}});
-    doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
-    fields.add(doc, rs);
+    doc.AddTable(QStringLiteral("_6210|_4140;"), k.headings.websiteStatus, {{text(rs, c.website), text(rs, c.prospect)}});
+    doc.AddTable(FiveColumns, k.headings.memberFive,
+                 {{k.dates.longDate(c.firstContact.of(rs)), text(rs, c.referredBy), text(rs, c.employees),
+                   text(rs, c.category), k.dates.longDate(c.lastMailed.of(rs))}});
+    doc.AddTable(QStringLiteral("<10350;"), k.headings.notes, {{text(rs, c.notes)}});
+    k.fields.add(doc, rs, k.dates);
 }
 
 // The block of the company report, with the company's main contact (null when it has none).
-void companyBlock(vb::PageDocument& doc, const ReportRow& rs, const ReportRow* mainContact, const UserFields& fields)
+void companyBlock(Composer& k, const ReportRow& rs, const ReportRow* mainContact)
 {
+    vb::PageDocument& doc = k.doc;
+    const CompanyColumns& c = k.company;
     const QString frame = QStringLiteral("+5850|+2250|+2250;");
     doc.Paragraph(QString());
     doc.Paragraph(QString());
     doc.TableBorder = 4;
-    const QString name = text(rs, QStringLiteral("Company"));
+    const QString name = text(rs, c.company);
     const Cell title = name.isEmpty() ? bold(gstrTermRecord + QStringLiteral(" Details"))
                                       : bold(QStringLiteral("Details for ") + name);
-    doc.AddTable(frame, {{title, bold(gstrTermReference + QStringLiteral(": ") + text(rs, QStringLiteral("Reference")))}},
-                 {});
+    doc.AddTable(frame, {{title, bold(k.headings.referencePrefix + text(rs, c.reference))}}, {});
     doc.TableBorder = 0;
     Cell contact = bold(gstrTermMain + QLatin1Char(' ') + gstrTermContact + QStringLiteral(": "));
     if (!mainContact)
         contact += Cell(QStringLiteral(" No ") + gstrTermMain + QLatin1Char(' ') + gstrTermContact
                         + QStringLiteral(" Nominated"));
     else
-        contact += Cell(text(*mainContact, QStringLiteral("Title")) + QLatin1Char(' ')
-                        + text(*mainContact, QStringLiteral("FirstName")) + QLatin1Char(' ')
-                        + text(*mainContact, QStringLiteral("LastName")));
+        contact += Cell(text(*mainContact, k.child.title) + QLatin1Char(' ') + text(*mainContact, k.child.firstName)
+                        + QLatin1Char(' ') + text(*mainContact, k.child.lastName));
     doc.AddTable(frame, {}, {{contact}});
     doc.AddTable(frame, {},
-                 {{addressLines(rs, false), gstrTermPhone + QLatin1Char(':') + text(rs, QStringLiteral("TelephoneNumber")),
-                   gstrTermFax + QLatin1Char(':') + text(rs, QStringLiteral("FaxNumber"))}});
-    doc.AddTable(QStringLiteral("_6210|_4140;"), {{bold(gstrTermWebsite), bold(gstrTermStatus)}},
-                 {{text(rs, QStringLiteral("Website")), text(rs, QStringLiteral("ProspectId"))}});
-    doc.AddTable(FiveColumns,
-                 {{bold(gstrTermLastMailed), bold(gstrTermFirstContacted), bold(gstrTermReferredBy), bold(gstrTermCategory),
-                   bold(gstrTermEmployees)}},
-                 {{longDate(value(rs, QStringLiteral("LastMailedDate"))),
-                   longDate(value(rs, QStringLiteral("FirstContactDate"))), text(rs, QStringLiteral("ReferredBy")),
-                   text(rs, QStringLiteral("Category")), text(rs, QStringLiteral("NumberOfEmployees"))}});
-    doc.AddTable(QStringLiteral("<10350;"), {{bold(gstrTermNotes)}}, {{text(rs, QStringLiteral("Notes"))}});
-    fields.add(doc, rs);
+                 {{addressLines(rs, c, false), gstrTermPhone + QLatin1Char(':') + text(rs, c.telephone),
+                   gstrTermFax + QLatin1Char(':') + text(rs, c.fax)}});
+    doc.AddTable(QStringLiteral("_6210|_4140;"), k.headings.websiteStatus, {{text(rs, c.website), text(rs, c.prospect)}});
+    doc.AddTable(FiveColumns, k.headings.companyFive,
+                 {{k.dates.longDate(c.lastMailed.of(rs)), k.dates.longDate(c.firstContact.of(rs)),
+                   text(rs, c.referredBy), text(rs, c.category), text(rs, c.employees)}});
+    doc.AddTable(QStringLiteral("<10350;"), k.headings.notes, {{text(rs, c.notes)}});
+    k.fields.add(doc, rs, k.dates);
 }
 
 // ---- The child tables -------------------------------------------------------------------------
@@ -286,57 +395,49 @@ QString withDateRoom(vb::PageDocument& doc, QList<int> widths)
     return parts.join(QLatin1Char('|')) + QLatin1Char(';');
 }
 
-void requestsTable(vb::PageDocument& doc, Rows rows, const QString& format)
+void requestsTable(Composer& k, Rows rows, const QString& format)
 {
-    doc.AddTable(format, {{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}}, {});
+    const ChildColumns& c = k.child;
+    k.doc.AddTable(format, k.headings.requests, {});
     for (const ReportRow& row : rows)
-        doc.AppendRow({longDate(value(row, QStringLiteral("Date"))),
-                       hoursAndMinutes(value(row, QStringLiteral("Time"))), text(row, QStringLiteral("Subject")), yesNo(row, QStringLiteral("Actioned")),
-                       text(row, QStringLiteral("Notes"))});
+        k.doc.AppendRow({k.dates.longDate(c.date.of(row)), k.dates.hoursAndMinutes(c.time.of(row)), text(row, c.subject),
+                         yesNo(row, c.actioned), text(row, c.notes)});
 }
 
-void callsTable(vb::PageDocument& doc, Rows rows, const QString& format)
+void callsTable(Composer& k, Rows rows, const QString& format)
 {
-    doc.AddTable(format,
-                 {{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
-                   bold("Subject"), bold("Actioned"), bold("Notes")}},
-                 {});
+    const ChildColumns& c = k.child;
+    k.doc.AddTable(format, k.headings.calls, {});
     for (const ReportRow& row : rows)
-        doc.AppendRow({longDate(value(row, QStringLiteral("CallDate"))),
-                       hoursAndMinutes(value(row, QStringLiteral("CallTime"))), text(row, QStringLiteral("Who")),
-                       text(row, QStringLiteral("Subject")), yesNo(row, QStringLiteral("Actioned")),
-                       text(row, QStringLiteral("Notes"))});
+        k.doc.AppendRow({k.dates.longDate(c.callDate.of(row)), k.dates.hoursAndMinutes(c.callTime.of(row)),
+                         text(row, c.who), text(row, c.subject), yesNo(row, c.actioned), text(row, c.notes)});
 }
 
-void contactsTable(vb::PageDocument& doc, Rows rows)
+void contactsTable(Composer& k, Rows rows)
 {
+    vb::PageDocument& doc = k.doc;
+    const ChildColumns& c = k.child;
     const QString format = QStringLiteral("2880|1440|1530|1530|1530|1530;");
     if (rows.empty()) {
-        doc.AddTable(format,
-                     {{bold(QStringLiteral("No listed ") + gstrTermContacts.toLower()), " ", " ", " ", " ", " "}}, {});
+        doc.AddTable(format, k.headings.noContacts, {});
         return;
     }
-    doc.AddTable(format,
-                 {{bold(gstrTermName), bold(gstrTermJobTitle), bold(gstrTermBusinessPhone), bold(gstrTermMobile),
-                   bold(gstrTermContactFax), bold(gstrTermHome)}},
-                 {});
+    doc.AddTable(format, k.headings.contacts, {});
     bool afterEMail = false;
     for (const ReportRow& contact : rows) {
-        const TableRow row = {trimmedBlanks(text(contact, QStringLiteral("Title")) + QLatin1Char(' ')
-                                            + text(contact, QStringLiteral("FirstName")) + QLatin1Char(' ')
-                                            + text(contact, QStringLiteral("LastName"))),
-                              text(contact, QStringLiteral("JobTitle")), text(contact, QStringLiteral("BusinessPhone")),
-                              text(contact, QStringLiteral("MobilePhone")), text(contact, QStringLiteral("FaxNo")),
-                              text(contact, QStringLiteral("HomePhone"))};
+        const TableRow row = {trimmedBlanks(text(contact, c.title) + QLatin1Char(' ') + text(contact, c.firstName)
+                                            + QLatin1Char(' ') + text(contact, c.lastName)),
+                              text(contact, c.jobTitle), text(contact, c.businessPhone), text(contact, c.mobilePhone),
+                              text(contact, c.faxNo), text(contact, c.homePhone)};
         // After an e-mail line the contacts go on in their own columns again.
         if (afterEMail)
             doc.AddTable(format, {}, {row});
         else
             doc.AppendRow(row);
-        const QString email = text(contact, QStringLiteral("EMailName"));
+        const QString email = text(contact, c.email);
         afterEMail = !email.isEmpty();
         if (afterEMail)
-            doc.AddTable(QStringLiteral("+5850|+2250|+2250;"), {}, {{bold("EMail:") + Cell(QLatin1Char(' ') + email)}});
+            doc.AddTable(QStringLiteral("+5850|+2250|+2250;"), {}, {{k.headings.email + Cell(QLatin1Char(' ') + email)}});
     }
 }
 
@@ -517,6 +618,7 @@ void ReportPreview::Form_Load()
         const QString callsFormat =
             m_report == Report::Calls ? withDateRoom(doc, {1440, 750, 1200, 2370, 950, 4300}) : QString();
 
+        Composer k{doc, fields, {}, {}, {}, {}};
         bool printed = false;
         for (size_t from = 0; from < ids.size(); from += reportvalues::CompanyWindowSize) {
             CompanyWindow window(cn, m_report, companyColumns,
@@ -525,19 +627,19 @@ void ReportPreview::Form_Load()
             for (const ReportRow& company : window.companies) {
                 if (window.childFailure && m_report != Report::Contacts)
                     std::rethrow_exception(window.childFailure);
-                const Rows rows = window.children.of(value(company, QStringLiteral("CompanyId")).toLongLong());
-                const QString name = text(company, QStringLiteral("Company"));
+                const Rows rows = window.children.of(k.company.id.of(company).toLongLong());
+                const QString name = text(company, k.company.company);
                 switch (m_report) {
                 case Report::Companies:
-                    companyBlock(doc, company, rows.empty() ? nullptr : &rows.front(), fields);
+                    companyBlock(k, company, rows.empty() ? nullptr : &rows.front());
                     break;
                 case Report::Requests: {
                     if (rows.empty())
                         continue;
                     const Cell title = name.isEmpty() ? bold(gstrTermRequest + QStringLiteral(" Details"))
                                                       : bold(gstrTermRequests + QStringLiteral(" for ") + name);
-                    memberBlock(doc, company, fields, title, false, fullDetails);
-                    requestsTable(doc, rows, requestsFormat);
+                    memberBlock(k, company, title, false, fullDetails);
+                    requestsTable(k, rows, requestsFormat);
                     break;
                 }
                 case Report::Calls: {
@@ -545,17 +647,17 @@ void ReportPreview::Form_Load()
                         continue;
                     const Cell title = name.isEmpty() ? bold(gstrTermCall + QStringLiteral(" Details"))
                                                       : bold(gstrTermCalls + QStringLiteral(" for ") + name);
-                    memberBlock(doc, company, fields, title, true, fullDetails);
-                    callsTable(doc, rows, callsFormat);
+                    memberBlock(k, company, title, true, fullDetails);
+                    callsTable(k, rows, callsFormat);
                     break;
                 }
                 case Report::Contacts: {
                     const Cell title = name.isEmpty() ? bold(gstrTermContact + QStringLiteral(" Details"))
                                                       : bold(QStringLiteral("Details for ") + name);
-                    memberBlock(doc, company, fields, title, false, fullDetails);
+                    memberBlock(k, company, title, false, fullDetails);
                     if (window.childFailure)
                         std::rethrow_exception(window.childFailure);
-                    contactsTable(doc, rows);
+                    contactsTable(k, rows);
                     break;
                 }
                 }

@@ -27,7 +27,7 @@ QVariant value(const adodb::Recordset& rs, const QString& column)
     return rs.fields(column).value();
 }
 
-int RowColumns::indexOf(const QString& name) const
+int RowColumns::find(const QString& name) const
 {
     // Mostly spelt as the column is: the exact comparison is the quick one.
     for (int i = 0; i < names.size(); ++i)
@@ -36,7 +36,15 @@ int RowColumns::indexOf(const QString& name) const
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
-    throw adodb::makeError(adodb::ErrorKind::ItemNotFound);
+    return -1;
+}
+
+int RowColumns::indexOf(const QString& name) const
+{
+    const int i = find(name);
+    if (i < 0)
+        throw adodb::makeError(adodb::ErrorKind::ItemNotFound);
+    return i;
 }
 
 std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, const QVariantList& params)
@@ -73,6 +81,18 @@ QString text(const ReportRow& row, const QString& column)
 bool yes(const ReportRow& row, const QString& column)
 {
     const QVariant v = value(row, column);
+    return !missing(v) && v.toBool();
+}
+
+QString text(const ReportRow& row, const Column& column)
+{
+    const QVariant& v = column.of(row);
+    return missing(v) ? QString() : v.toString();
+}
+
+bool yes(const ReportRow& row, const Column& column)
+{
+    const QVariant& v = column.of(row);
     return !missing(v) && v.toBool();
 }
 
@@ -253,19 +273,24 @@ QString longDate(const QVariant& v)
     return *it;
 }
 
+QTime timeOf(const QVariant& v)
+{
+    if (missing(v))
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QTime(0, 0);
+    if (const auto parsed = adodb::parseDateText(v.toString()))
+        return timeOf(*parsed);
+    return {};
+}
+
 QString hoursAndMinutes(const QVariant& v)
 {
-    QTime t;
-    if (missing(v))
-        return QString();
-    if (v.typeId() == QMetaType::QDateTime)
-        t = v.toDateTime().time();
-    else if (v.typeId() == QMetaType::QTime)
-        t = v.toTime();
-    else if (v.typeId() == QMetaType::QDate)
-        t = QTime(0, 0);
-    else if (const auto parsed = adodb::parseDateText(v.toString()))
-        return hoursAndMinutes(*parsed);
+    const QTime t = timeOf(v);
     if (!t.isValid())
         return QString();
     const QChar digits[5] = {QChar(u'0' + t.hour() / 10), QChar(u'0' + t.hour() % 10), QChar(u':'),

@@ -37,6 +37,8 @@ struct RowColumns {
     // The place of a column named without regard to case; raises "Item cannot be found..."
     // when there is none.
     int indexOf(const QString& name) const;
+    // The same, -1 when there is none.
+    int find(const QString& name) const;
 };
 struct ReportRow {
     std::shared_ptr<const RowColumns> columns;
@@ -48,6 +50,31 @@ std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, co
 QVariant value(const ReportRow& row, const QString& column);
 QString text(const ReportRow& row, const QString& column);
 bool yes(const ReportRow& row, const QString& column);
+
+// A column of the rows a report reads, found by its name once for all the rows of a read
+// rather than for every value.
+class Column {
+public:
+    explicit Column(const QString& name) : m_name(name) {}
+    // Its value in a row; raises "Item cannot be found..." when the row has no such column.
+    const QVariant& of(const ReportRow& row) const
+    {
+        if (row.columns.get() != m_columns.get()) {
+            m_columns = row.columns;   // held, so that the rows of another read cannot take its place
+            m_index = m_columns->find(m_name);
+        }
+        if (m_index < 0)
+            row.columns->indexOf(m_name);   // raises
+        return row.values.at(m_index);
+    }
+
+private:
+    QString m_name;
+    mutable std::shared_ptr<const RowColumns> m_columns;
+    mutable int m_index = -1;
+};
+QString text(const ReportRow& row, const Column& column);
+bool yes(const ReportRow& row, const Column& column);
 
 // The reports over many companies read them in windows: the keys of the companies first,
 // then for each window of them the companies' rows and their children's, each in one
@@ -92,6 +119,9 @@ QDateTime asDateTime(const QVariant& v);
 QDate asDate(const QVariant& v);
 // A date in the region's long date format; empty when missing.
 QString longDate(const QVariant& v);
+// The time of a stored time or date and time (midnight for a date); invalid when missing or
+// not a time.
+QTime timeOf(const QVariant& v);
 // The time of a stored time or date and time as "HH:mm"; empty when missing or not a time.
 QString hoursAndMinutes(const QVariant& v);
 // A date as in "05 Jan 24": two-digit day, the month's short English name, two-digit year.

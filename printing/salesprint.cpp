@@ -236,6 +236,28 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
                 it = dates.insert(d, locale.toString(d, QStringLiteral("d MMMM yyyy")));
             return *it;
         };
+        // The columns, found once per read; the headings of every company's table, made once.
+        const Column companyId(QStringLiteral("CompanyId")), companyName(QStringLiteral("Company")),
+            companyReference(QStringLiteral("Reference")), saleAmount(QStringLiteral("SaleAmount")),
+            saleDate(QStringLiteral("SaleDate")), saleWho(QStringLiteral("Who")),
+            saleReference(QStringLiteral("SaleReference")), saleComment(QStringLiteral("SaleComment"));
+        const vb::TableRows saleHeadings{
+            {Cell::bold(gstrTermSale + QStringLiteral(" Date")), Cell::bold(QStringLiteral("Amount")),
+             Cell::bold(QStringLiteral("Reference")), Cell::bold(QStringLiteral("Who Made ") + gstrTermSale),
+             Cell::bold(QStringLiteral("Comment"))}};
+        const QString referencePrefix = gstrTermSaleReference + QStringLiteral(": ");
+        const QString unknownWho = QStringLiteral("Who is unknown");
+        // Amounts repeat too: each is written out once (while the report holds few enough).
+        QHash<qint64, QString> amounts;
+        auto amountText = [&](const adodb::Currency& c) {
+            auto it = amounts.constFind(c.raw());
+            if (it == amounts.cend()) {
+                if (amounts.size() > 20000)
+                    amounts.clear();
+                it = amounts.insert(c.raw(), CurrencyText(c));
+            }
+            return *it;
+        };
         adodb::Currency grandTotal;
         bool anySales = false;
         for (size_t from = 0; from < ids.size(); from += CompanyWindowSize) {
@@ -247,10 +269,9 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
                 params << gstrSalesSearchUser;
             ChildRows windowSales(ReadAllRows(cn, salesQuery, params), QStringLiteral("SaleCompanyId"));
             for (const ReportRow& company : companies) {
-                const QString name = text(company, QStringLiteral("Company"));
-                const QString reference = text(company, QStringLiteral("Reference"));
-                const std::span<const ReportRow> sales =
-                    windowSales.of(value(company, QStringLiteral("CompanyId")).toLongLong());
+                const QString name = text(company, companyName);
+                const QString reference = text(company, companyReference);
+                const std::span<const ReportRow> sales = windowSales.of(companyId.of(company).toLongLong());
                 if (sales.empty())
                     continue;
                 anySales = true;
@@ -261,27 +282,22 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
                 const Cell heading = Cell::bold(name.isEmpty() ? gstrTermSale + QStringLiteral(" details")
                                                                : gstrTermSale + QStringLiteral(" details for ") + name);
                 doc.AddTable(QStringLiteral("7000|3350;"),
-                             {{heading, Cell::bold(gstrTermSaleReference + QStringLiteral(": ") + reference)}}, {});
-                doc.AddTable(SaleColumns,
-                             {{Cell::bold(gstrTermSale + QStringLiteral(" Date")), Cell::bold(QStringLiteral("Amount")),
-                               Cell::bold(QStringLiteral("Reference")),
-                               Cell::bold(QStringLiteral("Who Made ") + gstrTermSale), Cell::bold(QStringLiteral("Comment"))}},
-                             {});
+                             {{heading, Cell::bold(referencePrefix + reference)}}, {});
+                doc.AddTable(SaleColumns, saleHeadings, {});
                 doc.TableBorder = 0;
                 bool firstSale = true;
                 for (const ReportRow& sale : sales) {
-                    const QVariant amount = value(sale, QStringLiteral("SaleAmount"));
+                    const QVariant& amount = saleAmount.of(sale);
                     if (!missing(amount)) {
                         companyTotal += amount.value<adodb::Currency>();
                         grandTotal += amount.value<adodb::Currency>();
                     }
-                    const QDate date = asDate(value(sale, QStringLiteral("SaleDate")));
-                    const QString who = text(sale, QStringLiteral("Who"));
+                    const QDate date = asDate(saleDate.of(sale));
+                    const QString who = text(sale, saleWho);
                     const vb::TableRow row{date.isValid() ? dayMonthYear(date) : QString(),
-                                           missing(amount) ? QString() : CurrencyText(amount.value<adodb::Currency>()),
-                                           text(sale, QStringLiteral("SaleReference")),
-                                           who.isEmpty() ? QStringLiteral("Who is unknown") : who,
-                                           text(sale, QStringLiteral("SaleComment"))};
+                                           missing(amount) ? QString() : amountText(amount.value<adodb::Currency>()),
+                                           text(sale, saleReference), who.isEmpty() ? unknownWho : who,
+                                           text(sale, saleComment)};
                     // One table of the sale rows, without lines, under the headings.
                     if (firstSale)
                         doc.AddTable(SaleColumns, {}, {row});
