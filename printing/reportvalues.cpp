@@ -143,7 +143,7 @@ std::vector<ReportRow> ReadCompanies(adodb::Connection& cn, const QString& sql, 
     out.reserve(read.size());
     for (const qint64 id : ids)
         if (const auto it = at.constFind(id); it != at.constEnd())
-            out.push_back(read[*it]);
+            out.push_back(std::move(read[*it]));   // each key once
     return out;
 }
 
