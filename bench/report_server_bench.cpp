@@ -1,0 +1,207 @@
+// The contacts report on a MariaDB server while another desktop saves.
+//
+// BM_ContactsReportOnServer: 100,000 companies with 3 contacts each in a database of its own
+//   on the server that QV_BENCH_MARIADB names ("host:port:user:password", as the test
+//   command's QV_TEST_MARIADB; without it the benchmark is not registered). The contacts
+//   report is composed once, timed, while another desktop saves a company every 20 ms on a
+//   connection of its own (waiting up to 3 s for a lock, as the program does). Counters:
+//   saves, save_wait_max_ms (the longest save), save_failed (the saves refused). There is no
+//   raw twin: it measures what another desktop waits for, not our speed beside the C API.
+//   The database is dropped afterwards.
+
+#include "benchdata.h"
+#include "datamodel/schema.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/pagedocument.h"
+#include "platform/printpreview.h"
+#include "printing/reportpreview.h"
+#include "startup/dataconnection.h"
+#include "startup/modglobals.h"
+
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct Server {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
+std::optional<Server> server()
+{
+    const QStringList parts = qEnvironmentVariable("QV_BENCH_MARIADB").split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return std::nullopt;
+    return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
+}
+
+// Another desktop on the same database: it saves a company every 20 ms until stopped, on a
+// connection of its own in a thread of its own, and keeps the longest time a save took.
+class OtherDesktop {
+public:
+    OtherDesktop(const Server& s, const QString& database)
+    {
+        m_thread = std::thread([this, s, database] { run(s, database); });
+    }
+    ~OtherDesktop() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double longestMs() const { return m_longest; }
+    int saves() const { return m_saves; }
+    int failed() const { return m_failed; }
+
+private:
+    void run(const Server& s, const QString& database)
+    {
+        const QString name = QStringLiteral("otherdesktop");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setUserName(s.user);
+            db.setPassword(s.password);
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=3, lock_wait_timeout=3"));
+                int n = 0;
+                while (!m_stop) {
+                    q.prepare(QStringLiteral("UPDATE Company SET Website = ?, DTG = ? WHERE CompanyId = 1"));
+                    q.addBindValue(QStringLiteral("www.example.com/%1").arg(++n));
+                    q.addBindValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+                    const auto start = std::chrono::steady_clock::now();
+                    const bool ok = q.exec();
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    m_longest = std::max(m_longest.load(), ms);
+                    ++m_saves;
+                    if (!ok)
+                        ++m_failed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            } else {
+                m_failed = -1;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longest{0};
+    std::atomic<int> m_saves{0};
+    std::atomic<int> m_failed{0};
+};
+
+// Fills the database: the companies as the data-file benchmarks make them, three contacts each.
+void fill(adodb::Connection& cn, int companies)
+{
+    const int batch = 500;
+    cn.execute(QStringLiteral("START TRANSACTION"));
+    for (int first = 0; first < companies; first += batch) {
+        QString sql = QStringLiteral("INSERT INTO Company (CompanyId, Reference, Company, Address1, Town, County, "
+                                     "PostalCode, Country, TelephoneNumber, Notes, IncludeInNextMailing, DTG) VALUES ");
+        QVariantList values;
+        for (int n = first; n < qMin(companies, first + batch); ++n) {
+            const qvbench::CompanyValues v = qvbench::companyValues(n);
+            sql += n == first ? QStringLiteral("(?,?,?,?,?,?,?,?,?,?,0,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,0,?)");
+            values << qlonglong(n + 1) << v.reference << v.company << v.address1 << v.town << v.county << v.postalCode
+                   << v.country << v.telephone << v.notes << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        }
+        cn.execute(sql, values);
+        QString contacts = QStringLiteral("INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, JobTitle, "
+                                          "BusinessPhone, EMailName, MainContact, DTG) VALUES ");
+        QVariantList people;
+        for (int c = first + 1; c <= qMin(companies, first + batch); ++c)
+            for (int i = 0; i < 3; ++i) {
+                contacts += people.isEmpty() ? QStringLiteral("(?,'Ms',?,?,'Buyer','01632 960000',?,?,?)")
+                                             : QStringLiteral(",(?,'Ms',?,?,'Buyer','01632 960000',?,?,?)");
+                people << qlonglong(c) << QStringLiteral("First%1").arg(i) << QStringLiteral("Last%1").arg(c)
+                       << QStringLiteral("p%1.%2@example.com").arg(i).arg(c) << (i == 0 ? -1 : 0)
+                       << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+            }
+        cn.execute(contacts, people);
+    }
+    cn.execute(QStringLiteral("COMMIT"));
+}
+
+void BM_ContactsReportOnServer(benchmark::State& state, Server s)
+{
+    const int companies = int(state.range(0));
+    const QString database = QStringLiteral("qvbench_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    const QString host = QStringLiteral("%1:%2").arg(s.host).arg(s.port);
+    qvbench::prepareProgram();
+    {
+        adodb::Connection admin;
+        admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, s.user), s.user, s.password);
+        admin.execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
+    }
+    qv::SetDialect(adodb::Backend::MySql);
+    qv::gstrConnection = qv::MySqlConnectionString(database, host, s.user);
+    qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + host;
+    qv::gstrDbRole = s.user;
+    qv::SetDbPassword(s.password);
+    qv::gstrCurrentUser = QStringLiteral("Anna");
+    qv::gstrSortOrder = QStringLiteral("CompanyId");
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection, s.user, s.password);
+        for (const QString& sql : qvdm::createStatements(adodb::Backend::MySql))
+            cn.execute(sql);
+        fill(cn, companies);
+    }
+    qv::gstrReportFilter.clear();
+    qv::gstrReportSubFilter.clear();
+    qv::gblnFullDetails = true;
+    if (frmCompanies::isLoaded()) {
+        frmCompanies::instance().mblnChangeFile = true;
+        frmCompanies::unload();
+    }
+    frmCompanies::instance();
+
+    OtherDesktop other(s, database);
+    for (auto _ : state) {
+        qv::ReportPreview preview(qv::Report::Contacts);
+        benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
+        state.PauseTiming();
+        state.counters["pages"] = preview.VSPrinter1->document().PageCount();
+        state.ResumeTiming();
+    }
+    other.stop();
+    state.counters["saves"] = other.saves();
+    state.counters["save_wait_max_ms"] = other.longestMs();
+    state.counters["save_failed"] = other.failed();
+
+    frmCompanies::instance().mblnChangeFile = true;
+    frmCompanies::unload();
+    adodb::Connection admin;
+    admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, s.user), s.user, s.password);
+    admin.execute(QStringLiteral("DROP DATABASE `%1`").arg(database));
+}
+
+// Registered only when a server is named.
+const bool registered = [] {
+    if (const auto s = server())
+        benchmark::RegisterBenchmark("BM_ContactsReportOnServer", BM_ContactsReportOnServer, *s)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Arg(100000);
+    return true;
+}();
+
+} // namespace
