@@ -287,6 +287,19 @@ QString TimeFromInteger(int intMinutes)
     return two(intMinutes / 60) + QLatin1Char(':') + two(intMinutes % 60);
 }
 
+void AppendTime(QString& text, int intMinutes)
+{
+    if (intMinutes >= 0 && intMinutes < 6000) {
+        const int hours = intMinutes / 60;
+        const int minutes = intMinutes % 60;
+        const QChar digits[5] = {QChar(u'0' + hours / 10), QChar(u'0' + hours % 10), QLatin1Char(':'),
+                                 QChar(u'0' + minutes / 10), QChar(u'0' + minutes % 10)};
+        text.append(digits, 5);
+    } else {
+        text += TimeFromInteger(intMinutes);
+    }
+}
+
 QString GenerateTaskId(const QString& strUser)
 {
     // Seeded once per run: keys drawn within one tick of the clock differ all the same.

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/pagecontrol.h"
 #include "startup/modglobals.h"
 #include "startup/settingkeys.h"
 
@@ -134,7 +135,14 @@ void LoadAppointments(const QDate& datDate)
             }
             where += QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "))) + QLatin1Char(')');
         } else if (gintDisplayOptions == 1) {
-            columnUsers = diaryUsers(cn);
+            // A day of all users: a row goes under the column captioned with its user, as the
+            // columns were last set up; the columns of several days are days, not users.
+            if (gintDiaryViewDays == 0 && !view.MultiDay() && !view.ColumnCaption(1).isEmpty()) {
+                for (int c = 1; c <= view.ColumnCount(); ++c)
+                    columnUsers << view.ColumnCaption(c);
+            } else {
+                columnUsers = diaryUsers(cn);
+            }
         } else {
             throw vb::VbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
         }
@@ -155,6 +163,7 @@ void LoadAppointments(const QDate& datDate)
             QVariant stamp;
         };
         QList<Row> rows;
+        rows.reserve(64);
         {
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG "
@@ -222,7 +231,10 @@ void LoadAppointments(const QDate& datDate)
         return;
     }
     FillWeekView(DiaryDate());
-    FillAppointmentSummary(vb::Date());
+    // The Summary page is filled again whenever it is entered: only a load while it is
+    // shown (a save from an appointment opened there) refills it here.
+    if (frmCompanies::instance().tabPages->enteredPage() == 0)
+        FillAppointmentSummary(vb::Date());
 }
 
 QString ExtractUser(int intColumn)

@@ -54,6 +54,8 @@ QDate DiaryDate();
 int TimeToInteger(const QString& strTime);
 // "hh:mm" of a minute count (1440 gives 24:00).
 QString TimeFromInteger(int intMinutes);
+// Appends TimeFromInteger(intMinutes) to text.
+void AppendTime(QString& text, int intMinutes);
 // A new key: the first 30 characters of the user name followed by a random number from 1
 // to 10000000 in upper-case hexadecimal. The generator is seeded once per run, so keys
 // made one after another never repeat a seed.

@@ -191,17 +191,18 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
     const QString user = w.lstUser->currentItem() ? w.lstUser->currentItem()->text() : QString();
     try {
         // The month is read in one pass and the cursor closed before the days are coloured:
-        // the data file is never held while the planner is filled.
-        struct Row {
-            QString who;
+        // the data file is never held while the planner is filled. The detail lines are
+        // plain text and written as the rows come; each row keeps only its day, kind and
+        // user for the colouring after.
+        struct Mark {
             int day;
             bool allDay;
-            int start;
-            int end;
-            QString detail;
+            int user;
         };
-        QList<Row> rows;
-        {
+        QList<Mark> marks;
+        QStringList users;
+        QHash<QString, int> userIndex;
+        try {
             adodb::Connection cn = Open();
             adodb::Recordset rs;
             const QString columns = QStringLiteral("SELECT Who, Date, AllDay, StartTime, EndTime, Detail FROM Diary ");
@@ -211,42 +212,57 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
             else
                 rs.openForwardOnly(columns + QStringLiteral("WHERE Who = ? AND Date < ? AND Date >= ? ORDER BY AllDay DESC, Date, StartTime"),
                                    cn, {user, next, first});
-            for (; !rs.eof(); rs.moveNext())
-                rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate().day(), rs.fields(2).value().toInt() == 1,
-                             rs.fields(3).value().toInt(), rs.fields(4).value().toInt(), rs.fields(5).value().toString()});
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString who = rs.fields(0).value().toString();
+                auto u = userIndex.constFind(who);
+                if (u == userIndex.cend()) {
+                    u = userIndex.insert(who, int(users.size()));
+                    users << who;
+                }
+                const int day = rs.fields(1).value().toDate().day();
+                const bool allDay = rs.fields(2).value().toInt() == 1;
+                QString& details = mstrDayDetails[day];
+                details += who;
+                if (allDay) {
+                    details += QLatin1String(" - All Day - ");
+                } else {
+                    details += QLatin1String(" - ");
+                    AppendTime(details, qint16(rs.fields(3).value().toInt()));
+                    details += QLatin1String(" to ");
+                    AppendTime(details, qint16(rs.fields(4).value().toInt()));
+                    details += QLatin1String(" - ");
+                }
+                details += rs.fields(5).value().toString();
+                details += QLatin1String("\r\n");
+                marks.append({day, allDay, *u});
+            }
+        } catch (const vb::VbError&) {
+            // A month that could not be read whole shows no details.
+            for (QString& text : mstrDayDetails)
+                text.clear();
+            throw;
         }
         // Each user's two colours, worked out once.
         struct Colours {
             QColor allDay;
             QColor timed;
         };
-        QHash<QString, Colours> colours;
-        bool reread = false;
-        for (const Row& row : std::as_const(rows)) {
-            auto found = colours.constFind(row.who);
-            if (found == colours.cend()) {
-                int entry = findColour(row.who);
-                if (entry < 0 && !reread) {
-                    // A user added elsewhere since the colours were read: read them again, once.
-                    reread = true;
-                    DetermineUserColor();
-                    colours.clear();
-                    entry = findColour(row.who);
-                }
-                const QVariant unknown = QVariant(qlonglong(UnknownUserColour));
-                found = colours.insert(row.who, Colours{ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].allDay),
-                                                        ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].timed)});
+        // A user added elsewhere since the colours were read: read them again, once.
+        for (const QString& who : std::as_const(users))
+            if (findColour(who) < 0) {
+                DetermineUserColor();
+                break;
             }
-            QString& details = mstrDayDetails[row.day];
-            if (row.allDay) {
-                plan.SetDayColour(row.day, found->allDay);
-                details += row.who % QLatin1String(" - All Day - ") % row.detail % QLatin1String("\r\n");
-            } else {
-                plan.SetDayColour(row.day, found->timed);
-                details += row.who % QLatin1String(" - ") % TimeFromInteger(qint16(row.start)) % QLatin1String(" to ")
-                    % TimeFromInteger(qint16(row.end)) % QLatin1String(" - ") % row.detail % QLatin1String("\r\n");
-            }
+        QList<Colours> colours;
+        colours.reserve(users.size());
+        const QVariant unknown = QVariant(qlonglong(UnknownUserColour));
+        for (const QString& who : std::as_const(users)) {
+            const int entry = findColour(who);
+            colours.append({ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].allDay),
+                            ColourFromLong(entry < 0 ? unknown : gvarUserColours[entry].timed)});
         }
+        for (const Mark& mark : std::as_const(marks))
+            plan.SetDayColour(mark.day, mark.allDay ? colours[mark.user].allDay : colours[mark.user].timed);
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + e.description(), vb::vbCritical, QStringLiteral("Error in PopulatePlanner"));
     }

@@ -67,12 +67,18 @@ void FillWeekView(const QDate& datDate)
                 QString& text = texts[vb::DayNumber(rs.fields(1).value().toDate())];
                 if (withNames)
                     text += rs.fields(0).value().toString() % QLatin1String(" - ");
-                if (rs.fields(2).value().toInt() == 1)
+                if (rs.fields(2).value().toInt() == 1) {
                     text += QLatin1String("All Day - ");
-                else
-                    text += TimeFromInteger(qint16(rs.fields(3).value().toInt())) % QLatin1String(" to ")
-                        % TimeFromInteger(qint16(rs.fields(4).value().toInt())) % QLatin1String(" - ");
-                text += rs.fields(5).value().toString() % QLatin1Char(' ') % rs.fields(6).value().toString() % QLatin1String("\r\n");
+                } else {
+                    AppendTime(text, qint16(rs.fields(3).value().toInt()));
+                    text += QLatin1String(" to ");
+                    AppendTime(text, qint16(rs.fields(4).value().toInt()));
+                    text += QLatin1String(" - ");
+                }
+                text += rs.fields(5).value().toString();
+                text += QLatin1Char(' ');
+                text += rs.fields(6).value().toString();
+                text += QLatin1String("\r\n");
             }
         }
         week.ClearDayTexts();
