@@ -5,6 +5,8 @@
 // all-day appointments a day.
 
 #include <QDate>
+#include "diary/isformloaded.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -35,6 +37,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    qv::FormInstance mInstance{"frmAllDay"};
     void cmdCreate_Click();
     void cmdRepeat_Click();
     bool saveNew();

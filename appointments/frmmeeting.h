@@ -5,6 +5,8 @@
 // index as Tag.
 
 #include <QDate>
+#include "diary/isformloaded.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -45,6 +47,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    qv::FormInstance mInstance{"frmMeeting"};
     void cmdCreate_Click();
     void createMeeting(int start, int end);
     void changeMeeting(int start, int end);

@@ -5,6 +5,8 @@
 // appointments a day on every one of its days first.
 
 #include <QDate>
+#include "diary/isformloaded.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -70,6 +72,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    qv::FormInstance mInstance{"frmRepeatAppt"};
     void chkAllDay_Click();
     void cmdCreate_Click();
     bool generate();

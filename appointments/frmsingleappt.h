@@ -4,6 +4,8 @@
 // KeyId). A change of one occurrence of a series may be carried to the rest of it.
 
 #include <QDate>
+#include "diary/isformloaded.h"
+
 #include <QDialog>
 #include <QList>
 #include <QVariant>
@@ -49,6 +51,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    qv::FormInstance mInstance{"frmSingleAppt"};
     enum class Mode { New, Item, Stored };
     Mode mode() const;
     void fillFromRow(const QDate& date, int start, int end, const QString& location, const QString& detail,

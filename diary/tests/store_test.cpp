@@ -1,8 +1,10 @@
 // The diary store: times, keys, series words, the all-day limit, a meeting participant's
 // row, deleting appointments and series, the loader and the save of day-view items.
 #include "diaryenv.h"
+#include "diary/isformloaded.h"
 
 #include <QFile>
+#include <QThread>
 
 using namespace qvtest;
 
@@ -190,6 +192,32 @@ TEST_P(DiaryStore, TheLoaderFillsColumnsItemsMarksAndTheTimeRange)
     EXPECT_EQ(qv::ExtractUser(9), "Anna");
 }
 
+TEST_P(DiaryStore, AViewChoiceWrittenByAnotherProgramTakesEffectAtTheNextLoad)
+{
+    addUsers({"Bob"});
+    addAppt("A1", "Anna", Monday, 540, 600);
+    addAppt("B1", "Bob", Monday, 540, 600);
+    showDay(Monday);
+    EXPECT_EQ(view().ItemCount(), 1);
+    // Loaded again once the settings file is no longer new.
+    QThread::msleep(150);
+    showDay(Monday);
+    EXPECT_EQ(view().ItemCount(), 1);
+
+    // Another copy of the program changes the choice in the file as it stands: same file, same size.
+    QFile file(qv::SettingsFilePath(qv::HKEY_CURRENT_USER));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    ASSERT_TRUE(text.contains("DisplayOptions=0"));
+    text.replace("DisplayOptions=0", "DisplayOptions=1");
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    showDay(Monday);
+    EXPECT_EQ(qv::gintDisplayOptions, 1);
+    EXPECT_EQ(view().ItemCount(), 2);
+}
+
 TEST_P(DiaryStore, TheUserChoicesPickTheRowsAndTheColumns)
 {
     addUsers({"Bob", "Carla", "Dan", "Eve", "Alexandra Montgomery"});
@@ -322,6 +350,7 @@ TEST_P(DiarySave, TimesAndTextAreBoundedAndTheColumnsUserOwnsTheRow)
     // With an appointment dialog open, the dialog's user.
     QWidget dialog;
     dialog.setObjectName("frmSingleAppt");
+    const qv::FormInstance instance("frmSingleAppt");   // as the dialog itself holds
     dialog.show();
     const QString fromDialog = save(item(540, 600, "From the dialog", 2), true, "Anna");
     EXPECT_EQ(diary(fromDialog, "Who"), "Anna");
