@@ -25,6 +25,12 @@ int AddCells(vb::GridList& list, const QStringList& cells)
     return row;
 }
 
+void AddCellRows(vb::GridList& list, const QList<QStringList>& rows, const QStringList& data)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        list.setRowData(AddCells(list, rows[i]), data.value(i));
+}
+
 void SetDetail(vb::GridList& list, int row, const QString& text, bool expanded)
 {
     list.setDetailText(row, text);

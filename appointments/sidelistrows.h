@@ -20,6 +20,8 @@ namespace qv::sidelists {
 
 // Adds a row whose cells hold the texts exactly (a ";" in a text stays in its cell).
 int AddCells(vb::GridList& list, const QStringList& cells);
+// Adds rows as AddCells does, each with its row data.
+void AddCellRows(vb::GridList& list, const QList<QStringList>& rows, const QStringList& data);
 // Gives the row its detail line: the text, its height (13 per line plus 15, where the lines
 // are the text's length divided by 60 and its carriage returns, counted as the list holds
 // the text) in the 9-point list font, open or closed. A height beyond the 16-bit range

@@ -62,20 +62,30 @@ void FillAppointmentSummary(const QDate& datDate)
 {
     vb::GridList& list = *frmCompanies::instance().ctApptSum;
     try {
-        adodb::Connection cn = diary::Open();
-        adodb::Recordset rs;
-        rs.openForwardOnly(QStringLiteral("SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail FROM Diary "
-                                          "WHERE Who = ? AND Date = ? ORDER BY AllDay DESC, StartTime, Date"),
-                           cn, {gstrCurrentUser, datDate});
-        list.ClearRows();
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString time = rs.fields(1).value().toInt() == 1
-                ? Indent + QStringLiteral("All Day")
-                : Indent + TimeFromInteger(rs.fields(2).value().toInt()) + QStringLiteral(" to ")
-                    + TimeFromInteger(rs.fields(3).value().toInt());
-            const int row = AddCells(list, {time, Text(rs, 4) + u' ' + Text(rs, 5)});
-            list.setRowData(row, Text(rs, 0));
+        // Read whole and the cursor closed before the list is filled.
+        QList<QStringList> rows;
+        QStringList keys;
+        {
+            adodb::Connection cn = diary::Open();
+            adodb::Recordset rs;
+            rs.openForwardOnly(QStringLiteral("SELECT KeyId, AllDay, StartTime, EndTime, Location, Detail FROM Diary "
+                                              "WHERE Who = ? AND Date = ? ORDER BY AllDay DESC, StartTime, Date"),
+                               cn, {gstrCurrentUser, datDate});
+            for (; !rs.eof(); rs.moveNext()) {
+                QString time = Indent;
+                if (rs.fields(1).value().toInt() == 1) {
+                    time += QLatin1String("All Day");
+                } else {
+                    AppendTime(time, rs.fields(2).value().toInt());
+                    time += QLatin1String(" to ");
+                    AppendTime(time, rs.fields(3).value().toInt());
+                }
+                rows.append({time, Text(rs, 4) + u' ' + Text(rs, 5)});
+                keys.append(Text(rs, 0));
+            }
         }
+        list.ClearRows();
+        AddCellRows(list, rows, keys);
     } catch (const vb::VbError& e) {
         vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Appointment Summary"));
     }
