@@ -102,9 +102,17 @@ void setDisplayFormat(QWidget* box, const QString& format)
 
 QString ShortDatePattern()
 {
-    QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
+    // Asked for every date shown: the last locale pattern's answer is kept.
+    thread_local QString lastLocale;
+    thread_local QString lastPattern;
+    const QString localePattern = QLocale().dateFormat(QLocale::ShortFormat);
+    if (localePattern == lastLocale && !lastPattern.isNull())
+        return lastPattern;
+    QString pattern = localePattern;
     static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
     pattern.replace(twoDigitYear, QStringLiteral("yyyy"));
+    lastLocale = localePattern;
+    lastPattern = pattern;
     return pattern;
 }
 

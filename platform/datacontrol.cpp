@@ -309,7 +309,10 @@ void DataControl::showBox(Binding& b)
             // A field the record source does not have, or a row gone: the box stays empty.
         }
     }
-    const QString text = FormatFieldValue(v, DisplayFormat(b.box));
+    // Only a date is shown by the box's display format; the format is looked up by name
+    // among the box's properties, which costs more than the rest of showing most values.
+    const bool dated = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    const QString text = FormatFieldValue(v, dated ? DisplayFormat(b.box) : QString());
     b.limit(width, text);
     b.show(v, text);
 }

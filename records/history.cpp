@@ -18,7 +18,9 @@ const QString HistoryBand = QStringLiteral("miLastViewed");
 
 vb::MenuTool& entry(frmCompanies& w, int n)
 {
-    return w.tool(HistoryBand, QStringLiteral("miLast") + QString::number(n));
+    static const QString names[Entries] = {QStringLiteral("miLast1"), QStringLiteral("miLast2"), QStringLiteral("miLast3"),
+                                           QStringLiteral("miLast4"), QStringLiteral("miLast5")};
+    return w.tool(HistoryBand, names[n - 1]);
 }
 
 QString storedKey(const vb::MenuTool& item)
