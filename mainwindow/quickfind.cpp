@@ -38,9 +38,9 @@ bool companiesMode()
     return mainWindow().optCompanies[0]->isChecked();
 }
 
-QString text(const adodb::Recordset& rs, const char* field)
+QString text(const adodb::Recordset& rs, const QString& field)
 {
-    const QVariant v = rs.fields(QString::fromLatin1(field)).value();
+    const QVariant v = rs.fields(field).value();
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -132,13 +132,21 @@ void CreateAlphabetList(int& index)
         list.ClearRows();
         list.setTitle(QStringLiteral("QuickFind Results - ") + w.lblAlpha[index]->text() + QStringLiteral(" selected"));
         const bool companies = companiesMode();
-        adodb::Recordset rs = cn.openRecordset(quickFindSql(companies, index), adodb::LockType::ReadOnly);
+        // One pass over the rows, read to the end before the list is filled, so the data
+        // file is held only for the read.
+        QStringList cells;
+        QStringList keys;
+        adodb::Recordset rs;
+        rs.openForwardOnly(quickFindSql(companies, index), cn);
         for (; !rs.eof(); rs.moveNext()) {
-            const QString cells = companies
-                ? text(rs, "Company") + u';' + text(rs, "Town")
-                : text(rs, "FirstName") + u' ' + text(rs, "LastName") + u';' + text(rs, "Company");
-            list.setRowData(list.AddRow(cells), text(rs, "CompanyId"));
+            const QString company = text(rs, QStringLiteral("Company"));
+            cells << (companies ? company + u';' + text(rs, QStringLiteral("Town"))
+                                : text(rs, QStringLiteral("FirstName")) + u' ' + text(rs, QStringLiteral("LastName"))
+                                      + u';' + company);
+            keys << text(rs, QStringLiteral("CompanyId"));
         }
+        rs.close();
+        list.AddRows(cells, keys);
     } catch (const vb::VbError& e) {
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure CreateAlphabetList").arg(e.number()).arg(e.description()),
                    vb::vbOKOnly);

@@ -159,6 +159,23 @@ public:
         return n;
     }
 
+    void appendAll(QList<GridRow> more)
+    {
+        if (more.isEmpty())
+            return;
+        if (!columnsDesigned) {
+            qsizetype most = 0;
+            for (const GridRow& r : more)
+                most = std::max(most, r.cells.size());
+            if (most > headings.size())
+                setColumns(int(most));
+        }
+        const int n = int(rows.size());
+        beginInsertRows({}, n, n + int(more.size()) - 1);
+        rows.append(std::move(more));
+        endInsertRows();
+    }
+
     template <class Less> void sortRows(Less less)
     {
         beginResetModel();
@@ -576,6 +593,25 @@ int GridList::AddRow(const QString& cells)
         return sortsBefore(k, r.cells.value(c));
     });
     return m_model->append(std::move(row), int(at - rows.begin()));
+}
+
+void GridList::AddRows(const QStringList& cells, const QStringList& data)
+{
+    if (m_sortColumn >= 1) {
+        // Each row finds its place among the sorted ones.
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            setRowData(AddRow(cells[i]), data.value(i));
+        return;
+    }
+    QList<GridRow> more;
+    more.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        GridRow row;
+        row.cells = cells[i].split(QLatin1Char(';'));
+        row.data = data.value(i);
+        more.append(std::move(row));
+    }
+    m_model->appendAll(std::move(more));
 }
 
 // ---- sort ----------------------------------------------------------------------

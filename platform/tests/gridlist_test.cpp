@@ -75,6 +75,25 @@ TEST_F(Grid, RowsFromJoinedCellsWithDataTextAndNumbering)
     EXPECT_EQ(list.AddRow("again"), 0);
 }
 
+// Rows added many at once land as the same rows added one by one: after the others, or
+// each in its place in a sorted list.
+TEST_F(Grid, ManyRowsAtOnceAreTheRowsAddedOneByOne)
+{
+    list.AddRows({";Al Bo;0184", ";Di Ek;0185;extra"}, {"k4", "k5"});
+    EXPECT_EQ(list.RowCount(), 5);
+    EXPECT_EQ(list.CellText(3, 2), "Al Bo");
+    EXPECT_EQ(list.RowData(3), "k4");
+    EXPECT_EQ(list.CellText(4, 4), "extra");
+    EXPECT_EQ(list.RowData(4), "k5");
+
+    list.setSortColumn(2);
+    list.AddRows({";Bz Ma;0186", ";Aa Ba;0187"}, {"k6", "k7"});
+    EXPECT_EQ(list.CellText(0, 2), "Aa Ba");
+    EXPECT_EQ(list.RowData(0), "k7");
+    EXPECT_EQ(list.RowData(list.RowCount() - 1), "k5");
+    EXPECT_EQ(list.RowCount(), 7);
+}
+
 TEST_F(Grid, WritingARowOrColumnThatDoesNotExistRaises)
 {
     const std::vector<std::function<void()>> writes = {
