@@ -41,7 +41,19 @@ bool companiesMode()
 QString text(const adodb::Recordset& rs, const QString& field)
 {
     const QVariant v = rs.fields(field).value();
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : v.toString();
+}
+
+// A text's cells in the list: a ";" in it starts another cell, as the list's rows are
+// written.
+void addCells(QStringList& cells, const QString& text)
+{
+    if (text.contains(u';'))
+        cells << text.split(u';');
+    else
+        cells << text;
 }
 
 // The statement of a mode and index. The letter is one of the program's own, never typed.
@@ -134,19 +146,24 @@ void CreateAlphabetList(int& index)
         const bool companies = companiesMode();
         // One pass over the rows, read to the end before the list is filled, so the data
         // file is held only for the read.
-        QStringList cells;
+        QList<QStringList> rows;
         QStringList keys;
         adodb::Recordset rs;
         rs.openForwardOnly(quickFindSql(companies, index), cn);
         for (; !rs.eof(); rs.moveNext()) {
-            const QString company = text(rs, QStringLiteral("Company"));
-            cells << (companies ? company + u';' + text(rs, QStringLiteral("Town"))
-                                : text(rs, QStringLiteral("FirstName")) + u' ' + text(rs, QStringLiteral("LastName"))
-                                      + u';' + company);
+            QStringList cells;
+            if (companies) {
+                addCells(cells, text(rs, QStringLiteral("Company")));
+                addCells(cells, text(rs, QStringLiteral("Town")));
+            } else {
+                addCells(cells, text(rs, QStringLiteral("FirstName")) + u' ' + text(rs, QStringLiteral("LastName")));
+                addCells(cells, text(rs, QStringLiteral("Company")));
+            }
+            rows << std::move(cells);
             keys << text(rs, QStringLiteral("CompanyId"));
         }
         rs.close();
-        list.AddRows(cells, keys);
+        list.AddRows(rows, keys);
     } catch (const vb::VbError& e) {
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure CreateAlphabetList").arg(e.number()).arg(e.description()),
                    vb::vbOKOnly);

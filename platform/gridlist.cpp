@@ -595,19 +595,19 @@ int GridList::AddRow(const QString& cells)
     return m_model->append(std::move(row), int(at - rows.begin()));
 }
 
-void GridList::AddRows(const QStringList& cells, const QStringList& data)
+void GridList::AddRows(const QList<QStringList>& cells, const QStringList& data)
 {
     if (m_sortColumn >= 1) {
         // Each row finds its place among the sorted ones.
         for (qsizetype i = 0; i < cells.size(); ++i)
-            setRowData(AddRow(cells[i]), data.value(i));
+            setRowData(AddRow(cells[i].join(u';')), data.value(i));
         return;
     }
     QList<GridRow> more;
     more.reserve(cells.size());
     for (qsizetype i = 0; i < cells.size(); ++i) {
         GridRow row;
-        row.cells = cells[i].split(QLatin1Char(';'));
+        row.cells = cells[i];
         row.data = data.value(i);
         more.append(std::move(row));
     }

@@ -61,9 +61,9 @@ public:
     // Rows.
     void ClearRows();
     int AddRow(const QString& cells);    // cells joined by ";"; returns the new row
-    // Many rows at once, each as AddRow takes it, with its row data: a long list is
+    // Many rows at once, each with its cells apart and its row data: a long list is
     // filled in one step rather than a row at a time.
-    void AddRows(const QStringList& cells, const QStringList& data);
+    void AddRows(const QList<QStringList>& cells, const QStringList& data);
     int RowCount() const;
     QString CellText(int row, int column) const;
     // Sets one cell's text as it stands (a ";" in it is only text).

@@ -79,7 +79,7 @@ TEST_F(Grid, RowsFromJoinedCellsWithDataTextAndNumbering)
 // each in its place in a sorted list.
 TEST_F(Grid, ManyRowsAtOnceAreTheRowsAddedOneByOne)
 {
-    list.AddRows({";Al Bo;0184", ";Di Ek;0185;extra"}, {"k4", "k5"});
+    list.AddRows({{"", "Al Bo", "0184"}, {"", "Di Ek", "0185", "extra"}}, {"k4", "k5"});
     EXPECT_EQ(list.RowCount(), 5);
     EXPECT_EQ(list.CellText(3, 2), "Al Bo");
     EXPECT_EQ(list.RowData(3), "k4");
@@ -87,7 +87,7 @@ TEST_F(Grid, ManyRowsAtOnceAreTheRowsAddedOneByOne)
     EXPECT_EQ(list.RowData(4), "k5");
 
     list.setSortColumn(2);
-    list.AddRows({";Bz Ma;0186", ";Aa Ba;0187"}, {"k6", "k7"});
+    list.AddRows({{"", "Bz Ma", "0186"}, {"", "Aa Ba", "0187"}}, {"k6", "k7"});
     EXPECT_EQ(list.CellText(0, 2), "Aa Ba");
     EXPECT_EQ(list.RowData(0), "k7");
     EXPECT_EQ(list.RowData(list.RowCount() - 1), "k5");
