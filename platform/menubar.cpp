@@ -332,7 +332,7 @@ void MenuBar::applyStyle()
         break;
     }
     const QString frame = back.darker(150).name();
-    setStyleSheet(QString("QMenuBar, QToolBar { background: %1; border: none; spacing: 2px; }"
+    const QString sheet = QString("QMenuBar, QToolBar { background: %1; border: none; spacing: 2px; }"
                           "QMenuBar::item { background: transparent; padding: 3px 8px; }"
                           "QMenuBar::item:selected { background: %2; }"
                           "QToolButton { background: transparent; border: 1px solid transparent;"
@@ -342,7 +342,11 @@ void MenuBar::applyStyle()
                           "QToolButton:disabled { color: %5; }"
                           "QToolButton[popupMode=\"1\"] { padding-right: 16px; }"
                           "QToolButton::menu-button { background: transparent; border: none; width: 14px; }")
-                      .arg(bar, hover, down, frame, palette().color(QPalette::Disabled, QPalette::ButtonText).name()));
+                      .arg(bar, hover, down, frame, palette().color(QPalette::Disabled, QPalette::ButtonText).name());
+    // Setting a style sheet styles every tool of the bar again, even the same sheet; tools
+    // added since take the bar's sheet by themselves.
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
 }
 
 void MenuBar::contextMenuEvent(QContextMenuEvent* event)
