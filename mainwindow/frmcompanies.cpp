@@ -341,7 +341,7 @@ void frmCompanies::loadStep(int step)
         NameAddressLines();
         break;
     case 10:
-        CheckExtras();
+        CheckExtras(true);
         break;
     case 11:
         SizeElasticControls();

@@ -67,6 +67,9 @@ void RemoveSale();
 // ---- User-defined fields ---------------------------------------------------------------------
 
 // Binds and shows one label and box pair on the extra-fields page for each FieldList entry.
+// `listJustRead`: the company list was read a moment ago (the window's load), so the
+// current company is read again rather than the whole list.
+void CheckExtras(bool listJustRead);
 void CheckExtras();
 // Shows the captions again without binding.
 void DisplayExtraFields();

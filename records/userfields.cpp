@@ -78,6 +78,11 @@ namespace qv {
 
 void CheckExtras()
 {
+    CheckExtras(false);
+}
+
+void CheckExtras(bool listJustRead)
+{
     frmCompanies& w = window();
     vb::DataControl& dat = *w.datPrimaryRS;
     int pair = 0;
@@ -119,7 +124,12 @@ void CheckExtras()
             showPair(w, i, false);
         rs.close();
         cn.close();
-        // The new bindings take effect with the list read again, on the same company.
+        // The new bindings take effect with the current company read again; a list read
+        // before now is read again whole, on the same company.
+        if (listJustRead && shown.isValid()) {
+            dat.Recordset().move(0);
+            return;
+        }
         dat.Refresh();
         if (shown.isValid()) {
             try {
