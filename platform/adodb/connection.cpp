@@ -103,6 +103,15 @@ bool changesSession(const QString& sql)
     qsizetype i = 0;
     while (i < n && blank(i))
         ++i;
+    // Most statements start with a letter none of the words does.
+    if (i >= n)
+        return false;
+    switch (t[i].unicode() | 0x20) {
+    case u'p': case u's': case u'u': case u'l': case u'a': case u'd': case u'c':
+        break;
+    default:
+        return false;
+    }
     // Whether the text goes on with the word at `at`; its end when it does, else -1.
     const auto word = [&](qsizetype at, QLatin1String w) -> qsizetype {
         if (n - at < w.size())
