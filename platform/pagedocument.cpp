@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace vb {
@@ -253,10 +254,17 @@ QFont makeFont(const QString& family, double points, bool bold)
 struct Metrics {
     Metrics(const QFont& r, const QFont& b) : regular(r), bold(b)
     {
+        lineHeight = std::ceil(bold.lineSpacing());
+        ascent = bold.ascent();
         for (int c = 0; c < 256; ++c) {
             advance[0][c] = c < 32 ? 0.0 : regular.horizontalAdvance(QChar(c));
             advance[1][c] = c < 32 ? 0.0 : bold.horizontalAdvance(QChar(c));
         }
+    }
+    double advanceOf(QChar c, bool isBold) const
+    {
+        return c.unicode() < 256 ? advance[isBold ? 1 : 0][c.unicode()]
+                                 : (isBold ? bold : regular).horizontalAdvance(c);
     }
     double width(QStringView text, bool isBold) const
     {
@@ -269,6 +277,8 @@ struct Metrics {
     }
     QFontMetricsF regular;
     QFontMetricsF bold;
+    double lineHeight = 0;   // of a line of text, bold or not, in whole twips
+    double ascent = 0;
     double advance[2][256];
 };
 
@@ -280,6 +290,7 @@ struct PageDocument::Impl {
     bool ended = false;
     bool fixed = false;
     QHash<QString, int> formats;   // the shape of each format met so far
+    int paragraphShape = -1;       // the one column across the page of the paragraphs
     std::vector<Shape> shapes;
     std::vector<Table> tables;   // every look met so far
     QHash<Table, quint32> tableIndex;
@@ -291,13 +302,31 @@ struct PageDocument::Impl {
         anyTable = true;
         if (!tables.empty() && tables[current] == t)
             return;
+        // A report's blocks take turns among a few looks: those used last are compared
+        // before the table of all of them is asked.
+        for (const quint32 i : recentTables) {
+            if (i < tables.size() && tables[i] == t) {
+                current = i;
+                return;
+            }
+        }
         if (const auto it = tableIndex.constFind(t); it != tableIndex.cend()) {
             current = *it;
-            return;
+        } else {
+            tables.push_back(t);
+            current = quint32(tables.size() - 1);
+            tableIndex.insert(t, current);
         }
-        tables.push_back(t);
-        current = quint32(tables.size() - 1);
-        tableIndex.insert(t, current);
+        recentTables[nextRecentTable] = current;
+        nextRecentTable = (nextRecentTable + 1) % recentTables.size();
+    }
+    std::array<quint32, 16> recentTables = filledRecentTables();
+    size_t nextRecentTable = 0;
+    static std::array<quint32, 16> filledRecentTables()
+    {
+        std::array<quint32, 16> none;
+        none.fill(std::numeric_limits<quint32>::max());
+        return none;
     }
     const Table& table() const { return tables[current]; }
 
@@ -340,7 +369,7 @@ struct PageDocument::Impl {
         lastMetrics = it->get();
         return **it;
     }
-    double lineHeight(double points) { return std::ceil(metricsFor(points).bold.lineSpacing()); }
+    double lineHeight(double points) { return metricsFor(points).lineHeight; }
 
     double bodyTop() const { return top; }
     double bodyBottom() const { return pageHeight - bottom; }
@@ -411,9 +440,12 @@ struct PageDocument::Impl {
     {
         recent = {};
         formats.clear();
+        paragraphShape = -1;
         shapes.clear();
         tables.clear();
         tableIndex.clear();
+        recentTables = filledRecentTables();
+        nextRecentTable = 0;
         current = 0;
         anyTable = false;
         headings.clear();
@@ -547,9 +579,13 @@ private:
                 wordStart += lo;
                 wordWidth = measure(word);
             }
-            // The word (or what is left of it) with the blanks after it.
+            // The word (or what is left of it) with the blanks after it, measured on from
+            // the word's width, as a text's width is summed letter by letter.
             const QStringView token = piece.sliced(wordStart, end - wordStart);
-            add(token, bold, measure(token));
+            double tokenWidth = wordWidth;
+            for (qsizetype i = wordEnd; i < end; ++i)
+                tokenWidth += m.advanceOf(piece[i], bold);
+            add(token, bold, tokenWidth);
             pos = end;
         }
     }
@@ -739,24 +775,25 @@ bool PageDocument::isEnded() const
 void PageDocument::Paragraph(const QString& text)
 {
     fixGeometry();
-    // One column across the page, shared by every paragraph (the empty format's entry).
-    auto shape = d->formats.constFind(QString());
-    if (shape == d->formats.cend()) {
+    // One column across the page, shared by every paragraph.
+    if (d->paragraphShape < 0) {
         Shape across;
         across.left = {0};
         across.width = {qMax(1.0, d->pageWidth - d->left - d->right)};
         across.mark = {0};
         d->shapes.push_back(across);
-        shape = d->formats.insert(QString(), int(d->shapes.size()) - 1);
+        d->paragraphShape = int(d->shapes.size()) - 1;
+        d->formats.insert(QString(), d->paragraphShape);   // the empty format's entry
     }
     Table t;
     t.paragraph = true;
-    t.shape = *shape;
+    t.shape = d->paragraphShape;
     t.fontSize = float(FontSize);
     t.fontBold = FontBold;
     d->useTable(t);
     DraftRow& row = d->freshDraft();
-    d->layoutCell(d->table(), row, 0, Cell(text));
+    if (!text.isEmpty())   // a blank line has nothing to lay out
+        d->layoutCell(d->table(), row, 0, Cell(text));
     d->addRow(row);
 }
 
@@ -1039,7 +1076,7 @@ void PageDocument::paintPage(QPainter& p, int page) const
         const Table& t = d->tables[row.table];
         const Shape& shape = d->shapes[size_t(t.shape)];
         const double lh = d->lineHeight(t.fontSize);
-        const double ascent = d->metricsFor(t.fontSize).bold.ascent();
+        const double ascent = d->metricsFor(t.fontSize).ascent;
         const double height = t.fixedHeight > 0 ? qMin(double(t.fixedHeight), d->bodyBottom() - d->bodyTop())
                                                   : (s.to - s.from) * lh + 2 * t.padY();
         for (int c = 0; c < shape.width.size(); ++c) {
