@@ -58,9 +58,7 @@ std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, co
     for (; !rs.eof(); rs.moveNext()) {
         ReportRow row;
         row.columns = columns;
-        row.values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.values << rs.fields(i).value();
+        rs.appendValues(row.values);
         out.push_back(std::move(row));
     }
     rs.close();

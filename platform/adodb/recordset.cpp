@@ -1024,6 +1024,23 @@ QVariant RecordsetImpl::value(int i)
     return readValue(cur, i);
 }
 
+void RecordsetImpl::appendValues(QVariantList& out)
+{
+    ensureOpen();
+    const int n = cols.size();
+    if (n == 0)
+        return;
+    out.reserve(out.size() + n);
+    if (edit != EditMode::None || !changed.isEmpty() || !cur.unknown.isEmpty()) {
+        for (int i = 0; i < n; ++i)
+            out.append(value(i));
+        return;
+    }
+    requireRow();
+    for (int i = 0; i < n; ++i)
+        out.append(readValue(cur, i));
+}
+
 QVariant RecordsetImpl::original(int i)
 {
     checkIndex(i);
@@ -1715,6 +1732,11 @@ Field Recordset::fields(int index) const
 {
     d->checkIndex(index);
     return Field(d.get(), index);
+}
+
+void Recordset::appendValues(QVariantList& out) const
+{
+    d->appendValues(out);
 }
 
 int Recordset::fieldCount() const

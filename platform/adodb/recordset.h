@@ -114,6 +114,9 @@ public:
     Field fields(const QString& name) const;
     Field fields(int index) const;
     int fieldCount() const;
+    // The current row's values in the order of its fields, as fields(i).value() gives
+    // them, added to `out`: a whole row read without a field at a time.
+    void appendValues(QVariantList& out) const;
 
     // ADO criteria ("CompanyId = 5", "Town = 'Leeds' AND Company LIKE 'A*'"); "" clears.
     void setFilter(const QString& criteria);

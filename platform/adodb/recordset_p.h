@@ -95,6 +95,7 @@ public:
     bool vanished() const { return edit != EditMode::Add && !hasCur && !curDeleted && pos >= 0 && pos < count(); }
 
     QVariant value(int i);
+    void appendValues(QVariantList& out);
     QVariant original(int i);
     void setValue(int i, const QVariant& v);
 

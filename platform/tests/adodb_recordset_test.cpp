@@ -285,6 +285,47 @@ TEST_P(RecordsetTest, AForwardOnlyCursorReadsOnwardAndReadsAgainFromTheFirstRow)
     c.commitTrans();
 }
 
+// A whole row read at once holds what each field gives, typed as the field: on a cursor, on
+// a keyset, and while an edit changes some of its values.
+TEST_P(RecordsetTest, AWholeRowReadAtOnceIsEachFieldsValue)
+{
+    addCompanies(2);
+    Connection c = connect();
+    c.execute(QStringLiteral("UPDATE Company SET Marked = 1, Since = ?, Turnover = ?, Score = 2.5 WHERE Company = 'C2'"),
+              {QDateTime(QDate(2024, 2, 29), QTime(8, 30)), QVariant::fromValue(money("12.3456"))});
+    auto each = [](const Recordset& rs) {
+        QVariantList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.fields(i).value();
+        return out;
+    };
+    const QString sql = QStringLiteral("SELECT * FROM Company ORDER BY CompanyId");
+    Recordset cursor;
+    int rows = 0;
+    for (cursor.openForwardOnly(sql, c); !cursor.eof(); cursor.moveNext(), ++rows) {
+        QVariantList whole{QStringLiteral("before")};
+        cursor.appendValues(whole);
+        EXPECT_EQ(whole.mid(1), each(cursor));
+        for (int i = 0; i < cursor.fieldCount(); ++i)
+            EXPECT_EQ(whole[i + 1].typeId(), each(cursor)[i].typeId()) << i;
+    }
+    EXPECT_EQ(rows, 2);
+    QVariantList none;
+    EXPECT_ADO_ERROR_NUMBER(cursor.appendValues(none), adodb::adoerr::NoCurrentRecord);
+    cursor.close();
+
+    Recordset keyset = c.openRecordset(sql);
+    keyset.moveLast();
+    keyset.fields("Company").setValue(QStringLiteral("Changed"));
+    QVariantList whole;
+    keyset.appendValues(whole);
+    EXPECT_EQ(whole, each(keyset));
+    EXPECT_EQ(whole.at(2), "Changed");
+    keyset.cancelUpdate();
+    keyset.close();
+    EXPECT_ADO_ERROR_NUMBER(keyset.appendValues(whole), adodb::adoerr::ObjectClosed);
+}
+
 // A report reads each company's rows inside the rows of its companies: cursors over the
 // same statement at once each read their own rows, and a field asked for by the same name
 // is found at its place in each cursor's columns.
