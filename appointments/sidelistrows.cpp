@@ -9,6 +9,7 @@
 #include "startup/settingkeys.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <utility>
 
 namespace qv::sidelists {
@@ -27,6 +28,15 @@ int AddCells(vb::GridList& list, const QStringList& cells)
 
 void AddCellRows(vb::GridList& list, const QList<QStringList>& rows, const QStringList& data)
 {
+    // Rows whose cells hold no ";" go in at one step; a ";" in a cell is kept as its text
+    // by setting such rows cell by cell.
+    const bool plain = std::none_of(rows.cbegin(), rows.cend(), [](const QStringList& cells) {
+        return std::any_of(cells.cbegin(), cells.cend(), [](const QString& c) { return c.contains(QLatin1Char(';')); });
+    });
+    if (plain) {
+        list.AddRows(rows, data);
+        return;
+    }
     for (qsizetype i = 0; i < rows.size(); ++i)
         list.setRowData(AddCells(list, rows[i]), data.value(i));
 }
