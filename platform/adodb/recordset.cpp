@@ -534,22 +534,11 @@ QVariant RecordsetImpl::readValue(const Row& row, int i) const
             return v;
         case QMetaType::Int:
             return qlonglong(*static_cast<const int*>(v.constData()));
-        case QMetaType::QString: {
-            const QString& text = *static_cast<const QString*>(v.constData());
-            bool ok = false;
-            const qlonglong n = text.toLongLong(&ok);
-            if (ok)
-                return n;
-            const double d = text.toDouble(&ok);
-            if (ok)
-                return d;
-            return v;
-        }
         default:
             break;
         }
         bool ok = false;
-        const QString text = v.toString();
+        const QString text = v.toString();   // decimal text is shared, not copied
         const qlonglong n = text.toLongLong(&ok);
         if (ok)
             return n;
