@@ -7,6 +7,8 @@
 #include "startup/registerdatabase.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <QDate>
 #include <QLocale>
 
@@ -196,6 +198,37 @@ frmCompanies& mainWindowOn(const QString& dataFile)
 QString connectionString(const QString& path)
 {
     return QString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False").arg(path);
+}
+
+OtherDesktop::OtherDesktop(std::function<void(OtherDesktop&)> session)
+    : m_thread([this, session = std::move(session)] { session(*this); })
+{
+}
+
+OtherDesktop::~OtherDesktop()
+{
+    stop();
+}
+
+void OtherDesktop::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void OtherDesktop::saveUntilStopped(const std::function<bool()>& save)
+{
+    while (!m_stop) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = save();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        m_longest = std::max(m_longest.load(), ms);
+        ++m_saves;
+        if (!ok)
+            ++m_failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 } // namespace qvbench

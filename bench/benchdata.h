@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 class frmCompanies;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,5 +51,27 @@ struct CompanyValues {
     QString reference, company, address1, town, county, postalCode, country, telephone, notes;
 };
 CompanyValues companyValues(int n);
+
+// Another desktop on the same data: in a thread of its own, `session` opens its own
+// connection and hands saveUntilStopped one save; the save runs every 20 ms until stop(),
+// and the longest time a save took is kept with the count of saves and of those refused.
+class OtherDesktop {
+public:
+    explicit OtherDesktop(std::function<void(OtherDesktop&)> session);
+    ~OtherDesktop();
+    void stop();
+    // Called by the session: `save` returns whether the save was taken.
+    void saveUntilStopped(const std::function<bool()>& save);
+    double longestMs() const { return m_longest; }
+    int saves() const { return m_saves; }
+    int failed() const { return m_failed; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longest{0};
+    std::atomic<int> m_saves{0};
+    std::atomic<int> m_failed{0};
+};
 
 } // namespace qvbench

@@ -105,58 +105,6 @@ double peakResidentMB()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-// Another desktop on the same data file: it saves a company every 20 ms until stopped and
-// keeps the longest time a save took.
-class OtherDesktop {
-public:
-    explicit OtherDesktop(const QString& path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_db, 3000);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~OtherDesktop()
-    {
-        stop();
-        sqlite3_close(m_db);
-    }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    double longestMs() const { return m_longest; }
-    int saves() const { return m_saves; }
-    int failed() const { return m_failed; }
-
-private:
-    void run()
-    {
-        int n = 0;
-        while (!m_stop) {
-            const std::string sql = "UPDATE Company SET Website = 'www.example.com/" + std::to_string(++n)
-                                    + "', DTG = '2026-01-02 03:04:05' WHERE CompanyId = 1";
-            const auto start = std::chrono::steady_clock::now();
-            const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            m_longest = std::max(m_longest, ms);
-            ++m_saves;
-            if (rc != SQLITE_OK)
-                ++m_failed;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    sqlite3* m_db = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    double m_longest = 0;
-    int m_saves = 0;
-    int m_failed = 0;
-};
-
 void prepareReport(const QString& dataFile)
 {
     prepareProgram();
@@ -241,7 +189,19 @@ void BM_ContactsReport(benchmark::State& state)
     }
     state.counters["peak_rss_MB"] = peakResidentMB();
     // Once more, untimed, with another desktop saving meanwhile.
-    OtherDesktop other(path);
+    // Another desktop on the data file, waiting up to 3 s for a lock as the program does.
+    OtherDesktop other([&path](OtherDesktop& desk) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 3000);
+        int n = 0;
+        desk.saveUntilStopped([&] {
+            const std::string sql = "UPDATE Company SET Website = 'www.example.com/" + std::to_string(++n)
+                                    + "', DTG = '2026-01-02 03:04:05' WHERE CompanyId = 1";
+            return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        });
+        sqlite3_close(db);
+    });
     {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());

@@ -24,10 +24,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <thread>
+#include <cstdio>
 
 namespace {
 
@@ -46,67 +44,34 @@ std::optional<Server> server()
     return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
 }
 
-// Another desktop on the same database: it saves a company every 20 ms until stopped, on a
-// connection of its own in a thread of its own, and keeps the longest time a save took.
-class OtherDesktop {
-public:
-    OtherDesktop(const Server& s, const QString& database)
+// Another desktop on the same database, on a connection of its own in the desktop's thread,
+// waiting up to 3 s for a lock as the program does.
+void saveOnServer(qvbench::OtherDesktop& desk, const Server& s, const QString& database)
+{
+    const QString name = QStringLiteral("otherdesktop");
     {
-        m_thread = std::thread([this, s, database] { run(s, database); });
-    }
-    ~OtherDesktop() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    double longestMs() const { return m_longest; }
-    int saves() const { return m_saves; }
-    int failed() const { return m_failed; }
-
-private:
-    void run(const Server& s, const QString& database)
-    {
-        const QString name = QStringLiteral("otherdesktop");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-            db.setHostName(s.host);
-            db.setPort(s.port);
-            db.setUserName(s.user);
-            db.setPassword(s.password);
-            db.setDatabaseName(database);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=3, lock_wait_timeout=3"));
-                int n = 0;
-                while (!m_stop) {
-                    q.prepare(QStringLiteral("UPDATE Company SET Website = ?, DTG = ? WHERE CompanyId = 1"));
-                    q.addBindValue(QStringLiteral("www.example.com/%1").arg(++n));
-                    q.addBindValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-                    const auto start = std::chrono::steady_clock::now();
-                    const bool ok = q.exec();
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                    m_longest = std::max(m_longest.load(), ms);
-                    ++m_saves;
-                    if (!ok)
-                        ++m_failed;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-            } else {
-                m_failed = -1;
-            }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=3, lock_wait_timeout=3"));
+            int n = 0;
+            desk.saveUntilStopped([&] {
+                q.prepare(QStringLiteral("UPDATE Company SET Website = ?, DTG = ? WHERE CompanyId = 1"));
+                q.addBindValue(QStringLiteral("www.example.com/%1").arg(++n));
+                q.addBindValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+                return q.exec();
+            });
+        } else {
+            std::fprintf(stderr, "the other desktop cannot log on: %s\n", qPrintable(db.lastError().text()));
         }
-        QSqlDatabase::removeDatabase(name);
     }
-
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longest{0};
-    std::atomic<int> m_saves{0};
-    std::atomic<int> m_failed{0};
-};
+    QSqlDatabase::removeDatabase(name);
+}
 
 // Fills the database: the companies as the data-file benchmarks make them, three contacts each.
 void fill(adodb::Connection& cn, int companies)
@@ -174,7 +139,7 @@ void BM_ContactsReportOnServer(benchmark::State& state, Server s)
     }
     frmCompanies::instance();
 
-    OtherDesktop other(s, database);
+    qvbench::OtherDesktop other([&](qvbench::OtherDesktop& desk) { saveOnServer(desk, s, database); });
     for (auto _ : state) {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
