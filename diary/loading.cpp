@@ -11,20 +11,14 @@
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
-#include "startup/inifiles.h"
 #include "startup/modglobals.h"
-#include "startup/registerdatabase.h"
 #include "startup/settingkeys.h"
 
-#include <QFile>
 #include <QHash>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
 
-#include <optional>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace qv {
 
@@ -46,47 +40,6 @@ namespace {
 QStringList selectedUserList()
 {
     return ReadSetting(QStringLiteral("UserList"), gstrCurrentUser).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-// "DisplayOptions", read from the user's settings file again only when this program has
-// written a setting since, or the file is another one or has been replaced or changed (a
-// write replaces it): a choice made in the options, by the diary search or by another
-// program still takes effect at the next load. A file changed within the last moments is
-// read every time, as a change made within the same tick of the file system's clock would
-// leave its times as they were.
-int displayOptionsSetting()
-{
-    struct Seen {
-        QByteArray path;
-        quint64 writes = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        int value = 0;
-    };
-    static std::optional<Seen> seen;
-    const quint64 writes = SettingsWriteCount();
-    const QByteArray path = QFile::encodeName(SettingsFilePath(HKEY_CURRENT_USER));
-    struct stat st{};
-    const bool stated = ::stat(path.constData(), &st) == 0;
-    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    if (stated && seen && seen->writes == writes && seen->path == path && seen->device == st.st_dev
-        && seen->inode == st.st_ino && seen->size == st.st_size && same(seen->modified, st.st_mtim)
-        && same(seen->changed, st.st_ctim))
-        return seen->value;
-    const int value = ReadSetting(QStringLiteral("DisplayOptions")).trimmed().toInt();
-    // A read that wrote the default has changed the file and the count: the next load reads again.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const auto msecs = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
-    const qint64 lastChange = qMax(msecs(st.st_mtim), msecs(st.st_ctim));
-    if (stated && msecs(now) - lastChange > 100)
-        seen = Seen{path, writes, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, value};
-    else
-        seen.reset();
-    return value;
 }
 
 } // namespace
@@ -151,7 +104,7 @@ void LoadAppointments(const QDate& datDate)
     vb::DayView& view = DayView();
     try {
         adodb::Connection cn = Open();
-        gintDisplayOptions = displayOptionsSetting();
+        gintDisplayOptions = ReadSetting(QStringLiteral("DisplayOptions")).trimmed().toInt();
         gintUserColumn = view.FirstColumn();
         if (gintUserColumn == 0)
             SetColumnNumbers();

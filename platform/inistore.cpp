@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qv {
@@ -88,10 +91,77 @@ std::optional<IniLines> readLinesIfReadable(const QString& file)
     return out;
 }
 
+// What identifies one state of a file: a write replaces it or changes its times.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileState& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileState> stateOf(const QString& file)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Whether the file was last changed long enough ago that a change within the same tick of
+// the file system's clock, which would leave its times as they were, is out of the question.
+bool settled(const FileState& s)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto msecs = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    return msecs(now) - qMax(msecs(s.modified), msecs(s.changed)) > 100;
+}
+
+// The lines last read of each file, kept while the file stays as it was: settings are read
+// on every load of a view, far more often than any program changes them.
+struct ReadCache {
+    QMutex mutex;
+    QHash<QString, std::pair<FileState, IniLines>> files;
+};
+
+ReadCache& readCache()
+{
+    static ReadCache cache;
+    return cache;
+}
+
 IniLines readLines(const QString& file)
 {
+    ReadCache& cache = readCache();
+    if (const auto now = stateOf(file)) {
+        const QMutexLocker locked(&cache.mutex);
+        const auto it = cache.files.constFind(file);
+        if (it != cache.files.cend() && it->first == *now)
+            return it->second;
+    }
     const FileLock lock(file, false);
-    return readLinesIfReadable(file).value_or(IniLines());
+    const auto read = readLinesIfReadable(file);
+    const auto state = stateOf(file);
+    const QMutexLocker locked(&cache.mutex);
+    if (read && state && settled(*state))
+        cache.files.insert(file, {*state, *read});
+    else
+        cache.files.remove(file);
+    return read.value_or(IniLines());
+}
+
+void forget(const QString& file)
+{
+    ReadCache& cache = readCache();
+    const QMutexLocker locked(&cache.mutex);
+    cache.files.remove(file);
 }
 
 // A line decoded for parsing: the byte-order mark of the first line dropped, trimmed.
@@ -248,6 +318,7 @@ bool iniWriteString(const QString& file, const QString& section, const QString& 
         return false;
 
     const FileLock lock(file, true);
+    forget(file);
     const auto read = readLinesIfReadable(file);
     if (!read)
         return false;

@@ -19,21 +19,10 @@ QString INIGetSettingString(const QString& section, const QString& key, const QS
     return iniGetString(file, section, key, defaultValue);
 }
 
-namespace {
-quint64 settingsWrites = 0;
-} // namespace
-
 bool INIWriteSetting(const QString& section, const QString& key, const QString& value,
                      const QString& file)
 {
-    const bool written = iniWriteString(file, section, key, value);
-    ++settingsWrites;
-    return written;
-}
-
-quint64 SettingsWriteCount()
-{
-    return settingsWrites;
+    return iniWriteString(file, section, key, value);
 }
 
 QString GetCommonDataFolder()

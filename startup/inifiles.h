@@ -20,10 +20,6 @@ QString INIGetSettingString(const QString& section, const QString& key, const QS
 bool INIWriteSetting(const QString& section, const QString& key, const QString& value,
                      const QString& file);
 
-// How many writes this program has made to the settings files: a value read from one and
-// kept is read again once this has changed.
-quint64 SettingsWriteCount();
-
 // The folders, without a trailing "/".
 QString GetCommonDataFolder();
 QString GetUserDataFolder();
