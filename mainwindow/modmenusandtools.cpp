@@ -386,7 +386,10 @@ void mnuSearch()
 {
     frmCompanies& w = mainWindow();
     try {
-        if (w.txtCount->text() == QLatin1String("No Records")) {
+        // The diary and planner pages search appointments: a diary kept before any
+        // company is entered can still be searched.
+        const int page = w.tabPages->currentPage();
+        if (page != 7 && page != 8 && w.txtCount->text() == QLatin1String("No Records")) {
             vb::MsgBox(QStringLiteral("Nothing to search"), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("No Records"));
             w.SetSearchPressed(false);
             return;

@@ -162,6 +162,37 @@ TEST_P(DiarySearch, FindingAnotherUsersAppointmentShowsEveryUserInTheirOwnColumn
     qv::gstrCurrentUser = "Anna";
 }
 
+// A diary kept without any company yet: its search still opens from the diary and planner
+// pages, where it searches appointments, not companies.
+TEST_P(DiarySearch, OpensOnTheDiaryAndPlannerPagesWithNoCompanies)
+{
+    addAppt("K1", "Anna", Monday, 540, 600, "Dentist");
+    releaseWindows();
+    frmCompanies& w = frmCompanies::instance();
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_EQ(w.txtCount->text(), "No Records");
+    for (int page : {7, 8}) {
+        SCOPED_TRACE(page);
+        w.tabPages->setCurrentPage(page);
+        QApplication::processEvents();
+        MsgBoxScript boxes;
+        ModalScript modal;
+        int found = -1;
+        modal.expect("frmSearchDiary", [&](QDialog& d) {
+            auto* s = static_cast<frmSearchDiary*>(&d);
+            s->txtSubject->setText("dentist");
+            s->cmdSearch->click();
+            found = s->ctSearchResults->RowCount();
+            s->cmdCancel->click();
+        });
+        w.tool("AStandard", "miBSearch").action()->trigger();
+        EXPECT_EQ(modal.shown(), QStringList{"frmSearchDiary"});
+        EXPECT_EQ(titles(boxes.shown()), QStringList{});
+        EXPECT_EQ(found, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DiarySearch, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
