@@ -17,7 +17,6 @@
 #include <QHash>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSet>
 
 
 namespace qv {
@@ -149,8 +148,10 @@ void LoadAppointments(const QDate& datDate)
         }
 
         view.setShownDate(DiaryDate());
-        // The rows and their alarms are read once, front to back, and the cursors closed
-        // before the view is filled: the data file is never held while items are laid out.
+        // The rows are read once, front to back, and the cursor closed before the view is
+        // filled: the data file is never held while items are laid out. Each row says
+        // whether it has an alarm: one statement reads both under one look at the file,
+        // the alarms found through their key's index.
         struct Row {
             QString key;
             QDate date;
@@ -162,28 +163,22 @@ void LoadAppointments(const QDate& datDate)
             QString series;
             bool allDay;
             QVariant stamp;
+            bool alarm;
         };
         QList<Row> rows;
         rows.reserve(64);
         {
             adodb::Recordset rs;
-            rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG "
-                                              "FROM Diary WHERE ") + where,
+            rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG, "
+                                              "CASE WHEN EXISTS (SELECT 1 FROM Reminders WHERE Reminders.KeyId = Diary.KeyId) "
+                                              "THEN 1 ELSE 0 END FROM Diary WHERE ")
+                                   + where,
                                cn, params);
             for (; !rs.eof(); rs.moveNext())
                 rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate(), rs.fields(2).value().toInt(),
                              rs.fields(3).value().toInt(), rs.fields(4).value().toString(), rs.fields(5).value().toString(),
                              rs.fields(6).value().toString(), rs.fields(7).value().toString(), rs.fields(8).value().toInt() == 1,
-                             rs.fields(9).value()});
-        }
-        QSet<QString> alarms;
-        {
-            adodb::Recordset ra;
-            ra.openForwardOnly(QStringLiteral("SELECT KeyId FROM Reminders WHERE KeyId IN (SELECT KeyId FROM Diary WHERE ") + where
-                                   + QLatin1Char(')'),
-                               cn, params);
-            for (; !ra.eof(); ra.moveNext())
-                alarms.insert(ra.fields(0).value().toString());
+                             rs.fields(9).value(), rs.fields(10).value().toInt() != 0});
         }
         view.ClearItems();
         // The stamps of the rows shown: a save compares them with the stored ones.
@@ -221,7 +216,7 @@ void LoadAppointments(const QDate& datDate)
             view.setItemSeriesKey(n, row.series);
             view.setItemLocation(n, row.location);
             view.setItemLocationMark(n, !row.location.isEmpty());
-            view.setItemReminderMark(n, alarms.contains(row.key));
+            view.setItemReminderMark(n, row.alarm);
             view.setItemColumn(n, column);
             if (!row.series.isEmpty())
                 view.setItemPicture(n, row.series.endsWith(QLatin1Char('u')) ? 9 : 1);
