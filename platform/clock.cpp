@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include <limits>
+
 namespace vb {
 
 namespace {
@@ -8,7 +10,19 @@ QDateTime fixedNow;
 
 QDateTime Now()
 {
-    return fixedNow.isValid() ? fixedNow : QDateTime::currentDateTime();
+    if (fixedNow.isValid())
+        return fixedNow;
+    // To the second, as VB's Now and every stamp the program stores. The local time of a
+    // second is worked out once: working it out looks the time zone up afresh, which costs
+    // more than a series of rows written within that second.
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QDateTime local;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        local = QDateTime::fromSecsSinceEpoch(now);
+        second = now;
+    }
+    return local;
 }
 
 QDate Date()

@@ -7,7 +7,7 @@
 
 namespace vb {
 
-// The date and time of the machine, or the fixed moment a test set.
+// The date and time of the machine to the second, or the fixed moment a test set.
 QDateTime Now();
 // Today's date, without a time.
 QDate Date();
