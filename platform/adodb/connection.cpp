@@ -37,19 +37,39 @@ int nextConnectionNumber()
     return ++n;
 }
 
+// The running user and its groups, read once: the program never changes them, and asking
+// the system costs as much as a look at the file itself, on every open.
+struct RunningUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+const RunningUser& runningUser()
+{
+    static const RunningUser user = [] {
+        RunningUser u;
+        u.uid = ::geteuid();
+        u.gid = ::getegid();
+        const int n = ::getgroups(0, nullptr);
+        u.groups.resize(size_t(std::max(n, 0)));
+        const int got = n > 0 ? ::getgroups(n, u.groups.data()) : 0;
+        u.groups.resize(size_t(std::max(got, 0)));
+        return u;
+    }();
+    return user;
+}
+
 // What the permission bits of a file grant the running user: owner, group or other bits,
 // whichever class the user falls in. Read from the bits rather than by trying, because a
 // privileged user passes every access check.
 bool bitsGrant(const struct stat& st, mode_t ownerBit, mode_t groupBit, mode_t otherBit)
 {
-    if (st.st_uid == ::geteuid())
+    const RunningUser& user = runningUser();
+    if (st.st_uid == user.uid)
         return st.st_mode & ownerBit;
-    bool inGroup = st.st_gid == ::getegid();
-    if (!inGroup) {
-        gid_t groups[256];
-        const int n = ::getgroups(256, groups);
-        inGroup = std::find(groups, groups + std::max(n, 0), st.st_gid) != groups + std::max(n, 0);
-    }
+    const bool inGroup = st.st_gid == user.gid
+                         || std::find(user.groups.begin(), user.groups.end(), st.st_gid) != user.groups.end();
     return st.st_mode & (inGroup ? groupBit : otherBit);
 }
 
@@ -202,6 +222,9 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
             pool::noteRealOpen();
             designGeneration = pool::designGeneration();
         }
+        if (info.backend == Backend::File)
+            if (sqlite3* h = sqliteHandle(db))
+                changesAtOpen = sqlite3_total_changes(h);
         reusable = true;
     } catch (...) {
         close();
@@ -423,9 +446,14 @@ void ConnectionImpl::release() noexcept
         for (sqlite3_stmt* st = h ? sqlite3_next_stmt(h, nullptr) : nullptr; clean && st; st = sqlite3_next_stmt(h, st))
             clean = sqlite3_stmt_busy(st) == 0;
     }
-    // The file as this session leaves it: a later change by anything else is noticed.
-    if (clean && info.backend == Backend::File)
-        file = identityOf(QFileInfo(info.path).absoluteFilePath());
+    // The file as this session leaves it: a later change by anything else is noticed. A
+    // session that changed no rows leaves it as it was opened (a change by anything else
+    // meanwhile differs from that as well).
+    if (clean && info.backend == Backend::File) {
+        sqlite3* h = sqliteHandle(db);
+        if (!h || sqlite3_total_changes(h) != changesAtOpen)
+            file = identityOf(QFileInfo(info.path).absoluteFilePath());
+    }
     std::unique_ptr<Session> s = detachSession();
     if (clean)
         pool::give(poolKey, std::move(s));

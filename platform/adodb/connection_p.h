@@ -188,6 +188,7 @@ private:
     QString poolKey;
     FileIdentity file;
     qint64 schemaVersion = -1;
+    int changesAtOpen = 0;             // the data file's rows this session had changed when opened
 };
 
 } // namespace adodb
