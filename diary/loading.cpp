@@ -174,11 +174,14 @@ void LoadAppointments(const QDate& datDate)
                                               "THEN 1 ELSE 0 END FROM Diary WHERE ")
                                    + where,
                                cn, params);
-            for (; !rs.eof(); rs.moveNext())
-                rows.append({rs.fields(0).value().toString(), rs.fields(1).value().toDate(), rs.fields(2).value().toInt(),
-                             rs.fields(3).value().toInt(), rs.fields(4).value().toString(), rs.fields(5).value().toString(),
-                             rs.fields(6).value().toString(), rs.fields(7).value().toString(), rs.fields(8).value().toInt() == 1,
-                             rs.fields(9).value(), rs.fields(10).value().toInt() != 0});
+            QVariantList v;
+            v.reserve(11);
+            for (; !rs.eof(); rs.moveNext()) {
+                v.clear();
+                rs.appendValues(v);
+                rows.append({v[0].toString(), v[1].toDate(), v[2].toInt(), v[3].toInt(), v[4].toString(), v[5].toString(),
+                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, v[9], v[10].toInt() != 0});
+            }
         }
         view.ClearItems();
         // The stamps of the rows shown: a save compares them with the stored ones.
