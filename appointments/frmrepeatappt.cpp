@@ -257,27 +257,28 @@ bool frmRepeatAppt::generate()
         }
     }
     gstrRepeatIdBase = appt::NewSeriesBase(cn, gstrRepeatIdSuffix);
-    for (const QDate& date : dates)
-        MakeAppt(cn, intStart, intEnd, date, mintWarnMinutes);
-    cn.commitTrans();
-    return true;
-}
-
-void frmRepeatAppt::MakeAppt(adodb::Connection& cn, int intStart, int intEnd, const QDate& datCurrentDate, int intAlarm)
-{
-    const QString who = user();
+    // What every row of the series shares, taken from the dialog once.
     diary::DiaryRow row;
-    row.who = who;
+    row.who = user();
     row.repeatId = gstrRepeatIdBase + gstrRepeatIdSuffix;
     row.start = intStart;
     row.end = intEnd;
     row.detail = txtDetails->toPlainText();
     row.location = txtLocation->text();
-    row.date = datCurrentDate;
     row.allDay = chkAllDay->isChecked();
+    for (const QDate& date : dates) {
+        row.date = date;
+        MakeAppt(cn, row, mintWarnMinutes);
+    }
+    cn.commitTrans();
+    return true;
+}
+
+void frmRepeatAppt::MakeAppt(adodb::Connection& cn, const diary::DiaryRow& row, int intAlarm)
+{
     const QString prefix = glngApptContactId > 0 ? QString::number(glngApptContactId) + QStringLiteral("ZZZ") : QString();
-    const QString key = diary::InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(who); });
-    const int minute = row.allDay || intAlarm <= 0 ? 0 : intStart - intAlarm;
+    const QString key = diary::InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(row.who); });
+    const int minute = row.allDay || intAlarm <= 0 ? 0 : row.start - intAlarm;
     if (minute > 0)
-        diary::WriteAlarm(cn, key, minute, datCurrentDate, who, false);
+        diary::WriteAlarm(cn, key, minute, row.date, row.who, false);
 }

@@ -22,6 +22,9 @@ class QRadioButton;
 namespace adodb {
 class Connection;
 }
+namespace qv::diary {
+struct DiaryRow;
+}
 namespace vb {
 class DatePicker;
 class TimeCombo;
@@ -76,7 +79,8 @@ private:
     void chkAllDay_Click();
     void cmdCreate_Click();
     bool generate();
-    void MakeAppt(adodb::Connection& cn, int intStart, int intEnd, const QDate& datCurrentDate, int intAlarm);
+    // Writes one row of the series (on row.date) under a new key, and its alarm.
+    void MakeAppt(adodb::Connection& cn, const qv::diary::DiaryRow& row, int intAlarm);
     int intervalIndex() const;
     QString user() const;
 
