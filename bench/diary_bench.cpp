@@ -1,9 +1,10 @@
 // The diary at 1 and 5 years for 10 users (about 20,000 appointments a year, one in five
 // with an alarm): loading must cost the same at both sizes.
 //
-// BM_LoadAppointments/<years>/<view>: view 0 a day for all users (two queries: the rows of
-//   the day, the alarms among them; the day view filled); view 1 five days (six read) for
-//   one user. The twin runs the same two queries with the SQLite C API.
+// BM_LoadAppointments/<years>/<view>: view 0 a day for all users (the rows of the day and
+//   which of them have an alarm; the day view filled); view 1 five days (six read) for one
+//   user. The program reads both in one statement; the twin runs the plain two queries (the
+//   rows, then the alarms among them) with the SQLite C API.
 // BM_SaveAppointment: a new day-view item with an alarm saved (the row and its alarm in one
 //   transaction, under a newly drawn key). The twin inserts the same two rows.
 // BM_PopulatePlanner/<years>: the month planner filled with a month of all users (about 1,700
