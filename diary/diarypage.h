@@ -48,6 +48,8 @@ void ConnectDiaryPages(frmCompanies& w);
 
 void ChangeDayView(int index);
 void ChangePrintCaption();
+// The label above the views: the weekday and the date in the chosen date format.
+void ShowDayCaption(const QDate& date);
 void ShowApptMenuItems();
 void HideApptMenuItems();
 

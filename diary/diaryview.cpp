@@ -76,7 +76,7 @@ void mvwDiary_Change()
         const QDate date = w.mvwDiary->selectedDate();
         CheckSaveAppt();
         LoadAppointments(date);
-        w.lblDay->setText(QLocale().toString(date, QStringLiteral("dddd")) + QStringLiteral(", ") + longDate(date));
+        ShowDayCaption(date);
         ChangePrintCaption();
         w.ctPlan->setDate(date);
     } catch (const vb::VbError& e) {
@@ -138,6 +138,12 @@ void ChangeDayView(int index)
     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DiaryView"), REG_SZ, QString::number(index));
     LoadAppointments(DiaryDate());
     ChangePrintCaption();
+}
+
+void ShowDayCaption(const QDate& date)
+{
+    frmCompanies::instance().lblDay->setText(QLocale().toString(date, QStringLiteral("dddd")) + QStringLiteral(", ")
+                                             + longDate(date));
 }
 
 void ChangePrintCaption()

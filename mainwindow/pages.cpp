@@ -237,6 +237,8 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
                 // No view length chosen yet and nothing loaded since start-up: show the
                 // diary date, which also builds the user columns and ticks the users' option.
                 LoadAppointments(mvwDiary->selectedDate());
+            // The views show the diary date from the first showing, before any date is chosen.
+            ShowDayCaption(mvwDiary->selectedDate());
             break;
         }
         case 8:

@@ -243,6 +243,16 @@ TEST_P(DiaryPages, AChosenDateSetsTheDayCaptionAndThePlannerDate)
     EXPECT_EQ(w.tabPages->currentPage(), 8);
 }
 
+TEST_P(DiaryPages, TheDayCaptionNamesTheDiaryDateFromTheFirstShowing)
+{
+    // Before any date is chosen, the label above the views already names the day they show.
+    qv::gstrDateFormat = "d MMMM yyyy";
+    showPage(7);
+    frmCompanies& w = window();
+    const QDate shown = w.mvwDiary->selectedDate();
+    EXPECT_EQ(w.lblDay->text(), QLocale().toString(shown, "dddd") + ", " + QLocale().toString(shown, "d MMMM yyyy"));
+}
+
 // ---- The month planner -----------------------------------------------------------------------
 
 TEST_P(DiaryPages, ThePlannerColoursAndDescribesTheMonthForAllUsersOrOne)
