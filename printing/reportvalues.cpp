@@ -55,19 +55,20 @@ std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, co
     const int n = rs.fieldCount();
     for (int i = 0; i < n; ++i)
         columns->names << rs.fields(i).name();
-    for (; !rs.eof(); rs.moveNext()) {
-        ReportRow row;
-        row.columns = columns;
-        rs.appendValues(row.values);
-        out.push_back(std::move(row));
-    }
+    rs.appendRest(columns->values, &columns->letters);
     rs.close();
+    if (n == 0)
+        return out;
+    const qsizetype rows = columns->values.size() / n;
+    out.reserve(size_t(rows));
+    for (qsizetype r = 0; r < rows; ++r)
+        out.push_back(ReportRow{columns, r * n});
     return out;
 }
 
 QVariant value(const ReportRow& row, const QString& column)
 {
-    return row.values.at(row.columns->indexOf(column));
+    return row.at(row.columns->indexOf(column));
 }
 
 QString text(const ReportRow& row, const QString& column)
@@ -136,7 +137,7 @@ std::vector<ReportRow> ReadCompanies(adodb::Connection& cn, const QString& sql, 
     const int key = read.front().columns->indexOf(QStringLiteral("CompanyId"));
     QHash<qint64, size_t> at;
     for (size_t i = 0; i < read.size(); ++i)
-        at.insert(read[i].values.at(key).toLongLong(), i);
+        at.insert(read[i].at(key).toLongLong(), i);
     std::vector<ReportRow> out;
     out.reserve(read.size());
     for (const qint64 id : ids)
@@ -168,9 +169,9 @@ ChildRows::ChildRows(std::vector<ReportRow> rows, const QString& companyColumn) 
         return;
     const int column = m_rows.front().columns->indexOf(companyColumn);
     for (size_t i = 0; i < m_rows.size();) {
-        const qint64 id = m_rows[i].values.at(column).toLongLong();
+        const qint64 id = m_rows[i].at(column).toLongLong();
         size_t end = i + 1;
-        while (end < m_rows.size() && m_rows[end].values.at(column).toLongLong() == id)
+        while (end < m_rows.size() && m_rows[end].at(column).toLongLong() == id)
             ++end;
         m_companies.insert(id, {i, end - i});
         i = end;

@@ -13,9 +13,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/adodb/recordset.h"
+
 namespace adodb {
 class Connection;
-class Recordset;
 }
 namespace vb {
 class VbError;
@@ -31,18 +32,23 @@ adodb::Recordset ReadRows(adodb::Connection& cn, const QString& sql, const QVari
 QString text(const adodb::Recordset& rs, const QString& column);
 bool yes(const adodb::Recordset& rs, const QString& column);
 
-// A row read whole: its values by column, the column names shared by every row of its read.
+// The rows of one read: the column names, and the values of every row one row after
+// another (the letters of their texts kept in blocks of the read's own).
 struct RowColumns {
     QStringList names;
+    QVariantList values;
+    adodb::TextBlocks letters;
     // The place of a column named without regard to case; raises "Item cannot be found..."
     // when there is none.
     int indexOf(const QString& name) const;
     // The same, -1 when there is none.
     int find(const QString& name) const;
 };
+// A row read whole: its values by column, in the values of its read from `first` on.
 struct ReportRow {
     std::shared_ptr<const RowColumns> columns;
-    QVariantList values;
+    qsizetype first = 0;
+    const QVariant& at(int column) const { return columns->values.at(first + column); }
 };
 // Every row of a read-only query, read to its end at once: the statement is done (and the
 // data file free for other sessions' writes) before the caller lays out a single row.
@@ -65,7 +71,7 @@ public:
         }
         if (m_index < 0)
             row.columns->indexOf(m_name);   // raises
-        return row.values.at(m_index);
+        return row.at(m_index);
     }
 
 private:

@@ -525,7 +525,12 @@ QVariant RecordsetImpl::currentKey() const
 
 QVariant RecordsetImpl::readValue(const Row& row, int i) const
 {
-    QVariant v = i < row.raw.size() ? fromStorage(row.raw.at(i), cols[i].kind, backend()) : QVariant();
+    return i < row.raw.size() ? storedValue(row.raw.at(i), i) : storedValue(QVariant(), i);
+}
+
+QVariant RecordsetImpl::storedValue(const QVariant& raw, int i) const
+{
+    QVariant v = fromStorage(raw, cols[i].kind, backend());
     if (wholeNumber[i] && v.isValid() && !v.isNull()) {
         // A count or sum: a whole number as qlonglong, else as double. The back ends give
         // it as a whole number (SQLite), or as decimal text (the servers).
@@ -1028,6 +1033,86 @@ void RecordsetImpl::appendValues(QVariantList& out)
     requireRow();
     for (int i = 0; i < n; ++i)
         out.append(readValue(cur, i));
+}
+
+void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
+{
+    ensureOpen();
+    if (mode != Mode::Forward || !fileStream || edit != EditMode::None || !changed.isEmpty()) {
+        while (!eof()) {
+            appendValues(out);
+            goTo(pos + 1);
+        }
+        return;
+    }
+    if (!hasCur)
+        return;
+    appendValues(out);   // the current row, read already
+    sqlite3_stmt* st = fileStream;
+    const int n = cols.size();
+    for (;;) {
+        ++pos;
+        try {
+            hasCur = conn->stepSqliteCursor(st, sql, params);
+        } catch (...) {
+            hasCur = false;
+            cur = Row();
+            endFileStream();
+            throw;
+        }
+        if (!hasCur) {
+            cur = Row();
+            endFileStream();
+            return;
+        }
+        // Each value as readValue gives it, the usual ones without the stored form between.
+        for (int i = 0; i < n; ++i) {
+            const int type = sqlite3_column_type(st, i);
+            if (type == SQLITE_NULL) {
+                out.append(QVariant());
+                continue;
+            }
+            if (!wholeNumber[i]) {
+                const FieldKind kind = cols[i].kind;
+                if (type == SQLITE_TEXT && (kind == FieldKind::Text || kind == FieldKind::Memo)) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    const int bytes = sqlite3_column_bytes(st, i);
+                    out.append(QVariant(letters && bytes > 0 ? letters->add(text, bytes) : QString::fromUtf8(text, bytes)));
+                    continue;
+                }
+                if (type == SQLITE_INTEGER && (kind == FieldKind::Int16 || kind == FieldKind::Int32)) {
+                    out.append(QVariant(int(sqlite3_column_int64(st, i))));
+                    continue;
+                }
+                if (type == SQLITE_INTEGER && kind == FieldKind::YesNo) {
+                    out.append(QVariant(sqlite3_column_int64(st, i) != 0 ? -1 : 0));
+                    continue;
+                }
+            }
+            out.append(storedValue(fileValue(st, i), i));
+        }
+    }
+}
+
+QString TextBlocks::add(const char* utf8, qsizetype bytes)
+{
+    // ASCII, as nearly all stored text is, is widened here; anything else has a text of its own.
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < bytes; ++i)
+        any |= in[i];
+    if (any & 0x80)
+        return QString::fromUtf8(utf8, bytes);
+    if (m_blocks.empty() || m_size - m_used < bytes) {
+        m_size = std::max(BlockSize, bytes);
+        m_blocks.push_back(std::make_unique<char16_t[]>(size_t(m_size)));
+        m_used = 0;
+    }
+    char16_t* out = m_blocks.back().get() + m_used;
+    for (qsizetype i = 0; i < bytes; ++i)
+        out[i] = in[i];
+    m_used += bytes;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(out), bytes);
 }
 
 QVariant RecordsetImpl::original(int i)
@@ -1726,6 +1811,11 @@ Field Recordset::fields(int index) const
 void Recordset::appendValues(QVariantList& out) const
 {
     d->appendValues(out);
+}
+
+void Recordset::appendRest(QVariantList& out, TextBlocks* letters)
+{
+    d->appendRest(out, letters);
 }
 
 int Recordset::fieldCount() const

@@ -20,10 +20,29 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace adodb {
 
 class RecordsetImpl;
+
+// The letters of text values read in bulk, kept in large blocks that never move: each text
+// value read into it refers to its letters there rather than holding a copy of its own, so
+// that many rows read at once cost no allocation per value. Such values (and the texts
+// taken from them) must not outlive the blocks.
+class TextBlocks {
+public:
+    TextBlocks() = default;
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+    // The text of `bytes` bytes of UTF-8.
+    QString add(const char* utf8, qsizetype bytes);
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 15;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_used = 0, m_size = 0;   // of the last block
+};
 
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
@@ -117,6 +136,11 @@ public:
     // The current row's values in the order of its fields, as fields(i).value() gives
     // them, added to `out`: a whole row read without a field at a time.
     void appendValues(QVariantList& out) const;
+    // The rows from the current one to the last, read at once: the values of each, as
+    // appendValues gives them, added to `out` one row after another; the record set is then
+    // at EOF. On the data file each value is converted once, straight from the database,
+    // and text values keep their letters in `letters` when it is given.
+    void appendRest(QVariantList& out, TextBlocks* letters = nullptr);
 
     // ADO criteria ("CompanyId = 5", "Town = 'Leeds' AND Company LIKE 'A*'"); "" clears.
     void setFilter(const QString& criteria);

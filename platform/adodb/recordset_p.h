@@ -95,7 +95,9 @@ public:
     bool vanished() const { return edit != EditMode::Add && !hasCur && !curDeleted && pos >= 0 && pos < count(); }
 
     QVariant value(int i);
+    QVariant storedValue(const QVariant& raw, int i) const;
     void appendValues(QVariantList& out);
+    void appendRest(QVariantList& out, TextBlocks* letters);
     QVariant original(int i);
     void setValue(int i, const QVariant& v);
 

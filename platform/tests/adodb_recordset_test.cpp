@@ -326,6 +326,58 @@ TEST_P(RecordsetTest, AWholeRowReadAtOnceIsEachFieldsValue)
     EXPECT_ADO_ERROR_NUMBER(keyset.appendValues(whole), adodb::adoerr::ObjectClosed);
 }
 
+// The rest of a cursor read at once gives every row's values as the fields give them, of
+// their types (text beyond ASCII, empty and missing values, whole numbers, yes/no, dates,
+// money and doubles); the texts stay readable after the cursor has closed, and the cursor
+// ends at EOF.
+TEST_P(RecordsetTest, TheRestOfACursorReadAtOnceIsEachRowsValues)
+{
+    addCompanies(5);
+    Connection c = connect();
+    c.execute(QStringLiteral("UPDATE Company SET Marked = 1, Since = ?, Turnover = ?, Score = 2.5, Notes = ? "
+                             "WHERE Company = 'C2'"),
+              {QDateTime(QDate(2024, 2, 29), QTime(8, 30)), QVariant::fromValue(money("12.3456")),
+               QStringLiteral("Zo\u00eb \u2713\r\nsecond line")});
+    c.execute(QStringLiteral("UPDATE Company SET Town = '', Since = ?, Notes = 'plain' WHERE Company = 'C3'"),
+              {QDate(2023, 1, 31)});
+    c.execute(QStringLiteral("UPDATE Company SET Town = NULL, Staff = NULL WHERE Company = 'C4'"));
+    auto each = [](const Recordset& rs) {
+        QVariantList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.fields(i).value();
+        return out;
+    };
+    const QString sql = QStringLiteral("SELECT * FROM Company ORDER BY CompanyId");
+    QVariantList expected;
+    Recordset one;
+    for (one.openForwardOnly(sql, c); !one.eof(); one.moveNext())
+        expected << each(one);
+    one.close();
+    ASSERT_EQ(expected.size(), 5 * 11);
+
+    for (const bool blocks : {false, true}) {
+        adodb::TextBlocks letters;
+        QVariantList rest{QStringLiteral("before")};
+        Recordset cursor;
+        cursor.openForwardOnly(sql, c);
+        cursor.moveNext();   // from the second row on
+        cursor.appendRest(rest, blocks ? &letters : nullptr);
+        EXPECT_TRUE(cursor.eof());
+        cursor.appendRest(rest, blocks ? &letters : nullptr);   // nothing more
+        cursor.close();
+        ASSERT_EQ(rest.size(), 1 + 4 * 11) << blocks;
+        EXPECT_EQ(rest.mid(1), expected.mid(11)) << blocks;
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            EXPECT_EQ(rest[i].typeId(), expected[i + 10].typeId()) << blocks << " " << i;
+        EXPECT_EQ(rest.at(1 + 10).toString(), QStringLiteral("Zo\u00eb \u2713\r\nsecond line"));
+        EXPECT_EQ(rest.at(1 + 11 + 3).toString(), QString());
+    }
+    // Its rows read, the statement no longer holds the data file: a write goes through.
+    c.beginTrans();
+    c.execute(QStringLiteral("DELETE FROM Company"));
+    c.commitTrans();
+}
+
 // A report reads each company's rows inside the rows of its companies: cursors over the
 // same statement at once each read their own rows, and a field asked for by the same name
 // is found at its place in each cursor's columns.
