@@ -1088,6 +1088,20 @@ void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
                     out.append(QVariant(sqlite3_column_int64(st, i) != 0 ? -1 : 0));
                     continue;
                 }
+                if (type == SQLITE_TEXT && kind == FieldKind::Date && sqlite3_column_bytes(st, i) == 10) {
+                    // A day as stored, "yyyy-MM-dd".
+                    const auto* t = sqlite3_column_text(st, i);
+                    const auto digit = [t](int k) { return t[k] >= '0' && t[k] <= '9'; };
+                    if (digit(0) && digit(1) && digit(2) && digit(3) && t[4] == '-' && digit(5) && digit(6)
+                        && t[7] == '-' && digit(8) && digit(9)) {
+                        const QDate day((t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0'),
+                                        (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
+                        if (day.isValid()) {
+                            out.append(QVariant(day));
+                            continue;
+                        }
+                    }
+                }
             }
             out.append(storedValue(fileValue(st, i), i));
         }
