@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
@@ -425,15 +426,14 @@ void contactsTable(Composer& k, Rows rows)
     doc.AddTable(format, k.headings.contacts, {});
     bool afterEMail = false;
     for (const ReportRow& contact : rows) {
-        const TableRow row = {trimmedBlanks(text(contact, c.title) + QLatin1Char(' ') + text(contact, c.firstName)
-                                            + QLatin1Char(' ') + text(contact, c.lastName)),
+        const TableRow row = {trimmedBlanks(text(contact, c.title) % QLatin1Char(' ') % text(contact, c.firstName)
+                                            % QLatin1Char(' ') % text(contact, c.lastName)),
                               text(contact, c.jobTitle), text(contact, c.businessPhone), text(contact, c.mobilePhone),
                               text(contact, c.faxNo), text(contact, c.homePhone)};
         // After an e-mail line the contacts go on in their own columns again.
         if (afterEMail)
-            doc.AddTable(format, {}, {row});
-        else
-            doc.AppendRow(row);
+            doc.AddTable(format, {}, {});
+        doc.AppendRow(row);
         const QString email = text(contact, c.email);
         afterEMail = !email.isEmpty();
         if (afterEMail)

@@ -1066,8 +1066,11 @@ void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
             return;
         }
         // Each value as readValue gives it, the usual ones without the stored form between.
+        // The value is looked up once (the statement's lock taken once), then read from it:
+        // the connection is only ever used by one thread.
         for (int i = 0; i < n; ++i) {
-            const int type = sqlite3_column_type(st, i);
+            sqlite3_value* value = sqlite3_column_value(st, i);
+            const int type = sqlite3_value_type(value);
             if (type == SQLITE_NULL) {
                 out.append(QVariant());
                 continue;
@@ -1075,22 +1078,22 @@ void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
             if (!wholeNumber[i]) {
                 const FieldKind kind = cols[i].kind;
                 if (type == SQLITE_TEXT && (kind == FieldKind::Text || kind == FieldKind::Memo)) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                    const int bytes = sqlite3_column_bytes(st, i);
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    const int bytes = sqlite3_value_bytes(value);
                     out.append(QVariant(letters && bytes > 0 ? letters->add(text, bytes) : QString::fromUtf8(text, bytes)));
                     continue;
                 }
                 if (type == SQLITE_INTEGER && (kind == FieldKind::Int16 || kind == FieldKind::Int32)) {
-                    out.append(QVariant(int(sqlite3_column_int64(st, i))));
+                    out.append(QVariant(int(sqlite3_value_int64(value))));
                     continue;
                 }
                 if (type == SQLITE_INTEGER && kind == FieldKind::YesNo) {
-                    out.append(QVariant(sqlite3_column_int64(st, i) != 0 ? -1 : 0));
+                    out.append(QVariant(sqlite3_value_int64(value) != 0 ? -1 : 0));
                     continue;
                 }
-                if (type == SQLITE_TEXT && kind == FieldKind::Date && sqlite3_column_bytes(st, i) == 10) {
+                if (type == SQLITE_TEXT && kind == FieldKind::Date && sqlite3_value_bytes(value) == 10) {
                     // A day as stored, "yyyy-MM-dd".
-                    const auto* t = sqlite3_column_text(st, i);
+                    const auto* t = sqlite3_value_text(value);
                     const auto digit = [t](int k) { return t[k] >= '0' && t[k] <= '9'; };
                     if (digit(0) && digit(1) && digit(2) && digit(3) && t[4] == '-' && digit(5) && digit(6)
                         && t[7] == '-' && digit(8) && digit(9)) {
@@ -1111,20 +1114,20 @@ void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
 QString TextBlocks::add(const char* utf8, qsizetype bytes)
 {
     // ASCII, as nearly all stored text is, is widened here; anything else has a text of its own.
-    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < bytes; ++i)
-        any |= in[i];
-    if (any & 0x80)
-        return QString::fromUtf8(utf8, bytes);
     if (m_blocks.empty() || m_size - m_used < bytes) {
         m_size = std::max(BlockSize, bytes);
         m_blocks.push_back(std::make_unique<char16_t[]>(size_t(m_size)));
         m_used = 0;
     }
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
     char16_t* out = m_blocks.back().get() + m_used;
-    for (qsizetype i = 0; i < bytes; ++i)
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < bytes; ++i) {
+        any |= in[i];
         out[i] = in[i];
+    }
+    if (any & 0x80)
+        return QString::fromUtf8(utf8, bytes);
     m_used += bytes;
     return QString::fromRawData(reinterpret_cast<const QChar*>(out), bytes);
 }
