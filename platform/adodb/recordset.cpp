@@ -1116,7 +1116,7 @@ QString TextBlocks::add(const char* utf8, qsizetype bytes)
     // ASCII, as nearly all stored text is, is widened here; anything else has a text of its own.
     if (m_blocks.empty() || m_size - m_used < bytes) {
         m_size = std::max(BlockSize, bytes);
-        m_blocks.push_back(std::make_unique<char16_t[]>(size_t(m_size)));
+        m_blocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[size_t(m_size)]));   // not cleared first
         m_used = 0;
     }
     const auto* in = reinterpret_cast<const unsigned char*>(utf8);
