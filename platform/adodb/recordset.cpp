@@ -56,6 +56,16 @@ struct LiteralPlace {
 };
 thread_local std::array<LiteralPlace, 256> literalPlaces{};
 
+// Where a field named by narrow text was found: by where the text is kept, checked against a
+// copy of its letters (the same place may hold other text later) and the columns' identity.
+struct NarrowPlace {
+    const char* letters = nullptr;
+    QByteArray text;
+    quint64 columnsId = 0;
+    int index = -1;
+};
+thread_local std::array<NarrowPlace, 64> narrowPlaces{};
+
 quint64 nextColumnsId()
 {
     thread_local quint64 last = 0;
@@ -216,6 +226,19 @@ int RecordsetImpl::indexOf(const QString& name) const
         return slot.index;
     const int i = placeOf(name);
     slot = LiteralPlace{name.constData(), name.size(), columnsId, i};
+    return i;
+}
+
+int RecordsetImpl::indexOf(const char* name) const
+{
+    ensureOpen();
+    if (!name)
+        fail(ErrorKind::ItemNotFound);
+    NarrowPlace& slot = narrowPlaces[(quintptr(name) >> 3) % narrowPlaces.size()];
+    if (slot.letters == name && slot.columnsId == columnsId && qstrcmp(name, slot.text.constData()) == 0)
+        return slot.index;
+    const int i = placeOf(QString::fromUtf8(name));
+    slot = NarrowPlace{name, QByteArray(name), columnsId, i};
     return i;
 }
 
@@ -1818,6 +1841,7 @@ EditMode Recordset::editMode() const
 }
 
 Field Recordset::fields(const QString& name) const { return Field(d.get(), d->indexOf(name)); }
+Field Recordset::fields(const char* name) const { return Field(d.get(), d->indexOf(name)); }
 
 Field Recordset::fields(int index) const
 {

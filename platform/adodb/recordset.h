@@ -131,6 +131,9 @@ public:
     EditMode editMode() const;
 
     Field fields(const QString& name) const;
+    // The same for a name written as narrow text ("Company"), found without making a
+    // QString of it each time.
+    Field fields(const char* name) const;
     Field fields(int index) const;
     int fieldCount() const;
     // The current row's values in the order of its fields, as fields(i).value() gives

@@ -72,6 +72,7 @@ public:
     void ensureOpen() const;
     void checkIndex(int i) const;
     int indexOf(const QString& name) const;
+    int indexOf(const char* name) const;
     int placeOf(const QString& name) const;
 
     // A forward-only cursor counts the rows it has reached.

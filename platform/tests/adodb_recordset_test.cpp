@@ -378,6 +378,30 @@ TEST_P(RecordsetTest, TheRestOfACursorReadAtOnceIsEachRowsValues)
     c.commitTrans();
 }
 
+// A field named by narrow text is found by the letters the text holds now, wherever it is
+// kept: a buffer that later holds another name, and a record set opened again with other columns.
+TEST_P(RecordsetTest, FieldsNamedByNarrowTextAreFoundByTheirLetters)
+{
+    addCompanies(1);
+    Connection c = connect();
+    Recordset rs = c.openRecordset("SELECT Reference, Company, Town FROM Company", LockType::ReadOnly);
+    char name[16];
+    const struct { const char* name; const char* value; } cases[] = {
+        {"Company", "C1"}, {"Town", "Leeds"}, {"reference", "R1"}, {"TOWN", "Leeds"}};
+    for (const auto& k : cases) {
+        qstrcpy(name, k.name);
+        EXPECT_EQ(rs.fields(name).value(), QString::fromLatin1(k.value)) << k.name;
+    }
+    qstrcpy(name, "Nowhere");
+    EXPECT_ADO_ERROR_NUMBER(rs.fields(name), adodb::adoerr::ItemNotFound);
+    rs.close();
+    rs = c.openRecordset("SELECT Town, Company FROM Company", LockType::ReadOnly);
+    qstrcpy(name, "Company");
+    EXPECT_EQ(rs.fields(name).name(), "Company");
+    EXPECT_EQ(rs.fields(name).value(), "C1");
+    EXPECT_EQ(rs.fields("Town").value(), "Leeds");
+}
+
 // A report reads each company's rows inside the rows of its companies: cursors over the
 // same statement at once each read their own rows, and a field asked for by the same name
 // is found at its place in each cursor's columns.
