@@ -11,12 +11,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QUrl>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 namespace adodb {
 
@@ -604,9 +606,22 @@ QString ConnectionImpl::scrub(QString text) const
 
 namespace {
 
-// Binds values already in the data file's form to a statement of SQLite's own.
-void bindSqlite(sqlite3_stmt* st, const QVariantList& values)
+// Binds values already in the data file's form to a statement of SQLite's own. With
+// `texts`, the texts are written as UTF-8 into that buffer, which must not change until the
+// statement has run and its bindings are cleared: SQLite reads them where they are instead
+// of copying each one.
+void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts = nullptr)
 {
+    if (texts) {
+        qsizetype room = 0;
+        for (const QVariant& v : values)
+            if (v.typeId() == QMetaType::QString)
+                room += static_cast<const QString*>(v.constData())->size() * 3;
+        if (texts->size() < room)
+            texts->resize(room);
+    }
+    char* at = texts ? texts->data() : nullptr;
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int n = i + 1;
@@ -628,6 +643,19 @@ void bindSqlite(sqlite3_stmt* st, const QVariantList& values)
             sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
+        case QMetaType::QString:
+            if (at) {
+                const QString& s = *static_cast<const QString*>(v.constData());
+                if (s.isEmpty()) {
+                    sqlite3_bind_text(st, n, "", 0, SQLITE_STATIC);
+                    break;
+                }
+                char* end = utf8.appendToBuffer(at, s);
+                sqlite3_bind_text(st, n, at, int(end - at), SQLITE_STATIC);
+                at = end;
+                break;
+            }
+            Q_FALLTHROUGH();
         default: {
             // The file keeps UTF-8: converting here is quicker than SQLite's own conversion.
             const QByteArray t = v.toString().toUtf8();
@@ -741,18 +769,25 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         return out;
     }
     sqlite3_stmt* st = sqliteStatement(h, sql, values);
-    bindSqlite(st, values);
+    // The texts stay in boundTexts while the statement runs; no binding outlives the run.
+    const auto done = [&] {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (boundTexts.size() > (1 << 20))
+            boundTexts = QByteArray();
+    };
+    bindSqlite(st, values, &boundTexts);
     int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
         const BackendFailure f = sqliteFailure(h);
-        sqlite3_reset(st);
+        done();
         raise(f, sql, values);
     }
     out.rowsAffected = sqlite3_changes(h);
     out.lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
-    sqlite3_reset(st);
+    done();
     return out;
 }
 
@@ -1122,10 +1157,43 @@ void Connection::commitTrans() { d->commit(); }
 void Connection::rollbackTrans() { d->rollback(); }
 int Connection::transactionLevel() const { return d->txLevel; }
 
+namespace {
+
+// What running a statement needs to know of its text.
+struct StatementTraits {
+    sqltext::StatementKind kind = sqltext::StatementKind::Other;
+    bool changesSession = false;
+};
+
+// The traits of a statement's text. The program runs the same few texts, written into it
+// (literals), a row at a time: theirs are kept by where their letters are, and checked
+// against a copy of the letters, so they are read once.
+StatementTraits traitsOf(const QString& sql)
+{
+    if (sql.data_ptr().isMutable() || sql.isEmpty())
+        return {sqltext::statementKind(sql), changesSession(sql)};
+    struct Slot {
+        const QChar* letters = nullptr;
+        QString text;
+        StatementTraits traits;
+    };
+    thread_local std::array<Slot, 64> kept{};
+    Slot& slot = kept[(quintptr(sql.constData()) >> 4) % kept.size()];
+    if (slot.letters == sql.constData() && QStringView(slot.text) == QStringView(sql))
+        return slot.traits;
+    slot.traits = {sqltext::statementKind(sql), changesSession(sql)};
+    slot.letters = sql.constData();
+    slot.text = QString(sql.constData(), sql.size());
+    return slot.traits;
+}
+
+} // namespace
+
 long Connection::execute(const QString& sql, const QVariantList& params)
 {
     d->ensureOpen();
-    const auto kind = sqltext::statementKind(sql);
+    const StatementTraits traits = traitsOf(sql);
+    const auto kind = traits.kind;
     // A change of design invalidates prepared statements and what the catalogue said, here
     // and on every idle connection of the pool.
     if (kind == sqltext::StatementKind::Ddl) {
@@ -1133,7 +1201,7 @@ long Connection::execute(const QString& sql, const QVariantList& params)
         pool::noteDesignChange();
         d->designGeneration = pool::designGeneration();
     }
-    if (changesSession(sql))
+    if (traits.changesSession)
         d->reusable = false;
     long n;
     const bool dataChange = kind == sqltext::StatementKind::Insert || kind == sqltext::StatementKind::Update
@@ -1146,10 +1214,15 @@ long Connection::execute(const QString& sql, const QVariantList& params)
         n = q->isSelect() ? -1 : q->numRowsAffected();
         q->finish();
     } else {
-        QVariantList values;
-        values.reserve(params.size());
-        for (const QVariant& p : params)
-            values << bindParameter(p, d->info.backend);
+        // Values bound as they are (text, numbers) need no list of their own.
+        QVariantList converted;
+        const bool asIs = std::all_of(params.begin(), params.end(), [](const QVariant& p) { return boundAsIs(p); });
+        if (!asIs) {
+            converted.reserve(params.size());
+            for (const QVariant& p : params)
+                converted << bindParameter(p, d->info.backend);
+        }
+        const QVariantList& values = asIs ? params : converted;
         if (kind == sqltext::StatementKind::Select) {
             d->run(sql, values)->finish();
             n = -1;

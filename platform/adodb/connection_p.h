@@ -182,6 +182,7 @@ private:
     static BackendFailure sqliteFailure(::sqlite3* h);
 
     std::vector<RecordsetImpl*> recordsets;
+    QByteArray boundTexts;   // the texts of the write being run, as UTF-8
     QHash<QString, QueryPtr> statements;
     QHash<QString, ::sqlite3_stmt*> sqliteStatements;
     QHash<QString, std::optional<TableInfo>> tables;

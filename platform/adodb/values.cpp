@@ -235,8 +235,18 @@ QVariant storeDate(const QVariant& v, bool dateOnly, Backend backend)
         time = dt.time();
     }
     const bool hasTime = time.isValid() && !dateOnly;
-    if (backend == Backend::File)
-        return hasTime ? isoDateTime(date, time) : isoDate(date);
+    if (backend == Backend::File) {
+        // Rows written together mostly carry the same date: its text is made once.
+        thread_local QDate lastDate;
+        thread_local QTime lastTime;
+        thread_local QVariant lastText;
+        if (lastText.isValid() && date == lastDate && hasTime == lastTime.isValid() && (!hasTime || time == lastTime))
+            return lastText;
+        lastText = hasTime ? isoDateTime(date, time) : isoDate(date);
+        lastDate = date;
+        lastTime = hasTime ? time : QTime();
+        return lastText;
+    }
     if (!hasTime)
         return date;
     return QDateTime(date, QTime(time.hour(), time.minute(), time.second()));
@@ -543,6 +553,10 @@ QVariant fromStorage(const QVariant& raw, FieldKind kind, Backend backend)
 
 QVariant toStorage(const QVariant& value, const ColumnInfo& column, Backend backend)
 {
+    // Text for a text column, the most common, is bound as it is.
+    if (value.typeId() == QMetaType::QString && (column.kind == FieldKind::Text || column.kind == FieldKind::Memo)
+        && !static_cast<const QString*>(value.constData())->isNull())
+        return value;
     if (!value.isValid() || value.isNull())
         return typedNull(column.kind, backend);
     switch (column.kind) {
@@ -581,6 +595,24 @@ QVariant bindParameter(const QVariant& v, Backend backend)
     return v;
 }
 
+bool boundAsIs(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return false;
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return !isCurrency(v);
+    }
+}
+
 std::optional<QVariant> coerce(const QVariant& v, const ColumnInfo& col)
 {
     if (!v.isValid() || v.isNull())
@@ -588,6 +620,13 @@ std::optional<QVariant> coerce(const QVariant& v, const ColumnInfo& col)
     switch (col.kind) {
     case FieldKind::Text:
     case FieldKind::Memo: {
+        // Text given as text is kept as it is, without a copy.
+        if (v.typeId() == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull()) {
+            const auto* text = static_cast<const QString*>(v.constData());
+            if (col.kind == FieldKind::Text && col.width > 0 && text->size() > col.width)
+                return std::nullopt;
+            return v;
+        }
         const QString s = textFromValue(v);
         if (col.kind == FieldKind::Text && col.width > 0 && s.size() > col.width)
             return std::nullopt;

@@ -45,6 +45,8 @@ QVariant toStorage(const QVariant& value, const ColumnInfo& column, Backend back
 // A parameter of a statement as it is bound: bools as -1/0, dates as the back end keeps
 // them, money exactly.
 QVariant bindParameter(const QVariant& value, Backend backend);
+// Whether bindParameter hands the value over as it is (text, whole numbers, NULL...).
+bool boundAsIs(const QVariant& value);
 
 // A value assigned to a field, converted to the column's kind and checked against its
 // width and range; nothing when it does not fit (the caller raises "Multiple-step...").

@@ -130,6 +130,49 @@ TEST_P(ConnectionTest, ExecuteBindsValuesAsTheyAre)
     EXPECT_ADO_ERROR_NUMBER(c.execute("SELECT 1"), adodb::adoerr::ConnectionClosed);
 }
 
+// Texts and dates of statements run one after another reach their rows as given: texts of
+// every length and script, an empty text apart from NULL, a statement run again after it was
+// refused, and rows of one day with and without a time.
+TEST_P(ConnectionTest, RowsWrittenOneAfterAnotherKeepTheirOwnValues)
+{
+    Connection c = connect();
+    const QString sql = QStringLiteral("INSERT INTO Company (Reference, Company, Notes) VALUES (?, ?, ?)");
+    const QString long_ = QStringLiteral("Grüße – ✓ 𝄞 ").repeated(5000);
+    const struct { QString reference; QVariant company, notes; } rows[] = {
+        {"R1", QStringLiteral("Zoë's"), long_},
+        {"R2", QStringLiteral(""), QVariant()},
+        {"R3", QStringLiteral("Short"), QStringLiteral("x")},
+    };
+    for (const auto& r : rows)
+        c.execute(sql, {r.reference, r.company, r.notes});
+    EXPECT_ANY_THROW(c.execute(sql, {QStringLiteral("R1"), QStringLiteral("Twice"), QStringLiteral("refused")}));
+    c.execute(sql, {QStringLiteral("R4"), QStringLiteral("After"), QStringLiteral("the refusal")});
+
+    const QDate day(2026, 12, 14);
+    const QVariant since[] = {day, QDateTime(day, QTime(10, 30)), day, day.addDays(1)};
+    for (int i = 0; i < 4; ++i)
+        c.execute(QStringLiteral("UPDATE Company SET Since = ? WHERE Reference = ?"), {since[i], QStringLiteral("R%1").arg(i + 1)});
+
+    Recordset rs = c.openRecordset("SELECT Reference, Company, Notes, Since FROM Company ORDER BY Reference", LockType::ReadOnly);
+    const struct { const char* reference; QVariant company, notes, since; } expected[] = {
+        {"R1", QStringLiteral("Zoë's"), long_, day},
+        {"R2", QStringLiteral(""), QVariant(), QDateTime(day, QTime(10, 30))},
+        {"R3", QStringLiteral("Short"), QStringLiteral("x"), day},
+        {"R4", QStringLiteral("After"), QStringLiteral("the refusal"), day.addDays(1)},
+    };
+    for (const auto& e : expected) {
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.fields(0).value().toString(), e.reference);
+        EXPECT_EQ(rs.fields(1).value(), e.company) << e.reference;
+        EXPECT_FALSE(rs.fields(1).value().isNull()) << e.reference;
+        EXPECT_EQ(rs.fields(2).value().isNull(), e.notes.isNull()) << e.reference;
+        EXPECT_EQ(rs.fields(2).value().toString(), e.notes.toString()) << e.reference;
+        EXPECT_EQ(rs.fields(3).value(), e.since) << e.reference;
+        rs.moveNext();
+    }
+    EXPECT_TRUE(rs.eof());
+}
+
 TEST_P(ConnectionTest, TransactionsNestAndCloseRollsBack)
 {
     {
