@@ -157,6 +157,8 @@ void BM_InsertCompanies(benchmark::State& state)
         cn.open(connectionString(path));
         cn.beginTrans();
         adodb::Recordset rs = cn.openRecordset("SELECT * FROM Company", adodb::LockType::Optimistic);
+        // One stamp for every row, made once, as the twin binds one constant text.
+        const QDateTime stamp(QDate(2026, 1, 2), QTime(3, 4, 5));
         for (int n = 0; n < kListSize; ++n) {
             const CompanyValues v = companyValues(n);
             rs.addNew();
@@ -170,7 +172,7 @@ void BM_InsertCompanies(benchmark::State& state)
             rs.fields("TelephoneNumber").setValue(v.telephone);
             rs.fields("Notes").setValue(v.notes);
             rs.fields("IncludeInNextMailing").setValue(false);
-            rs.fields("DTG").setValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+            rs.fields("DTG").setValue(stamp);
             rs.update();
         }
         cn.commitTrans();
