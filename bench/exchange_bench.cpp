@@ -263,6 +263,11 @@ void BM_RecordExportMailing(benchmark::State& state)
         adodb::Recordset rs = cn.openRecordset(qv::ExportQuery({}, false), adodb::LockType::ReadOnly);
         state.ResumeTiming();
         qv::RecordExportAsMailing(cn, rs);
+        // The export's rows and connection were made outside the timing: so is their end.
+        state.PauseTiming();
+        rs.close();
+        cn.close();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_RecordExportMailing)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
