@@ -64,7 +64,13 @@ struct NarrowPlace {
     quint64 columnsId = 0;
     int index = -1;
 };
-thread_local std::array<NarrowPlace, 64> narrowPlaces{};
+thread_local std::array<NarrowPlace, 256> narrowPlaces{};
+
+// The place of a text by where it is kept: literals lie side by side, so the address is mixed.
+std::size_t narrowSlot(const char* name)
+{
+    return std::size_t((quint64(quintptr(name)) * 0x9E3779B97F4A7C15ull) >> 56);
+}
 
 quint64 nextColumnsId()
 {
@@ -234,7 +240,7 @@ int RecordsetImpl::indexOf(const char* name) const
     ensureOpen();
     if (!name)
         fail(ErrorKind::ItemNotFound);
-    NarrowPlace& slot = narrowPlaces[(quintptr(name) >> 3) % narrowPlaces.size()];
+    NarrowPlace& slot = narrowPlaces[narrowSlot(name)];
     if (slot.letters == name && slot.columnsId == columnsId && qstrcmp(name, slot.text.constData()) == 0)
         return slot.index;
     const int i = placeOf(QString::fromUtf8(name));
@@ -1015,17 +1021,22 @@ void RecordsetImpl::requery()
 void RecordsetImpl::ensureBuffers()
 {
     const int n = cols.size();
-    if (curVals.size() != n)
-        curVals = QVariantList(n);
-    if (changed.size() != n)
-        changed = QBitArray(n);
+    // Emptied, the buffers keep their room: a loop of AddNew and Update fills the same ones.
+    if (curVals.size() != n) {
+        curVals.clear();
+        curVals.resize(n);
+    }
+    if (changed.size() != n) {
+        changed.resize(0);
+        changed.resize(n);
+    }
 }
 
 void RecordsetImpl::clearEdit()
 {
     edit = EditMode::None;
     curVals.clear();
-    changed.clear();
+    changed.resize(0);
 }
 
 QVariant RecordsetImpl::value(int i)
@@ -1371,8 +1382,11 @@ void RecordsetImpl::addNew()
     commitEdit();
     posBeforeAdd = curDeleted ? pos - 1 : pos;
     curDeleted = false;
+    // The new row's stored values: all NULL, one list shared by every row added.
+    if (nullRow.size() != cols.size())
+        nullRow = QVariantList(cols.size());
     cur = Row();
-    cur.raw = QVariantList(cols.size());
+    cur.raw = nullRow;
     clearEdit();
     ensureBuffers();
     edit = EditMode::Add;

@@ -144,6 +144,7 @@ public:
     Row cur;
     QVariantList curVals;
     QBitArray changed;
+    QVariantList nullRow;          // a row of NULLs, for the row being added
     EditMode edit = EditMode::None;
     int posBeforeAdd = -1;
 
