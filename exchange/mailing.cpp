@@ -90,8 +90,8 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
             if (companyId == lastCompany)
                 continue;
             lastCompany = companyId;
-            const Recorded r{companyId, rs.fields(referenceColumn).value().toString(),
-                             rs.fields(companyColumn).value().toString()};
+            Recorded r{companyId, rs.fields(referenceColumn).value().toString(),
+                       rs.fields(companyColumn).value().toString()};
             try {
                 cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
                            {qlonglong(mailNumber), companyId, campaignKey});
@@ -113,7 +113,7 @@ void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs)
             }
             if (stopped)
                 break;
-            recorded.append(r);
+            recorded.append(std::move(r));
             YieldToMessageLoop();
             ++mailNumber;
         }

@@ -630,7 +630,13 @@ void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts 
             continue;
         }
         switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Int:
+            sqlite3_bind_int64(st, n, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, n, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::UInt: case QMetaType::ULongLong:
         case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
         case QMetaType::Bool: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
             sqlite3_bind_int64(st, n, v.toLongLong());
