@@ -255,6 +255,15 @@ void BM_RecordExportMailing(benchmark::State& state)
 {
     const QString dataFile = dataFileWithCompanies(int(state.range(0)));
     exportWindow(dataFile, outDir().filePath("mailing.txt"), true);
+    // The twin runs after this on the same file, where every company has a last-mailed date
+    // by then; the first record here fills empty dates, growing every row. One record made
+    // first, untimed, gives this side the start the twin has.
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        adodb::Recordset rs = cn.openRecordset(qv::ExportQuery({}, false), adodb::LockType::ReadOnly);
+        qv::RecordExportAsMailing(cn, rs);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         adodb::Connection cn;
