@@ -766,7 +766,9 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
 {
     ensureOpen();
     WriteResult out;
-    sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    // A statement kept from an earlier run names its database itself.
+    sqlite3_stmt* st = info.backend == Backend::File ? sqliteStatements.value(sql) : nullptr;
+    sqlite3* h = st ? sqlite3_db_handle(st) : info.backend == Backend::File ? sqliteHandle(db) : nullptr;
     if (!h) {
         QueryPtr q = run(sql, values);
         out.rowsAffected = q->numRowsAffected();
@@ -774,7 +776,8 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         q->finish();
         return out;
     }
-    sqlite3_stmt* st = sqliteStatement(h, sql, values);
+    if (!st)
+        st = sqliteStatement(h, sql, values);
     // The texts stay in boundTexts while the statement runs; no binding outlives the run.
     const auto done = [&] {
         sqlite3_reset(st);
