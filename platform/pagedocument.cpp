@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPen>
 #include <QVarLengthArray>
 
@@ -345,6 +346,16 @@ struct PageDocument::Impl {
     CellTable cellTable;
     QVector<Picture> pictures;
     double y = 0;
+    // Heading rows stay with the row under them: the heading rows placed since the last
+    // body row, by their page, their first slice there and where they start. A body row that
+    // must start a new page takes them along, unless they already stand at a page's top.
+    struct PendingHeadings {
+        bool any = false;
+        int page = 0;
+        qsizetype slice = 0;
+        double y = 0;
+    } pendingHeadings;
+    bool placingHeading = false;
     // Geometry fixed when the document starts.
     double pageWidth = 0, pageHeight = 0;
     double left = 0, right = 0, top = 0, bottom = 0;
@@ -378,6 +389,26 @@ struct PageDocument::Impl {
     {
         pages.append(QVector<Slice>());
         y = bodyTop();
+    }
+    // A new page for a body row that does not fit: the headings waiting above it at the
+    // foot of this page move to the top of the new one.
+    void newPageWithHeadings()
+    {
+        const PendingHeadings h = pendingHeadings;
+        if (!h.any || h.page != pages.size() - 1 || h.y <= bodyTop()) {
+            newPage();
+            return;
+        }
+        QVector<Slice> moved = pages.last().mid(h.slice);
+        pages.last().resize(h.slice);
+        const double shift = h.y - bodyTop();
+        const double end = y;
+        newPage();
+        for (Slice& slice : moved)
+            slice.y = float(slice.y - shift);
+        pages.last() = std::move(moved);
+        y = end - shift;
+        pendingHeadings = {true, int(pages.size() - 1), 0, bodyTop()};
     }
 
     // The columns of a format, worked out and kept as a new shape.
@@ -453,6 +484,7 @@ struct PageDocument::Impl {
         spans.clear();
         letters.clear();
         pages.clear();
+        pendingHeadings = {};
     }
 };
 
@@ -668,6 +700,7 @@ void PageDocument::Impl::place(quint32 rowIndex)
     if (pages.isEmpty())
         newPage();
     if (t.fixedHeight > 0) {
+        pendingHeadings.any = false;
         // A row of a fixed height: whole on one page, showing the lines that fit in it.
         const double height = qMin(double(t.fixedHeight), bodyBottom() - bodyTop());
         if (y + height > bodyBottom() + 0.5 && y > bodyTop())
@@ -684,13 +717,18 @@ void PageDocument::Impl::place(quint32 rowIndex)
         // so that no page holds only its header and footer.
         if (showsNothing(t, row))
             return;
-        newPage();
+        newPageWithHeadings();
     }
     if (y + height <= bodyBottom()) {
+        if (placingHeading && !pendingHeadings.any)
+            pendingHeadings = {true, int(pages.size() - 1), pages.last().size(), y};
+        else if (!placingHeading)
+            pendingHeadings.any = false;
         pages.last().append(Slice{rowIndex, 0, quint16(row.lines), float(y)});
         y += height;
         return;
     }
+    pendingHeadings.any = false;
     // Taller than a page body: split between lines.
     int from = 0;
     while (from < row.lines) {
@@ -816,6 +854,8 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
     t.fontSize = float(FontSize);
     t.fontBold = FontBold;
     d->useTable(t);
+    d->placingHeading = true;
+    const auto placed = qScopeGuard([this] { d->placingHeading = false; });
     for (const TableRow& r : heading) {
         const auto known = d->headings.constFind(d->current);
         if (known != d->headings.cend() && known->cells.constData() == r.constData() && known->cells.size() == r.size()) {
@@ -879,7 +919,8 @@ void PageDocument::AddPicture(const QImage& picture)
         height = body;
     }
     if (d->y + height > d->bodyBottom() && d->y > d->bodyTop())
-        d->newPage();
+        d->newPageWithHeadings();
+    d->pendingHeadings.any = false;
     d->pictures.append({int(d->pages.size()), QRectF(d->left, d->y, width, height), picture});
     d->y += height;
 }

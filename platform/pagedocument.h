@@ -13,7 +13,8 @@
 // Rows are laid out as they are added (words wrapped within their column, a word wider than
 // its column broken between letters, so no text is ever cut off) and placed on pages: a row
 // that does not fit on the rest of a page moves whole to the next one, unless it is taller
-// than a whole page body, when it is split between lines; a row that shows nothing (a
+// than a whole page body, when it is split between lines; heading rows never end a page
+// alone: when the row under them moves on, they move with it; a row that shows nothing (a
 // blank line, empty cells without frame) is left out there rather than start a page. A table wider than the space
 // between the margins is narrowed to it: its widest column gives up the excess while it keeps
 // half its width, otherwise every column gives up its share. The document keeps

@@ -257,6 +257,60 @@ TEST_F(PageDocumentTest, ARowTallerThanAPageIsSplitBetweenLines)
     EXPECT_EQ(seen, QStringList{"before"} + lines);
 }
 
+TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
+{
+    // How many one-line rows a page holds, from a document of them.
+    int perPage = 0;
+    {
+        PageDocument doc;
+        start(doc);
+        doc.AddTable("3000;", {}, {});
+        while (doc.PageCount() < 2)
+            doc.AppendRow({QString("F%1").arg(++perPage)});
+        --perPage;
+    }
+    // A page of rows whose last two places take a company's heading box and its list's
+    // heading row; the details under them do not fit and start the next page.
+    PageDocument doc;
+    start(doc);
+    doc.AddTable("3000;", {}, {});
+    for (int i = 1; i <= perPage - 2; ++i)
+        doc.AppendRow({QString("F%1").arg(i)});
+    doc.AddTable("+3000;", {{Cell::bold("Title")}}, {});
+    doc.AddTable("_3000;", {{Cell::bold("Heading")}}, {{"Detail"}});
+    doc.AddTable("+3000;", {{Cell::bold("Second")}}, {{"Rest"}});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    const QList<PdfWord> words = inReadingOrder(qvtest::pdfWords(path));
+    ASSERT_EQ(qvtest::pdfPageCount(path), 2);
+    const QList<PdfWord> second = onPage(words, 2);
+    ASSERT_EQ(second.size(), 5);
+    EXPECT_EQ(second[0].text, "Title");
+    EXPECT_GE(second[0].yMin * TwipsPerPoint, 1440);
+    EXPECT_LT(second[0].yMin * TwipsPerPoint, 1440 + 400);   // at the top of the page body
+    EXPECT_EQ(second[1].text, "Heading");
+    EXPECT_EQ(second[2].text, "Detail");
+    EXPECT_EQ(second[3].text, "Second");
+    EXPECT_EQ(onPage(words, 1).last().text, QString("F%1").arg(perPage - 2));
+
+    // Headings that already stand at the top of a page stay there, and a page of nothing
+    // but headings is still printed whole.
+    PageDocument tall;
+    start(tall);
+    QList<vb::TableRow> headings;
+    for (int i = 1; i <= perPage + 3; ++i)
+        headings << vb::TableRow{Cell::bold(QString("H%1").arg(i))};
+    tall.AddTable("+3000;", headings, {{"Body"}});
+    tall.EndDoc();
+    QStringList seen;
+    const QString tallPath = pdf(tall, "tall.pdf");
+    for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(tallPath)))
+        seen << w.text;
+    EXPECT_EQ(seen.size(), perPage + 4);
+    EXPECT_EQ(seen.last(), "Body");
+    EXPECT_EQ(qvtest::pdfPageCount(tallPath), 2);
+}
+
 // ---- The preview control ------------------------------------------------------------------
 
 class PrintPreviewTest : public PageDocumentTest {
