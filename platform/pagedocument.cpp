@@ -855,7 +855,7 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
     t.fontBold = FontBold;
     d->useTable(t);
     d->placingHeading = true;
-    const auto placed = qScopeGuard([this] { d->placingHeading = false; });
+    const auto endOfHeadings = qScopeGuard([this] { d->placingHeading = false; });
     for (const TableRow& r : heading) {
         const auto known = d->headings.constFind(d->current);
         if (known != d->headings.cend() && known->cells.constData() == r.constData() && known->cells.size() == r.size()) {
@@ -870,6 +870,7 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
         d->rows.back().heading = true;
         d->headings.insert(d->current, {r, d->rows.back()});
     }
+    d->placingHeading = false;
     for (const TableRow& r : body)
         AppendRow(r);
 }

@@ -293,6 +293,20 @@ TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
     EXPECT_EQ(second[3].text, "Second");
     EXPECT_EQ(onPage(words, 1).last().text, QString("F%1").arg(perPage - 2));
 
+    // Body rows given with their table stay where they fit: only headings move on.
+    PageDocument bodies;
+    start(bodies);
+    bodies.AddTable("3000;", {}, {});
+    for (int i = 1; i <= perPage - 2; ++i)
+        bodies.AppendRow({QString("F%1").arg(i)});
+    bodies.AddTable("3000;", {}, {{"B1"}, {"B2"}});
+    bodies.AddTable("3000;", {}, {{"B3"}});
+    bodies.EndDoc();
+    const QList<PdfWord> bodyWords = inReadingOrder(qvtest::pdfWords(pdf(bodies, "bodies.pdf")));
+    EXPECT_EQ(onPage(bodyWords, 1).last().text, "B2");
+    ASSERT_EQ(onPage(bodyWords, 2).size(), 1);
+    EXPECT_EQ(onPage(bodyWords, 2).first().text, "B3");
+
     // Headings that already stand at the top of a page stay there, and a page of nothing
     // but headings is still printed whole.
     PageDocument tall;
