@@ -360,22 +360,28 @@ void RecordsetImpl::endFileStream() noexcept
     fileStream = nullptr;
 }
 
+bool RecordsetImpl::stepFileStream()
+{
+    try {
+        hasCur = conn->stepSqliteCursor(fileStream, sql, params);
+    } catch (...) {
+        hasCur = false;
+        cur = Row();
+        endFileStream();
+        throw;
+    }
+    if (!hasCur) {
+        cur = Row();
+        endFileStream();
+    }
+    return hasCur;
+}
+
 void RecordsetImpl::readStreamRow()
 {
     if (fileStream) {
-        try {
-            hasCur = conn->stepSqliteCursor(fileStream, sql, params);
-        } catch (...) {
-            hasCur = false;
-            cur = Row();
-            endFileStream();
-            throw;
-        }
-        if (!hasCur) {
-            cur = Row();
-            endFileStream();
+        if (!stepFileStream())
             return;
-        }
         if (!cur.unknown.isEmpty())
             cur.unknown.clear();
         // The last row's list is filled again, without a new one for every row.
@@ -1086,19 +1092,8 @@ void RecordsetImpl::appendRest(QVariantList& out, TextBlocks* letters)
     const int n = cols.size();
     for (;;) {
         ++pos;
-        try {
-            hasCur = conn->stepSqliteCursor(st, sql, params);
-        } catch (...) {
-            hasCur = false;
-            cur = Row();
-            endFileStream();
-            throw;
-        }
-        if (!hasCur) {
-            cur = Row();
-            endFileStream();
+        if (!stepFileStream())
             return;
-        }
         // Each value as readValue gives it, the usual ones without the stored form between.
         // The value is looked up once (the statement's lock taken once), then read from it:
         // the connection is only ever used by one thread.

@@ -187,6 +187,9 @@ private:
     // The forward-only cursor: the statement run (again) and its first row read; the next row.
     void startStream();
     void readStreamRow();
+    // Steps the data file's cursor on: false at its end; at the end, and on a failure (which
+    // is raised), the cursor is let go and there is no current row.
+    bool stepFileStream();
     void endFileStream() noexcept;
     void describeFileStream();
     void rebuildVisible();
