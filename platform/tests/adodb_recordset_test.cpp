@@ -32,6 +32,15 @@ protected:
             out << str(rs, "Company");
         return out;
     }
+
+    // The current row's values, field by field.
+    static QVariantList each(const Recordset& rs)
+    {
+        QVariantList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.fields(i).value();
+        return out;
+    }
 };
 
 Currency money(const char* text) { return *Currency::fromText(QString::fromLatin1(text)); }
@@ -293,12 +302,6 @@ TEST_P(RecordsetTest, AWholeRowReadAtOnceIsEachFieldsValue)
     Connection c = connect();
     c.execute(QStringLiteral("UPDATE Company SET Marked = 1, Since = ?, Turnover = ?, Score = 2.5 WHERE Company = 'C2'"),
               {QDateTime(QDate(2024, 2, 29), QTime(8, 30)), QVariant::fromValue(money("12.3456"))});
-    auto each = [](const Recordset& rs) {
-        QVariantList out;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            out << rs.fields(i).value();
-        return out;
-    };
     const QString sql = QStringLiteral("SELECT * FROM Company ORDER BY CompanyId");
     Recordset cursor;
     int rows = 0;
@@ -341,12 +344,6 @@ TEST_P(RecordsetTest, TheRestOfACursorReadAtOnceIsEachRowsValues)
     c.execute(QStringLiteral("UPDATE Company SET Town = '', Since = ?, Notes = 'plain' WHERE Company = 'C3'"),
               {QDate(2023, 1, 31)});
     c.execute(QStringLiteral("UPDATE Company SET Town = NULL, Staff = NULL WHERE Company = 'C4'"));
-    auto each = [](const Recordset& rs) {
-        QVariantList out;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            out << rs.fields(i).value();
-        return out;
-    };
     const QString sql = QStringLiteral("SELECT * FROM Company ORDER BY CompanyId");
     QVariantList expected;
     Recordset one;
