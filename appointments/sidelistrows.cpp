@@ -79,33 +79,37 @@ void StoreUserSetting(const QString& name, const QString& value)
 
 QString Text(const adodb::Recordset& rs, int field)
 {
-    const QVariant v = rs.fields(field).value();
-    return v.isNull() ? QString() : v.toString();
+    return Text(rs.fields(field).value());
 }
 
-QString ContactText(const adodb::Recordset& rs)
+QString Text(const QVariant& value)
 {
-    return (Text(rs, Title) + u' ' + Text(rs, FirstName) + u' ' + Text(rs, LastName)).trimmed();
+    return value.isNull() ? QString() : value.toString();
 }
 
-QString PhoneText(const adodb::Recordset& rs)
+QString ContactText(const QVariant* row)
+{
+    return (Text(row[Title]) + u' ' + Text(row[FirstName]) + u' ' + Text(row[LastName])).trimmed();
+}
+
+QString PhoneText(const QVariant* row)
 {
     for (const auto& [field, mark] : {std::pair{BusinessPhone, "B "}, {MobilePhone, "M "}, {HomePhone, "H "}}) {
-        const QString number = Text(rs, field);
+        const QString number = Text(row[field]);
         if (!number.isEmpty())
             return QString::fromLatin1(mark) + number;
     }
     return QString();
 }
 
-QString CallRowData(const adodb::Recordset& rs)
+QString CallRowData(const QVariant* row)
 {
-    return Text(rs, CompanyId) + QStringLiteral("#@#@#") + Text(rs, ContactId);
+    return Text(row[CompanyId]) + QStringLiteral("#@#@#") + Text(row[ContactId]);
 }
 
-QDate CallDate(const adodb::Recordset& rs)
+QDate CallDate(const QVariant* row)
 {
-    const QVariant v = rs.fields(NextCallDate).value();
+    const QVariant& v = row[NextCallDate];
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
 }
 

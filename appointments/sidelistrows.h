@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 class frmCompanies;
@@ -36,21 +37,23 @@ void StoreUserSetting(const QString& name, const QString& value);
 
 // A field's value as text, by its place in the select list; Null gives an empty text.
 QString Text(const adodb::Recordset& rs, int field);
+// A value read with the row as text; Null gives an empty text.
+QString Text(const QVariant& value);
 
 // The columns of a contact that a call row shows, first in the select list and in this order,
 // and its two texts: the name (title, first and last name joined by blanks, trimmed at both
 // ends) and the phone ("B ", "M " or "H " and the first number that is there, in that order;
-// empty when none is).
+// empty when none is). A row is its values as the record set reads them, from the first.
 inline constexpr const char* CallColumns = "CompanyId, ContactId, Title, FirstName, LastName, BusinessPhone, "
                                            "MobilePhone, HomePhone, NextCallDate";
 enum CallColumn { CompanyId, ContactId, Title, FirstName, LastName, BusinessPhone, MobilePhone, HomePhone,
                   NextCallDate, CallColumnCount };
-QString ContactText(const adodb::Recordset& rs);
-QString PhoneText(const adodb::Recordset& rs);
+QString ContactText(const QVariant* row);
+QString PhoneText(const QVariant* row);
 // "<CompanyId>#@#@#<ContactId>", the row data of a call row.
-QString CallRowData(const adodb::Recordset& rs);
+QString CallRowData(const QVariant* row);
 // The day of NextCallDate.
-QDate CallDate(const adodb::Recordset& rs);
+QDate CallDate(const QVariant* row);
 
 // Connects the task list's events (tick, double-click, font) to their handlers.
 void ConnectTaskList(frmCompanies& w);

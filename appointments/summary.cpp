@@ -30,28 +30,28 @@ void LoadCallsInSummary()
         adodb::Connection cn = diary::Open();
         w.ctTodayCallSum->ClearRows();
         w.ctOverdueCallSum->ClearRows();
-        // Read whole and the cursor closed before the lists are filled.
-        struct Row {
-            bool overdue;
-            QStringList cells;
-            QString data;
-        };
-        QList<Row> rows;
+        // Read at once and the cursor closed before the lists are filled.
+        QVariantList values;
         {
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT ") + QLatin1String(CallColumns)
                                    + QStringLiteral(" FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
                                                     "ORDER BY NextCallDate DESC"),
                                cn, {gstrCurrentUser, today});
-            for (; !rs.eof(); rs.moveNext())
-                rows.append({CallDate(rs) < today, {Indent + ContactText(rs), PhoneText(rs)}, CallRowData(rs)});
+            rs.appendRest(values);
         }
         cn.close();
-        for (const Row& r : std::as_const(rows)) {
-            vb::GridList& list = r.overdue ? *w.ctOverdueCallSum : *w.ctTodayCallSum;
-            const int row = AddCells(list, r.cells);
-            list.setRowData(row, r.data);
+        // Today's calls and the overdue ones, each list's cells and row data.
+        QList<QStringList> cells[2];
+        QStringList data[2];
+        for (qsizetype at = 0; at + CallColumnCount <= values.size(); at += CallColumnCount) {
+            const QVariant* row = values.constData() + at;
+            const int overdue = CallDate(row) < today ? 1 : 0;
+            cells[overdue].append({Indent + ContactText(row), PhoneText(row)});
+            data[overdue].append(CallRowData(row));
         }
+        AddCellRows(*w.ctTodayCallSum, cells[0], data[0]);
+        AddCellRows(*w.ctOverdueCallSum, cells[1], data[1]);
     } catch (const vb::VbError& e) {
         if (e.number() != 3021)
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Calls in Summary"));

@@ -17,6 +17,7 @@
 #include "startup/registerdatabase.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLocale>
 #include <QRadioButton>
 
@@ -120,34 +121,51 @@ void LoadCallsInDiary()
         }
         sql += QStringLiteral("NextCallDate <= ? ORDER BY NextCallDate DESC");
         params << today;
-        // The rows are read once, front to back, and the cursor closed before the list is
-        // filled: the data file is never held while the rows are laid out.
-        struct Row {
-            QStringList cells;
-            QString data;
-            QString reason;
-        };
-        QList<Row> rows;
+        // The rows are read at once and the cursor closed before the list is filled: the
+        // data file is never held while the rows are laid out.
+        QVariantList values;
         {
             adodb::Recordset rs;
             rs.openForwardOnly(sql, cn, params);
-            const QLocale locale = QLocale::system();
-            const QString shortFormat = ShortDateFormat();
-            for (; !rs.eof(); rs.moveNext()) {
-                const QDate due = CallDate(rs);
-                const QString who = Text(rs, CallColumnCount + 1);
-                rows.append({{who.isEmpty() ? QStringLiteral("Unknown") : who, ContactText(rs), PhoneText(rs),
-                              due < today ? locale.toString(due, shortFormat) : QStringLiteral("Today")},
-                             CallRowData(rs), Text(rs, CallColumnCount)});
-            }
+            rs.appendRest(values);
         }
         cn.close();
-        for (const Row& r : std::as_const(rows)) {
-            const int row = AddCells(list, r.cells);
-            list.setRowData(row, r.data);
-            if (!r.reason.isEmpty())
-                SetDetail(list, row, r.reason, open);
+        constexpr int Width = CallColumnCount + 2;
+        const qsizetype count = values.size() / Width;
+        QList<QStringList> cells;
+        QStringList data;
+        QStringList reasons;
+        cells.reserve(count);
+        data.reserve(count);
+        reasons.reserve(count);
+        // Calls fall due on few days: each day's text is made once.
+        const QLocale locale = QLocale::system();
+        const QString shortFormat = ShortDateFormat();
+        const QString todayText = QStringLiteral("Today");
+        QHash<QDate, QString> dayTexts;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QVariant* row = values.constData() + i * Width;
+            const QDate due = CallDate(row);
+            QString dueText = todayText;
+            if (due < today) {
+                auto day = dayTexts.find(due);
+                if (day == dayTexts.end())
+                    day = dayTexts.insert(due, locale.toString(due, shortFormat));
+                dueText = *day;
+            }
+            QString who = Text(row[CallColumnCount + 1]);
+            if (who.isEmpty())
+                who = QStringLiteral("Unknown");
+            cells.append({who, ContactText(row), PhoneText(row), dueText});
+            data.append(CallRowData(row));
+            reasons.append(Text(row[CallColumnCount]));
         }
+        values.clear();
+        const int first = list.RowCount();
+        AddCellRows(list, cells, data);
+        for (qsizetype i = 0; i < count; ++i)
+            if (!reasons[i].isEmpty())
+                SetDetail(list, first + int(i), reasons[i], open);
     } catch (const vb::VbError& e) {
         if (e.number() != 3021)
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Calls in Diary"));
