@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace qv {
 
@@ -246,61 +248,80 @@ namespace {
 
 const PreviewDesign LabelsDesign{"frmLabelsA4Preview", "Address Labels Print Preview", 10560, 8085, 7395, true};
 
+// The columns a label shows, each found once for all the rows of a read.
+struct LabelColumns {
+    Column companyId{QStringLiteral("CompanyId")};
+    Column neverMail{QStringLiteral("NeverMail")};
+    Column company{QStringLiteral("Company")};
+    Column department{QStringLiteral("Department")};
+    Column individual{QStringLiteral("IndiNoComp")};
+    Column address1{QStringLiteral("Address1")};
+    Column address2{QStringLiteral("Address2")};
+    Column address3{QStringLiteral("Address3")};
+    Column town{QStringLiteral("Town")};
+    Column county{QStringLiteral("County")};
+    Column postalCode{QStringLiteral("PostalCode")};
+    Column country{QStringLiteral("Country")};
+    Column title{QStringLiteral("Title")};
+    Column firstName{QStringLiteral("FirstName")};
+    Column lastName{QStringLiteral("LastName")};
+    Column jobTitle{QStringLiteral("JobTitle")};
+};
+
 // The field's value and a line break, when it holds more than blanks.
-QString fieldLine(const adodb::Recordset& rs, const QString& column)
+QString fieldLine(const ReportRow& row, const Column& column)
 {
-    const QString v = text(rs, column);
+    const QString v = text(row, column);
     return trimmedBlanks(v).isEmpty() ? QString() : v + CrLf;
 }
 
-QString addressTail(const adodb::Recordset& company)
+QString addressTail(const ReportRow& company, const LabelColumns& c)
 {
-    QString out = fieldLine(company, QStringLiteral("Address1")) + fieldLine(company, QStringLiteral("Address2"))
-                  + fieldLine(company, QStringLiteral("Address3"));
+    QString out = fieldLine(company, c.address1) + fieldLine(company, c.address2) + fieldLine(company, c.address3);
     const QString after = glngCountryCode == 44 ? CrLf : QStringLiteral("  ");
-    for (const char* column : {"Town", "County"}) {
-        const QString v = text(company, QString::fromLatin1(column));
+    for (const Column* column : {&c.town, &c.county}) {
+        const QString v = text(company, *column);
         if (!trimmedBlanks(v).isEmpty())
             out += v + after;
     }
-    out += fieldLine(company, QStringLiteral("PostalCode"));
-    const QString country = text(company, QStringLiteral("Country"));
+    out += fieldLine(company, c.postalCode);
+    const QString country = text(company, c.country);
     if (!trimmedBlanks(country).isEmpty())
         out += country;
     return out;
 }
 
-QString nameLine(const adodb::Recordset& contact)
+QString nameLine(const ReportRow& contact, const LabelColumns& c)
 {
-    return leftTrimmed(text(contact, QStringLiteral("Title")) + QLatin1Char(' ') + text(contact, QStringLiteral("FirstName"))
-                       + QLatin1Char(' ') + text(contact, QStringLiteral("LastName")))
+    return leftTrimmed(text(contact, c.title) + QLatin1Char(' ') + text(contact, c.firstName) + QLatin1Char(' ')
+                       + text(contact, c.lastName))
            + CrLf;
 }
 
-QString companyLabel(const adodb::Recordset& company)
+QString companyLabel(const ReportRow& company, const LabelColumns& c)
 {
-    QString out = fieldLine(company, QStringLiteral("Company"));
-    if (!yes(company, QStringLiteral("IndiNoComp")))
-        out += fieldLine(company, QStringLiteral("Department"));
-    return out + addressTail(company);
+    QString out = fieldLine(company, c.company);
+    if (!yes(company, c.individual))
+        out += fieldLine(company, c.department);
+    return out + addressTail(company, c);
 }
 
-QString contactLabel(const adodb::Recordset& company, const adodb::Recordset& contact, bool everyContact)
+QString contactLabel(const ReportRow& company, const ReportRow& contact, bool everyContact, const LabelColumns& c)
 {
-    const bool individual = yes(company, QStringLiteral("IndiNoComp"));
+    const bool individual = yes(company, c.individual);
     QString out;
     if (!individual || everyContact) {
-        out = nameLine(contact);
-        if (!individual && !text(contact, QStringLiteral("JobTitle")).isEmpty())
-            out += fieldLine(contact, QStringLiteral("JobTitle"));
-    } else if (!text(company, QStringLiteral("Company")).isEmpty()) {
-        out = fieldLine(company, QStringLiteral("Company"));
+        out = nameLine(contact, c);
+        if (!individual && !text(contact, c.jobTitle).isEmpty())
+            out += fieldLine(contact, c.jobTitle);
+    } else if (!text(company, c.company).isEmpty()) {
+        out = fieldLine(company, c.company);
     } else {
-        out = nameLine(contact);
+        out = nameLine(contact, c);
     }
     if (!individual)
-        out += fieldLine(company, QStringLiteral("Company")) + fieldLine(company, QStringLiteral("Department"));
-    return out + addressTail(company);
+        out += fieldLine(company, c.company) + fieldLine(company, c.department);
+    return out + addressTail(company, c);
 }
 
 } // namespace
@@ -403,24 +424,40 @@ void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition*
         };
 
         const bool everyContact = !gstrMainContactFilter.contains(QLatin1String("MainContact"));
-        const QString contactQuery = QStringLiteral("SELECT * FROM CompanyContacts WHERE CompanyId = ?") + gstrMainContactFilter;
+        // The companies are read in windows, each window's companies and contacts by one
+        // statement apiece read to its end before its labels are made, so that no statement
+        // stays open while the sheet is laid out.
+        const std::vector<qint64> ids = m_cn.readWholeNumbers(QStringLiteral("SELECT CompanyId FROM Company") + gstrReportFilter
+                                                              + QStringLiteral(" ORDER BY Company, CompanyId"));
+        const QString in = WindowIn(QStringLiteral("CompanyId"));
+        const QString companyQuery = QStringLiteral("SELECT * FROM Company WHERE ") + in;
+        const QString contactQuery = QStringLiteral("SELECT * FROM CompanyContacts WHERE ") + in + gstrMainContactFilter
+                                     + QStringLiteral(" ORDER BY CompanyId, ContactId");
+        const LabelColumns c;
         bool printed = false;
-        for (; !m_companies.eof(); m_companies.moveNext()) {
-            const QVariant neverMail = value(m_companies, QStringLiteral("NeverMail"));
-            if (missing(neverMail) || neverMail.toBool())
+        for (size_t from = 0; from < ids.size(); from += CompanyWindowSize) {
+            const std::span<const qint64> window(ids.data() + from, std::min(CompanyWindowSize, ids.size() - from));
+            const QVariantList keys = WindowKeys(window);
+            const std::vector<ReportRow> companies = ReadCompanies(m_cn, companyQuery, window, keys);
+            if (companies.empty())
                 continue;
-            printed = true;
-            adodb::Recordset contacts = ReadRows(m_cn, contactQuery, {value(m_companies, QStringLiteral("CompanyId"))});
-            if (contacts.eof()) {
-                place(companyLabel(m_companies));
-            } else {
-                for (; !contacts.eof(); contacts.moveNext()) {
-                    place(contactLabel(m_companies, contacts, everyContact));
-                    if (yes(m_companies, QStringLiteral("IndiNoComp")) && !gstrMainContactFilter.isEmpty())
+            const ChildRows contacts(ReadAllRows(m_cn, contactQuery, keys), QStringLiteral("CompanyId"));
+            for (const ReportRow& company : companies) {
+                const QVariant& neverMail = c.neverMail.of(company);
+                if (missing(neverMail) || neverMail.toBool())
+                    continue;
+                printed = true;
+                const std::span<const ReportRow> own = contacts.of(c.companyId.of(company).toLongLong());
+                if (own.empty()) {
+                    place(companyLabel(company, c));
+                    continue;
+                }
+                for (const ReportRow& contact : own) {
+                    place(contactLabel(company, contact, everyContact, c));
+                    if (yes(company, c.individual) && !gstrMainContactFilter.isEmpty())
                         break;
                 }
             }
-            contacts.close();
         }
         if (!printed) {
             SetMousePointer(MousePointer::Default);

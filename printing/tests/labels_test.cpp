@@ -228,12 +228,29 @@ TEST_P(Labels, AThousandLabelsFillSevenRowsAPage)
 {
     adodb::Connection cn = connect();
     cn.beginTrans();
-    for (int n = 0; n < 1000; ++n)
-        cn.execute("INSERT INTO Company (Company, NeverMail, Town) VALUES (?, 0, 'Leeds')", {QString("Co %1").arg(n, 4, 10, QChar('0'))});
+    // Entered in reverse name order; every third has a main contact and another one.
+    for (int n = 999; n >= 0; --n) {
+        const QString name = QString("Co %1").arg(n, 4, 10, QChar('0'));
+        cn.execute("INSERT INTO Company (Company, NeverMail, Town) VALUES (?, 0, 'Leeds')", {name});
+        if (n % 3 == 0) {
+            const qint64 id = cn.readWholeNumbers("SELECT MAX(CompanyId) FROM Company").front();
+            cn.execute("INSERT INTO CompanyContacts (CompanyId, LastName, MainContact) VALUES (?, ?, " + qv::gstrSqlTrue + ")",
+                       {id, "Main of " + name});
+            cn.execute("INSERT INTO CompanyContacts (CompanyId, LastName, MainContact) VALUES (?, 'Other', 0)", {id});
+        }
+    }
     cn.commitTrans();
     auto s = settings();
     frmLabelsA4Preview sheet(*s, nullptr);
     const vb::PageDocument& doc = sheet.VSPrinter1->document();
+    // Each company's label in name order, with its own main contact's name where it has one.
+    const QStringList all = labels(doc);
+    ASSERT_EQ(all.size(), 1000);
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = QString("Co %1").arg(n, 4, 10, QChar('0'));
+        const QString expected = n % 3 == 0 ? "Main of " + name + CrLf + name + CrLf : name + CrLf;
+        ASSERT_TRUE(all[n].startsWith(expected)) << all[n].toStdString();
+    }
     EXPECT_EQ(doc.TableRowCount(), 500);
     EXPECT_EQ(doc.PageCount(), 72);   // 500 rows, 7 to a page
     const QString first = pdfText(pdfOf(sheet));
