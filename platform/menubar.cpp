@@ -121,11 +121,19 @@ void MenuTool::setPressed(bool pressed)
     }
 }
 
+QWidget* MenuBand::widget() const
+{
+    if (!m_widget)
+        m_bar->makeToolbar(const_cast<MenuBand&>(*this));
+    return m_widget;
+}
+
 void MenuBand::setVisible(bool visible)
 {
     m_visible = visible;
-    if (m_kind != BandKind::Menu)
-        m_widget->setVisible(visible);
+    if (m_kind == BandKind::Menu || (!m_widget && !visible))
+        return;   // a toolbar not made yet is hidden already
+    widget()->setVisible(visible);
 }
 
 QStringList MenuBand::toolNames() const
@@ -177,23 +185,16 @@ void MenuBar::build(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
         case BandKind::Menu:
             w = new QMenu(spec.caption, this);
             break;
-        case BandKind::Toolbar: {
-            auto* bar = new QToolBar(spec.caption, this);
-            bar->setMovable(false);
-            bar->setFloatable(false);
-            bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            layout()->addWidget(bar);
-            w = bar;
-            break;
+        case BandKind::Toolbar:
+            break;   // made with its tools when first shown
         }
-        }
-        w->setObjectName(spec.name);
-        m_bands.push_back(std::unique_ptr<MenuBand>(new MenuBand(spec.name, spec.caption, spec.kind, w)));
+        if (w)
+            w->setObjectName(spec.name);
+        m_bands.push_back(std::unique_ptr<MenuBand>(new MenuBand(this, spec.name, spec.caption, spec.kind, w)));
         MenuBand* band = m_bands.back().get();
         byName.insert(spec.name, band);
         if (!m_bandByName.contains(spec.name))
             m_bandByName.insert(spec.name, band);
-        band->setVisible(spec.visible);
     }
 
     QHash<QString, MenuTool*> toolbarTools;   // one tool per name across the toolbars
@@ -221,17 +222,40 @@ void MenuBar::build(const QList<BandSpec>& bands, const QList<ToolSpec>& tools)
         band->m_tools.append(tool);
         if (!spec.name.isEmpty() && !band->m_toolByName.contains(spec.name))
             band->m_toolByName.insert(spec.name, tool);
-        band->widget()->addAction(tool->action());
-        if (onToolbar) {
-            auto* bar = static_cast<QToolBar*>(band->widget());
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(tool->action()))) {
-                button->setFocusPolicy(Qt::NoFocus);
-                if (tool->action()->menu())
-                    button->setPopupMode(QToolButton::MenuButtonPopup);
-            }
+        if (!onToolbar)
+            band->widget()->addAction(tool->action());
+    }
+    for (std::size_t i = 0; i < m_bands.size(); ++i)
+        m_bands[i]->setVisible(bands[qsizetype(i)].visible);
+    refresh();
+}
+
+void MenuBar::makeToolbar(MenuBand& band)
+{
+    // Below the menu bar and the toolbars made already of the bands before it.
+    int at = 0;
+    for (const auto& b : m_bands) {
+        if (b.get() == &band)
+            break;
+        if (b->kind() != BandKind::Menu && b->m_widget)
+            ++at;
+    }
+    auto* bar = new QToolBar(band.caption(), this);
+    bar->setObjectName(band.name());
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setVisible(false);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(at, bar);
+    band.m_widget = bar;
+    for (MenuTool* tool : std::as_const(band.m_tools)) {
+        bar->addAction(tool->action());
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(tool->action()))) {
+            button->setFocusPolicy(Qt::NoFocus);
+            if (tool->action()->menu())
+                button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
-    refresh();
 }
 
 MenuBand& MenuBar::band(const QString& name) const

@@ -96,16 +96,19 @@ public:
     // Pops a menu band up as a context menu at a point of the screen (the pointer by
     // default) and returns at once; a click on one of its tools arrives as ToolClick.
     void popUp(const QPoint& globalPos = QCursor::pos());
-    QWidget* widget() const { return m_widget; }   // QMenuBar, QMenu or QToolBar
+    // QMenuBar, QMenu or QToolBar. A toolbar is made when it is first shown or asked for:
+    // most of a window's toolbars stay hidden, and each costs a button per tool.
+    QWidget* widget() const;
 
 private:
     friend class MenuBar;
-    MenuBand(QString name, QString caption, BandKind kind, QWidget* widget)
-        : m_name(std::move(name)), m_caption(std::move(caption)), m_kind(kind), m_widget(widget) {}
+    MenuBand(MenuBar* bar, QString name, QString caption, BandKind kind, QWidget* widget)
+        : m_bar(bar), m_name(std::move(name)), m_caption(std::move(caption)), m_kind(kind), m_widget(widget) {}
+    MenuBar* m_bar;
     QString m_name;
     QString m_caption;
     BandKind m_kind;
-    QWidget* m_widget;
+    mutable QWidget* m_widget;
     bool m_visible = true;
     QList<MenuTool*> m_tools;
     QHash<QString, MenuTool*> m_toolByName;   // the first tool of each name
@@ -153,8 +156,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class MenuBand;
     void toolTriggered(MenuTool* tool);
     void applyStyle();
+    // Makes the band's toolbar with its tools' buttons, in its place among the bands.
+    void makeToolbar(MenuBand& band);
 
     QMenuBar* m_menuBar = nullptr;
     std::vector<std::unique_ptr<MenuBand>> m_bands;

@@ -258,6 +258,50 @@ TEST_F(Bar, OneToolbarShownAtATime)
     EXPECT_TRUE(bar->findChild<QMenuBar*>("Menu Bar")->isVisible());
 }
 
+TEST(BarBands, AToolbarHiddenAtFirstShowsLaterInItsPlaceWithItsButtons)
+{
+    QList<vb::BandSpec> bands = kBands;
+    for (vb::BandSpec& b : bands)
+        if (b.name == "AStandard")
+            b.visible = false;
+    QWidget window;
+    auto* bar = new vb::MenuBar(&window);
+    bar->build(bands, withToolbars());
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(bar);
+    window.resize(640, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(bar->band("AStandard").isVisible());
+
+    bar->band("AStandard").setVisible(true);
+    bar->refresh();
+    QApplication::processEvents();
+    auto* standard = qobject_cast<QToolBar*>(bar->band("AStandard").widget());
+    auto* quickFind = qobject_cast<QToolBar*>(bar->band("AQuickFind").widget());
+    ASSERT_TRUE(standard && quickFind);
+    EXPECT_TRUE(standard->isVisible());
+    // Below the menu bar and above the toolbar that follows it in the table.
+    EXPECT_GT(standard->y(), bar->findChild<QMenuBar*>("Menu Bar")->y());
+    EXPECT_LT(standard->y(), quickFind->y());
+    QStringList captions;
+    for (QAction* a : standard->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Back", "Add New", "Search", "Refresh"}));
+    auto* back = qobject_cast<QToolButton*>(standard->widgetForAction(bar->tool("AStandard", "miBBack").action()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(back->focusPolicy(), Qt::NoFocus);
+
+    // A click on a button of the toolbar made late reaches the bar.
+    QSignalSpy clicks(bar, &vb::MenuBar::ToolClick);
+    auto* search = qobject_cast<QToolButton*>(standard->widgetForAction(bar->tool("AStandard", "miBSearch").action()));
+    ASSERT_TRUE(search);
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.first().first().toString(), "miBSearch");
+}
+
 TEST_F(Bar, TheFourDisplayStylesLookDifferentAndOtherValuesChangeNothing)
 {
     bar->band("AStandard").setVisible(false);
