@@ -8,6 +8,9 @@
 #include "platform/pagecontrol.h"
 
 #include <QCalendarWidget>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 // The diary's and the company record's routines, by their names, wherever they are kept.
@@ -28,6 +31,63 @@ namespace qv::mainlink {
 QWidget& MainWindow()
 {
     return frmCompanies::instance();
+}
+
+namespace {
+
+struct NameIndex {
+    int depth = 0;
+    const QWidget* window = nullptr;   // the window it was made of; none until the first look-up
+    QHash<QString, QPointer<QWidget>> byName;   // a control deleted since reads as none
+    QSet<QString> repeated;
+};
+
+NameIndex& nameIndex()
+{
+    static NameIndex index;
+    return index;
+}
+
+} // namespace
+
+ControlIndex::ControlIndex()
+{
+    ++nameIndex().depth;
+}
+
+ControlIndex::~ControlIndex()
+{
+    NameIndex& index = nameIndex();
+    if (--index.depth > 0)
+        return;
+    index.window = nullptr;
+    index.byName.clear();
+    index.repeated.clear();
+}
+
+QWidget* FindControl(const QString& name)
+{
+    QWidget& window = MainWindow();
+    NameIndex& index = nameIndex();
+    if (index.depth > 0) {
+        if (index.window != &window) {
+            index.byName.clear();
+            index.repeated.clear();
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                const QString n = w->objectName();
+                if (n.isEmpty())
+                    continue;
+                if (index.byName.contains(n))
+                    index.repeated.insert(n);
+                else
+                    index.byName.insert(n, w);
+            }
+            index.window = &window;
+        }
+        if (QWidget* w = index.byName.value(name).data(); w && !index.repeated.contains(name))
+            return w;
+    }
+    return window.findChild<QWidget*>(name);
 }
 
 int Pixels(double twips)

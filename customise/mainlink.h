@@ -19,11 +19,24 @@ QWidget& MainWindow();
 
 // A control of the main window by its name ("ctContacts", "cmdNavigate(0)"), of the kind
 // asked for; nothing when the window has no such control.
+QWidget* FindControl(const QString& name);
 template <typename T = QWidget>
 T* Control(const QString& name)
 {
-    return qobject_cast<T*>(MainWindow().findChild<QWidget*>(name));
+    return qobject_cast<T*>(FindControl(name));
 }
+
+// While one lives, the window's controls are found by name in an index made by one walk
+// over them, instead of a walk for every name (recolouring the window looks up a hundred
+// and more). A name more than one control bears, or none did when the index was made, is
+// looked up by a walk as before, and so is one deleted since.
+class ControlIndex {
+public:
+    ControlIndex();
+    ~ControlIndex();
+    ControlIndex(const ControlIndex&) = delete;
+    ControlIndex& operator=(const ControlIndex&) = delete;
+};
 
 // Twips, the measure the window's design is given in, and pixels: the window's one
 // conversion.

@@ -154,6 +154,7 @@ void placeAt(QWidget* control, double leftTwips)
 
 void applyScheme(int index)
 {
+    const mainlink::ControlIndex controls;
     const Scheme& s = schemes[index];
     const SchemeLayout& l = s.layout;
     writeSlots(s.colours);
@@ -227,6 +228,7 @@ void SetScheme(int index)
 
 void ApplySchemeToMainForm(int intTabStyle1, int intTabStyle2, int intBorderType)
 {
+    const mainlink::ControlIndex controls;
     QWidget& window = mainlink::MainWindow();
 
     if (auto* bar = Control<vb::MenuBar>(QStringLiteral("barMenu"))) {

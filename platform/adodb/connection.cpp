@@ -697,8 +697,7 @@ BackendFailure ConnectionImpl::sqliteFailure(sqlite3* h)
     return BackendFailure{Backend::File, QString::number(sqlite3_extended_errcode(h)), QString::fromUtf8(sqlite3_errmsg(h))};
 }
 
-bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& values,
-                                      const std::function<void(qint64)>& take)
+bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& values, std::vector<qint64>& out)
 {
     ensureOpen();
     sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
@@ -708,7 +707,7 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
     bindSqlite(st, values);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        take(sqlite3_column_int64(st, 0));
+        out.push_back(sqlite3_column_int64(st, 0));
     if (rc != SQLITE_DONE) {
         const BackendFailure f = sqliteFailure(h);
         sqlite3_reset(st);
@@ -1264,7 +1263,7 @@ std::vector<qint64> Connection::readWholeNumbers(const QString& sql, const QVari
     for (const QVariant& p : params)
         values << bindParameter(p, d->info.backend);
     std::vector<qint64> out;
-    if (d->readWholeNumbers(sql, values, [&out](qint64 n) { out.push_back(n); }))
+    if (d->readWholeNumbers(sql, values, out))
         return out;
     QueryPtr q = values.isEmpty() ? d->runDirect(sql) : d->run(sql, values);
     while (q->next())

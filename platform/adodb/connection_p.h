@@ -114,9 +114,9 @@ public:
     // which costs more than the insert itself.
     WriteResult write(const QString& sql, const QVariantList& values);
     // On the data file: runs a query whose first column holds whole numbers (a record set's
-    // keys) on SQLite's own statements and hands each to `take`; Qt's per-row values cost
+    // keys) on SQLite's own statements and appends each to `out`; Qt's per-row values cost
     // more than the read itself. Returns false on a server, where the caller reads as usual.
-    bool readWholeNumbers(const QString& sql, const QVariantList& values, const std::function<void(qint64)>& take);
+    bool readWholeNumbers(const QString& sql, const QVariantList& values, std::vector<qint64>& out);
     // On the data file: a statement of SQLite's own for a forward-only cursor, taken out of
     // the kept ones (or prepared) and bound, so nothing else resets or finalizes it while the
     // cursor reads; the cursor gives it back when it is done. Null on a server.

@@ -609,7 +609,7 @@ void RecordsetImpl::readKeys()
 
     keys.reset(keys.wholeNumbers());
     if (keys.wholeNumbers()
-        && conn->readWholeNumbers(text, values, [this](qint64 k) { keys.appendInt(k); })) {
+        && conn->readWholeNumbers(text, values, keys.ints())) {
         // read on the data file's own statements
     } else if (keys.wholeNumbers()) {
         QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);

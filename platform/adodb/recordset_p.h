@@ -25,6 +25,8 @@ public:
     qint64 intAt(int i) const { return m_ints[i]; }
     void append(const QVariant& key);
     void appendInt(qint64 key) { m_ints.push_back(key); }
+    // The whole-number keys themselves, for a read that appends them in bulk.
+    std::vector<qint64>& ints() { return m_ints; }
     void insert(int i, const QVariant& key);
     void erase(int i);
     void set(int i, const QVariant& key);
