@@ -3,6 +3,7 @@
 #include "customiseenv.h"
 
 #include "customise/colourscheme.h"
+#include "customise/mainlink.h"
 #include "customise/modappearance.h"
 #include "mainwindow/elastic.h"
 #include "platform/gridlist.h"
@@ -273,6 +274,32 @@ TEST_P(Schemes, ColumnWidthsFollowTheWindowsWidthHalvesGoingToTheEvenNeighbour)
     qv::modAppearance::ResizeCols();
     EXPECT_EQ(widthsOf(w.ctQuickList), scaled({240, 180}));
     EXPECT_EQ(widthsOf(w.ctContacts), contacts);
+}
+
+TEST_P(Schemes, ControlsFoundThroughTheIndexAreTheOnesAWalkFinds)
+{
+    frmCompanies& w = frmCompanies::instance();
+    auto* first = new QLabel(w.tabPages);
+    first->setObjectName("lblTwice");
+    auto* second = new QLabel(w.tabPages);
+    second->setObjectName("lblTwice");
+    auto* gone = new QLabel(w.tabPages);
+    gone->setObjectName("lblGone");
+    const qv::mainlink::ControlIndex index;
+    EXPECT_EQ(qv::mainlink::Control(QStringLiteral("ctContacts")), w.ctContacts);
+    EXPECT_EQ(qv::mainlink::Control(QStringLiteral("cmdNavigate(2)")), w.cmdNavigate[2]);
+    // A name two controls bear gives the one a walk finds.
+    EXPECT_EQ(qv::mainlink::Control(QStringLiteral("lblTwice")), w.findChild<QWidget*>(QStringLiteral("lblTwice")));
+    // One made after the index, and one deleted since.
+    auto* late = new QLabel(w.tabPages);
+    late->setObjectName("lblLate");
+    EXPECT_EQ(qv::mainlink::Control(QStringLiteral("lblLate")), late);
+    delete gone;
+    EXPECT_EQ(qv::mainlink::Control(QStringLiteral("lblGone")), nullptr);
+    EXPECT_EQ(qv::mainlink::Control<QLabel>(QStringLiteral("ctContacts")), nullptr);   // not of the kind asked for
+    delete first;
+    delete second;
+    delete late;
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, Schemes, ::testing::Values(adodb::Backend::File), backendName);
