@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using adodb::Connection;
 using adodb::Currency;
 using adodb::EditMode;
@@ -40,6 +42,14 @@ protected:
         for (int i = 0; i < rs.fieldCount(); ++i)
             out << rs.fields(i).value();
         return out;
+    }
+
+    // The values read at once equal those read field by field, each of the same type.
+    static void expectSameTypedValues(const QVariantList& got, const QVariantList& want)
+    {
+        EXPECT_EQ(got, want);
+        for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
+            EXPECT_EQ(got[i].typeId(), want[i].typeId()) << i;
     }
 };
 
@@ -308,9 +318,7 @@ TEST_P(RecordsetTest, AWholeRowReadAtOnceIsEachFieldsValue)
     for (cursor.openForwardOnly(sql, c); !cursor.eof(); cursor.moveNext(), ++rows) {
         QVariantList whole{QStringLiteral("before")};
         cursor.appendValues(whole);
-        EXPECT_EQ(whole.mid(1), each(cursor));
-        for (int i = 0; i < cursor.fieldCount(); ++i)
-            EXPECT_EQ(whole[i + 1].typeId(), each(cursor)[i].typeId()) << i;
+        expectSameTypedValues(whole.mid(1), each(cursor));
     }
     EXPECT_EQ(rows, 2);
     QVariantList none;
@@ -363,9 +371,8 @@ TEST_P(RecordsetTest, TheRestOfACursorReadAtOnceIsEachRowsValues)
         cursor.appendRest(rest, blocks ? &letters : nullptr);   // nothing more
         cursor.close();
         ASSERT_EQ(rest.size(), 1 + 4 * 11) << blocks;
-        EXPECT_EQ(rest.mid(1), expected.mid(11)) << blocks;
-        for (qsizetype i = 1; i < rest.size(); ++i)
-            EXPECT_EQ(rest[i].typeId(), expected[i + 10].typeId()) << blocks << " " << i;
+        SCOPED_TRACE(blocks ? "into blocks" : "own texts");
+        expectSameTypedValues(rest.mid(1), expected.mid(11));
         EXPECT_EQ(rest.at(1 + 10).toString(), QStringLiteral("Zo\u00eb \u2713\r\nsecond line"));
         EXPECT_EQ(rest.at(1 + 11 + 3).toString(), QString());
     }
