@@ -1,5 +1,6 @@
 #include "apptcontrols.h"
 
+#include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
@@ -7,6 +8,7 @@
 #include "platform/vbcontrols.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,6 +188,26 @@ void ReloadDiary()
     // The loader empties the view once it has read the rows: a back end it cannot read
     // leaves the view as it was.
     LoadAppointments(DiaryDate());
+}
+
+void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::function<bool()>& save)
+{
+    try {
+        if (!save())
+            return;
+        ReloadDiary();
+        dialog.accept();
+    } catch (const vb::VbError& e) {
+        if (diary::IsConflict(e)) {
+            // Another desktop changed the appointment since it was read: nothing is
+            // written, and the day shows the other change.
+            diary::ShowEditingConflict();
+            ReloadDiary();
+            dialog.reject();
+            return;
+        }
+        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, errorTitle);
+    }
 }
 
 } // namespace qv::appt

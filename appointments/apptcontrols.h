@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -88,5 +89,12 @@ W* named(W* w, const char* name)
 
 // The three main window values a dialog works on.
 void ReloadDiary();            // loads the day view afresh for the diary date
+
+// The end of an appointment dialog's save: save() writes (false when it refused and the
+// dialog stays open as it is); then the day is loaded afresh and the dialog closes. A
+// change another desktop made meanwhile is told, the day shows it and the dialog closes;
+// any other failure is shown in a box titled errorTitle and the dialog stays open with the
+// change, to be saved again.
+void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::function<bool()>& save);
 
 } // namespace qv::appt

@@ -125,28 +125,15 @@ void frmAllDay::Activate()
 void frmAllDay::cmdCreate_Click()
 {
     const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
-    try {
-        if (Tag.isEmpty()) {
-            if (!saveNew())
-                return;
-        } else if (bool numeric = false; Tag.toInt(&numeric), numeric) {
+    appt::SaveAndClose(*this, QStringLiteral("Error in Creating All Day"), [&] {
+        if (Tag.isEmpty())
+            return saveNew();
+        if (bool numeric = false; Tag.toInt(&numeric), numeric)
             saveItem(shift);
-        } else {
+        else
             saveStored(shift);
-        }
-        appt::ReloadDiary();
-        accept();
-    } catch (const vb::VbError& e) {
-        if (diary::IsConflict(e)) {
-            // Another desktop changed the series since it was read: nothing is written,
-            // and the day shows the other change.
-            diary::ShowEditingConflict();
-            appt::ReloadDiary();
-            reject();
-            return;
-        }
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Creating All Day"));
-    }
+        return true;
+    });
 }
 
 bool frmAllDay::saveNew()

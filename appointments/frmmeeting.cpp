@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 using namespace qv;
 using appt::named;
@@ -137,26 +138,14 @@ void frmMeeting::cmdCreate_Click()
     int end = 0;
     if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
         return;
-    try {
+    // A lock that outlasted the wait leaves the dialog open with the change, to be saved again.
+    appt::SaveAndClose(*this, QStringLiteral("Create Meeting"), [&] {
         if (Tag.isEmpty())
             createMeeting(start, end);
         else
             changeMeeting(start, end);
-        appt::ReloadDiary();
-        accept();
-    } catch (const vb::VbError& e) {
-        if (diary::IsConflict(e)) {
-            // Another desktop changed the meeting since it was read: nothing is written,
-            // and the day shows the other change.
-            diary::ShowEditingConflict();
-            appt::ReloadDiary();
-            reject();
-        } else {
-            // A lock that outlasted the wait among them: the dialog stays open with the
-            // change, to be saved again.
-            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Create Meeting"));
-        }
-    }
+        return true;
+    });
 }
 
 void frmMeeting::createMeeting(int start, int end)
@@ -196,8 +185,6 @@ void frmMeeting::changeMeeting(int start, int end)
     QStringList removed;
 
     adodb::Connection cn = diary::Open();
-    // Read in the order of their users: an unchanged list of participants leaves every
-    // row with its own user.
     adodb::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Who, KeyId"), cn, adodb::LockType::BatchOptimistic,
             {series});
@@ -211,12 +198,19 @@ void frmMeeting::changeMeeting(int start, int end)
     }
     rs.moveFirst();
     const QDateTime now = vb::Now();
-    QDate lastDate = dtpMeetingDate->date();
-    for (const QString& who : participants()) {
-        if (rs.eof()) {
-            added.append({QString(), lastDate, who});
+    // Each row stays with its own user: a participant kept keeps their row, key and alarm
+    // (or none); the row of one no longer chosen goes with its alarm; one newly chosen gets
+    // a row of their own.
+    const QStringList people = participants();
+    QSet<QString> kept;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString who = rs.fields(QStringLiteral("Who")).value().toString();
+        if (!people.contains(who) || kept.contains(who)) {
+            removed << rs.fields(QStringLiteral("KeyId")).value().toString();
+            rs.deleteCurrent();
             continue;
         }
+        kept.insert(who);
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
         const int oldStart = rs.fields(QStringLiteral("StartTime")).value().toInt();
         rs.fields(QStringLiteral("StartTime")).setValue(start);
@@ -224,16 +218,12 @@ void frmMeeting::changeMeeting(int start, int end)
         rs.fields(QStringLiteral("Detail")).setValue(detail);
         rs.fields(QStringLiteral("Location")).setValue(location);
         rs.fields(QStringLiteral("Date")).setValue(date);
-        rs.fields(QStringLiteral("Who")).setValue(who);
         rs.fields(QStringLiteral("DTG")).setValue(now);
         changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart});
-        lastDate = date;
-        rs.moveNext();
     }
-    for (; !rs.eof(); rs.moveNext()) {
-        removed << rs.fields(QStringLiteral("KeyId")).value().toString();
-        rs.deleteCurrent();
-    }
+    for (const QString& who : people)
+        if (!kept.contains(who))
+            added.append({QString(), dtpMeetingDate->date(), who});
 
     // The changed, added and removed rows, their alarms and the journal of the removals
     // land together or not at all.

@@ -149,8 +149,7 @@ void frmSingleAppt::Activate()
                 rs.close();
                 cn.close();
                 vb::UnloadWhileLoading(*this);
-                vb::MsgBox(QStringLiteral("That appointment has been deleted by someone else"), vb::vbInformation,
-                           QStringLiteral("No Appointment"));
+                diary::ShowAppointmentGone();
                 frmCompanies::instance().RefreshNetwork();
                 return;
             }
@@ -201,35 +200,20 @@ void frmSingleAppt::cmdCreate_Click()
     int end = 0;
     if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
         return;
-    try {
-        bool done = false;
+    appt::SaveAndClose(*this, QStringLiteral("Error creating single appointment"), [&] {
         switch (mode()) {
-        case Mode::New: done = saveNew(start, end); break;
-        case Mode::Item: done = saveItem(start, end); break;
-        case Mode::Stored: done = saveStored(start, end); break;
+        case Mode::New: return saveNew(start, end);
+        case Mode::Item: return saveItem(start, end);
+        case Mode::Stored: return saveStored(start, end);
         }
-        if (!done)
-            return;
-        appt::ReloadDiary();
-        accept();
-    } catch (const vb::VbError& e) {
-        if (diary::IsConflict(e)) {
-            // Another desktop changed the appointment since it was read: nothing is
-            // written, and the day shows the other change.
-            diary::ShowEditingConflict();
-            appt::ReloadDiary();
-            reject();
-            return;
-        }
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error creating single appointment"));
-    }
+        return false;
+    });
 }
 
 void frmSingleAppt::appointmentGone()
 {
     reject();
-    vb::MsgBox(QStringLiteral("That appointment has been deleted by someone else"), vb::vbInformation,
-               QStringLiteral("No Appointment"));
+    diary::ShowAppointmentGone();
     frmCompanies::instance().RefreshNetwork();
 }
 

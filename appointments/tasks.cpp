@@ -128,6 +128,8 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
                     cn.execute(QStringLiteral("INSERT INTO Tasks (Item, Extra, Priority, KeyId, Who, Completed, Agreed, DTG) "
                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                                {strItem, strExtra, strPriority, key, strWho, completed, agreed, vb::Now()});
+                    // The row added here is checked at its next save as a listed one is.
+                    diary::RememberStamp(cn, QStringLiteral("Tasks"), key, diary::TaskStamps());
                     return key;
                 } catch (const vb::VbError& e) {
                     if (!diary::IsDuplicate(e) || attempt >= KeyTries)

@@ -29,11 +29,13 @@ QString mstrClipWho;
 QString mstrClipAllDay;
 int mintClipReminder = 0;
 
-// The selected appointment when it lies on a shown day; 0 otherwise.
+// The selected appointment when it lies on a shown day; 0 otherwise. The view's own
+// selection counts (the one it shows and tells assistive tools): a click beside the items
+// or a new load of the day leaves none.
 int validSelection()
 {
     const vb::DayView& view = DayView();
-    const int i = gintSelectedAppt;
+    const int i = view.SelectedItem();
     if (i <= 0 || view.ItemCount() <= 0 || i > view.ItemCount())
         return 0;
     const long shown = vb::DayNumber(view.ShownDate());

@@ -35,10 +35,9 @@ std::function<void()>& BeforeBatchSend()
 
 namespace {
 
-// The drag under way: the item's column, start and day when it began; after a confirmed
-// move to another day in the five-day view, the day shift instead of the day.
+// The drag under way: the item's column and day when it began; after a confirmed move to
+// another day in the five-day view, the day shift instead of the day.
 int mintDragColumn = 0;
-int mintDragStart = 0;
 long mlngDragDay = 0;
 // The item's day and all-day flag when the move was reported, before it was applied.
 long mlngMoveDate = 0;
@@ -60,15 +59,12 @@ void changeCancelled(const QString& text)
 void ctAppt_AppSelected(int index)
 {
     gintSelectedAppt = index;
-    // The start the item's alarm is shifted from when an edit of it ends.
-    mintDragStart = DayView().ItemStart(index);
 }
 
 void ctAppt_AppAdded(int index)
 {
     gblnApptChanged = true;
     gintSelectedAppt = index;
-    mintDragStart = DayView().ItemStart(index);
     UnsavedKeys().insert(DayView().ItemKey(index));
 }
 
@@ -83,7 +79,6 @@ void ctAppt_AppBeginDrag(int index)
     const vb::DayView& view = DayView();
     mintDragColumn = view.ItemColumn(index);
     mlngDragDay = view.ItemDate(index);
-    mintDragStart = view.ItemStart(index);
 }
 
 void ctAppt_AppMoved(int index, int target)
@@ -137,12 +132,14 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         QString key;
         QDate date;
         QString who;
+        int oldStart;
     };
     QList<Row> rows;
     for (; !rs.eof(); rs.moveNext()) {
         rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(),
                      rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift),
-                     rs.fields(QStringLiteral("Who")).value().toString()});
+                     rs.fields(QStringLiteral("Who")).value().toString(),
+                     qMax(0, rs.fields(QStringLiteral("StartTime")).value().toInt())});
         // A row another desktop changed since this one read it is not overwritten.
         const auto read = ReadStamps().constFind(rows.last().key);
         if (read != ReadStamps().cend() && !SameStamp(*read, rs.fields(QStringLiteral("DTG")).value())) {
@@ -185,9 +182,10 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     rs.close();
     cn.close();
     // The alarms follow their appointments once the rows are written, the dragged row's
-    // too (its end of edit finds nothing pending), each for its own row's user.
+    // too (its end of edit finds nothing pending), each by its own row's change of start
+    // and for its own row's user.
     for (const Row& r : std::as_const(rows))
-        ChangeAlarm(r.key, start, mintDragStart, r.date, r.who);
+        ChangeAlarm(r.key, start, r.oldStart, r.date, r.who);
     return true;
 }
 
@@ -269,15 +267,22 @@ bool diary::SaveEditedItem(int index)
     const int start = view.ItemStart(index);
     const int column = view.ItemColumn(index);
     const QDate day = vb::DateOfDay(view.ItemDate(index));
-    const bool alarm = !blnNew && start != mintDragStart && view.ItemReminderMark(index);
-    SaveAppointment(key, index, blnNew, gstrCurrentUser, 0);
+    // The alarm moves with its own row: by the change of start and to the new day, as the
+    // row was last read or written here.
+    const auto read = ReadTimes().constFind(key);
+    const int oldStart = read == ReadTimes().cend() ? start : read->start;
+    const bool alarm = !blnNew && read != ReadTimes().cend() && (start != read->start || day != read->date)
+        && view.ItemReminderMark(index);
+    SaveItemInPlace(key, index, blnNew);
     switch (LastSave()) {
     case SaveOutcome::Failed:
         // The change still waits: leaving the day tries again.
         PendingKey() = key;
         return false;
     case SaveOutcome::Conflict:
-        // Nothing was written and the day shows the stored rows again.
+    case SaveOutcome::Gone:
+        // Nothing was written, and the view shows the stored rows again or no longer
+        // shows the deleted one.
         return false;
     case SaveOutcome::Saved:
         break;
@@ -285,9 +290,9 @@ bool diary::SaveEditedItem(int index)
     UnsavedKeys().remove(key);
     PendingKey().clear();
     // The alarm follows its appointment and stays with the user of the row (the column's).
-    if (alarm && !ChangeAlarm(key, start, mintDragStart, day, ExtractUser(column)))
+    if (alarm && !ChangeAlarm(key, start, oldStart, day, ExtractUser(column)))
         view.setItemReminderMark(index, false);
-    mintDragStart = start;
+    ReadTimes().insert(key, {qMax(0, start), day});
     return true;
 }
 

@@ -60,6 +60,13 @@ bool DeleteAlarmRows(adodb::Connection& cn, const QString& key);
 QHash<QString, QVariant>& ReadStamps();
 // The same for the tasks of the task list.
 QHash<QString, QVariant>& TaskStamps();
+// The start and day of each appointment row as this desktop last read or wrote it, by key:
+// an edit in place moves the row's alarm by its own change of start and day.
+struct ReadTime {
+    int start = 0;
+    QDate date;
+};
+QHash<QString, ReadTime>& ReadTimes();
 // True when two stamps name the same second (or both are empty).
 bool SameStamp(const QVariant& a, const QVariant& b);
 // Inside the caller's transaction: holds the row of key in table (Diary or Tasks) and raises
@@ -69,12 +76,17 @@ bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& 
                     const QHash<QString, QVariant>& stamps);
 // Reads the stamp of the row of key in table as it now stands into stamps.
 void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps);
-// How the last SaveAppointment ended: written, refused (the change still waits), or met
-// another desktop's change (nothing written, the day reloaded).
-enum class SaveOutcome { Saved, Failed, Conflict };
+// How the last SaveAppointment ended: written, refused (the change still waits), met
+// another desktop's change (nothing written, the day reloaded), or found its row deleted
+// by another desktop (nothing written, the item gone from the view).
+enum class SaveOutcome { Saved, Failed, Conflict, Gone };
 SaveOutcome& LastSave();
 // The key of the day-view item whose change a failed save left waiting; empty for none.
 QString& PendingKey();
+// SaveAppointment of an item edited in the day view, for the current user and without an
+// alarm; a stored row another desktop deleted meanwhile is told as such and the item
+// leaves the view.
+void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew);
 // Saves the day-view item at index whose change waits (the end of an edit, or leaving
 // the day): its row, then its alarm moved with it. False when the save failed and the
 // change still waits.
@@ -99,6 +111,8 @@ bool IsLockError(const vb::VbError& e);
 QString NumberAndDescription(const vb::VbError& e);
 // The box of a read-only data file ("Error Saving to Data File").
 void ShowReadOnlyBox();
+// The box of an appointment another desktop deleted ("No Appointment").
+void ShowAppointmentGone();
 // The box of a change that met another user's lock ("Editing Conflict").
 void ShowEditingConflict();
 // The box of a failed appointment write: the read-only box, or "Error Saving Appointments".

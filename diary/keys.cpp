@@ -55,9 +55,12 @@ adodb::Connection Open()
 
 void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 {
+    // A single appointment's series key is empty text on every back end, never Null (a
+    // server takes a null string for Null).
+    const QString series = row.repeatId.isNull() ? QStringLiteral("") : row.repeatId;
     cn.execute(QStringLiteral("INSERT INTO Diary (KeyId, Who, RepeatId, StartTime, EndTime, Detail, Date, Location, "
                               "AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {row.key, row.who, row.repeatId, row.start, row.end, row.detail.left(250), row.date, row.location,
+               {row.key, row.who, series, row.start, row.end, row.detail.left(250), row.date, row.location,
                 row.allDay ? 1 : 0, vb::Now()});
 }
 
@@ -120,6 +123,12 @@ QHash<QString, QVariant>& ReadStamps()
 {
     static QHash<QString, QVariant> stamps;
     return stamps;
+}
+
+QHash<QString, ReadTime>& ReadTimes()
+{
+    static QHash<QString, ReadTime> times;
+    return times;
 }
 
 QHash<QString, QVariant>& TaskStamps()
@@ -220,6 +229,12 @@ void ReportSaveError(const vb::VbError& e)
         ShowReadOnlyBox();
     else
         vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+}
+
+void ShowAppointmentGone()
+{
+    vb::MsgBox(QStringLiteral("That appointment has been deleted by someone else"), vb::vbInformation,
+               QStringLiteral("No Appointment"));
 }
 
 void ShowEditingConflict()

@@ -186,6 +186,7 @@ void LoadAppointments(const QDate& datDate)
         view.ClearItems();
         // The stamps of the rows shown: a save compares them with the stored ones.
         ReadStamps().clear();
+        ReadTimes().clear();
         QHash<QString, int> columnOf;
         for (int i = 0; i < columnUsers.size(); ++i)
             if (!columnOf.contains(columnUsers[i]))
@@ -202,19 +203,22 @@ void LoadAppointments(const QDate& datDate)
                 if (column == 0)
                     continue;
             }
-            QVariant stamp = row.stamp;
             if (start < 0 || end > 1440) {
-                stamp = vb::Now();
+                // The stored times are brought within the day; the stamp stays, as nobody
+                // changed the appointment. A row whose times changed since they were read
+                // is left to its writer.
                 start = qMax(0, start);
                 end = qMin(1440, end);
-                cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ?, DTG = ? WHERE KeyId = ?"),
-                           {start, end, stamp, row.key});
+                cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ? WHERE KeyId = ? AND StartTime = ? "
+                                          "AND EndTime = ?"),
+                           {start, end, row.key, row.start, row.end});
             }
             if (!row.allDay) {
                 gintDayStart = qMin(gintDayStart, start);
                 gintDayEnd = qMax(gintDayEnd, end);
             }
-            ReadStamps().insert(row.key, stamp);
+            ReadStamps().insert(row.key, row.stamp);
+            ReadTimes().insert(row.key, {start, row.date});
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);
             view.setItemLocation(n, row.location);

@@ -173,6 +173,10 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
         return;
     vb::MonthPlanner& plan = *w.ctPlan;
     plan.setDate(datdate.isValid() ? datdate : w.mvwDiary->selectedDate());
+    // A new month given to the planner has just been filled through its date change: this
+    // fill starts from empty texts all the same, so that no row is listed twice.
+    for (QString& text : mstrDayDetails)
+        text.clear();
     if (blnStart) {
         if (gintDisplayOptions != 0) {
             w.lstUser->setCurrentRow(0);

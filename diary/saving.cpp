@@ -66,9 +66,16 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
         WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
 }
 
-void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
+namespace {
+
+// The save in a transaction of its own. A row another desktop changed meanwhile is told
+// and the day shown again; with goneTold, so is a stored row another desktop deleted: the
+// item leaves the view and nothing waits to be saved.
+void saveInOwnTransaction(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
+                          bool goneTold)
 {
     LastSave() = SaveOutcome::Failed;
+    const bool stored = !blnNew;
     try {
         adodb::Connection cn = Open();
         cn.beginTrans();
@@ -88,8 +95,28 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
             LoadAppointments(DiaryDate());
             return;
         }
+        if (goneTold && stored && e.number() == adodb::adoerr::NoCurrentRecord) {
+            gblnApptChanged = false;
+            PendingKey().clear();
+            LastSave() = SaveOutcome::Gone;
+            DayView().RemoveItem(vntKey);
+            ShowAppointmentGone();
+            return;
+        }
         ReportSaveError(e);
     }
+}
+
+} // namespace
+
+void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
+{
+    saveInOwnTransaction(vntKey, intIndex, blnNew, strWho, intReminder, false);
+}
+
+void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew)
+{
+    saveInOwnTransaction(vntKey, intIndex, blnNew, gstrCurrentUser, 0, true);
 }
 
 void CheckSaveAppt()

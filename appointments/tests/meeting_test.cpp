@@ -159,18 +159,46 @@ TEST_P(Meeting, ParticipantsAddedAndRemovedAreWrittenWithTheirAlarmsAndJournal)
     EXPECT_EQ(stamp("Diary", added), nowText());
     EXPECT_EQ(alarm(added, "Time"), "585");
 
-    // One fewer: the rows pass in turn to those left, the last one goes with its alarm.
+    // One fewer: those left keep their rows; the row of the one removed goes with its alarm.
     edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Dee"}); });
-    EXPECT_EQ(participants(), (QStringList{"Anna M1", "Dee M2"}));
-    EXPECT_EQ(alarm(added, "Time"), "");
-    EXPECT_EQ(journal("Diary"), QStringList{added});
-    EXPECT_EQ(journal("Reminders"), QStringList{added});
+    EXPECT_EQ(participants(), (QStringList{"Anna M1", "Dee " + added}));
+    EXPECT_EQ(alarm(added, "Time"), "585");
+    EXPECT_EQ(alarm("M2", "Time"), "");
+    EXPECT_EQ(journal("Diary"), QStringList{"M2"});
+    EXPECT_EQ(journal("Reminders"), QStringList{"M2"});
 
     // Nobody: the meeting is gone.
     edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {}); });
     EXPECT_TRUE(participants().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
     EXPECT_EQ(journal("Diary").size(), 3);
+}
+
+TEST_P(Meeting, EachParticipantKeepsTheirOwnRowKeyAndAlarmWhenOthersComeAndGo)
+{
+    addMeeting({"Anna", "Cy"});
+    // Cy cancelled her reminder.
+    exec("DELETE FROM Reminders WHERE KeyId = 'M2'");
+    MsgBoxScript boxes;
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Bob", "Cy"}); });
+    const QString bob = keys("Who = 'Bob'").value(0);
+    ASSERT_TRUE(bob.startsWith("Bob")) << bob.toStdString();
+    EXPECT_EQ(participants(), (QStringList{"Anna M1", "Bob " + bob, "Cy M2"}));
+    EXPECT_EQ(alarm("M1", "Time"), "585");
+    EXPECT_EQ(alarm("M2", "Time"), "");
+    // The newcomer takes the dialog's lead, for themself.
+    EXPECT_EQ(alarm(bob, "Time"), "585");
+    EXPECT_EQ(alarm(bob, "Who"), "Bob");
+
+    // Bob out and Dee in, in one save: Bob's row goes with his alarm, Dee gets her own.
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Cy", "Dee"}); });
+    const QString dee = keys("Who = 'Dee'").value(0);
+    ASSERT_TRUE(dee.startsWith("Dee")) << dee.toStdString();
+    EXPECT_EQ(participants(), (QStringList{"Anna M1", "Cy M2", "Dee " + dee}));
+    EXPECT_EQ(diary(bob, "Who"), "");
+    EXPECT_EQ(alarm(bob, "Time"), "");
+    EXPECT_EQ(alarm("M2", "Time"), "");
+    EXPECT_EQ(alarm(dee, "Who"), "Dee");
 }
 
 TEST_P(Meeting, ADayMoveKeepsTheDistanceOfRowsAndNoneRemovesEveryAlarm)

@@ -147,6 +147,41 @@ TEST_P(TasksOfTwoDesktops, ATickOnAnOlderListDoesNotSetBackTheOtherDesktopsDone)
     EXPECT_EQ(task("T1", "Completed"), "1");
 }
 
+TEST_P(TasksOfTwoDesktops, ATaskAddedHereAndDoneElsewhereIsNotReopenedByAnEditHere)
+{
+    addUsers({"Bob"});
+    qv::gintDisplayOptions = 1;
+    qv::LoadTasks();
+    vb::GridList& list = tasks();
+    ModalScript modal;
+    modal.expect("frmNewTask", [](QDialog& d) {
+        QListWidget* users = d.findChild<QListWidget*>("lstUser");
+        users->setCurrentRow(1);
+        d.findChild<QLineEdit*>("txtItem")->setText("Order paper");
+        d.findChild<QPushButton*>("cmdSave")->click();
+    });
+    qv::CreateTask();
+    ASSERT_EQ(list.RowCount(), 1);
+    const QString key = list.RowData(0);
+    ASSERT_EQ(task(key, "Who"), "Bob");
+    // Bob ticks Done on his desktop; this list is not read again.
+    exec("UPDATE Tasks SET Completed = '1', DTG = '2026-03-02 10:01:00' WHERE KeyId = ?", {key});
+    MsgBoxScript boxes;
+    list.setSelectedRow(0);
+    modal.expect("frmNewTask", [](QDialog& d) {
+        d.findChild<QLineEdit*>("txtItem")->setText("Order paper and pens");
+        d.findChild<QPushButton*>("cmdSave")->click();
+    });
+    emit list.DblClick();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+    EXPECT_EQ(task(key, "Completed"), "1");
+    EXPECT_EQ(task(key, "Item"), "Order paper");
+    // The list shows Bob's tick.
+    ASSERT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(list.CheckState(0, 5), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TasksOfTwoDesktops, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
 

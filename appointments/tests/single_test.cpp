@@ -127,6 +127,8 @@ TEST_P(SingleAppt, ANewAppointmentStartsFromTheDiaryDateAndIsStoredForTheChosenU
     EXPECT_EQ(rows(), QStringList{"Bob 2026-03-03 550-600 Dentist with O'Hara"});
     EXPECT_EQ(diary(key, "Location"), "High St");
     EXPECT_EQ(diary(key, "RepeatId"), "");
+    // Empty text on every back end, never Null.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE RepeatId = ''"), 1);
     EXPECT_EQ(stamp("Diary", key), nowText());
     EXPECT_EQ(alarm(key, "Time"), "535");
     EXPECT_EQ(alarm(key, "Who"), "Bob");

@@ -251,6 +251,71 @@ TEST_P(DayViewGestures, InTheFiveDayViewAnAppointmentMovesToAnotherDayAfterYes)
     EXPECT_EQ(qv::gintDiaryViewDays, 0);
 }
 
+TEST_P(DayViewGestures, AnAlarmFollowsItsAppointmentToAnotherDay)
+{
+    addAppt("K1", "Anna", Monday.addDays(2), 600, 660, "Visit");
+    addAlarm("K1", 585, Monday.addDays(2), "Anna");
+    open(0);
+    MsgBoxScript boxes({vb::vbYes});
+    frmCompanies::instance().tabPages->setCurrentPage(7);
+    qv::RunMenuChoice("miB5Day", 7);
+    vb::DayView& v = view();
+    ASSERT_TRUE(v.MultiDay());
+    const int i = v.FindItem("K1");
+    ASSERT_NE(i, 0);
+    // Wednesday to Thursday at the same time.
+    drag(i, v.SlotRect(4, middleSlot(i)));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(QDate::fromString(diary("K1", "Date").left(10), Qt::ISODate), Monday.addDays(3));
+    EXPECT_EQ(QDate::fromString(alarm("K1", "Date").left(10), Qt::ISODate), Monday.addDays(3));
+    EXPECT_EQ(alarm("K1", "Time"), "585");
+    EXPECT_EQ(alarm("K1", "Who"), "Anna");
+    qv::RunMenuChoice("miB1Day", 7);
+}
+
+TEST_P(DayViewGestures, DeleteCopyAndCutNeedAnItemTheViewShowsSelected)
+{
+    addAppt("K1", "Anna", Monday, 900, 960, "Board meet");
+    for (int week = 0; week < 2; ++week)
+        addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
+    vb::DayView& v = open(0);
+    const auto notPossible = [&](QStringList expected) {
+        MsgBoxScript boxes;
+        qv::RunMenuChoice("miDeleteAppt", 7);
+        qv::RunMenuChoice("miCopyAppt", 7);
+        qv::RunMenuChoice("miCutAppt", 7);
+        QStringList shown;
+        for (const auto& b : boxes.shown())
+            shown << b.title;
+        EXPECT_EQ(shown, expected);
+    };
+    const QStringList none{"Delete Not Possible", "Copy Not Possible", "Cut Not Possible"};
+    // An item clicked, then an empty slot: nothing is selected.
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("K1")).center());
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(1, 1200).center());
+    ASSERT_EQ(v.SelectedItem(), 0);
+    notPossible(none);
+    EXPECT_EQ(keys().size(), 3);
+    // A series drag answered Yes shows the day again, with nothing selected.
+    {
+        MsgBoxScript boxes({vb::vbYes});
+        const int i = v.FindItem("W0");
+        drag(i, v.SlotRect(1, middleSlot(i) + 60));
+        ASSERT_EQ(boxes.count(), 1);
+    }
+    EXPECT_EQ(diary("W1", "StartTime"), "660");
+    ASSERT_EQ(v.SelectedItem(), 0);
+    notPossible(none);
+    EXPECT_EQ(keys().size(), 3);
+    // An item the view shows selected is the one deleted.
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("K1")).center());
+    MsgBoxScript boxes({vb::vbYes});
+    qv::RunMenuChoice("miDeleteAppt", 7);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "Are you sure you want to delete the appointment at \r15:00 - Board meet");
+    EXPECT_EQ(keys(), (QStringList{"W0", "W1"}));
+}
+
 TEST_P(DayViewGestures, ASeriesChangeAnotherUserOvertookIsRefusedAndWritesNothing)
 {
     for (int week = 0; week < 3; ++week)

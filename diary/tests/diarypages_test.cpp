@@ -373,6 +373,28 @@ TEST_P(DiaryPages, AColourChosenForAUserIsStoredAndCancelChangesNothing)
     EXPECT_EQ(w.ctPlan->PlannerMonth(), 3);   // back to the diary date's month
 }
 
+TEST_P(DiaryPages, AColourChosenInAnotherMonthListsTodaysAppointmentOnce)
+{
+    addUsers({"Bob"});
+    qv::DetermineUserColor();
+    addAppt("B1", "Bob", Monday, 600, 660, "Bob meeting");
+    frmCompanies& w = window();
+    w.mvwDiary->setSelectedDate(Monday);
+    showPage(8);
+    w.lstUser->setCurrentRow(2);   // Bob
+    vb::MonthPlanner& plan = *w.ctPlan;
+    QTest::keyClick(&plan, Qt::Key_PageDown);   // the month after
+    EXPECT_EQ(plan.PlannerMonth(), 4);
+    DialogScript dialogs;
+    dialogs.chooseColor(0x00FF00);
+    QTest::mouseClick(w.lblDecode[0], Qt::LeftButton);
+    EXPECT_EQ(plan.PlannerMonth(), 3);
+    w.gblnFixDetails = false;
+    emit plan.DateOver(2);
+    EXPECT_EQ(w.txtDetail->toPlainText(), "Bob - 10:00 to 11:00 - Bob meeting\n");
+    EXPECT_EQ(qv::PlannerDayDetails(2), "Bob - 10:00 to 11:00 - Bob meeting\r\n");
+}
+
 // ---- The week view -------------------------------------------------------------------------
 
 TEST_P(DiaryPages, TheWeekShowsMondayToSundayInTheLinesOfTheUsersShown)

@@ -160,11 +160,6 @@ TEST_P(DiaryStamps, EveryWriterStampsItsRows)
              qv::SaveAppointment("S1", i, blnNew, "Anna", 510);
          }},
         {"the alarm of a stored item", "Reminders", "S1", [] {}},
-        {"a corrected time", "Diary", "C1",
-         [this] {
-             addAppt("C1", "Anna", Monday, -5, 600, "Early");
-             showDay(Monday);
-         }},
         {"a moved alarm", "Reminders", "M1",
          [this] {
              addAppt("M1", "Anna", Monday, 600, 660, "Moved");

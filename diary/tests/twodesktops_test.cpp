@@ -271,6 +271,97 @@ TEST_P(TwoDesktops, TheReminderCheckKeepsQuietUnderALock)
     EXPECT_EQ(alarm("K1", "Time"), "");
 }
 
+TEST_P(TwoDesktops, AnAlarmMovesOnlyWithItsOwnRowsStart)
+{
+    addAppt("A1", "Anna", Monday, 540, 600, "Anna's item");
+    addAppt("B1", "Bob", Monday, 540, 600, "Bob's item");
+    addAlarm("A1", 525, Monday, "Anna");
+    addAlarm("B1", 525, Monday, "Bob");
+    vb::DayView& v = open();
+    MsgBoxScript boxes;
+    dragBy("B1", 60);
+    EXPECT_EQ(alarm("B1", "Time"), "585");
+    // Anna's own item, its text alone changed in place.
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+    QTest::keyClick(&v, Qt::Key_F2);
+    ASSERT_NE(v.Editor(), nullptr);
+    QTest::keyClick(v.Editor(), Qt::Key_End);
+    QTest::keyClicks(v.Editor(), " note");
+    QTest::keyClick(v.Editor(), Qt::Key_Return);
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(3, 900).center());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(diary("A1", "Detail"), "Anna's item note");
+    EXPECT_EQ(diary("A1", "StartTime"), "540");
+    EXPECT_EQ(alarm("A1", "Time"), "525");
+    EXPECT_EQ(alarm("B1", "Time"), "585");
+    // The same after the day is read again, and after a move by the keyboard.
+    qv::LoadAppointments(Monday);
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("B1")).center());
+    QTest::keyClick(&v, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(diary("B1", "StartTime"), "570");
+    EXPECT_EQ(alarm("B1", "Time"), "555");
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+    QTest::keyClick(&v, Qt::Key_F2);
+    ASSERT_NE(v.Editor(), nullptr);
+    QTest::keyClicks(v.Editor(), "!");
+    QTest::keyClick(v.Editor(), Qt::Key_Return);
+    EXPECT_EQ(alarm("A1", "Time"), "525");
+    EXPECT_EQ(alarm("B1", "Time"), "555");
+}
+
+TEST_P(TwoDesktops, AnAppointmentDeletedElsewhereLeavesTheViewWhenEditedOrDragged)
+{
+    addAppt("K1", "Anna", Monday, 600, 660, "Board meet");
+    addAppt("K2", "Anna", Monday, 720, 780, "Lunch");
+    vb::DayView& v = open();
+    otherChanges("DELETE FROM Diary WHERE KeyId = 'K1'");
+    {
+        MsgBoxScript boxes;
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("K1")).center());
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_NE(v.Editor(), nullptr);
+        QTest::keyClicks(v.Editor(), " moved");
+        QTest::keyClick(v.Editor(), Qt::Key_Return);
+        ASSERT_EQ(titles(boxes), QStringList{"No Appointment"});
+        EXPECT_EQ(boxes.last().prompt, "That appointment has been deleted by someone else");
+    }
+    EXPECT_EQ(v.FindItem("K1"), 0);
+    EXPECT_FALSE(qv::gblnApptChanged);
+    EXPECT_TRUE(keys("KeyId = 'K1'").isEmpty());
+    // Nothing waits: leaving the day writes nothing and says nothing.
+    {
+        MsgBoxScript boxes;
+        qv::CheckSaveAppt();
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    otherChanges("DELETE FROM Diary WHERE KeyId = 'K2'");
+    {
+        MsgBoxScript boxes;
+        dragBy("K2", 60);
+        EXPECT_EQ(titles(boxes), QStringList{"No Appointment"});
+    }
+    EXPECT_EQ(v.FindItem("K2"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
+}
+
+TEST_P(TwoDesktops, TimesBroughtWithinTheDayOnLoadKeepTheStampAndAnotherDesktopsChange)
+{
+    addAppt("K1", "Anna", Monday, -15, 1500, "Overnight");
+    addAppt("K2", "Anna", Monday, 600, 1500, "Late");
+    const QString stored = stamp("Diary", "K1");
+    vb::DayView& v = open();
+    EXPECT_EQ(diary("K1", "StartTime"), "0");
+    EXPECT_EQ(diary("K1", "EndTime"), "1440");
+    EXPECT_EQ(stamp("Diary", "K1"), stored);
+    EXPECT_EQ(stamp("Diary", "K2"), stored);
+    EXPECT_EQ(v.ItemStart(v.FindItem("K1")), 0);
+    // A later edit here is no conflict with the correction.
+    MsgBoxScript boxes;
+    dragBy("K2", -60);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(diary("K2", "StartTime"), "540");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TwoDesktops, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
