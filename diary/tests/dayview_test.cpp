@@ -231,9 +231,10 @@ TEST_P(DayViewGestures, MovedToMidnightByKeyboardTheAlarmGoes)
     EXPECT_FALSE(v.ItemReminderMark(v.FindItem("K1")));
 }
 
-TEST_P(DayViewGestures, InTheFiveDayViewAnAppointmentMovesToAnotherDayAfterYes)
+TEST_P(DayViewGestures, InTheFiveDayViewAnAppointmentMovesToAnotherDayAfterYesWithItsAlarm)
 {
     addAppt("K1", "Anna", Monday, 600, 660, "Visit");
+    addAlarm("K1", 585, Monday, "Anna");
     open(0);
     MsgBoxScript boxes({vb::vbYes});
     frmCompanies::instance().tabPages->setCurrentPage(7);
@@ -247,30 +248,12 @@ TEST_P(DayViewGestures, InTheFiveDayViewAnAppointmentMovesToAnotherDayAfterYes)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().prompt, "You have changed this appointment to another day. Are you sure?");
     EXPECT_EQ(QDate::fromString(diary("K1", "Date").left(10), Qt::ISODate), Monday.addDays(2));
-    qv::RunMenuChoice("miB1Day", 7);
-    EXPECT_EQ(qv::gintDiaryViewDays, 0);
-}
-
-TEST_P(DayViewGestures, AnAlarmFollowsItsAppointmentToAnotherDay)
-{
-    addAppt("K1", "Anna", Monday.addDays(2), 600, 660, "Visit");
-    addAlarm("K1", 585, Monday.addDays(2), "Anna");
-    open(0);
-    MsgBoxScript boxes({vb::vbYes});
-    frmCompanies::instance().tabPages->setCurrentPage(7);
-    qv::RunMenuChoice("miB5Day", 7);
-    vb::DayView& v = view();
-    ASSERT_TRUE(v.MultiDay());
-    const int i = v.FindItem("K1");
-    ASSERT_NE(i, 0);
-    // Wednesday to Thursday at the same time.
-    drag(i, v.SlotRect(4, middleSlot(i)));
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(QDate::fromString(diary("K1", "Date").left(10), Qt::ISODate), Monday.addDays(3));
-    EXPECT_EQ(QDate::fromString(alarm("K1", "Date").left(10), Qt::ISODate), Monday.addDays(3));
+    // The alarm rings on the appointment's new day, as far ahead of it as before.
+    EXPECT_EQ(QDate::fromString(alarm("K1", "Date").left(10), Qt::ISODate), Monday.addDays(2));
     EXPECT_EQ(alarm("K1", "Time"), "585");
     EXPECT_EQ(alarm("K1", "Who"), "Anna");
     qv::RunMenuChoice("miB1Day", 7);
+    EXPECT_EQ(qv::gintDiaryViewDays, 0);
 }
 
 TEST_P(DayViewGestures, DeleteCopyAndCutNeedAnItemTheViewShowsSelected)
