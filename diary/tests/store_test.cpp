@@ -182,7 +182,8 @@ TEST_P(DiaryStore, TheLoaderFillsColumnsItemsMarksAndTheTimeRange)
     EXPECT_EQ(v.ItemEnd(carla), 1440);
     EXPECT_EQ(diary("A3", "StartTime"), "0");
     EXPECT_EQ(diary("A3", "EndTime"), "1440");
-    EXPECT_EQ(stamp("Diary", "A3"), nowText());
+    // A correction made while loading is no edit: the row keeps the stamp it was written with.
+    EXPECT_EQ(stamp("Diary", "A3"), QDateTime(Monday, QTime(8, 0)).toString("yyyy-MM-dd HH:mm:ss"));
     // The all-day row leaves the range; the timed rows widen it.
     EXPECT_EQ(qv::gintDayStart, 0);
     EXPECT_EQ(qv::gintDayEnd, 1440);
