@@ -127,6 +127,18 @@ QString shownOf(const QVariant& v)
     return v.toString();
 }
 
+// Bob, on the other desktop, opens the same record, makes his change and saves.
+void bobSaves(ModalScript& dialogs, const Road& r, const QString& tag)
+{
+    dialogs.expect(r.window, [&](QDialog& bob) {
+        setText(bob, r.bobBox, r.bobText);
+        vb::setFixedNow(BobSaves);
+        child<QPushButton>(bob, "cmdSave")->click();
+        EXPECT_FALSE(bob.isVisible()) << r.window;
+    });
+    r.show(tag);
+}
+
 TEST_P(Roads, WhatAnnLeftAloneKeepsBobsSaveAndTheStampIsHerSave)
 {
     start();
@@ -135,13 +147,7 @@ TEST_P(Roads, WhatAnnLeftAloneKeepsBobsSaveAndTheStampIsHerSave)
         ModalScript dialogs;
         MsgBoxScript boxes;
         dialogs.expect(r.window, [&](QDialog& ann) {
-            dialogs.expect(r.window, [&](QDialog& bob) {
-                setText(bob, r.bobBox, r.bobText);
-                vb::setFixedNow(BobSaves);
-                child<QPushButton>(bob, "cmdSave")->click();
-                EXPECT_FALSE(bob.isVisible()) << r.window;
-            });
-            r.show(tag);   // Bob's desktop
+            bobSaves(dialogs, r, tag);
             setText(ann, r.annBox, r.annText);
             vb::setFixedNow(AnnSaves);
             child<QPushButton>(ann, "cmdSave")->click();
@@ -166,12 +172,7 @@ TEST_P(Roads, BothChangingOneThingTellsAnnAndKeepsBobsValueAndHerText)
         ModalScript dialogs;
         MsgBoxScript boxes;
         dialogs.expect(r.window, [&](QDialog& ann) {
-            dialogs.expect(r.window, [&](QDialog& bob) {
-                setText(bob, r.bobBox, r.bobText);
-                vb::setFixedNow(BobSaves);
-                child<QPushButton>(bob, "cmdSave")->click();
-            });
-            r.show(tag);
+            bobSaves(dialogs, r, tag);
             setText(ann, r.bobBox, r.annRival);
             const QString typed = textOf(ann, r.bobBox);
             vb::setFixedNow(AnnSaves);
@@ -189,8 +190,9 @@ TEST_P(Roads, BothChangingOneThingTellsAnnAndKeepsBobsValueAndHerText)
         vb::setFixedNow(AnnOpens);
         r.show(tag);
         EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.bobStored)) << r.window;
-        if (r.stamped)
+        if (r.stamped) {
             EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), BobSaves) << r.window;
+        }
     }
 }
 
