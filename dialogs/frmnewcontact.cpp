@@ -334,7 +334,9 @@ void frmNewContact::cmdSave_Click()
     QList<Column> columns = boxColumns();
     QString notes = txtContactNote->toPlainText();
     txtContactNote->setPlainText(CheckForIllegalText(notes));
-    columns.last().value = orNull(notes);
+    for (Column& c : columns)
+        if (qstrcmp(c.name, "Notes") == 0)
+            c.value = orNull(notes);
 
     // The row with its person, notes and stamp is one write; a failure leaves the typed
     // notes in their box and nothing stored. An edited contact writes only what the user
