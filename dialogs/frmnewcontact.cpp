@@ -161,15 +161,11 @@ void frmNewContact::Open()
         FillWhoList(*lstWho, false);
         const QDate tomorrow = vb::Date().addDays(1);
         if (!Tag.isEmpty()) {
-            adodb::Connection cn;
-            OpenDataConnection(cn);
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
-                                                   adodb::LockType::ReadOnly, {Tag.toLongLong()});
             setWindowTitle(QStringLiteral("View/Edit ") + gstrTermContact + QStringLiteral(" Details"));
-            if (rs.eof())
+            if (!m_row.open(QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), Tag.toLongLong()))
                 throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                                                        "Requested operation requires a current record."));
-            const auto f = [&](const char* c) { return rs.fields(QString::fromLatin1(c)).value(); };
+            const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
             txtTitle->setText(str(f("Title")));
             txtFirstName->setText(str(f("FirstName")));
             txtLastName->setText(str(f("LastName")));
@@ -188,19 +184,22 @@ void frmNewContact::Open()
                 chkMainContact->setChecked(!f("MainContact").isNull() && f("MainContact").toLongLong() != 0);
             }
             const QVariant next = f("NextCallDate");
-            QVariant who = f("Who");
-            rs.close();
-            cn.close();
+            const QVariant who = f("Who");
             if (next.isNull()) {
                 DTPickerNewContact->dateEdit()->setDate(tomorrow);
                 DTPickerNewContact->setValue(QVariant());
-                writeWithoutPerson(false);
-                who = QVariant();
             } else {
                 DTPickerNewContact->setValue(next);
+                if (!str(who).isEmpty())
+                    SelectStoredWho(*lstWho, who);
             }
-            if (!str(who).isEmpty())
-                SelectStoredWho(*lstWho, who);
+            for (const Column& c : boxColumns())
+                m_row.shown(QString::fromLatin1(c.name), c.shown);
+            // A contact with no next call is written at once with no person.
+            if (next.isNull() && !who.isNull()) {
+                m_row.set(QStringLiteral("Who"), QVariant());
+                m_row.save(vb::Now());
+            }
         } else {
             setWindowTitle(QStringLiteral("Add New ") + gstrTermContact);
             txtCompanyId->setText(str(w.datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value()));
@@ -240,39 +239,37 @@ void frmNewContact::chkMainContact_Click()
     }
 }
 
-void frmNewContact::writeBoxes(adodb::Recordset& rs) const
+QList<frmNewContact::Column> frmNewContact::boxColumns() const
 {
-    const auto set = [&](const char* c, const QVariant& v) { rs.fields(QString::fromLatin1(c)).setValue(v); };
-    set("CompanyId", txtCompanyId->text().isEmpty() ? QVariant() : QVariant(txtCompanyId->text().toLongLong()));
-    set("Title", orNull(txtTitle->text()));
-    set("FirstName", orNull(txtFirstName->text()));
-    set("LastName", orNull(txtLastName->text()));
-    set("JobTitle", orNull(txtJobTitle->text()));
-    set("BusinessPhone", orNull(txtBusinessPhone->text()));
-    set("FaxNo", orNull(txtFaxNumber->text()));
-    set("MobilePhone", orNull(txtMobileNumber->text()));
-    set("HomePhone", orNull(txtHomeNumber->text()));
-    set("EMailName", orNull(txtEmail->text()));
-    set("MainContact", chkMainContact->isChecked());
-    set("NextCallDate", DTPickerNewContact->value());
-    set("NextCallComment", orNull(txtNextCallComment->toPlainText()));
+    const auto line = [](const char* name, const QLineEdit* box) { return Column{name, orNull(box->text()), box->text()}; };
+    const QVariant next = DTPickerNewContact->value();
+    return {line("Title", txtTitle),
+            line("FirstName", txtFirstName),
+            line("LastName", txtLastName),
+            line("JobTitle", txtJobTitle),
+            line("BusinessPhone", txtBusinessPhone),
+            line("FaxNo", txtFaxNumber),
+            line("MobilePhone", txtMobileNumber),
+            line("HomePhone", txtHomeNumber),
+            line("EMailName", txtEmail),
+            {"MainContact", chkMainContact->isChecked(), chkMainContact->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+            {"NextCallDate", next, next.isNull() ? QString() : next.toDate().toString(Qt::ISODate)},
+            {"NextCallComment", orNull(txtNextCallComment->toPlainText()), txtNextCallComment->toPlainText()},
+            {"Who", WhoText(*lstWho), WhoText(*lstWho)},
+            {"Notes", orNull(txtContactNote->toPlainText()), txtContactNote->toPlainText()}};
 }
 
-void frmNewContact::writeWithoutPerson(bool allBoxes)
+void frmNewContact::take(const QList<Column>& columns)
 {
-    adodb::Connection cn;
-    OpenDataConnection(cn);
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
-                                           adodb::LockType::Optimistic, {Tag.toLongLong()});
-    if (rs.eof())
-        return;
-    if (allBoxes) {
-        writeBoxes(rs);
-        rs.fields(QStringLiteral("Notes")).setValue(orNull(txtContactNote->toPlainText()));
+    for (const Column& c : columns) {
+        const QString name = QString::fromLatin1(c.name);
+        // The person is written as the list names it ("Unknown", or the empty text for
+        // none) whenever that differs from the stored one.
+        if (name == QLatin1String("Who"))
+            m_row.set(name, c.value);
+        else
+            m_row.set(name, c.shown, c.value);
     }
-    rs.fields(QStringLiteral("Who")).setValue(QVariant());
-    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-    rs.update();
 }
 
 void frmNewContact::DTPickerNewContact_Change()
@@ -282,9 +279,16 @@ void frmNewContact::DTPickerNewContact_Change()
             txtNextCallComment->clear();
             lstWho->clearSelection();
             lstWho->setCurrentRow(-1);
-            // A new contact is written only by Save; an edited one keeps its cleared call at once.
-            if (!Tag.isEmpty())
-                writeWithoutPerson(true);
+            // A new contact is written only by Save; an edited one keeps its cleared call at
+            // once, with what the user changed so far and no person.
+            if (!Tag.isEmpty()) {
+                QList<Column> columns = boxColumns();
+                for (Column& c : columns)
+                    if (qstrcmp(c.name, "Who") == 0)
+                        c.value = QVariant();
+                take(columns);
+                m_row.save(vb::Now());
+            }
             return;
         }
         if (DTPickerNewContact->value().toDate() < vb::Date())
@@ -327,32 +331,35 @@ void frmNewContact::cmdSave_Click()
                    QStringLiteral("No Person Set"));
         return;
     }
+    QList<Column> columns = boxColumns();
     QString notes = txtContactNote->toPlainText();
     txtContactNote->setPlainText(CheckForIllegalText(notes));
+    for (Column& c : columns)
+        if (qstrcmp(c.name, "Notes") == 0)
+            c.value = orNull(notes);
 
     // The row with its person, notes and stamp is one write; a failure leaves the typed
-    // notes in their box and nothing stored.
+    // notes in their box and nothing stored. An edited contact writes only what the user
+    // changed, refused when another desktop changed the same since it was read.
     for (int attempt = 1;; ++attempt) {
         try {
+            if (!Tag.isEmpty()) {
+                take(columns);
+                m_row.save(vb::Now());
+                break;
+            }
             adodb::Connection cn;
             OpenDataConnection(cn);
-            cn.beginTrans();
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
-                                                   adodb::LockType::Optimistic,
-                                                   {Tag.isEmpty() ? qlonglong(-1) : Tag.toLongLong()});
-            if (Tag.isEmpty())
-                rs.addNew();
-            else if (rs.eof())
-                throw vb::VbError(-2147217864, QStringLiteral("Row cannot be located for updating. Some values may have "
-                                                              "been changed since it was last read."));
-            writeBoxes(rs);
-            rs.fields(QStringLiteral("Who")).setValue(WhoText(*lstWho));
-            rs.fields(QStringLiteral("Notes")).setValue(orNull(notes));
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = -1"),
+                                                   adodb::LockType::Optimistic);
+            rs.addNew();
+            for (const Column& c : columns)
+                rs.fields(QString::fromLatin1(c.name)).setValue(c.value);
+            rs.fields(QStringLiteral("CompanyId"))
+                .setValue(txtCompanyId->text().isEmpty() ? QVariant() : QVariant(txtCompanyId->text().toLongLong()));
             rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
             rs.update();
             txtContactId->setText(str(rs.fields(QStringLiteral("ContactId")).value()));
-            rs.close();
-            cn.commitTrans();
             break;
         } catch (const vb::VbError& e) {
             const QString d = e.description();

@@ -2,7 +2,11 @@
 // The contact dialog frmNewContact: adds a contact to the current company or shows and
 // edits one, with the next call to make and the rule that keeps a main contact.
 
+#include "recordframe.h"
+
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QCheckBox;
@@ -67,12 +71,18 @@ private:
     void cmdSave_Click();
     void chkMainContact_Click();
     void DTPickerNewContact_Change();
-    // The row's columns as the boxes hold them.
-    void writeBoxes(adodb::Recordset& rs) const;
-    // Writes the edited row at once with no person (the date rules, the opening).
-    void writeWithoutPerson(bool allBoxes);
+    // The row's columns as the boxes hold them: each column's value and what its box shows.
+    struct Column {
+        const char* name;
+        QVariant value;
+        QString shown;
+    };
+    QList<Column> boxColumns() const;
+    // The edited row's columns whose boxes the user changed, taken for its next write.
+    void take(const QList<Column>& columns);
 
     bool m_closing = false;
+    EditedRow m_row;   // the contact being edited
 };
 
 } // namespace qv::dlg

@@ -198,19 +198,15 @@ bool frmRecordEntry::Open()
         FillWhoList(*lstWho, true);
     frmCompanies& w = frmCompanies::instance();
     try {
-        adodb::Connection cn;
-        OpenDataConnection(cn);
         if (!Tag.isEmpty()) {
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(QLatin1String(k.table), QLatin1String(k.key)),
-                                                   adodb::LockType::ReadOnly,
-                                                   {&k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong())});
-            if (rs.eof()) {
+            if (!m_row.open(QString::fromLatin1(k.table), QString::fromLatin1(k.key),
+                            &k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong()))) {
                 vb::MsgBox(QStringLiteral("This ") + term.toLower()
                                + QStringLiteral(" can no longer be found. Another user may have deleted it."),
                            vb::vbExclamation, QStringLiteral("Edit ") + term);
                 return false;
             }
-            const auto f = [&](const char* c) { return rs.fields(QString::fromLatin1(c)).value(); };
+            const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
             const QDate date = dateOf(f(k.dateColumn));
             txtDate->setText(date.isValid() ? LongDateText(date) : QString());
             if (txtTime) {
@@ -234,6 +230,8 @@ bool frmRecordEntry::Open()
             if (lstWho)
                 SelectStoredWho(*lstWho, f("Who"));
             m_companyId = f(k.companyColumn);
+            for (const auto& [column, text] : shownColumns())
+                m_row.shown(column, text);
         } else {
             if (&k == &SaleEntry && lstWho->count() == 0) {
                 vb::MsgBox(QStringLiteral("You have not created any users yet. Select Tools, Customise, Diary to do so."),
@@ -257,11 +255,30 @@ bool frmRecordEntry::Open()
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, QString::fromLatin1(k.saveTitle));
         return false;
     }
-    m_stamp = vb::Now();
-    txtDTG->setText(m_stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (txtSubject)
         txtSubject->setFocus();
     return true;
+}
+
+QList<QPair<QString, QString>> frmRecordEntry::shownColumns() const
+{
+    QList<QPair<QString, QString>> shown{{QString::fromLatin1(k.dateColumn), txtDate->text()},
+                                         {QString::fromLatin1(k.memoColumn), txtNote->toPlainText()}};
+    if (txtTime)
+        shown << QPair<QString, QString>{QString::fromLatin1(k.timeColumn), txtTime->text()};
+    if (lstWho)
+        shown << QPair<QString, QString>{QStringLiteral("Who"), WhoText(*lstWho)};
+    if (txtSubject) {
+        shown << QPair<QString, QString>{QStringLiteral("Subject"), txtSubject->text()};
+        shown << QPair<QString, QString>{QStringLiteral("Actioned"), chkActioned->isChecked() ? QStringLiteral("1") : QStringLiteral("0")};
+    }
+    if (txtInbound)
+        shown << QPair<QString, QString>{QStringLiteral("Inbound"), txtInbound->text()};
+    if (txtAmount) {
+        shown << QPair<QString, QString>{QStringLiteral("SaleAmount"), txtAmount->text()};
+        shown << QPair<QString, QString>{QStringLiteral("SaleReference"), txtReference->text()};
+    }
+    return shown;
 }
 
 void frmRecordEntry::cmdSave_Click()
@@ -306,11 +323,20 @@ void frmRecordEntry::save()
             == vb::vbNo)
         return;
 
-    // The values of the row: the typed ones, cleaned free text, the person and the stamp.
+    // The values of the row: the typed ones, cleaned free text and the person. An edited
+    // row takes only the columns whose box the user changed.
+    const QList<QPair<QString, QString>> shown = shownColumns();
     QStringList columns;
     QVariantList values;
     const auto set = [&](const char* column, const QVariant& value) {
-        columns << QString::fromLatin1(column);
+        const QString name = QString::fromLatin1(column);
+        if (!Tag.isEmpty()) {
+            for (const auto& [c, text] : shown)
+                if (c == name)
+                    m_row.set(name, text, value);
+            return;
+        }
+        columns << name;
         values << value;
     };
     set(k.dateColumn, *date);
@@ -337,11 +363,14 @@ void frmRecordEntry::save()
         set("SaleAmount", amount);
         set("SaleReference", txtReference->text().isEmpty() ? QVariant() : QVariant(txtReference->text()));
     }
-    set("DTG", m_stamp);
+    // The stamp is the moment of the save.
+    const QDateTime stamp = vb::Now();
+    txtDTG->setText(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
-    adodb::Connection cn;
-    OpenDataConnection(cn);
     if (Tag.isEmpty()) {
+        set("DTG", stamp);
+        adodb::Connection cn;
+        OpenDataConnection(cn);
         columns << QString::fromLatin1(k.companyColumn);
         values << m_companyId;
         const bool keyed = txtKeyId != nullptr;
@@ -366,15 +395,8 @@ void frmRecordEntry::save()
             }
         }
     } else {
-        QStringList assignments;
-        for (const QString& c : columns)
-            assignments << c + QStringLiteral(" = ?");
-        values << (&k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong()));
-        const long changed = cn.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QLatin1String(k.table), assignments.join(QStringLiteral(", ")), QLatin1String(k.key)), values);
-        if (changed == 0)
-            throw vb::VbError(-2147217864, QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+        m_row.save(stamp);
     }
-    cn.close();
     if (k.editBar)
         frmCompanies::instance().barMenu->tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
     accept();

@@ -2,8 +2,12 @@
 // The call, request and sale dialogs (frmNewCall, frmNewRequest, frmNewSales): one window
 // class driven by a table of where the three differ.
 
+#include "recordframe.h"
+
 #include <QDateTime>
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QCheckBox;
@@ -60,10 +64,12 @@ private:
     void cmdSave_Click();
     void chkOutbound_Click();
     void save();
+    // What the boxes show of each column of the row, by column.
+    QList<QPair<QString, QString>> shownColumns() const;
 
     const EntryKind& k;
     QVariant m_companyId;
-    QDateTime m_stamp;
+    EditedRow m_row;   // the row being edited
 };
 
 } // namespace qv::dlg

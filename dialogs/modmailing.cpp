@@ -19,6 +19,7 @@
 #include "startup/regioninfo.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace qv {
 
@@ -133,19 +137,183 @@ long FindNextMailingNumber(adodb::Connection& cn)
         const QVariant highest = rs.eof() ? QVariant() : rs.fields(0).value();
         return highest.isNull() ? 0 : long(highest.toLongLong() + 1);
     } catch (const vb::VbError& e) {
-        const QString d = e.description();
-        if (d.contains(QLatin1String("Row cannot be located for updating")) || d.toLower().contains(QLatin1String("currently locked"))) {
-            vb::MsgBox(QStringLiteral("An error has occurred. It seems another user edited one of these records just ") + CrLf
-                           + QStringLiteral("before you did. Unfortunately your details recording this mail shot for some") + CrLf
-                           + QStringLiteral("companies may be lost and you should try recording the mail shot again. "),
-                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Record Conflict"));
-            main().RefreshNetwork();
-        } else {
-            vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure FindNextMailingNumber").arg(e.number()).arg(d));
-        }
         // Numbering from 0 could give rows the numbers of stored ones: nothing is written.
-        throw MailNumberUnavailable(e.number(), d);
+        throw MailNumberUnavailable(e.number(), e.description());
     }
+}
+
+void ReportMailNumberFailure(const MailNumberUnavailable& failure)
+{
+    const QString d = failure.description();
+    if (d.contains(QLatin1String("Row cannot be located for updating")) || d.toLower().contains(QLatin1String("currently locked"))) {
+        vb::MsgBox(QStringLiteral("An error has occurred. It seems another user edited one of these records just ") + CrLf
+                       + QStringLiteral("before you did. Unfortunately your details recording this mail shot for some") + CrLf
+                       + QStringLiteral("companies may be lost and you should try recording the mail shot again. "),
+                   vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Record Conflict"));
+        main().RefreshNetwork();
+    } else {
+        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure FindNextMailingNumber").arg(failure.number()).arg(d));
+    }
+}
+
+namespace {
+
+struct MailedCompany {
+    QVariant id;
+    QString reference;
+    QString company;
+    int position = 0;    // its row, in rows that can be written
+};
+
+// The companies of the rows, read from the first, once per run of rows; a company another
+// user deleted since the rows were read is left out.
+QList<MailedCompany> mailedCompanies(adodb::Recordset& rs, bool writable)
+{
+    int idColumn = -1, referenceColumn = -1, companyColumn = -1;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const QString name = rs.fields(i).name();
+        if (name.compare(QLatin1String("CompanyId"), Qt::CaseInsensitive) == 0)
+            idColumn = i;
+        else if (name.compare(QLatin1String("Reference"), Qt::CaseInsensitive) == 0)
+            referenceColumn = i;
+        else if (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0)
+            companyColumn = i;
+    }
+    QList<MailedCompany> companies;
+    if (!(rs.bof() && rs.eof()))
+        rs.moveFirst();
+    QVariant last = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariant id;
+        try {
+            id = rs.fields(idColumn).value();
+        } catch (const vb::VbError& e) {
+            if (e.number() == adodb::adoerr::DeletedRow)
+                continue;
+            throw;
+        }
+        if (id == last)
+            continue;
+        last = id;
+        companies.append({id, dlg::str(rs.fields(referenceColumn).value()), dlg::str(rs.fields(companyColumn).value()),
+                          writable ? rs.absolutePosition() : 0});
+    }
+    return companies;
+}
+
+// Today's date in a company's row of the record set, checked against the date as the rows
+// were read; a row another user deleted since is refused as a changed one.
+void dateRow(adodb::Recordset& rs, int position, const QDate& today)
+{
+    try {
+        rs.setAbsolutePosition(position);
+        rs.fields("LastMailedDate").setValue(today);
+        rs.update();
+    } catch (const vb::VbError& e) {
+        if (rs.editMode() != adodb::EditMode::None)
+            rs.cancelUpdate();
+        if (e.number() == adodb::adoerr::DeletedRow || e.number() == adodb::adoerr::NoCurrentRecord)
+            throw dlg::RowChanged();
+        throw;
+    }
+}
+
+// Companies written per transaction.
+constexpr int RecordingWindow = 256;
+
+} // namespace
+
+MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset& rs, const QString& question,
+                                         const QString& conflictTitle)
+{
+    frmCompanies& w = main();
+    w.Tag.clear();
+    if (gstrDataExt != QLatin1String(".ofl")) {
+        if (vb::MsgBox(question, vb::vbQuestion | vb::vbYesNo, QStringLiteral("Create ") + gstrTermMailShot) == vb::vbYes)
+            ShowCampaignDialog();
+    } else {
+        vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be recorded as a ")
+                       + gstrTermMailShot.toLower() + QStringLiteral(" campaign"),
+                   vb::vbInformation, QStringLiteral("Working Disconnected"));
+    }
+    const QString campaign = w.Tag;
+    if (campaign.isEmpty())
+        return MailingRecorded::No;
+
+    // Rows that can be written are dated through their record set, so a date another user
+    // changed since they were read is refused; a read-only cursor's by a statement.
+    const bool writable = rs.lockType() != adodb::LockType::ReadOnly;
+    const QList<MailedCompany> companies = mailedCompanies(rs, writable);
+    const QDate today = vb::Date();
+    // Two steps per company: its detail row, then its date. A failed step is told once the
+    // transaction has ended, and the recording goes on with the step after it.
+    const qsizetype steps = companies.size() * 2;
+    qsizetype step = 0;
+    while (step < steps) {
+        std::optional<vb::VbError> failure;
+        bool open = false;
+        try {
+            cn.beginTrans();
+            open = true;
+            long number = FindNextMailingNumber(cn);
+            for (const qsizetype end = std::min(steps, step + 2 * RecordingWindow); step < end; ++step) {
+                const MailedCompany& c = companies[step / 2];
+                if (step % 2 == 0)
+                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
+                               {qlonglong(number++), c.id, campaign});
+                else if (writable)
+                    dateRow(rs, c.position, today);
+                else if (cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, c.id}) == 0)
+                    throw dlg::RowChanged();
+            }
+        } catch (const MailNumberUnavailable& e) {
+            if (open)
+                cn.rollbackTrans();
+            ReportMailNumberFailure(e);
+            throw;
+        } catch (const vb::VbError& e) {
+            failure = e;
+        }
+        // What was written before a failure stays.
+        if (open) {
+            try {
+                cn.commitTrans();
+            } catch (const vb::VbError&) {
+                try {
+                    cn.rollbackTrans();
+                } catch (const vb::VbError&) {
+                }
+                throw;
+            }
+        }
+        QCoreApplication::processEvents();
+        if (!failure)
+            continue;
+        const MailedCompany& c = companies[step / 2];
+        const QString d = failure->description();
+        if (d.contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive)) {
+            if (vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
+                               + QStringLiteral(" was not recorded in this ") + gstrTermMailShot + CrLf + gstrTermReference
+                               + QStringLiteral(": ") + c.reference + QStringLiteral("  ") + c.company + CrLf
+                               + QStringLiteral("Continue recording the export for the remaining ") + gstrTermRecords.toLower()
+                               + QLatin1Char('?'),
+                           vb::vbExclamation | vb::vbYesNo, QStringLiteral("Error Recording Exported ") + gstrTermMailShot)
+                == vb::vbNo)
+                return MailingRecorded::Stopped;
+        } else if (d.contains(QLatin1String("Row cannot be located for updating"))
+                   || d.contains(QLatin1String("currently locked"), Qt::CaseInsensitive)) {
+            vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord + CrLf
+                           + QStringLiteral("did not have the field details amended for ") + gstrTermLastMailed + CrLf
+                           + gstrTermReference + QStringLiteral(": ") + c.reference + QStringLiteral("  ") + c.company,
+                       vb::vbCritical | vb::vbOKOnly, conflictTitle);
+        } else {
+            throw *failure;
+        }
+        ++step;
+    }
+    w.Tag.clear();
+    w.RefreshNetwork();
+    return MailingRecorded::Done;
 }
 
 namespace dlg {
@@ -235,6 +403,10 @@ bool frmMailShot::Open()
             txtDate->setText(date.isNull() ? QString() : LongDateText(dateOf(date)));
             txtCompId->setText(rs.fields(2).value().toString());
             txtCampaignId->setText(campaignOf(Tag));
+            if (!m_row.open(QStringLiteral("MailCampaign"), QStringLiteral("CampaignId"), campaignOf(Tag)))
+                throw RowChanged();
+            m_row.shown(QStringLiteral("Subject"), txtSubject->text());
+            m_row.shown(QStringLiteral("MailDate"), txtDate->text());
         } else {
             txtCompId->setText(main().txtCompanyId->text());
             txtDate->setText(LongDateText(vb::Date()));
@@ -290,8 +462,9 @@ void frmMailShot::cmdSave_Click()
     }
     try {
         save();
-    } catch (const MailNumberUnavailable&) {
-        // Said already; nothing was saved and the details stay for another try.
+    } catch (const MailNumberUnavailable& e) {
+        // Nothing was saved and the details stay for another try.
+        ReportMailNumberFailure(e);
     } catch (const vb::VbError& e) {
         const QString d = e.description();
         if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
@@ -316,16 +489,17 @@ void frmMailShot::save()
     adodb::Connection cn;
     OpenDataConnection(cn);
     if (!Tag.isEmpty()) {
-        cn.beginTrans();
-        if (m_campaign)
-            cn.execute(QStringLiteral("UPDATE MailCampaign SET Subject = ?, MailDate = ?, DTG = ? WHERE CampaignId = ?"),
-                       {subject, *date, now, txtCampaignId->text()});
-        else
-            cn.execute(QStringLiteral("UPDATE MailCampaign SET Subject = ?, MailDate = ? WHERE CampaignId = ?"),
-                       {subject, *date, txtCampaignId->text()});
-        cn.execute(QStringLiteral("UPDATE MailingDetails SET DTG = ? WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
-                   {now, m_mailId.toLongLong(), txtCompId->text().toLongLong(), txtCampaignId->text()});
-        cn.commitTrans();
+        // Only what the user changed is written, refused when another desktop changed the
+        // same since the dialog opened; a single mail shot stamps only its detail row.
+        m_row.set(QStringLiteral("Subject"), txtSubject->text(), subject);
+        m_row.set(QStringLiteral("MailDate"), txtDate->text(), *date);
+        m_row.save(m_campaign ? QVariant(now) : QVariant(), [&](adodb::Connection& rowConnection) {
+            if (rowConnection.execute(QStringLiteral("UPDATE MailingDetails SET DTG = ? WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
+                                      {now, m_mailId.toLongLong(), txtCompId->text().toLongLong(), txtCampaignId->text()})
+                    == 0
+                && !m_campaign)
+                throw RowChanged();
+        });
     } else if (m_campaign) {
         // A generated key already stored gives way to a fresh one, up to 3000 attempts.
         for (int clashes = 0;;) {

@@ -2,6 +2,7 @@
 // Mail shots: the current company's mail-shot list, the next mail number, the single
 // mail-shot and campaign dialogs, and the deleting of mail shots.
 
+#include "recordframe.h"
 #include "platform/vberror.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class QRadioButton;
 
 namespace adodb {
 class Connection;
+class Recordset;
 }
 namespace vb {
 class GridList;
@@ -25,8 +27,8 @@ namespace qv {
 
 void ShowMailingData();
 
-// Raised by FindNextMailingNumber once it has told the user why no number could be read:
-// the caller writes none of its rows and adds no message of its own.
+// Raised by FindNextMailingNumber when no number could be read: the caller writes none of
+// its rows and, once its transaction has ended, tells the user with ReportMailNumberFailure.
 class MailNumberUnavailable : public vb::VbError {
 public:
     using vb::VbError::VbError;
@@ -35,8 +37,28 @@ public:
 // The next free MailId: the highest stored plus one, or 0 for an empty table. Call it on
 // the connection that writes the rows, inside its transaction: the highest number stays
 // locked until the transaction ends, so two users never number rows alike. A failed
-// lookup is reported here and raised as MailNumberUnavailable.
+// lookup is raised as MailNumberUnavailable; no box is shown while the transaction holds
+// its locks.
 long FindNextMailingNumber(adodb::Connection& cn);
+// Tells the user why no mail number could be read (a record changed or locked by another
+// user, after which the company list is read again, or the error itself).
+void ReportMailNumberFailure(const MailNumberUnavailable& failure);
+
+// What the recording of a composed export or label sheet as a mailing came to.
+enum class MailingRecorded { No, Done, Stopped };
+
+// Asks whether the companies of `rs` (rows with CompanyId, Reference and Company, read again
+// from the first; rows of one company that stand together count once) are to be recorded
+// as one mailing, lets the campaign dialog make it, and records each company: a
+// MailingDetails row numbered after the highest stored, and today's date as its
+// LastMailedDate. On the offline copy it says why it does not. The rows are written a
+// window of companies per short transaction, and no box waits for an answer while one is
+// open. A company whose row is refused as a duplicate asks whether to go on (No stops);
+// one changed, locked or deleted by another user is named under `conflictTitle` and the
+// recording goes on. When all companies are recorded the main window's Tag is cleared and
+// its list read again. Any other failure is raised, and what was written stays.
+MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset& rs, const QString& question,
+                                         const QString& conflictTitle);
 
 // The single mail-shot dialog (frmNewMail) and the campaign dialog (frmMailingCampaign);
 // tag is the mail-shot list row's data text, empty for a new one. A new campaign hands its
@@ -84,6 +106,7 @@ private:
 
     bool m_campaign;
     QString m_mailId;
+    EditedRow m_row;   // the mail shot being edited
 };
 
 class frmDeleteMailShotOptions : public QDialog {

@@ -1,6 +1,9 @@
 #include "recordframe.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
+#include "platform/adodb/recordset.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
@@ -16,6 +19,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QHash>
 #include <QVBoxLayout>
 
 namespace qv::dlg {
@@ -158,6 +162,93 @@ void ShowSaveError(const vb::VbError& e, const QString& title)
         vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
     else
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly, title);
+}
+
+struct EditedRow::Impl {
+    struct Change {
+        QString column;
+        QString shown;
+        QVariant value;
+    };
+    adodb::Connection cn;
+    adodb::Recordset rs;
+    QString table;
+    QString keyColumn;
+    QVariant key;
+    QHash<QString, QString> shown;
+    QList<Change> changes;
+};
+
+EditedRow::EditedRow() : d(std::make_unique<Impl>()) {}
+EditedRow::~EditedRow() = default;
+
+bool EditedRow::open(const QString& table, const QString& keyColumn, const QVariant& key)
+{
+    OpenDataConnection(d->cn);
+    d->table = table;
+    d->keyColumn = keyColumn;
+    d->key = key;
+    d->rs = d->cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, keyColumn),
+                                adodb::LockType::Optimistic, {key});
+    return !d->rs.eof();
+}
+
+QVariant EditedRow::value(const QString& column) const
+{
+    return d->rs.fields(column).value();
+}
+
+void EditedRow::shown(const QString& column, const QString& text)
+{
+    d->shown.insert(column, text);
+}
+
+void EditedRow::set(const QString& column, const QString& shownNow, const QVariant& value)
+{
+    if (d->shown.value(column) != shownNow)
+        d->changes.append({column, shownNow, value});
+}
+
+void EditedRow::set(const QString& column, const QVariant& value)
+{
+    if (value != this->value(column))
+        d->changes.append({column, d->shown.value(column), value});
+}
+
+void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Connection&)>& more)
+{
+    const QList<Impl::Change> changes = std::exchange(d->changes, {});
+    adodb::Recordset& rs = d->rs;
+    d->cn.beginTrans();
+    try {
+        // The stamp and the other statements go first: the row's own write comes last, so
+        // that a refusal of any of them leaves the record set's values as they were read.
+        if (stamp.isValid()
+            && d->cn.execute(QStringLiteral("UPDATE %1 SET DTG = ? WHERE %2 = ?").arg(d->table, d->keyColumn), {stamp, d->key}) == 0)
+            throw RowChanged();
+        if (more)
+            more(d->cn);
+        for (const Impl::Change& c : changes)
+            rs.fields(c.column).setValue(c.value);
+        rs.update();
+        d->cn.commitTrans();
+    } catch (...) {
+        if (rs.editMode() != adodb::EditMode::None)
+            rs.cancelUpdate();
+        try {
+            d->cn.rollbackTrans();
+        } catch (const vb::VbError&) {
+            // A connection lost: nothing of the transaction was kept.
+        }
+        throw;
+    }
+    for (const Impl::Change& c : changes)
+        d->shown.insert(c.column, c.shown);
+}
+
+vb::VbError RowChanged()
+{
+    return adodb::makeError(adodb::ErrorKind::Conflict);
 }
 
 namespace {

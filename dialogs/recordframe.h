@@ -9,10 +9,16 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
 class QListWidget;
+
+namespace adodb {
+class Connection;
+}
 
 namespace vb {
 class MenuBar;
@@ -63,6 +69,43 @@ void ShowWrongType();
 
 // The error raised for a typed value that cannot be stored in its column.
 vb::VbError TypeMismatch();
+
+// The stored row that an edit dialog opened, held as it was read until the dialog closes.
+// A save writes only the columns whose box the user changed, each checked against its
+// value as read: a column another desktop changed meanwhile refuses the save with "Row
+// cannot be located for updating...", and the columns this user left alone are not
+// written, so a value saved elsewhere is never undone without a word.
+class EditedRow {
+public:
+    EditedRow();
+    ~EditedRow();
+    EditedRow(const EditedRow&) = delete;
+    EditedRow& operator=(const EditedRow&) = delete;
+
+    // Reads the row of `table` whose `keyColumn` holds `key`; false when there is none.
+    bool open(const QString& table, const QString& keyColumn, const QVariant& key);
+    // A column's value as read, or as this dialog last wrote it.
+    QVariant value(const QString& column) const;
+    // What the dialog shows of each column once its boxes are filled from the row.
+    void shown(const QString& column, const QString& text);
+    // A column's value for the next write, taken only when its box no longer shows what it
+    // showed after opening (or after this dialog's last write).
+    void set(const QString& column, const QString& shownNow, const QVariant& value);
+    // A value the dialog itself writes, whatever its box shows, taken when it differs from
+    // the column's value as read (or as this dialog last wrote it).
+    void set(const QString& column, const QVariant& value);
+    // Writes the columns taken by set() with the stamp `DTG` (when `stamp` is valid) and
+    // then runs `more` on the same connection, all in one transaction. A refusal writes
+    // nothing, forgets what set() took and is raised; the row stays as it was read.
+    void save(const QVariant& stamp, const std::function<void(adodb::Connection&)>& more = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The error of a row another desktop deleted or changed since it was read.
+vb::VbError RowChanged();
 
 // The edit bar: "Edit" (Cut, Copy, Paste) and "Help", drawn like the main menu bar.
 // Its tools work on the text box that has the focus in the dialog.

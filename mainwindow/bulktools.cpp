@@ -256,8 +256,9 @@ void mnuPrepareEMailList()
         }
         ShowMailingData();
         w.Tag.clear();
-    } catch (const MailNumberUnavailable&) {
-        w.Tag.clear();   // said already; no row was recorded
+    } catch (const MailNumberUnavailable& e) {
+        w.Tag.clear();   // no row was recorded
+        ReportMailNumberFailure(e);
     } catch (const vb::VbError& e) {
         w.Tag.clear();
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly, QStringLiteral("menu email"));

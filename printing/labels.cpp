@@ -511,100 +511,16 @@ void frmLabelsA4Preview::Form_Unload()
 
 void frmLabelsA4Preview::RecordMailing()
 {
-    frmCompanies& w = frmCompanies::instance();
-    QString reference, company;
-    // The rules for a failed step; true when the recording goes on.
-    auto goesOn = [&](const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive))
-            return vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
-                                  + QStringLiteral(" was not recorded in this ") + gstrTermMailShot + CrLf + gstrTermReference
-                                  + QStringLiteral(": ") + reference + QStringLiteral("  ") + company + CrLf
-                                  + QStringLiteral("Continue recording the export for the remaining ")
-                                  + gstrTermRecords.toLower() + QLatin1Char('?'),
-                              vb::vbYesNo | vb::vbExclamation,
-                              QStringLiteral("Error Recording Exported ") + gstrTermMailShot)
-                   == vb::vbYes;
-        if (e.description().contains(QLatin1String("Row cannot be located for updating"))
-            || e.description().contains(QLatin1String("currently locked"), Qt::CaseInsensitive)) {
-            vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord + CrLf
-                           + QStringLiteral("did not have the field details amended for ") + gstrTermLastMailed + CrLf
-                           + gstrTermReference + QStringLiteral(": ") + reference + QStringLiteral("  ") + company,
-                       vb::vbOKOnly | vb::vbCritical, QStringLiteral("Record Changed By Another User"));
-            return true;
-        }
-        throw e;
-    };
     try {
-        w.Tag.clear();
-        if (gstrDataExt != QLatin1String(".ofl")) {
-            if (vb::MsgBox(QStringLiteral("Do you want these labels to be recorded as a ") + gstrTermMailShot.toLower()
-                               + QStringLiteral(" campaign for these records?"),
-                           vb::vbYesNo | vb::vbQuestion, QStringLiteral("Create ") + gstrTermMailShot)
-                == vb::vbYes)
-                ShowCampaignDialog();
-        } else {
-            vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be "
-                                      "recorded as a ")
-                           + gstrTermMailShot.toLower() + QStringLiteral(" campaign"),
-                       vb::vbInformation, QStringLiteral("Working Disconnected"));
-        }
-        if (!w.Tag.isEmpty()) {
-            const QString campaign = w.Tag;
-            const QDate today = vb::Date();
-            bool stopped = false;
-            // The highest number is read and the rows written under one write transaction,
-            // so another user recording at the same time waits and numbers after these.
-            m_cn.beginTrans();
-            try {
-                long mailNumber = FindNextMailingNumber(m_cn);
-                if (!(m_companies.bof() && m_companies.eof()))
-                    m_companies.moveFirst();
-                QVariant lastRecorded = 0;
-                for (; !m_companies.eof() && !stopped; m_companies.moveNext()) {
-                    const QVariant id = value(m_companies, QStringLiteral("CompanyId"));
-                    if (id == lastRecorded)
-                        continue;
-                    lastRecorded = id;
-                    reference = text(m_companies, QStringLiteral("Reference"));
-                    company = text(m_companies, QStringLiteral("Company"));
-                    try {
-                        m_cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
-                                     {qlonglong(mailNumber), id, campaign});
-                    } catch (const vb::VbError& e) {
-                        if (!goesOn(e)) {
-                            stopped = true;
-                            break;
-                        }
-                    }
-                    try {
-                        m_companies.fields(QStringLiteral("LastMailedDate")).setValue(today);
-                        m_companies.update();
-                    } catch (const vb::VbError& e) {
-                        if (m_companies.editMode() != adodb::EditMode::None)
-                            m_companies.cancelUpdate();
-                        if (!goesOn(e)) {
-                            stopped = true;
-                            break;
-                        }
-                    }
-                    ++mailNumber;
-                }
-                m_cn.commitTrans();
-            } catch (...) {
-                // What was written before the failure stays, as it would without the transaction.
-                try {
-                    m_cn.commitTrans();
-                } catch (const vb::VbError&) {
-                    m_cn.rollbackTrans();
-                }
-                throw;
-            }
-            if (stopped)
-                return;
-            w.Tag.clear();
-            w.RefreshNetwork();
-        }
+        if (RecordCompaniesAsMailing(m_cn, m_companies,
+                                     QStringLiteral("Do you want these labels to be recorded as a ") + gstrTermMailShot.toLower()
+                                         + QStringLiteral(" campaign for these records?"),
+                                     QStringLiteral("Record Changed By Another User"))
+            == MailingRecorded::Stopped)
+            return;
         ShowMailingData();
+    } catch (const MailNumberUnavailable&) {
+        // Said already; the key stays in the main window's Tag.
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure RecordMailing  of frmLabelsA4Preview"),

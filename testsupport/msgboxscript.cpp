@@ -8,6 +8,8 @@ MsgBoxScript::MsgBoxScript(QList<int> answers) : m_answers(std::move(answers))
 {
     vb::setMsgBoxHook([this](const vb::MsgBoxCall& c) {
         m_shown.append(c);
+        if (m_whileShown)
+            m_whileShown(c);
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return vb::defaultAnswer(c.buttons);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace qvtest {
 
@@ -18,12 +19,15 @@ public:
     MsgBoxScript& operator=(const MsgBoxScript&) = delete;
 
     void answer(int a) { m_answers.append(a); }
+    // Runs while each box is shown, before it is answered (what another desktop does then).
+    void whileShown(std::function<void(const vb::MsgBoxCall&)> f) { m_whileShown = std::move(f); }
     const QList<vb::MsgBoxCall>& shown() const { return m_shown; }
     int count() const { return m_shown.size(); }
     const vb::MsgBoxCall& last() const { return m_shown.last(); }
 
 private:
     QList<int> m_answers;
+    std::function<void(const vb::MsgBoxCall&)> m_whileShown;
     QList<vb::MsgBoxCall> m_shown;
 };
 

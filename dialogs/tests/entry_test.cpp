@@ -50,7 +50,7 @@ QVariant keyValue(const Kind& k, const QString& key)
 
 using Frame = DialogTest;
 
-TEST_F(Frame, ANewRowIsStampedAtOpeningWithTheCurrentUserAndCleanedText)
+TEST_F(Frame, ANewRowIsStampedAtItsSaveWithTheCurrentUserAndCleanedText)
 {
     frmCompanies& w = start();
     for (const Kind& k : kinds) {
@@ -77,7 +77,7 @@ TEST_F(Frame, ANewRowIsStampedAtOpeningWithTheCurrentUserAndCleanedText)
         vb::setFixedNow(FixedNow);
         const QVariant id = keyValue(k, lastKey(*this, k));
         EXPECT_EQ(value(k.table, k.key, id, k.memoColumn).toString(), "a,bc") << k.window;
-        EXPECT_EQ(value(k.table, k.key, id, "DTG").toDateTime(), FixedNow) << k.window;
+        EXPECT_EQ(value(k.table, k.key, id, "DTG").toDateTime(), FixedNow.addSecs(600)) << k.window;
         EXPECT_EQ(value(k.table, k.key, id, k.dateColumn).toDate(), FixedNow.date()) << k.window;
         EXPECT_EQ(value(k.table, k.key, id, QString(k.key) == "SaleKeyId" ? "SaleCompanyId" : "CompanyId").toLongLong(), company);
         if (k.who)

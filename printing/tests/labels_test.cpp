@@ -502,7 +502,8 @@ protected:
         vb::setFixedNow(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
     }
     // Lays out the sheet of every company and closes it with the question answered.
-    void closeSheet(int answer, bool save, const std::function<void()>& meanwhile = {}, QList<int> more = {})
+    void closeSheet(int answer, bool save, const std::function<void()>& meanwhile = {}, QList<int> more = {},
+                    std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         auto s = settings();
         frmLabelsA4Preview sheet(*s, nullptr);
@@ -510,6 +511,7 @@ protected:
             meanwhile();
         boxes.reset();
         boxes = std::make_unique<MsgBoxScript>(QList<int>{answer} + more);
+        boxes->whileShown(std::move(whileShown));
         ModalScript windows;
         if (answer == vb::vbYes)
             windows.expect("frmMailingCampaign", [save](QDialog& d) {
@@ -575,6 +577,36 @@ TEST_P(LabelMailing, ARowChangedByAnotherUserIsToldAndTheRestRecorded)
     EXPECT_EQ(numbersInNameOrder(), (QStringList{"42", "43", "44"}));
     EXPECT_EQ(column("SELECT LastMailedDate FROM Company ORDER BY Company"),
               (QStringList{"2026-03-09", "2025-01-01", "2026-03-09"}));
+}
+
+TEST_P(LabelMailing, AnotherDesktopSavesWhileABoxOfTheRecordingWaits)
+{
+    // Desktop A's recording tells of Bravo, changed by another user; while that box waits,
+    // desktop B saves Alpha, which A has already recorded.
+    QString refused;
+    bool saved = false;
+    closeSheet(
+        vb::vbYes, true,
+        [&] { exec("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?", {QDate(2025, 1, 1), qlonglong(b)}); }, {},
+        [&](const vb::MsgBoxCall& call) {
+            if (call.title != "Record Changed By Another User")
+                return;
+            try {
+                adodb::Connection desktopB = connect();
+                if (onServer())
+                    desktopB.execute("SET SESSION innodb_lock_wait_timeout = 1");
+                desktopB.execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {"Łódź", qlonglong(a)});
+                saved = true;
+            } catch (const vb::VbError& e) {
+                refused = e.description();
+            }
+        });
+    EXPECT_TRUE(saved) << refused.toStdString();
+    EXPECT_EQ(column("SELECT Town FROM Company WHERE CompanyId = ?", {qlonglong(a)}), QStringList{"Łódź"});
+    EXPECT_EQ(numbersInNameOrder(), (QStringList{"42", "43", "44"}));
+    EXPECT_EQ(column("SELECT LastMailedDate FROM Company ORDER BY Company"),
+              (QStringList{"2026-03-09", "2025-01-01", "2026-03-09"}));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
 TEST_P(LabelMailing, TwoRecordingsAtOnceShareNoNumber)

@@ -1,0 +1,201 @@
+// Two desktops editing one record through its dialog: Ann opens it, Bob opens it too, changes
+// something and saves; then Ann saves. What Ann left alone keeps Bob's value, what she changed
+// is hers, the stamp is the moment of her save; when both changed the same thing Ann is told
+// and keeps her dialog with what she typed, and the table keeps Bob's value. Each desktop is
+// its own connection; on the data file and on MariaDB.
+#include "dialogsenv.h"
+
+#include "dialogs/modmailing.h"
+#include "dialogs/recorddialogs.h"
+#include "platform/adodb/currency.h"
+#include "platform/datebox.h"
+
+using namespace qvtest;
+
+namespace {
+
+using TwoDesktops = DialogBackendTest;
+
+const QDateTime AnnOpens = FixedNow;
+const QDateTime BobSaves = FixedNow.addSecs(300);
+const QDateTime AnnSaves = FixedNow.addSecs(600);
+
+void setText(QDialog& d, const char* box, const QString& text)
+{
+    if (auto* line = d.findChild<QLineEdit*>(box))
+        line->setText(text);
+    else
+        child<QPlainTextEdit>(d, box)->setPlainText(text);
+}
+
+QString textOf(QDialog& d, const char* box)
+{
+    if (auto* line = d.findChild<QLineEdit*>(box))
+        return line->text();
+    return child<QPlainTextEdit>(d, box)->toPlainText();
+}
+
+struct Road {
+    const char* window;
+    std::function<void(const QString&)> show;
+    const char* table;
+    const char* keyColumn;
+    // Bob's change, then Ann's change of something else; each a box, its text and the
+    // column that stores it with the value stored.
+    const char* bobBox;
+    QString bobText;
+    const char* bobColumn;
+    QVariant bobStored;
+    const char* annBox;
+    QString annText;
+    const char* annColumn;
+    QVariant annStored;
+    const char* saveTitle;   // the box of a refused save
+    bool stamped;            // the row's own DTG is the moment of the save
+    bool numericKey;
+    QString annRival;        // Ann's own text for Bob's box
+};
+
+class Roads : public TwoDesktops {
+protected:
+    // The records Ann and Bob open, and the ways into their dialogs.
+    QList<QPair<Road, QString>> roads()
+    {
+        exec("INSERT INTO Calls (CompanyId, CallDate, CallTime, Who, Subject, Actioned, Notes) VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 5)), "Anna", "Price list", 0,
+              "First note"});
+        exec("INSERT INTO Requests (CompanyId, Date, Time, Subject, Actioned, Notes) VALUES (?, ?, ?, ?, ?, ?)",
+             {qlonglong(company), QDate(2026, 3, 1), QDateTime(QDate(1899, 12, 30), QTime(9, 5)), "Brochure", 0, "First note"});
+        exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, Who, SaleAmount, SaleReference, SaleComment) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {"Anna1F", qlonglong(company), QDate(2026, 3, 2), "Anna", QVariant::fromValue(*adodb::Currency::fromInteger(100)),
+              "R-1", "First comment"});
+        exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, JobTitle, MobilePhone, HomePhone, NextCallDate, Who, "
+             "MainContact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {qlonglong(company), "Siobhán", "Ó Súilleabháin", "Buyer", "+353 87 000 0000", "+353 1 000 0000",
+              QDate(2026, 3, 20), "Anna", 0});
+        exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, ?, ?)", {"Anna1-f", "Spring letter", QDate(2026, 1, 5)});
+        exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)", {7, qlonglong(company), "Anna1-f"});
+        const QString call = key("SELECT MAX(CallId) FROM Calls");
+        const QString request = key("SELECT MAX(RequestId) FROM Requests");
+        const QString contact = key("SELECT MAX(ContactId) FROM CompanyContacts");
+        const auto amount = [](qint64 units) { return QVariant::fromValue(*adodb::Currency::fromInteger(units)); };
+        return {
+            {{"frmNewCall", &qv::ShowCallDialog, "Calls", "CallId", "txtSubject", "Łódź visit", "Subject", "Łódź visit",
+              "txtNote", "Ann's note", "Notes", "Ann's note", "Call Save", true, true, "Ann's subject"},
+             call},
+            {{"frmNewRequest", &qv::ShowRequestDialog, "Requests", "RequestId", "txtSubject", "Ångström & Søn's", "Subject",
+              "Ångström & Søn's", "txtNote", "Ann's note", "Notes", "Ann's note", "Request Save", true, true, "Ann's subject"},
+             request},
+            {{"frmNewSales", &qv::ShowSaleDialog, "Sales", "SaleKeyId", "txtAmount", "250", "SaleAmount", amount(250),
+              "txtNote", "Ann's comment", "SaleComment", "Ann's comment", "Sale Save", true, false, "75"},
+             "Anna1F"},
+            {{"frmNewContact", &qv::ShowContactDialog, "CompanyContacts", "ContactId", "txtHomeNumber", "+353 1 999 9999",
+              "HomePhone", "+353 1 999 9999", "txtJobTitle", "Head buyer", "JobTitle", "Head buyer", "Error Saving New Contact",
+              true, true, "+353 1 555 5555"},
+             contact},
+            {{"frmNewMail", [](const QString& tag) { qv::ShowSingleMailShotDialog(tag); }, "MailCampaign", "CampaignId",
+              "txtDate", "6 January 2026", "MailDate", QDate(2026, 1, 6), "txtSubject", "Spring letter (2nd)", "Subject",
+              "Spring letter (2nd)", "frmNewMail Save", false, false, "7 January 2026"},
+             "Anna1-f#@#@#7"},
+        };
+    }
+
+    QVariant stored(const Road& r, const QString& tag, const char* column) const
+    {
+        const QString id = tag.section("#@#@#", 0, 0);
+        const QVariant key = r.numericKey ? QVariant(id.toLongLong()) : QVariant(id);
+        return value(r.table, r.keyColumn, key, column);
+    }
+
+    QString key(const QString& sql) const
+    {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+        return rs.fields(0).value().toString();
+    }
+};
+
+QString shownOf(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<adodb::Currency>())
+        return v.value<adodb::Currency>().toString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+// Bob, on the other desktop, opens the same record, makes his change and saves.
+void bobSaves(ModalScript& dialogs, const Road& r, const QString& tag)
+{
+    dialogs.expect(r.window, [&](QDialog& bob) {
+        setText(bob, r.bobBox, r.bobText);
+        vb::setFixedNow(BobSaves);
+        child<QPushButton>(bob, "cmdSave")->click();
+        EXPECT_FALSE(bob.isVisible()) << r.window;
+    });
+    r.show(tag);
+}
+
+TEST_P(Roads, WhatAnnLeftAloneKeepsBobsSaveAndTheStampIsHerSave)
+{
+    start();
+    for (const auto& [r, tag] : roads()) {
+        const QVariant annBefore = stored(r, tag, r.annColumn);
+        ModalScript dialogs;
+        MsgBoxScript boxes;
+        dialogs.expect(r.window, [&](QDialog& ann) {
+            bobSaves(dialogs, r, tag);
+            setText(ann, r.annBox, r.annText);
+            vb::setFixedNow(AnnSaves);
+            child<QPushButton>(ann, "cmdSave")->click();
+            EXPECT_FALSE(ann.isVisible()) << r.window;
+        });
+        vb::setFixedNow(AnnOpens);
+        r.show(tag);
+        EXPECT_EQ(boxes.count(), 0) << r.window << " " << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+        EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.bobStored)) << r.window;
+        EXPECT_EQ(shownOf(stored(r, tag, r.annColumn)), shownOf(r.annStored)) << r.window << " was " << shownOf(annBefore).toStdString();
+        if (r.stamped)
+            EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), AnnSaves) << r.window;
+        else
+            EXPECT_EQ(value("MailingDetails", "MailId", 7, "DTG").toDateTime(), AnnSaves) << r.window;
+    }
+}
+
+TEST_P(Roads, BothChangingOneThingTellsAnnAndKeepsBobsValueAndHerText)
+{
+    start();
+    for (const auto& [r, tag] : roads()) {
+        ModalScript dialogs;
+        MsgBoxScript boxes;
+        dialogs.expect(r.window, [&](QDialog& ann) {
+            bobSaves(dialogs, r, tag);
+            setText(ann, r.bobBox, r.annRival);
+            const QString typed = textOf(ann, r.bobBox);
+            vb::setFixedNow(AnnSaves);
+            child<QPushButton>(ann, "cmdSave")->click();
+            ASSERT_EQ(boxes.count(), 1) << r.window;
+            EXPECT_EQ(boxes.last().title, r.saveTitle);
+            EXPECT_TRUE(boxes.last().prompt.contains("Row cannot be located for updating")) << boxes.last().prompt.toStdString();
+            // Her dialog stays open with what she typed; the second try is refused the same way.
+            EXPECT_TRUE(ann.isVisible()) << r.window;
+            EXPECT_EQ(textOf(ann, r.bobBox), typed);
+            child<QPushButton>(ann, "cmdSave")->click();
+            EXPECT_EQ(boxes.count(), 2) << r.window;
+            child<QPushButton>(ann, "cmdCancel")->click();
+        });
+        vb::setFixedNow(AnnOpens);
+        r.show(tag);
+        EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.bobStored)) << r.window;
+        if (r.stamped) {
+            EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), BobSaves) << r.window;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, Roads, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+} // namespace
