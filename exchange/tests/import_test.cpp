@@ -197,7 +197,7 @@ TEST_P(Import, WhatTheExportWroteIsReadBackLetterForLetter)
                                                {"TelephoneNumber", "+48 (42) 123-45-67"}});
         addContact(id, {{"FirstName", n.firstName}, {"LastName", n.lastName}, {"MainContact", -1}});
     }
-    const QString table = "SELECT Company.Company, Department, Town, Notes, TelephoneNumber, FirstName, LastName "
+    const QString table = "SELECT Company.Company, Department, Town, Company.Notes, TelephoneNumber, FirstName, LastName "
                           "FROM Company INNER JOIN CompanyContacts ON Company.CompanyId = CompanyContacts.CompanyId";
     auto rowsOf = [&] {
         QStringList out;
