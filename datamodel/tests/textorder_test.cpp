@@ -3,7 +3,7 @@
 
 #include "datamodel/schema.h"
 #include "platform/adodb/textcollation.h"
-#include "platform/tests/adodb_fixture.h"
+#include "schemabackend.h"
 #include "testsupport/worldnames.h"
 
 using adodb::Connection;
@@ -28,16 +28,14 @@ QStringList companies()
     return out;
 }
 
-class TextOrder : public qvtest::BackendTest {
+class TextOrder : public qvtest::SchemaBackendTest {
 protected:
     void SetUp() override
     {
-        BackendTest::SetUp();
+        SchemaBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Connection c = connect();
-        for (const QString& s : qvdm::createStatements(backend()))
-            c.execute(s);
         // Added from the last, so the order read back is the database's, not the insertion's.
         const auto& names = qvtest::worldNames();
         for (auto n = names.rbegin(); n != names.rend(); ++n) {

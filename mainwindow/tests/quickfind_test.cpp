@@ -69,16 +69,29 @@ protected:
     {
         w.optCompanies[index]->click();
     }
+    struct ListCase {
+        int mode;
+        int index;
+        QStringList rows;
+    };
+    // Each case's letter in its mode: the rows listed and the list's title.
+    static void expectLists(frmCompanies& w, const std::vector<ListCase>& cases)
+    {
+        for (const ListCase& c : cases) {
+            SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
+            mode(w, c.mode);
+            int index = c.index;
+            qv::CreateAlphabetList(index);
+            EXPECT_EQ(rows(*w.ctQuickList), c.rows);
+            EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - " + w.lblAlpha[c.index]->text() + " selected");
+        }
+    }
 };
 
 TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
 {
     frmCompanies& w = load();
-    const struct {
-        int mode;
-        int index;
-        QStringList rows;
-    } cases[] = {
+    expectLists(w, {
         {0, 0, {"Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
         {0, 26, {"1st Choice;Hull"}},
         {0, 27, {"1st Choice;Hull", "Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
@@ -86,15 +99,7 @@ TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
         {1, 18, {"Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
         {1, 26, {"Nine 9Lives;Acme"}},
         {1, 27, {"Nine 9Lives;Acme", "Tom Atkins;Acme", "Lou Loose;", "Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
-        mode(w, c.mode);
-        int index = c.index;
-        qv::CreateAlphabetList(index);
-        EXPECT_EQ(rows(*w.ctQuickList), c.rows);
-        EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - " + w.lblAlpha[c.index]->text() + " selected");
-    }
+    });
     // The data text is the company's key; a contact without a company has none.
     int all = 27;
     qv::CreateAlphabetList(all);
@@ -114,25 +119,14 @@ TEST_F(QuickFind, NamesWithAccentsFileUnderTheirBaseLetter)
              {n.firstName, n.lastName});
     }
     frmCompanies& w = load();
-    const struct {
-        int mode;
-        int index;
-        QStringList rows;
-    } cases[] = {
+    expectLists(w, {
         {0, 0, {"Acme;Leeds", "Acme;Leeds", "Adler GmbH;Aachen", "Ångström Instruments AB;Uppsala", "apple;Bath"}},
         {0, 11, {"L'Œuvre Française SARL;Besançon", "Łódź Branch;Łódź"}},
         {0, 25, {"Zürcher Kantonalbank;Zürich"}},
         {1, 0, {"Anna Adler;Adler GmbH", "Åsa Ångström;Ångström Instruments AB", "Tom Atkins;Acme"}},
         {1, 14, {"Pádraig Ó Súilleabháin;Mr Pádraig Ó Súilleabháin", "Søren Østergaard;Café Ångström & Søn's Ltd"}},
         {1, 25, {"Łukasz Żółkiewski;Łódź Branch", "Zoë Zürcher;Zürcher Kantonalbank"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
-        mode(w, c.mode);
-        int index = c.index;
-        qv::CreateAlphabetList(index);
-        EXPECT_EQ(rows(*w.ctQuickList), c.rows);
-    }
+    });
     // "All": the names in the order a person files them, among the others.
     mode(w, 0);
     int all = 27;
