@@ -212,7 +212,7 @@ void BM_ExportText_RawSqlite(benchmark::State& state)
     for (auto _ : state) {
         QSaveFile out(target);
         out.open(QIODevice::WriteOnly);
-        rawExportRows(dataFile, [&](const QStringList& cells) { out.write(vb::ToAnsi(cells.join('\t')) + "\r\n"); });
+        rawExportRows(dataFile, [&](const QStringList& cells) { out.write(cells.join(QLatin1Char('\t')).toUtf8() + "\r\n"); });
         out.commit();
     }
     state.counters["peakMB"] = peakMB();

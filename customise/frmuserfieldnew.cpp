@@ -248,11 +248,8 @@ bool frmUserFieldNew::UpdateList()
             cn.execute(QStringLiteral("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES (?, ?, ?)"),
                        {column, date ? -1 : 0, ctFields->RowCount() + 1});
             rowWritten = true;
-            // Text compares without regard to case in the data file, as in its other columns.
-            const bool file = cn.backend() == adodb::Backend::File;
             cn.execute(QStringLiteral("ALTER TABLE Company ADD ") + cn.dialect().quoteIdent(column)
-                       + qvdm::userFieldType(cn.backend(), date)
-                       + (file && !date ? QStringLiteral(" COLLATE NOCASE") : QString()));
+                       + qvdm::userFieldType(cn.backend(), date));
             cn.commitTrans();
         });
     } catch (const vb::VbError& e) {

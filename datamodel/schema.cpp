@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "platform/adodb/textcollation.h"
+
 namespace qvdm {
 
 namespace {
@@ -125,6 +127,13 @@ std::vector<Table> buildTables()
     return t;
 }
 
+// On the data file every text column compares as the server's case- and accent-blind
+// collation does; the servers take it from the table's default.
+QString fileCollation(adodb::Backend b)
+{
+    return b == adodb::Backend::File ? QStringLiteral(" COLLATE ") + QLatin1String(adodb::TextCollationName) : QString();
+}
+
 QString typeText(adodb::Backend b, const Column& c)
 {
     using adodb::Backend;
@@ -132,10 +141,9 @@ QString typeText(adodb::Backend b, const Column& c)
     case T::AutoNumber:
         return b == Backend::File ? "INTEGER" : b == Backend::MySql ? "INT" : "INT IDENTITY(1,1)";
     case T::Text:
-        return QString(b == Backend::SqlServer ? "NVARCHAR(%1)" : "VARCHAR(%1)").arg(c.width)
-               + (b == Backend::File ? " COLLATE NOCASE" : "");
+        return QString(b == Backend::SqlServer ? "NVARCHAR(%1)" : "VARCHAR(%1)").arg(c.width) + fileCollation(b);
     case T::Memo:
-        return b == Backend::File ? "LONGTEXT COLLATE NOCASE" : b == Backend::MySql ? "LONGTEXT" : "NVARCHAR(MAX)";
+        return b == Backend::File ? "LONGTEXT" + fileCollation(b) : b == Backend::MySql ? "LONGTEXT" : "NVARCHAR(MAX)";
     case T::YesNo:
         return (b == Backend::File ? "BOOLINT" : "SMALLINT") + QString(" DEFAULT 0");
     case T::Date:
@@ -250,7 +258,7 @@ QString schemaScript(adodb::Backend b)
 QString userFieldType(adodb::Backend b, bool dateField)
 {
     if (!dateField)
-        return QStringLiteral(" varchar(255)");
+        return QStringLiteral(" varchar(255)") + fileCollation(b);
     return b == adodb::Backend::SqlServer ? QStringLiteral(" datetime") : QStringLiteral(" date");
 }
 

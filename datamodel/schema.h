@@ -65,7 +65,8 @@ QStringList createStatements(adodb::Backend backend);
 QString schemaScript(adodb::Backend backend);
 
 // The type text that the user-field editor appends after a new column's name:
-// " varchar(255)" for text, " date" (" datetime" on SQL Server) for a date.
+// " varchar(255)" for text (in the data file with the collation of its other text columns),
+// " date" (" datetime" on SQL Server) for a date.
 QString userFieldType(adodb::Backend backend, bool dateField);
 
 // The most user-defined columns `Company` may carry.

@@ -174,7 +174,7 @@ void finishProgress(int written, long N)
 void writeText(const QString& target, adodb::Recordset& rs, const QList<Column>& columns, long N)
 {
     DisplayExportProgress(QStringLiteral("text file"), N);
-    vb::AnsiTextFile file(target);
+    vb::AnsiTextFile file(target, vb::TextEncoding::System);
     QStringList fields;
     for (const Column& c : columns)
         fields << c.heading;

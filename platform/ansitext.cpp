@@ -61,7 +61,8 @@ QString FromAnsi(const QByteArray& bytes)
     return out;
 }
 
-AnsiTextFile::AnsiTextFile(const QString& path) : m_file(path)
+AnsiTextFile::AnsiTextFile(const QString& path, TextEncoding encoding)
+    : m_file(path), m_encoding(encoding), m_system(QStringConverter::System, QStringConverter::Flag::Stateless)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -80,7 +81,16 @@ AnsiTextFile::~AnsiTextFile()
 
 void AnsiTextFile::writeLine(const QString& text)
 {
-    m_buffer += ToAnsi(text);
+    if (m_encoding == TextEncoding::Western) {
+        m_buffer += ToAnsi(text);
+    } else {
+        const QByteArray bytes = m_system.encode(text);
+        if (m_system.hasError()) {
+            m_system.resetState();
+            throw VbError(5, QStringLiteral("Invalid procedure call or argument"));
+        }
+        m_buffer += bytes;
+    }
     m_buffer += "\r\n";
     if (m_buffer.size() > (1 << 16))
         flush();

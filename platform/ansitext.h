@@ -1,7 +1,8 @@
 #pragma once
-// Text files as the program writes and reads them: the Western single-byte code page
-// (Windows-1252), lines ended by CR LF. A character the code page cannot hold is written as
-// "?". A file being written goes to a temporary file beside its target and takes the
+// Text files as the program writes and reads them, lines ended by CR LF: in the Western
+// single-byte code page (Windows-1252), where a character the code page cannot hold is
+// written as "?", or in the system's encoding (the locale's, UTF-8 on Linux), which holds
+// every letter. A file being written goes to a temporary file beside its target and takes the
 // target's place only when it is complete, so a failed write leaves an earlier file whole.
 // Failures are raised as the run-time errors the program's handlers know (53, 75, 76, 57).
 
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace vb {
@@ -28,15 +30,18 @@ VbError FileError(long number);
 QByteArray ToAnsi(const QString& text);
 QString FromAnsi(const QByteArray& bytes);
 
+enum class TextEncoding { Western, System };
+
 class AnsiTextFile {
 public:
-    // Opens a new file for `path`: a missing folder raises 76, a target or folder that may
-    // not be written 75. Nothing at `path` changes before commit().
-    explicit AnsiTextFile(const QString& path);
+    // Opens a new file for `path` in `encoding`: a missing folder raises 76, a target or
+    // folder that may not be written 75. Nothing at `path` changes before commit().
+    explicit AnsiTextFile(const QString& path, TextEncoding encoding = TextEncoding::Western);
     // Discards the file unless it was committed.
     ~AnsiTextFile();
 
-    // Writes the text and CR LF.
+    // Writes the text and CR LF. A text the system's encoding cannot hold (a lone half of a
+    // surrogate pair) raises 5 and is not written.
     void writeLine(const QString& text);
     // Puts the whole file in the target's place; raises 57 or 61 when it cannot.
     void commit();
@@ -45,6 +50,8 @@ private:
     void flush();
 
     QSaveFile m_file;
+    TextEncoding m_encoding;
+    QStringEncoder m_system;
     QByteArray m_buffer;
 };
 

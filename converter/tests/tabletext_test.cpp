@@ -45,9 +45,9 @@ TEST(TableText, ConstraintAndNameOfATable)
 
 TEST(TableText, TargetColumnsComeFromTheCurrentDesign)
 {
-    EXPECT_EQ(targetColumnType("CompanyContacts", "EMailName"), "VARCHAR(100) COLLATE NOCASE");
+    EXPECT_EQ(targetColumnType("CompanyContacts", "EMailName"), "VARCHAR(100) COLLATE QVTEXT");
     EXPECT_EQ(targetColumnDeclaration("Company", "NeverMail"), "BOOLINT DEFAULT 0");
-    EXPECT_EQ(targetColumnDeclaration("Tasks", "KeyId"), "VARCHAR(100) COLLATE NOCASE");
+    EXPECT_EQ(targetColumnDeclaration("Tasks", "KeyId"), "VARCHAR(100) COLLATE QVTEXT");
     EXPECT_EQ(targetColumnDeclaration("FieldList", "FieldOrder"), "SMALLINT");
     const QStringList diary = targetTableStatements("Diary");
     ASSERT_FALSE(diary.isEmpty());

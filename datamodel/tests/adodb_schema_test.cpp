@@ -2,7 +2,7 @@
 
 #include "datamodel/schema.h"
 #include "platform/adodb/currency.h"
-#include "platform/tests/adodb_fixture.h"
+#include "schemabackend.h"
 
 #include <QDateTime>
 
@@ -15,17 +15,14 @@ using adodb::Recordset;
 
 namespace {
 
-class SchemaDataTest : public qvtest::BackendTest {
+class SchemaDataTest : public qvtest::SchemaBackendTest {
 protected:
     void SetUp() override
     {
-        BackendTest::SetUp();
+        SchemaBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Connection c = connect();
-        for (const QString& s : qvdm::createStatements(backend()))
-            c.execute(s);
-        c.execute("INSERT INTO CategoryType (CatId) VALUES ('Client')");
+        connect().execute("INSERT INTO CategoryType (CatId) VALUES ('Client')");
     }
 
     // A company with a contact, a call and a request; its CompanyId.

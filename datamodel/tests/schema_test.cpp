@@ -51,7 +51,7 @@ TEST(Schema, FifteenTablesWithTheirKeys)
 
 TEST(Schema, UserFieldTypesPerDialect)
 {
-    EXPECT_EQ(qvdm::userFieldType(Backend::File, false), " varchar(255)");
+    EXPECT_EQ(qvdm::userFieldType(Backend::File, false), " varchar(255) COLLATE QVTEXT");
     EXPECT_EQ(qvdm::userFieldType(Backend::File, true), " date");
     EXPECT_EQ(qvdm::userFieldType(Backend::MySql, true), " date");
     EXPECT_EQ(qvdm::userFieldType(Backend::SqlServer, true), " datetime");

@@ -4,6 +4,7 @@
 // never leaves a half-made file.
 
 #include "datamodel/schema.h"
+#include "platform/adodb/textcollation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +29,8 @@ bool writeDataFile(const QString& path)
 {
     const QString tmp = path + ".part";
     QFile::remove(tmp);
+    // The indexes over text columns are built in the data file's collation.
+    adodb::registerTextCollation();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(tmp.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(tmp));

@@ -129,13 +129,13 @@ TEST_P(Export, TheTextFileHoldsEveryCaseByteForByte)
             runExport(path, c.mainOnly);
             const QByteArray file = bytes(path);
             ASSERT_TRUE(file.endsWith("\r\n"));
-            QStringList lines = vb::FromAnsi(file.chopped(2)).split("\r\n");
+            QStringList lines = QString::fromUtf8(file.chopped(2)).split("\r\n");
             EXPECT_EQ(lines.takeFirst(), headingLine(userFields ? QStringList{"Region", "Renewal"} : QStringList{}));
             lines.sort();
             EXPECT_EQ(lines, expectedLines(c, userFields));
-            // The code page's own bytes: é and € are one byte each.
-            EXPECT_TRUE(file.contains(QByteArray("Alpha \xE9")));
-            EXPECT_TRUE(file.contains(QByteArray("1 Rue \x80")));
+            // The system's encoding, UTF-8: é and € as their UTF-8 bytes.
+            EXPECT_TRUE(file.contains(QByteArray("Alpha \xC3\xA9")));
+            EXPECT_TRUE(file.contains(QByteArray("1 Rue \xE2\x82\xAC")));
             EXPECT_EQ(endLabel, "Data exported to " + path);
             EXPECT_EQ(titles(boxes->shown()), (QStringList{"Export Data", "Create "}));
         }
@@ -189,10 +189,10 @@ TEST_P(Export, NoLineBreakOrTabInAnyFieldSplitsARecordOrShiftsItsFields)
     frmCompanies::instance();
     const QString path = target("lines.txt");
     runExport(path, false);
-    // Read back by a reader we did not write: tab-delimited, the Western code page, no quoting.
+    // Read back by a reader we did not write: tab-delimited, UTF-8, no quoting.
     const QByteArray json = runPython(
         "import csv, json, sys\n"
-        "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+        "with open(sys.argv[1], encoding='utf-8', newline='') as f:\n"
         "    print(json.dumps(list(csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE))))\n",
         {path});
     const QJsonArray rows = QJsonDocument::fromJson(json).array();

@@ -4,6 +4,7 @@
 
 #include "exchange/frmimportlist.h"
 #include "platform/ansitext.h"
+#include "testsupport/worldnames.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -185,6 +186,57 @@ TEST_P(Import, AFileInUtf8IsReadAsUtf8AndAnyOtherInTheWesternCodePage)
         EXPECT_EQ(values("SELECT FirstName FROM CompanyContacts"), QStringList{QString::fromUtf8("Zoë")});
         EXPECT_EQ(values("SELECT LastName FROM CompanyContacts"), QStringList{QString::fromUtf8("Müller")});
     }
+}
+
+TEST_P(Import, WhatTheExportWroteIsReadBackLetterForLetter)
+{
+    // Each name with a contact; the notes and a phone carry further letters and signs.
+    for (const WorldName& n : worldNames()) {
+        const long id = addCompany(n.company, {{"Town", n.town}, {"Department", n.department},
+                                               {"Notes", n.lastName + " — “" + n.firstName + "” € ½"},
+                                               {"TelephoneNumber", "+48 (42) 123-45-67"}});
+        addContact(id, {{"FirstName", n.firstName}, {"LastName", n.lastName}, {"MainContact", -1}});
+    }
+    const QString table = "SELECT Company.Company, Department, Town, Company.Notes, TelephoneNumber, FirstName, LastName "
+                          "FROM Company INNER JOIN CompanyContacts ON Company.CompanyId = CompanyContacts.CompanyId";
+    auto rowsOf = [&] {
+        QStringList out;
+        adodb::Connection cn = connect();
+        for (adodb::Recordset rs = cn.openRecordset(table, adodb::LockType::ReadOnly); !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                cells << rs.fields(i).value().toString();
+            out << cells.join('|');
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = rowsOf();
+    ASSERT_EQ(before.size(), int(worldNames().size()));
+
+    frmCompanies::instance().RestoreAllRecords();
+    const QString path = tmp.filePath("names.txt");
+    runExport(path, true);
+    ASSERT_EQ(boxes->count(), 2);   // the question and the mail shot's; nothing about letters
+    // The file holds each letter in the system's encoding, UTF-8.
+    const QByteArray bytes = ExchangeEnv::bytes(path);
+    EXPECT_TRUE(bytes.contains(QString("Łódź Branch").toUtf8()));
+    EXPECT_FALSE(bytes.contains('?'));
+
+    exec("DELETE FROM CompanyContacts");
+    exec("DELETE FROM Company");
+    auto w = open(path);
+    w->chkHeadings->click();
+    // The export's first two columns (the mailing and company flags) are not the import's.
+    for (int i = 0; i < 2; ++i) {
+        MsgBoxScript answer({vb::vbYes});
+        w->ctFieldList->horizontalHeader()->sectionClicked(0);
+        w->cmdDeleteCol->click();
+    }
+    EXPECT_EQ(w->preview->CellText(0, 6), worldNames().front().company);
+    continueImport(*w);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(rowsOf(), before);
 }
 
 TEST_P(Import, TheContactTestLooksAtTheFirstFiveValuesOfTheLine)

@@ -6,6 +6,7 @@
 #include "platform/pagecontrol.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/worldnames.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -68,16 +69,29 @@ protected:
     {
         w.optCompanies[index]->click();
     }
+    struct ListCase {
+        int mode;
+        int index;
+        QStringList rows;
+    };
+    // Each case's letter in its mode: the rows listed and the list's title.
+    static void expectLists(frmCompanies& w, const std::vector<ListCase>& cases)
+    {
+        for (const ListCase& c : cases) {
+            SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
+            mode(w, c.mode);
+            int index = c.index;
+            qv::CreateAlphabetList(index);
+            EXPECT_EQ(rows(*w.ctQuickList), c.rows);
+            EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - " + w.lblAlpha[c.index]->text() + " selected");
+        }
+    }
 };
 
 TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
 {
     frmCompanies& w = load();
-    const struct {
-        int mode;
-        int index;
-        QStringList rows;
-    } cases[] = {
+    expectLists(w, {
         {0, 0, {"Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
         {0, 26, {"1st Choice;Hull"}},
         {0, 27, {"1st Choice;Hull", "Acme;Leeds", "Acme;Leeds", "apple;Bath"}},
@@ -85,15 +99,7 @@ TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
         {1, 18, {"Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
         {1, 26, {"Nine 9Lives;Acme"}},
         {1, 27, {"Nine 9Lives;Acme", "Tom Atkins;Acme", "Lou Loose;", "Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString("mode %1 index %2").arg(c.mode).arg(c.index).toStdString());
-        mode(w, c.mode);
-        int index = c.index;
-        qv::CreateAlphabetList(index);
-        EXPECT_EQ(rows(*w.ctQuickList), c.rows);
-        EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - " + w.lblAlpha[c.index]->text() + " selected");
-    }
+    });
     // The data text is the company's key; a contact without a company has none.
     int all = 27;
     qv::CreateAlphabetList(all);
@@ -102,6 +108,36 @@ TEST_F(QuickFind, TheModeAndLetterChooseTheRowsAndTheTitle)
     int last = -1;
     qv::CreateAlphabetList(last);
     EXPECT_EQ(last, 27);
+}
+
+TEST_F(QuickFind, NamesWithAccentsFileUnderTheirBaseLetter)
+{
+    int ref = 0;
+    for (const WorldName& n : worldNames()) {
+        company(n.company, QString("W%1").arg(++ref), n.town);
+        exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) SELECT MAX(CompanyId), ?, ? FROM Company",
+             {n.firstName, n.lastName});
+    }
+    frmCompanies& w = load();
+    expectLists(w, {
+        {0, 0, {"Acme;Leeds", "Acme;Leeds", "Adler GmbH;Aachen", "Ångström Instruments AB;Uppsala", "apple;Bath"}},
+        {0, 11, {"L'Œuvre Française SARL;Besançon", "Łódź Branch;Łódź"}},
+        {0, 25, {"Zürcher Kantonalbank;Zürich"}},
+        {1, 0, {"Anna Adler;Adler GmbH", "Åsa Ångström;Ångström Instruments AB", "Tom Atkins;Acme"}},
+        {1, 14, {"Pádraig Ó Súilleabháin;Mr Pádraig Ó Súilleabháin", "Søren Østergaard;Café Ångström & Søn's Ltd"}},
+        {1, 25, {"Łukasz Żółkiewski;Łódź Branch", "Zoë Zürcher;Zürcher Kantonalbank"}},
+    });
+    // "All": the names in the order a person files them, among the others.
+    mode(w, 0);
+    int all = 27;
+    qv::CreateAlphabetList(all);
+    QStringList expected, world;
+    for (const WorldName& n : worldNames())
+        expected << n.company;
+    for (const QString& row : rows(*w.ctQuickList))
+        if (expected.contains(row.section(';', 0, 0)))
+            world << row.section(';', 0, 0);
+    EXPECT_EQ(world, expected);
 }
 
 TEST_F(QuickFind, TheLettersClickTheirListAndTheModesKeepTheLetterWithTheirHeadingsAndTips)

@@ -4,6 +4,7 @@
 #include "recordset.h"
 #include "recordset_p.h"
 #include "sqltext.h"
+#include "textcollation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +79,10 @@ bool bitsGrant(const struct stat& st, mode_t ownerBit, mode_t groupBit, mode_t o
 bool canRead(const struct stat& st) { return bitsGrant(st, S_IRUSR, S_IRGRP, S_IROTH); }
 bool canWrite(const struct stat& st) { return bitsGrant(st, S_IWUSR, S_IWGRP, S_IWOTH); }
 bool canSearch(const struct stat& st) { return bitsGrant(st, S_IXUSR, S_IXGRP, S_IXOTH); }
+
+// Every SQLite connection of the process, the driver's and those opened through the SQLite
+// API, compares and matches text by the data file's collation.
+[[maybe_unused]] const bool textCollationRegistered = (registerTextCollation(), true);
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
@@ -371,6 +376,14 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
         throw translate(f);
     }
     probe.finish();
+    // A file written before its text columns took the collation is converted once; one that
+    // cannot be (a read-only file, two names now taken for one in a unique column) keeps
+    // SQLite's ASCII-only comparison and is still read and written as before.
+    if (!readOnly) {
+        std::string why;
+        if (convertToTextCollation(sqliteHandle(db), &why) != SQLITE_OK)
+            qWarning("%s: text columns keep their earlier collation: %s", qPrintable(path), why.c_str());
+    }
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     schemaVersion = readSchemaVersion();
 }

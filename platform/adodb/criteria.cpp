@@ -3,10 +3,10 @@
 #include "currency.h"
 #include "errors.h"
 #include "sqltext.h"
+#include "textcollation.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace adodb {
 
@@ -249,19 +249,11 @@ QString likePattern(const QString& adoPattern, Backend backend)
     return p;
 }
 
-QRegularExpression likeRegex(const QString& adoPattern)
+// A value meets an ADO pattern ("*" or "%" any run of characters, "_" one) as the data file's
+// LIKE matches it.
+bool likeMatches(const QString& text, const QString& adoPattern)
 {
-    QString rx;
-    for (QChar c : adoPattern) {
-        if (c == u'*' || c == u'%')
-            rx += QStringLiteral(".*");
-        else if (c == u'_')
-            rx += u'.';
-        else
-            rx += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return matchesLike(text.toStdString(), likePattern(adoPattern, Backend::File).toStdString());
 }
 
 bool isNumeric(const QVariant& v)
@@ -302,7 +294,7 @@ std::optional<int> compareValues(const QVariant& a, const QVariant& b)
         const QDateTime x = asDateTime(a), y = asDateTime(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const int c = a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    const int c = compareText(a.toString().toStdString(), b.toString().toStdString());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -322,7 +314,7 @@ bool evaluate(const Criteria::Node& n, const std::function<QVariant(int)>& value
         const QVariant v = value(n.field);
         if (v.isNull())
             return false;
-        const bool m = likeRegex(n.value.toString()).match(v.toString()).hasMatch();
+        const bool m = likeMatches(v.toString(), n.value.toString());
         return n.type == Criteria::Node::Like ? m : !m;
     }
     case Criteria::Node::Compare: {

@@ -121,17 +121,17 @@ protected:
     // without any key.
     void makeSmallSchema() const
     {
-        exec({QStringLiteral("CREATE TABLE Category (CatId VARCHAR(50) COLLATE NOCASE NOT NULL PRIMARY KEY)"),
+        exec({QStringLiteral("CREATE TABLE Category (CatId VARCHAR(50) COLLATE QVTEXT NOT NULL PRIMARY KEY)"),
               QStringLiteral("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "Reference VARCHAR(20) COLLATE NOCASE, Company VARCHAR(40) COLLATE NOCASE, "
-                             "Town VARCHAR(30) COLLATE NOCASE, Category VARCHAR(50) COLLATE NOCASE "
+                             "Reference VARCHAR(20) COLLATE QVTEXT, Company VARCHAR(40) COLLATE QVTEXT, "
+                             "Town VARCHAR(30) COLLATE QVTEXT, Category VARCHAR(50) COLLATE QVTEXT "
                              "REFERENCES Category (CatId), Marked BOOLINT DEFAULT 0, Since DATETIME, "
-                             "Turnover CURRENCY, Staff SMALLINT, Score DOUBLE, Notes LONGTEXT COLLATE NOCASE)"),
+                             "Turnover CURRENCY, Staff SMALLINT, Score DOUBLE, Notes LONGTEXT COLLATE QVTEXT)"),
               QStringLiteral("CREATE UNIQUE INDEX CompanyReference ON Company (Reference)"),
               QStringLiteral("CREATE TABLE Contact (ContactId INTEGER PRIMARY KEY AUTOINCREMENT, "
                              "CompanyId INTEGER REFERENCES Company (CompanyId) ON DELETE CASCADE, "
-                             "Name VARCHAR(40) COLLATE NOCASE)"),
-              QStringLiteral("CREATE TABLE Journal (Body VARCHAR(50) COLLATE NOCASE, Stamp DATETIME)")},
+                             "Name VARCHAR(40) COLLATE QVTEXT)"),
+              QStringLiteral("CREATE TABLE Journal (Body VARCHAR(50) COLLATE QVTEXT, Stamp DATETIME)")},
              {QStringLiteral("CREATE TABLE Category (CatId VARCHAR(50) NOT NULL PRIMARY KEY) ENGINE=InnoDB"),
               QStringLiteral("CREATE TABLE Company (CompanyId INT AUTO_INCREMENT PRIMARY KEY, Reference VARCHAR(20), "
                              "Company VARCHAR(40), Town VARCHAR(30), Category VARCHAR(50), Marked SMALLINT DEFAULT 0, "

@@ -6,6 +6,7 @@
 #include "search/modsearching.h"
 #include "startup/regioninfo.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/worldnames.h"
 
 using namespace qvtest;
 using qv::FlagChoice;
@@ -182,6 +183,40 @@ TEST_P(CompanyFilter, HostileTextNeverChangesTheStatement)
     }
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(count("SELECT * FROM Company"), 4);
+}
+
+TEST_P(CompanyFilter, TextRowsFindNamesWhateverTheirCaseOrAccents)
+{
+    defaultTerms();
+    int ref = 0;
+    for (const WorldName& n : worldNames()) {
+        const long company = addCompany(n.company, QString("W%1").arg(++ref), {{"Town", n.town}, {"Department", n.department}});
+        addContact(company, n.firstName, n.lastName, true);
+    }
+    const struct {
+        QString caption;
+        QString typed;
+        QStringList companies;
+    } cases[] = {
+        {Town, "BESANÇON", {"L'Œuvre Française SARL"}},
+        {Town, "besançon", {"L'Œuvre Française SARL"}},
+        {Town, "århus", {"Café Ångström & Søn's Ltd"}},
+        {Town, "ÅRHUS", {"Café Ångström & Søn's Ltd"}},
+        {Town, "łódź", {"Łódź Branch"}},
+        {Name, "ÅNGSTRÖM", {"Ångström Instruments AB", "Café Ångström & Søn's Ltd"}},
+        {Name, "& søn's", {"Café Ångström & Søn's Ltd"}},
+        {Dept, "GESCHÄFTS", {"Jürgen Weiß"}},
+        {Last, "súilleabháin", {"Mr Pádraig Ó Súilleabháin"}},
+        {First, "HÉLÈNE", {"L'Œuvre Française SARL"}},
+    };
+    for (const auto& c : cases) {
+        const QString filter = builder().ProcessFilter({{c.caption, c.typed}}, Either);
+        QStringList found = selected(filter);
+        found.sort();
+        QStringList expected = c.companies;
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.typed.toStdString() << ": " << filter.toStdString();
+    }
 }
 
 TEST_P(CompanyFilter, AnUnreadableDateStopsTheSearchWithItsBox)

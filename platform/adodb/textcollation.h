@@ -1,0 +1,38 @@
+#pragma once
+// How the data file compares text: as people read names, without regard to case or accents
+// ("BESANÇON" = "Besançon", "Ångström" files under A between "Adler" and "Baker"), as the
+// MariaDB server's utf8mb4_general_ci does. ICU's root collation at its first strength
+// (base letters only) orders and compares; LIKE matches each character by the same
+// collation weights. Both are registered on every SQLite connection of the process, and the
+// data file's text columns declare the collation by its name.
+
+#include <string>
+
+struct sqlite3;
+
+namespace adodb {
+
+// The collation's name in the data file's column definitions.
+inline constexpr char TextCollationName[] = "QVTEXT";
+
+// Registers the collation and the LIKE function on every SQLite connection the process
+// opens from now on (Qt's driver and the SQLite API alike); once per process.
+void registerTextCollation();
+
+// Registers them on one open connection; an SQLite result code.
+int registerTextCollationOn(sqlite3* db);
+
+// Orders two UTF-8 texts as the collation does: below, equal or above zero.
+int compareText(const std::string& a, const std::string& b);
+
+// `text` LIKE `pattern` as the data file matches it ("%" any run of characters, "_" one).
+bool matchesLike(const std::string& text, const std::string& pattern);
+
+// The data file's text columns that still declare SQLite's ASCII-only NOCASE take the
+// collation: their definitions change and every index over them is built again, in one
+// transaction checked by integrity_check before it is committed. Returns SQLITE_OK when the
+// file is (or already was) converted; otherwise the file is left as it was and `error`
+// says why (two texts the collation takes for equal in a unique column, for instance).
+int convertToTextCollation(sqlite3* db, std::string* error);
+
+} // namespace adodb

@@ -1,0 +1,36 @@
+#pragma once
+// Names as people write them, in several languages, for the tests that find, sort and write
+// out names whole: each company with its town, listed in the order a person files them
+// (letters without regard to case or accents: "Å" with the A's, "Ł" with the L's, "Ü" with
+// the U's).
+
+#include <QString>
+#include <vector>
+
+namespace qvtest {
+
+struct WorldName {
+    QString company;
+    QString town;
+    QString department;
+    QString firstName;
+    QString lastName;
+};
+
+inline const std::vector<WorldName>& worldNames()
+{
+    static const std::vector<WorldName> names{
+        {"Adler GmbH", "Aachen", "Einkauf", "Anna", "Adler"},
+        {"Ångström Instruments AB", "Uppsala", "Försäljning", "Åsa", "Ångström"},
+        {"Baker & Daughters", "Bath", "Sales", "Ben", "Baker"},
+        {"Café Ångström & Søn's Ltd", "Århus", "Kontor", "Søren", "Østergaard"},
+        {"Jürgen Weiß", "München", "Geschäftsführung", "Jürgen", "Weiß"},
+        {"L'Œuvre Française SARL", "Besançon", "Comptabilité", "Hélène", "Lefèvre"},
+        {"Łódź Branch", "Łódź", "Łódź Branch", "Łukasz", "Żółkiewski"},
+        {"Mr Pádraig Ó Súilleabháin", "Dún Laoghaire", "Oifig", "Pádraig", "Ó Súilleabháin"},
+        {"Zürcher Kantonalbank", "Zürich", "Kredite", "Zoë", "Zürcher"},
+    };
+    return names;
+}
+
+} // namespace qvtest
