@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -595,6 +596,9 @@ TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
     qvtest::PrintScript printer;
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", tmp.path().toUtf8());
+    // Cancel writes nothing, not even under the name offered in the working folder.
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
     const struct {
         const char* header;
         QString title;
@@ -621,11 +625,13 @@ TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
         ASSERT_EQ(dialogs.count(), 1);
         EXPECT_EQ(dialogs.last().fileName, c.name);
         EXPECT_TRUE(QFileInfo(dialogs.last().initDir).isDir()) << dialogs.last().initDir.toStdString();
+        EXPECT_FALSE(QFile::exists(tmp.filePath(c.name))) << c.name;
         // The file written carries the title in its own metadata.
         dialogs.choose(tmp.filePath("titled.pdf"));
         preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
         EXPECT_EQ(qvtest::pdfTitle(tmp.filePath("titled.pdf")), c.pdfTitle);
     }
+    QDir::setCurrent(workingFolder);
     qputenv("HOME", home);
 }
 
