@@ -49,6 +49,17 @@ protected:
         doc.MarginBottom = 720;
         doc.FontSize = 10;
     }
+    // How many one-line rows a page holds, from a document of them.
+    int rowsPerPage()
+    {
+        int rows = 0;
+        PageDocument doc;
+        start(doc);
+        doc.AddTable("3000;", {}, {});
+        while (doc.PageCount() < 2)
+            doc.AppendRow({QString("F%1").arg(++rows)});
+        return rows - 1;
+    }
     QString pdf(const PageDocument& doc, const QString& name = "doc.pdf")
     {
         const QString path = tmp.filePath(name);
@@ -262,16 +273,7 @@ TEST_F(PageDocumentTest, ARowTallerThanAPageIsSplitBetweenLines)
 
 TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
 {
-    // How many one-line rows a page holds, from a document of them.
-    int perPage = 0;
-    {
-        PageDocument doc;
-        start(doc);
-        doc.AddTable("3000;", {}, {});
-        while (doc.PageCount() < 2)
-            doc.AppendRow({QString("F%1").arg(++perPage)});
-        --perPage;
-    }
+    const int perPage = rowsPerPage();
     // A page of rows whose last two places take a company's heading box and its list's
     // heading row; the details under them do not fit and start the next page.
     PageDocument doc;
@@ -334,15 +336,7 @@ TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
 // left out at a page's foot part a block from the one after it.
 TEST_F(PageDocumentTest, RowsKeptWithTheNextMoveOnTogether)
 {
-    int perPage = 0;
-    {
-        PageDocument doc;
-        start(doc);
-        doc.AddTable("3000;", {}, {});
-        while (doc.PageCount() < 2)
-            doc.AppendRow({QString("F%1").arg(++perPage)});
-        --perPage;
-    }
+    const int perPage = rowsPerPage();
     auto fill = [&](PageDocument& doc, int rows) {
         start(doc);
         doc.AddTable("3000;", {}, {});
