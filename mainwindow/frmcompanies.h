@@ -318,7 +318,6 @@ private:
 
     // Going to a company: the steps that position the list on a key.
     void positionOn(const QString& key);
-    void takeListRow(const QString& strTab, const QString& strId, bool& recovered);
 
     // True while CloseDownProg saves the company record: an editing conflict is then
     // re-read and saved again without a message.

@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -167,7 +168,15 @@ void Chart2D::CopyPicture()
 bool Chart2D::PrintPicture(QWidget* owner)
 {
     const QImage picture = image();
-    return PrintComposed([&](PageDocument& doc) { doc.AddPicture(picture); }, owner);
+    // The print is named after the chart's header, its lines one after another.
+    const QString title = headerText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
+                              .join(QLatin1Char(' '));
+    return PrintComposed(
+        [&](PageDocument& doc) {
+            doc.setTitle(title);
+            doc.AddPicture(picture);
+        },
+        owner);
 }
 
 void Chart2D::setInnerPosition(int left, int top)

@@ -66,7 +66,6 @@ public:
     // The place of the drawing area (axes and bars) within the chart, in pixels from its
     // top left corner; the header stands above it.
     void setInnerPosition(int left, int top);
-    QPoint innerPosition() const { return m_inner; }
 
 signals:
     void DblClick();

@@ -155,10 +155,6 @@ public:
     int ColumnAt(const QPoint& p) const;
     // The in-place editor while one is open.
     QLineEdit* Editor() const { return m_editor; }
-    // The time selection: its first minute and the minute after it; all-day in the band.
-    int SelectionStart() const { return m_selStart; }
-    int SelectionEnd() const { return m_selEnd; }
-    bool SelectionAllDay() const { return m_selAllDay; }
     // Shows the rows from this minute on at the top.
     void ScrollToMinute(int minute);
 
@@ -189,7 +185,6 @@ signals:
     void AppEditEnd(int index);
     void AppDblClick(int index);
     void RightClick();
-    void NoAction(int a1, int a2);
 
 protected:
     bool event(QEvent* event) override;

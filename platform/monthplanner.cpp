@@ -5,7 +5,6 @@
 
 #include <QImage>
 
-#include "daynumber.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -25,16 +24,6 @@ MonthPlanner::MonthPlanner(QWidget* parent) : QWidget(parent), m_date(QDate::cur
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(280, 220);
-}
-
-long MonthPlanner::PlannerDate() const
-{
-    return DayNumber(m_date);
-}
-
-void MonthPlanner::setPlannerDate(long day)
-{
-    setDate(DateOfDayNumber(day));
 }
 
 void MonthPlanner::setDate(const QDate& date)

@@ -3,7 +3,7 @@
 // the colour given to it, with the month's own navigation (the arrows beside its title,
 // Page Up and Page Down) and the arrow keys moving the date.
 //
-// Dates are whole day numbers (see daynumber.h); colours are QColor.
+// The date shown is a QDate (its month is the one shown); colours are QColor.
 // Events:
 // - DateChange(day, month, year) whenever the shown date changes, by code or by the user;
 //   setting the date already shown raises nothing;
@@ -26,8 +26,6 @@ class MonthPlanner : public QWidget, public DayCells {
 public:
     explicit MonthPlanner(QWidget* parent = nullptr);
 
-    long PlannerDate() const;
-    void setPlannerDate(long day);
     QDate date() const { return m_date; }
     void setDate(const QDate& date);
     int PlannerMonth() const { return m_date.month(); }

@@ -56,6 +56,8 @@ namespace {
 // Space between a cell's frame and its text.
 constexpr double CellPadX = 25;
 constexpr double CellPadY = 30;
+// The inner margin at the right of a right-aligned cell.
+constexpr double RightAlignedGap = 150;
 // The header's baseline stands this far above the body; the footer's top this far below it.
 constexpr double HeaderGap = 300;
 const QColor HeadingGround(0xE4, 0xE4, 0xE4);
@@ -288,7 +290,6 @@ struct Metrics {
 struct PageDocument::Impl {
     QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     bool started = false;
-    bool ended = false;
     bool fixed = false;
     QHash<QString, int> formats;   // the shape of each format met so far
     int paragraphShape = -1;       // the one column across the page of the paragraphs
@@ -346,15 +347,18 @@ struct PageDocument::Impl {
     CellTable cellTable;
     QVector<Picture> pictures;
     double y = 0;
-    // Heading rows stay with the row under them: the heading rows placed since the last
-    // body row, by their page, their first slice there and where they start. A body row that
+    // Rows that stay with the row under them: heading rows, and rows kept with the next one
+    // (KeepWithNext). `pendingHeadings` holds the first of those placed since the last row
+    // that ended such a run, by its page, its slice there and where it starts; a row that
     // must start a new page takes them along, unless they already stand at a page's top.
+    // `lastRun` is where the run that the row placed last belongs to begins, so that a row
+    // kept with the next one takes the rows kept with it along too.
     struct PendingHeadings {
         bool any = false;
         int page = 0;
         qsizetype slice = 0;
         double y = 0;
-    } pendingHeadings;
+    } pendingHeadings, lastRun;
     bool placingHeading = false;
     // Geometry fixed when the document starts.
     double pageWidth = 0, pageHeight = 0;
@@ -409,6 +413,13 @@ struct PageDocument::Impl {
         pages.last() = std::move(moved);
         y = end - shift;
         pendingHeadings = {true, int(pages.size() - 1), 0, bodyTop()};
+    }
+    // The row placed last ends a run of rows that stay together: the run it belongs to, or
+    // the row itself.
+    void endRun(qsizetype slice, double top)
+    {
+        lastRun = pendingHeadings.any ? pendingHeadings : PendingHeadings{true, int(pages.size() - 1), slice, top};
+        pendingHeadings.any = false;
     }
 
     // The columns of a format, worked out and kept as a new shape.
@@ -485,6 +496,7 @@ struct PageDocument::Impl {
         letters.clear();
         pages.clear();
         pendingHeadings = {};
+        lastRun = {};
     }
 };
 
@@ -494,8 +506,9 @@ namespace {
 // wrapped within the column's width.
 class CellFlow {
 public:
-    CellFlow(const Metrics& metrics, DraftRow& row, int column, double avail, bool right)
-        : m(metrics), row(row), column(column), avail(avail), right(right), firstSpan(int(row.spans.size()))
+    CellFlow(const Metrics& metrics, DraftRow& row, int column, double avail, bool right, double margins)
+        : m(metrics), row(row), column(column), avail(avail), right(right), margins(margins),
+          firstSpan(int(row.spans.size()))
     {
         if (right)
             lineWidths.append(0.0);
@@ -522,6 +535,7 @@ public:
     // its tallest cell.
     void finish()
     {
+        settle();
         if (right) {
             for (qsizetype i = firstSpan; i < row.spans.size(); ++i) {
                 DraftSpan& sp = row.spans[i];
@@ -534,10 +548,29 @@ public:
 private:
     void newLine()
     {
+        settle();
         ++line;
         x = 0;
+        ink = 0;
+        lineFirstSpan = row.spans.size();
         if (right)
             lineWidths.append(0.0);
+    }
+
+    // A line whose letters reach into the cell's margins: a left-aligned one takes half of
+    // that from either margin; a right-aligned one keeps its start, its margin lying at its
+    // right.
+    void settle()
+    {
+        if (ink <= avail)
+            return;
+        if (right) {
+            lineWidths[line] = avail;
+            return;
+        }
+        const float shift = float((ink - avail) / 2);
+        for (qsizetype i = lineFirstSpan; i < row.spans.size(); ++i)
+            row.spans[i].x -= shift;
     }
 
     void add(QStringView piece, bool bold, double width)
@@ -564,39 +597,52 @@ private:
             lineWidths[line] = x;
     }
 
-    // A piece of text without line breaks, wrapped at blanks; a word wider than the cell
-    // is broken between letters.
+    // A piece of text without line breaks, wrapped after blanks and after a hyphen that
+    // follows a letter or digit. A line may reach into the cell's inner margins rather than
+    // part a word (or number) from it; only a word wider than the whole cell is broken
+    // between letters.
     void flow(QStringView piece, bool bold)
     {
         if (piece.isEmpty())
             return;
         auto measure = [&](QStringView t) { return m.width(t, bold); };
+        const double room = avail + margins;
         const double whole = measure(piece);
-        if (x + whole <= avail) {
+        if (x + whole <= avail || (x + whole <= room && piece.back() != QLatin1Char(' '))) {
+            const double start = x;
             add(piece, bold, whole);
+            qsizetype letters = piece.size();
+            while (letters > 0 && piece[letters - 1] == QLatin1Char(' '))
+                --letters;
+            if (letters > 0)
+                ink = letters == piece.size() ? x : start + measure(piece.first(letters));
             return;
         }
         const qsizetype n = piece.size();
         qsizetype pos = 0;
         while (pos < n) {
             qsizetype wordEnd = pos;
-            while (wordEnd < n && piece[wordEnd] != QLatin1Char(' '))
+            while (wordEnd < n && piece[wordEnd] != QLatin1Char(' ')) {
                 ++wordEnd;
+                if (wordEnd - pos > 1 && isHyphen(piece[wordEnd - 1]) && piece[wordEnd - 2].isLetterOrNumber())
+                    break;
+            }
             qsizetype end = wordEnd;
             while (end < n && piece[end] == QLatin1Char(' '))
                 ++end;
             qsizetype wordStart = pos;
             QStringView word = piece.sliced(pos, wordEnd - pos);
             double wordWidth = measure(word);
-            if (x > 0 && x + wordWidth > avail) {
+            if (x > 0 && x + wordWidth > room) {
                 newLine();
                 if (word.isEmpty()) {   // blanks that end a line are not carried over
                     pos = end;
                     continue;
                 }
             }
-            while (wordWidth > avail - x && word.size() > 1) {
-                // The longest beginning of the word that fits (at least one letter).
+            while (x + wordWidth > room && word.size() > 1) {
+                // Wider than the whole cell: the longest beginning of the word that fits
+                // (at least one letter).
                 qsizetype lo = 1, hi = word.size() - 1;
                 while (lo < hi) {
                     const qsizetype mid = (lo + hi + 1) / 2;
@@ -606,6 +652,7 @@ private:
                         hi = mid - 1;
                 }
                 add(word.first(lo), bold, measure(word.first(lo)));
+                ink = x;
                 newLine();
                 word = word.sliced(lo);
                 wordStart += lo;
@@ -617,19 +664,26 @@ private:
             double tokenWidth = wordWidth;
             for (qsizetype i = wordEnd; i < end; ++i)
                 tokenWidth += m.advanceOf(piece[i], bold);
+            if (!word.isEmpty())
+                ink = x + wordWidth;
             add(token, bold, tokenWidth);
             pos = end;
         }
     }
+
+    static bool isHyphen(QChar c) { return c == QLatin1Char('-') || c.unicode() == 0x2010; }
 
     const Metrics& m;
     DraftRow& row;
     const int column;
     const double avail;
     const bool right;
+    const double margins;   // how much wider than `avail` a word may be and stay whole
     const int firstSpan;
+    qsizetype lineFirstSpan = firstSpan;
     int line = 0;
     double x = 0;
+    double ink = 0;   // where the line's last letter ends, its trailing blanks left out
     QVarLengthArray<double, 8> lineWidths;   // kept for a right-aligned cell only
 };
 
@@ -638,8 +692,14 @@ private:
 void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, const Cell& cell)
 {
     const Shape& shape = shapes[size_t(t.shape)];
-    CellFlow flow(metricsFor(t.fontSize), row, column, qMax(1.0, shape.width[column] - 2 * t.padX()),
-                  shape.mark[column] == '>');
+    // Right-aligned text (amounts) ends a gap short of its cell, so that the text of the
+    // next cell, which begins at its own edge, reads apart from it.
+    const bool right = shape.mark[column] == '>';
+    const double margins = right && !t.paragraph ? CellPadX + RightAlignedGap : 2 * t.padX();
+    // What a word may take of the margins: a right-aligned one keeps its left margin and
+    // the width of one at its right.
+    const double slack = right && !t.paragraph ? RightAlignedGap - CellPadX : margins;
+    CellFlow flow(metricsFor(t.fontSize), row, column, qMax(1.0, shape.width[column] - margins), right, slack);
     for (const TextRun& run : cell.runs)
         flow.run(run.text, run.bold || t.fontBold);
     flow.finish();
@@ -701,6 +761,7 @@ void PageDocument::Impl::place(quint32 rowIndex)
         newPage();
     if (t.fixedHeight > 0) {
         pendingHeadings.any = false;
+        lastRun.any = false;
         // A row of a fixed height: whole on one page, showing the lines that fit in it.
         const double height = qMin(double(t.fixedHeight), bodyBottom() - bodyTop());
         if (y + height > bodyBottom() + 0.5 && y > bodyTop())
@@ -714,21 +775,30 @@ void PageDocument::Impl::place(quint32 rowIndex)
     if (y + height > bodyBottom() && y > bodyTop() && height <= bodyBottom() - bodyTop()) {
         // A row that shows nothing (a blank line, empty cells without frame or heading
         // mark) does not start a page of its own: at the foot of a page it is left out,
-        // so that no page holds only its header and footer.
-        if (showsNothing(t, row))
+        // so that no page holds only its header and footer. Empty cells under a heading
+        // are its first line all the same, and go on with it.
+        if (showsNothing(t, row) && (t.paragraph || !pendingHeadings.any)) {
+            pendingHeadings.any = false;
+            lastRun.any = false;
             return;
+        }
         newPageWithHeadings();
     }
     if (y + height <= bodyBottom()) {
-        if (placingHeading && !pendingHeadings.any)
-            pendingHeadings = {true, int(pages.size() - 1), pages.last().size(), y};
-        else if (!placingHeading)
-            pendingHeadings.any = false;
+        const qsizetype slice = pages.last().size();
         pages.last().append(Slice{rowIndex, 0, quint16(row.lines), float(y)});
+        if (placingHeading) {
+            if (!pendingHeadings.any)
+                pendingHeadings = {true, int(pages.size() - 1), slice, y};
+            lastRun = pendingHeadings;
+        } else {
+            endRun(slice, y);
+        }
         y += height;
         return;
     }
     pendingHeadings.any = false;
+    lastRun.any = false;
     // Taller than a page body: split between lines.
     int from = 0;
     while (from < row.lines) {
@@ -768,7 +838,6 @@ void PageDocument::StartDoc()
     d->metrics.clear();
     d->lastMetrics = nullptr;
     d->started = true;
-    d->ended = false;
     d->fixed = false;
 }
 
@@ -797,17 +866,6 @@ void PageDocument::EndDoc()
     fixGeometry();
     if (d->pages.isEmpty())
         d->newPage();
-    d->ended = true;
-}
-
-bool PageDocument::isStarted() const
-{
-    return d->started;
-}
-
-bool PageDocument::isEnded() const
-{
-    return d->ended;
 }
 
 void PageDocument::Paragraph(const QString& text)
@@ -875,6 +933,13 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
         AppendRow(r);
 }
 
+void PageDocument::KeepWithNext()
+{
+    // Only a run that ends on the page being filled can still go on with the next row.
+    if (d->lastRun.any && d->lastRun.page == d->pages.size() - 1 && !d->pendingHeadings.any)
+        d->pendingHeadings = d->lastRun;
+}
+
 double PageDocument::ColumnWidthFor(const QString& text, bool bold)
 {
     fixGeometry();
@@ -922,6 +987,7 @@ void PageDocument::AddPicture(const QImage& picture)
     if (d->y + height > d->bodyBottom() && d->y > d->bodyTop())
         d->newPageWithHeadings();
     d->pendingHeadings.any = false;
+    d->lastRun.any = false;
     d->pictures.append({int(d->pages.size()), QRectF(d->left, d->y, width, height), picture});
     d->y += height;
 }
@@ -933,11 +999,6 @@ void PageDocument::StartTable()
     fixGeometry();
     d->cellTable = CellTable();
     d->cellTable.open = true;
-}
-
-bool PageDocument::isTableOpen() const
-{
-    return d->cellTable.open;
 }
 
 void PageDocument::requireCell(int row, int column) const
@@ -1073,6 +1134,8 @@ QStringList PageDocument::headerParts(const QString& text, int page)
 
 QString PageDocument::title() const
 {
+    if (!m_title.isEmpty())
+        return m_title;
     return headerParts(Header, 1).constFirst().trimmed();
 }
 

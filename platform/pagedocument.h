@@ -13,9 +13,10 @@
 // Rows are laid out as they are added (words wrapped within their column, a word wider than
 // its column broken between letters, so no text is ever cut off) and placed on pages: a row
 // that does not fit on the rest of a page moves whole to the next one, unless it is taller
-// than a whole page body, when it is split between lines; heading rows never end a page
-// alone: when the row under them moves on, they move with it; a row that shows nothing (a
-// blank line, empty cells without frame) is left out there rather than start a page. A table wider than the space
+// than a whole page body, when it is split between lines; heading rows, and rows kept with
+// the next one, never end a page alone: when the row under them moves on, they move with
+// it; a row that shows nothing (a blank line, empty cells without frame) is left out there
+// rather than start a page, unless it is the line under a heading. A table wider than the space
 // between the margins is narrowed to it: its widest column gives up the excess while it keeps
 // half its width, otherwise every column gives up its share. The document keeps
 // the laid-out text only; pages are painted when they are shown or printed.
@@ -96,8 +97,6 @@ public:
     // after a failure part-way, as far as it got).
     void StartDoc();
     void EndDoc();
-    bool isStarted() const;
-    bool isEnded() const;
 
     // A line of text in the body font across the page; the empty text adds a blank line.
     void Paragraph(const QString& text);
@@ -105,6 +104,10 @@ public:
     void AddTable(const QString& format, const TableRows& heading, const TableRows& body);
     // A body row that joins the last table added.
     void AppendRow(const TableRow& row);
+    // The row added last stays with the row added next: when that one must start a new
+    // page, the row goes with it (and the rows it was kept with), unless they already
+    // stand at the top of a page.
+    void KeepWithNext();
     // The width in twips a table column needs to hold `text` on one line in the body font
     // at its present size, the cell's inner margins included.
     double ColumnWidthFor(const QString& text, bool bold = false);
@@ -123,7 +126,6 @@ public:
     // paper beside the left margin are narrowed, every one by its share.
     void StartTable();
     void EndTable();
-    bool isTableOpen() const;
     int TableCols() const;
     void setTableCols(int columns);
     int TableRowCount() const;
@@ -146,14 +148,17 @@ public:
     bool paintAll(QPagedPaintDevice& device) const;
     // The header or footer of a page: its three parts with "%d" replaced.
     static QStringList headerParts(const QString& text, int page);
-    // The document's title: the left part of its header ("Company Details"), or empty.
+    // The document's title, as its PDF file is named and titled: the title given, else the
+    // left part of its header ("Company Details"), or empty.
     QString title() const;
+    void setTitle(const QString& title) { m_title = title; }
 
 private:
     void fixGeometry();
     void requireCell(int row, int column) const;
     struct Impl;
     std::unique_ptr<Impl> d;
+    QString m_title;
 };
 
 } // namespace vb

@@ -87,6 +87,7 @@ bool WritePdf(const PageDocument& document, const QString& path)
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Quorvia"));
+    writer.setTitle(document.title());
     const bool ok = document.paintAll(writer);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "commondialog.h"
 #include "msgbox.h"
 #include "printer.h"
+#include "vberror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -229,7 +230,15 @@ void PrintPreview::SaveAsPdf()
     dialog.InitDir = QFileInfo(documents).isDir() ? documents : QDir::homePath();
     dialog.FileName = suggestedFileName();
     dialog.Flags = cdlOFNOverwritePrompt | cdlOFNPathMustExist;
-    dialog.ShowSave();
+    // Cancel leaves the name offered in place: it is told apart by its error.
+    dialog.CancelError = true;
+    try {
+        dialog.ShowSave();
+    } catch (const VbError& e) {
+        if (e.number() == cdlCancel)
+            return;
+        throw;
+    }
     if (dialog.FileName.isEmpty())
         return;
     if (!WritePdf(m_document, dialog.FileName))

@@ -36,7 +36,6 @@ public:
     void StartDoc();
     // The paper of the documents started after it, by its printer code: 9 A4, 1 Letter;
     // 0 (at first) the printer's.
-    int PaperSize() const { return m_paperSize; }
     void setPaperSize(int code) { m_paperSize = code; }
     // Ends the document and shows its first page.
     void EndDoc();

@@ -392,6 +392,8 @@ void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition*
         doc.MarginBottom = 220;
         doc.Header.clear();
         doc.Footer.clear();
+        // The sheet has no heading; its PDF file is named and titled after the labels.
+        doc.setTitle(gstrTermAddress + QStringLiteral(" Labels"));
         doc.FontBold = false;
         doc.FontSize = roundEven(m_labelHeight / 240.88);
         doc.TableBorder = 0;

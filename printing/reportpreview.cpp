@@ -10,6 +10,7 @@
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagedocument.h"
+#include "platform/printer.h"
 #include "platform/printpreview.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -17,6 +18,8 @@
 #include "startup/regioninfo.h"
 
 #include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -282,6 +285,12 @@ struct UserFields {
     }
 };
 
+// A number's label, as it stands before the number: "Phone: ".
+QString labelled(const QString& term)
+{
+    return term + QStringLiteral(": ");
+}
+
 // What every block of a report prints the same: its headings, made once per report.
 struct BlockHeadings {
     TableRows websiteStatus{{bold(gstrTermWebsite), bold(gstrTermStatus)}};
@@ -290,8 +299,8 @@ struct BlockHeadings {
     TableRows companyFive{{bold(gstrTermLastMailed), bold(gstrTermFirstContacted), bold(gstrTermReferredBy),
                            bold(gstrTermCategory), bold(gstrTermEmployees)}};
     TableRows notes{{bold(gstrTermNotes)}};
-    Cell phone = bold(gstrTermPhone + QLatin1Char(':'));
-    Cell fax = bold(gstrTermFax + QLatin1Char(':'));
+    Cell phone = bold(labelled(gstrTermPhone));
+    Cell fax = bold(labelled(gstrTermFax));
     QString referencePrefix = gstrTermReference + QStringLiteral(": ");
     TableRows requests{{bold("Date"), bold("Time"), bold(gstrTermRequest), bold("Actioned"), bold("Notes")}};
     TableRows calls{{bold("Date"), bold("Time"), bold(QStringLiteral("Who took/ placed ") + gstrTermCall.toLower()),
@@ -328,14 +337,18 @@ void memberBlock(Composer& k, const ReportRow& rs, const Cell& title, bool calls
     doc.AddTable(frame, {},
                  {{addressLines(rs, c, calls), k.headings.phone + Cell(text(rs, c.telephone)),
                    k.headings.fax + Cell(text(rs, c.fax))}});
-    if (!fullDetails)
-        return;
-    doc.AddTable(QStringLiteral("_6210|_4140;"), k.headings.websiteStatus, {{text(rs, c.website), text(rs, c.prospect)}});
-    doc.AddTable(FiveColumns, k.headings.memberFive,
-                 {{k.dates.longDate(c.firstContact.of(rs)), text(rs, c.referredBy), text(rs, c.employees),
-                   text(rs, c.category), k.dates.longDate(c.lastMailed.of(rs))}});
-    doc.AddTable(QStringLiteral("<10350;"), k.headings.notes, {{text(rs, c.notes)}});
-    k.fields.add(doc, rs, k.dates);
+    if (fullDetails) {
+        doc.AddTable(QStringLiteral("_6210|_4140;"), k.headings.websiteStatus,
+                     {{text(rs, c.website), text(rs, c.prospect)}});
+        doc.AddTable(FiveColumns, k.headings.memberFive,
+                     {{k.dates.longDate(c.firstContact.of(rs)), text(rs, c.referredBy), text(rs, c.employees),
+                       text(rs, c.category), k.dates.longDate(c.lastMailed.of(rs))}});
+        doc.AddTable(QStringLiteral("<10350;"), k.headings.notes, {{text(rs, c.notes)}});
+        k.fields.add(doc, rs, k.dates);
+    }
+    // The child table under the block begins on the page where the block ends: the block's
+    // last line goes on with the table's first.
+    doc.KeepWithNext();
 }
 
 // The block of the company report, with the company's main contact (null when it has none).
@@ -361,8 +374,8 @@ void companyBlock(Composer& k, const ReportRow& rs, const ReportRow* mainContact
                         + QLatin1Char(' ') + text(*mainContact, k.child.lastName));
     doc.AddTable(frame, {}, {{contact}});
     doc.AddTable(frame, {},
-                 {{addressLines(rs, c, false), gstrTermPhone + QLatin1Char(':') + text(rs, c.telephone),
-                   gstrTermFax + QLatin1Char(':') + text(rs, c.fax)}});
+                 {{addressLines(rs, c, false), labelled(gstrTermPhone) + text(rs, c.telephone),
+                   labelled(gstrTermFax) + text(rs, c.fax)}});
     doc.AddTable(QStringLiteral("_6210|_4140;"), k.headings.websiteStatus, {{text(rs, c.website), text(rs, c.prospect)}});
     doc.AddTable(FiveColumns, k.headings.companyFive,
                  {{k.dates.longDate(c.lastMailed.of(rs)), k.dates.longDate(c.firstContact.of(rs)),
@@ -436,8 +449,11 @@ void contactsTable(Composer& k, Rows rows)
         doc.AppendRow(row);
         const QString email = text(contact, c.email);
         afterEMail = !email.isEmpty();
-        if (afterEMail)
+        if (afterEMail) {
+            // A contact's e-mail line is never parted from the contact.
+            doc.KeepWithNext();
             doc.AddTable(QStringLiteral("+5850|+2250|+2250;"), {}, {{k.headings.email + Cell(QLatin1Char(' ') + email)}});
+        }
     }
 }
 
@@ -542,7 +558,13 @@ PreviewWindow::PreviewWindow(const PreviewDesign& m, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(px(m.width), px(m.height));
+    // Large enough to read a page: the page at its real size beside the hints, as tall as
+    // the screen allows, never smaller than the design.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const double paper = vb::CurrentPrinter().pageLayout().fullRect(QPageLayout::Point).width() * 96 / 72;
+    const int readable = px(m.width - m.previewWidth) + int(std::ceil(paper)) + 64;
+    resize(std::max(px(m.width), std::min(readable, screen.width() * 9 / 10)),
+           std::max(px(m.height), screen.height() * 9 / 10));
 
     C1Elastic1 = new QWidget(this);
     C1Elastic1->setObjectName(QStringLiteral("C1Elastic1"));

@@ -164,11 +164,6 @@ void ShowSalesPrint()
     openDialog->activateWindow();
 }
 
-frmSalesPrintDateSelect* SalesPrintDialog()
-{
-    return openDialog;
-}
-
 // ---- The report ------------------------------------------------------------------------
 
 namespace {

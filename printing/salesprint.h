@@ -47,8 +47,6 @@ private:
 
 // The "miSalesPrint" command: shows the dialog modelessly, or brings the open one forward.
 void ShowSalesPrint();
-// The open dialog, if any.
-frmSalesPrintDateSelect* SalesPrintDialog();
 
 class frmSalesPrintPreview : public PreviewWindow {
     Q_OBJECT

@@ -50,7 +50,6 @@ private:
     void cboFields_Click(int index);
     void cmdAction_Click(int index);
     void cmdNoContactsCompanies_Click();
-    void beginSearch();
     void searchOutcome(long companyId, const QString& companyName);
     void clearAll();
     void showRow(int row, bool visible);

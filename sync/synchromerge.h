@@ -78,7 +78,6 @@ public:
     void CloseOnlineAndOffline();
     void CloseComparison();
     const QDateTime& LastOnline() const { return mdatLastOnline; }
-    void SetLastOnline(const QDateTime& lo) { mdatLastOnline = lo; }
 
     // Each step reports its own errors in a box and returns false when it ended on one.
     bool DeleteEntriesOnline();

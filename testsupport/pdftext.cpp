@@ -68,6 +68,11 @@ int pdfPageCount(const QString& path)
     return info(path, QStringLiteral("Pages")).toInt();
 }
 
+QString pdfTitle(const QString& path)
+{
+    return info(path, QStringLiteral("Title"));
+}
+
 QSizeF pdfPageSize(const QString& path)
 {
     // "595.276 x 841.89 pts (A4)"

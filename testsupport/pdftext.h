@@ -1,7 +1,7 @@
 #pragma once
 // Reads PDF files as a person would see them, through the poppler tools: the text of each
 // page (pdftotext -layout), each word with its place on its page (pdftotext -bbox, in points
-// from the page's top left corner), the page count and size (pdfinfo) and the fonts used
+// from the page's top left corner), the page count, size and title (pdfinfo) and the fonts used
 // (pdffonts).
 
 #include <QList>
@@ -23,6 +23,7 @@ QString pdfText(const QString& path);
 QList<PdfWord> pdfWords(const QString& path);
 int pdfPageCount(const QString& path);
 QSizeF pdfPageSize(const QString& path);   // points
+QString pdfTitle(const QString& path);      // the document's title in its metadata
 QStringList pdfFonts(const QString& path);
 
 } // namespace qvtest

@@ -114,7 +114,14 @@ TEST_P(Stamps, EveryDialogWriteStampsItsRowsAndAlarms)
         ASSERT_FALSE(rows.isEmpty()) << c.writer;
         for (const QString& key : rows)
             EXPECT_EQ(stamp("Diary", key), nowText()) << c.writer << ": " << key.toStdString();
+        // Every case but the all-day ones asks for an alarm: there are alarm rows, each of
+        // an appointment the case wrote.
         const QStringList alarms = column("SELECT KeyId FROM Reminders");
+        if (!QString(c.writer).startsWith("all day")) {
+            EXPECT_FALSE(alarms.isEmpty()) << c.writer << ": no alarm written";
+            for (const QString& key : alarms)
+                EXPECT_TRUE(rows.contains(key)) << c.writer << ": alarm " << key.toStdString();
+        }
         for (const QString& key : alarms)
             EXPECT_EQ(stamp("Reminders", key), nowText()) << c.writer << ": alarm " << key.toStdString();
     }

@@ -427,7 +427,9 @@ TEST_P(DiarySave, ARowAnotherUserDeletedIsReportedAndTheChangeStaysPending)
 INSTANTIATE_TEST_SUITE_P(Backends, DiaryStore, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DiarySave, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
-// A data file that may only be read: the save says so and keeps the change pending.
+// A data file that may only be read: the save says so and keeps the change pending, for
+// the superuser too (the file's permission bits are what count, not what the system lets
+// the superuser do).
 class DiaryReadOnly : public DiaryEnv {};
 
 TEST_P(DiaryReadOnly, ASaveToAReadOnlyFileShowsThePermissionsBox)
@@ -440,11 +442,10 @@ TEST_P(DiaryReadOnly, ASaveToAReadOnlyFileShowsThePermissionsBox)
     bool blnNew = true;
     qv::SaveAppointment(view().ItemKey(i), i, blnNew, "Anna", 0);
     QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (geteuid() == 0 && boxes.count() == 0)
-        GTEST_SKIP() << "the superuser writes read-only files";
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Saving to Data File");
     EXPECT_TRUE(qv::gblnApptChanged);
+    EXPECT_TRUE(keys().isEmpty());   // nothing reached the file
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, DiaryReadOnly, ::testing::Values(adodb::Backend::File), backendName);

@@ -1751,7 +1751,6 @@ void Recordset::close() { d->close(false); }
 bool Recordset::isOpen() const { return d->isOpen; }
 void Recordset::requery() { d->requery(); }
 LockType Recordset::lockType() const { return d->lock; }
-UpdateCriteria Recordset::updateCriteria() const { return d->criteria; }
 void Recordset::setUpdateCriteria(UpdateCriteria criteria) { d->criteria = criteria; }
 // A row being added is the current row, after the last: it counts in RecordCount and has
 // its position, and the record set is neither before its first row nor after its last.

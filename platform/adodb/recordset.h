@@ -96,7 +96,6 @@ public:
     // Reads the rows again (keeping the filter) and goes to the first.
     void requery();
     LockType lockType() const;
-    UpdateCriteria updateCriteria() const;
     void setUpdateCriteria(UpdateCriteria criteria);
 
     // A row being added (AddNew until Update or CancelUpdate) is current after the last

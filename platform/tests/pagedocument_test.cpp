@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,17 @@ protected:
         doc.MarginRight = 500;
         doc.MarginBottom = 720;
         doc.FontSize = 10;
+    }
+    // How many one-line rows a page holds, from a document of them.
+    int rowsPerPage()
+    {
+        int rows = 0;
+        PageDocument doc;
+        start(doc);
+        doc.AddTable("3000;", {}, {});
+        while (doc.PageCount() < 2)
+            doc.AppendRow({QString("F%1").arg(++rows)});
+        return rows - 1;
     }
     QString pdf(const PageDocument& doc, const QString& name = "doc.pdf")
     {
@@ -119,10 +132,11 @@ TEST_F(PageDocumentTest, ColumnsPlaceAndAlignTheirText)
     const PdfWord* middle = find(words, "Middle");
     const PdfWord* right = find(words, "Right");
     ASSERT_TRUE(left && middle && right);
-    // Left-aligned cells start just inside their column; the right-aligned one ends there.
+    // Left-aligned cells start just inside their column; the right-aligned one ends a little
+    // inside its right edge.
     EXPECT_NEAR(left->xMin * TwipsPerPoint, 720, 120);
     EXPECT_NEAR(middle->xMin * TwipsPerPoint, 720 + 2000, 120);
-    EXPECT_NEAR(right->xMax * TwipsPerPoint, 720 + 7000, 120);
+    EXPECT_NEAR(right->xMax * TwipsPerPoint, 720 + 7000 - 150, 120);   // a gap short of the edge
     EXPECT_GT(right->xMin * TwipsPerPoint, 720 + 5000 + 500);
 }
 
@@ -259,16 +273,7 @@ TEST_F(PageDocumentTest, ARowTallerThanAPageIsSplitBetweenLines)
 
 TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
 {
-    // How many one-line rows a page holds, from a document of them.
-    int perPage = 0;
-    {
-        PageDocument doc;
-        start(doc);
-        doc.AddTable("3000;", {}, {});
-        while (doc.PageCount() < 2)
-            doc.AppendRow({QString("F%1").arg(++perPage)});
-        --perPage;
-    }
+    const int perPage = rowsPerPage();
     // A page of rows whose last two places take a company's heading box and its list's
     // heading row; the details under them do not fit and start the next page.
     PageDocument doc;
@@ -323,6 +328,163 @@ TEST_F(PageDocumentTest, HeadingsAtThePageFootMoveOnWithTheRowUnderThem)
     EXPECT_EQ(seen.size(), perPage + 4);
     EXPECT_EQ(seen.last(), "Body");
     EXPECT_EQ(qvtest::pdfPageCount(tallPath), 2);
+}
+
+// A row kept with the next one (a contact and its e-mail line, a block's last line and the
+// table under it) goes on to the next page with it, with the headings it was kept with; a
+// heading's first line that shows nothing still takes its heading along, while blank lines
+// left out at a page's foot part a block from the one after it.
+TEST_F(PageDocumentTest, RowsKeptWithTheNextMoveOnTogether)
+{
+    const int perPage = rowsPerPage();
+    auto fill = [&](PageDocument& doc, int rows) {
+        start(doc);
+        doc.AddTable("3000;", {}, {});
+        for (int i = 1; i <= rows; ++i)
+            doc.AppendRow({QString("F%1").arg(i)});
+    };
+    auto pageTexts = [&](const PageDocument& doc, const QString& name) {
+        QList<QStringList> pages(qvtest::pdfPageCount(pdf(doc, name)));
+        for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(tmp.filePath(name))))
+            pages[w.page - 1] << w.text;
+        return pages;
+    };
+
+    // A contact on the last line of a page, its e-mail line on the next: both move on.
+    {
+        PageDocument doc;
+        fill(doc, perPage - 1);
+        doc.AppendRow({"Contact"});
+        doc.KeepWithNext();
+        doc.AddTable("3000;", {}, {{"EMail"}});
+        doc.EndDoc();
+        const QList<QStringList> pages = pageTexts(doc, "email.pdf");
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages[1], (QStringList{"Contact", "EMail"}));
+    }
+    // A block (its heading, its line, kept with the next) and the list heading under it
+    // move on with the list's first row: nothing of it is left at the foot of the page.
+    {
+        PageDocument doc;
+        fill(doc, perPage - 3);
+        doc.AddTable("+3000;", {{Cell::bold("Title")}}, {{"Address"}});
+        doc.KeepWithNext();
+        doc.AddTable("_3000;", {{Cell::bold("Names")}}, {});
+        doc.AppendRow({"First"});
+        doc.EndDoc();
+        const QList<QStringList> pages = pageTexts(doc, "block.pdf");
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages[1], (QStringList{"Title", "Address", "Names", "First"}));
+        EXPECT_EQ(pages[0].last(), QString("F%1").arg(perPage - 3));
+    }
+    // A heading whose first line is empty cells: the empty line is not left out, and the
+    // heading goes on with it; blank lines and the next block's title follow it there.
+    {
+        PageDocument doc;
+        fill(doc, perPage - 1);
+        doc.AddTable("_3000|_3000;", {{Cell::bold("UF06"), Cell::bold("UF07")}}, {});
+        doc.AddTable("_3000|_3000;", {}, {{"", ""}});
+        doc.Paragraph("");
+        doc.Paragraph("");
+        doc.AddTable("+3000;", {{Cell::bold("Details")}}, {{"Next"}});
+        doc.EndDoc();
+        const QString path = pdf(doc, "empty.pdf");
+        const QList<PdfWord> words = inReadingOrder(qvtest::pdfWords(path));
+        const PdfWord* heading = find(words, "UF06");
+        const PdfWord* details = find(words, "Details");
+        ASSERT_TRUE(heading && details);
+        EXPECT_EQ(heading->page, 2);
+        EXPECT_EQ(details->page, 2);
+        // The empty line and the two blank lines stand between them.
+        EXPECT_GT(details->yMin - heading->yMax, 2.5 * (heading->yMax - heading->yMin));
+    }
+    // Blank lines left out at a page's foot end a block: the next block's title does not
+    // take the last block's lines along.
+    {
+        PageDocument doc;
+        fill(doc, perPage - 2);
+        doc.AddTable("_3000;", {{Cell::bold("Notes")}}, {{"Last"}});
+        doc.KeepWithNext();
+        doc.Paragraph("");
+        doc.Paragraph("");
+        doc.AddTable("+3000;", {{Cell::bold("Details")}}, {{"Next"}});
+        doc.EndDoc();
+        const QList<QStringList> pages = pageTexts(doc, "blank.pdf");
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages[1], (QStringList{"Details", "Next"}));
+    }
+}
+
+// A word or number wraps only after a blank or a hyphen; one that the cell's text area
+// cannot hold but the cell can takes the cell's margins; only one wider than its whole
+// cell is broken between letters.
+TEST_F(PageDocumentTest, WordsAndNumbersWrapOnlyAtBlanksAndHyphens)
+{
+    const struct {
+        const char* format;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"2880|1440|1530;", "Geschäftsführer", {"Geschäftsführer"}},
+        {"2880|1440|1530;", "Neuer Geschäftsführer", {"Neuer", "Geschäftsführer"}},
+        {"2880|1530|1530;", "+49-30-1234-5678-90", {"+49-30-1234-", "5678-90"}},
+        {"2880|1530|1530;", "+49 (0)30 12345678", {"+49 (0)30", "12345678"}},
+        {"2880|1530|1530;", "Müller-Lüdenscheidt-Ångström", {"Müller-", "Lüdenscheidt-", "Ångström"}},
+    };
+    for (const auto& c : cases) {
+        PageDocument doc;
+        start(doc);
+        doc.AddTable(c.format, {}, {{"Name", c.text, "After"}});
+        doc.EndDoc();
+        const QString path = pdf(doc, "wrap.pdf");
+        QStringList lines;
+        double lastY = -1;
+        for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(path))) {
+            if (w.text == "Name" || w.text == "After")
+                continue;
+            if (lastY >= 0 && std::abs(w.yMin - lastY) < 1)
+                lines.last() += " " + w.text;
+            else
+                lines << w.text;
+            lastY = w.yMin;
+        }
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+        // The next column's text stands clear of it.
+        const QList<PdfWord> words = qvtest::pdfWords(path);
+        const PdfWord* after = find(words, "After");
+        ASSERT_TRUE(after);
+        for (const PdfWord& w : words) {
+            if (w.text != "Name" && w.text != "After")
+                EXPECT_LT(w.xMax, after->xMin - 0.5) << w.text.toStdString();
+        }
+    }
+    // A number wider than its whole cell is broken between its digits; nothing is lost.
+    PageDocument doc;
+    start(doc);
+    doc.AddTable("1000|1000;", {}, {{"123456789012345678901234567890", "After"}});
+    doc.EndDoc();
+    QString digits;
+    for (const PdfWord& w : inReadingOrder(qvtest::pdfWords(pdf(doc, "long.pdf"))))
+        if (w.text != "After")
+            digits += w.text;
+    EXPECT_EQ(digits, "123456789012345678901234567890");
+}
+
+// An amount, right-aligned, and the text of the cell after it read as two words.
+TEST_F(PageDocumentTest, ARightAlignedCellStandsApartFromTheNext)
+{
+    PageDocument doc;
+    start(doc);
+    doc.AddTable("2000|>1800|1800;", {{Cell::bold("Date"), Cell::bold("Amount"), Cell::bold("Reference")}},
+                 {{"1 May", "£1,234.50", "INV-1"}});
+    doc.EndDoc();
+    const QString path = pdf(doc);
+    EXPECT_TRUE(qvtest::pdfText(path).contains(QRegularExpression("Amount\\s+Reference")));
+    const QList<PdfWord> words = qvtest::pdfWords(path);
+    const PdfWord* amount = find(words, "Amount");
+    const PdfWord* reference = find(words, "Reference");
+    ASSERT_TRUE(amount && reference);
+    EXPECT_GE(reference->xMin - amount->xMax, 6);   // points
 }
 
 // ---- The preview control ------------------------------------------------------------------
@@ -428,28 +590,42 @@ TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
     qvtest::PrintScript printer;
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", tmp.path().toUtf8());
+    // Cancel writes nothing, not even under the name offered in the working folder.
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
     const struct {
         const char* header;
+        QString title;
         const char* caption;
         const char* name;
+        QString pdfTitle;
     } cases[] = {
-        {"Company Details||Page %d", "Company Print Preview", "Company Details.pdf"},
-        {"Calls to Make for Anna on 1/5/2024||Page %d", "Calls to Make Print Preview",
-         "Calls to Make for Anna on 1-5-2024.pdf"},
-        {"", "Address Labels Print Preview", "Address Labels Print Preview.pdf"},
+        {"Company Details||Page %d", "", "Company Print Preview", "Company Details.pdf", "Company Details"},
+        {"Calls to Make for Anna on 1/5/2024||Page %d", "", "Calls to Make Print Preview",
+         "Calls to Make for Anna on 1-5-2024.pdf", "Calls to Make for Anna on 1/5/2024"},
+        {"", "Address Labels", "Address Labels Print Preview", "Address Labels.pdf", "Address Labels"},
+        {"Café Ångström & Søn's Ltd||Page %d", "", "Company Print Preview", "Café Ångström & Søn's Ltd.pdf",
+         "Café Ångström & Søn's Ltd"},
     };
     for (const auto& c : cases) {
         vb::PrintPreview preview;
         preview.setWindowTitle(c.caption);
         compose(preview, 1);
         preview.document().Header = c.header;
+        preview.document().setTitle(c.title);
         qvtest::DialogScript dialogs;
         dialogs.cancel();
         preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
         ASSERT_EQ(dialogs.count(), 1);
         EXPECT_EQ(dialogs.last().fileName, c.name);
         EXPECT_TRUE(QFileInfo(dialogs.last().initDir).isDir()) << dialogs.last().initDir.toStdString();
+        EXPECT_FALSE(QFile::exists(tmp.filePath(c.name))) << c.name;
+        // The file written carries the title in its own metadata.
+        dialogs.choose(tmp.filePath("titled.pdf"));
+        preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
+        EXPECT_EQ(qvtest::pdfTitle(tmp.filePath("titled.pdf")), c.pdfTitle);
     }
+    QDir::setCurrent(workingFolder);
     qputenv("HOME", home);
 }
 

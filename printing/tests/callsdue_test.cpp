@@ -123,7 +123,7 @@ TEST_P(CallsDue, TheRowsUnderOneHeadingPerDate)
                                   {"B = Business phone number H = Home phone number", "Calls Due on 14 December 2026",
                                    "Name Phone Mobile Company/Mailing Who to Make Call /", "Name Reason",
                                    "Mr John Smith B 0113 1 07700 1 Acme Ltd Anna. Renewal",
-                                   "Home Only H 0113 3 Beta plc Who to make call", "unknown. Quote",
+                                   "Home Only H 0113 3 Beta plc Who to make call", "unknown.", "Quote",
                                    "Calls Due on 15 December 2026", "Name Phone", "Nophone Beta plc Who to make call", "unknown."}))
         << seen.text.toStdString();
     EXPECT_EQ(seen.text.count("Calls Due on"), 2);

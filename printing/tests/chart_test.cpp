@@ -133,6 +133,10 @@ TEST_P(Chart, CopyAndPrintThePicture)
     chart.cmdPrint->click();
     ASSERT_EQ(printer.jobs().size(), 1);
     EXPECT_EQ(pdfPageCount(printer.jobs()[0]), 1);
+    // The print job is named after the chart's header, as a print to a file offers it.
+    const QString header = chart.Chart2d1->headerText;
+    ASSERT_TRUE(header.contains("\r\n"));
+    EXPECT_EQ(pdfTitle(printer.jobs()[0]), QString(header).replace("\r\n", " "));
 }
 
 TEST_P(Chart, TheChartCommands)

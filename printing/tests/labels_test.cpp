@@ -169,6 +169,9 @@ TEST_P(Labels, TheTextOfEachKindOfLabel)
     {
         auto s = settings(true);
         frmLabelsA4Preview sheet(*s, nullptr);
+        // The sheet's PDF is offered, and titled, as the labels it holds.
+        EXPECT_EQ(sheet.VSPrinter1->suggestedFileName(), "Address Labels.pdf");
+        EXPECT_EQ(pdfTitle(pdfOf(sheet)), "Address Labels");
         EXPECT_EQ(labels(sheet.VSPrinter1->document()),
                   (QStringList{"Ms Dee Lane" + CrLf + tail,   // an individual without a mailing name
                                "A Company Only" + CrLf + "Sales Dept" + CrLf + tail,

@@ -71,6 +71,30 @@ protected:
     }
 };
 
+// The lines of each page's body (between its heading and its footer), each with its top
+// and bottom (points) and its words.
+struct PageLine {
+    double top = 0, bottom = 0;
+    QString text;
+};
+QList<QList<PageLine>> bodyLines(const QString& pdf)
+{
+    const double bodyTop = 1440 / 20.0 - 1, bodyBottom = (16840 - 720) / 20.0 + 1;   // A4
+    QList<QList<PageLine>> pages(pdfPageCount(pdf));
+    for (const PdfWord& w : pdfWords(pdf)) {
+        if (w.yMin < bodyTop || w.yMax > bodyBottom)
+            continue;
+        QList<PageLine>& lines = pages[w.page - 1];
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const PageLine& l) { return std::abs(l.top - w.yMin) < 1; });
+        if (it == lines.end())
+            it = lines.insert(std::upper_bound(lines.begin(), lines.end(), w.yMin,
+                                               [](double y, const PageLine& l) { return y < l.top; }),
+                              PageLine{w.yMin, w.yMax, QString()});
+        it->text += (it->text.isEmpty() ? "" : " ") + w.text;
+    }
+    return pages;
+}
+
 TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
 {
     const long id = acme();
@@ -83,7 +107,7 @@ TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
     EXPECT_EQ(preview.windowTitle(), "Requests Print Preview");
     const QString text = words(textOf(preview));
     EXPECT_TRUE(inOrder(text, {"Record Requests Details Page 1", "Requests for Acme Ltd", "Reference: AC1",
-                               "Sales Dept", "Phone:0113 496 0000", "Fax:0113 496 0001", "1 High Street", "Old Mill",
+                               "Sales Dept", "Phone: 0113 496 0000", "Fax: 0113 496 0001", "1 High Street", "Old Mill",
                                "Leeds", "LS1 1AA", "England", "Website Status", "www.acme.example Customer",
                                "First Contacted", "5 March 2024", "Bob Jones", "42", "Trade", "Notes",
                                "First; second | third {\\b not bold}", "Date Time Request Actioned Notes",
@@ -207,6 +231,101 @@ TEST_P(Reports, ContactsUnderEveryCompanyWithTheirEMailLines)
     EXPECT_EQ(text.count("EMail:"), 1);
 }
 
+// However the blocks fall on the pages, a company's title never ends a page without the
+// lines under it, a contact's e-mail line never starts a page without the contact, and "No
+// listed contacts" never starts a page cut off from its company. Names and job titles in
+// any language stay whole, and a telephone number wraps only at its blanks or hyphens.
+TEST_P(Reports, ContactsBlocksAndEMailLinesNeverPartAtAPageBreak)
+{
+    for (bool full : {false, true}) {
+        exec("DELETE FROM Company");
+        qv::gblnFullDetails = full;
+        for (int i = 1; i <= 90; ++i) {
+            const long id = addCompany(i % 3 ? QString("Café Ångström & Søn's Ltd %1").arg(i) : QString("Łódź %1").arg(i),
+                                       {{"Reference", QString("R%1").arg(i)}, {"Address1", "1 High Street"},
+                                        {"Town", i % 2 ? "Leeds" : "Besançon"}, {"TelephoneNumber", "+49 30 1234567"}});
+            for (int k = 1; k <= i % 4; ++k)
+                addContact(id, {{"Title", "Herr"}, {"FirstName", "Jürgen"}, {"LastName", QString("Weiß%1").arg(k)},
+                                {"JobTitle", "Geschäftsführer"}, {"BusinessPhone", "+49-30-1234-5678-90"},
+                                {"EMailName", QString("j%1.weiss@example.de").arg(k)}});
+        }
+        ReportPreview preview(Report::Contacts);
+        const QString pdf = pdfOf(preview);
+        const QList<QList<PageLine>> pages = bodyLines(pdf);
+        ASSERT_GT(pages.size(), 3) << full;
+        for (int p = 0; p < pages.size(); ++p) {
+            ASSERT_FALSE(pages[p].isEmpty()) << "page " << p + 1;
+            const QString first = pages[p].first().text, last = pages[p].last().text;
+            EXPECT_FALSE(first.startsWith("EMail:")) << full << " page " << p + 1;
+            EXPECT_FALSE(first.startsWith("No listed contacts")) << full << " page " << p + 1;
+            EXPECT_FALSE(first.startsWith("Name Job Title")) << full << " page " << p + 1;
+            EXPECT_FALSE(last.startsWith("Details for") || last.startsWith("Name Job Title"))
+                << full << " page " << p + 1 << ": " << last.toStdString();
+        }
+        const QString text = words(pdfText(pdf));
+        EXPECT_EQ(text.count("Geschäftsführer"), text.count("Jürgen")) << full;
+        EXPECT_EQ(text.count("Café Ångström & Søn's Ltd"), 60) << full;
+        // The number breaks only after a hyphen: each line of it ends with one or ends it.
+        for (const PdfWord& w : pdfWords(pdf))
+            if (w.text.startsWith("+49-") || w.text.startsWith("5678"))
+                EXPECT_TRUE(w.text.endsWith("-") || w.text.endsWith("-90")) << w.text.toStdString();
+    }
+}
+
+// Seven user fields, some of them empty: a block's last heading goes on with its line of
+// values, even an empty one, and the next company's title keeps its gap above it on every
+// page, never reading as the heading's line.
+TEST_P(Reports, TheCompanyReportKeepsItsGapsAndHeadingsAcrossPages)
+{
+    QVariantMap values;
+    for (int i = 1; i <= 7; ++i)
+        addField(QString("UF%1").arg(i, 2, 10, QChar('0')), false, i);
+    for (int i = 1; i <= 60; ++i) {
+        QVariantMap v{{"Reference", QString("R%1").arg(i)}, {"Address1", "1 High Street"}, {"Town", "Leeds"},
+                      {"TelephoneNumber", "+49 30 1234567"}, {"Notes", QString("Note\r\n").repeated(i % 5)}};
+        for (int f = 1; f <= 7; ++f)
+            v[QString("UF%1").arg(f, 2, 10, QChar('0'))] = i % 2 ? QVariant(QString("v%1").arg(f)) : QVariant(QString());
+        addCompany(QString("Firm %1").arg(i), v);
+    }
+    frmCompanies::instance();
+    ReportPreview preview(Report::Companies);
+    const QString pdf = pdfOf(preview);
+    const QList<QList<PageLine>> pages = bodyLines(pdf);
+    ASSERT_GT(pages.size(), 3);
+    int titles = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QList<PageLine>& lines = pages[p];
+        for (int l = 0; l < lines.size(); ++l) {
+            if (!lines[l].text.startsWith("Details for"))
+                continue;
+            ++titles;
+            // Two blank lines above a title, unless it opens the page.
+            if (l > 0)
+                EXPECT_GT(lines[l].top - lines[l - 1].bottom, 1.5 * (lines[l].bottom - lines[l].top))
+                    << "page " << p + 1 << ": " << lines[l].text.toStdString() << " after "
+                    << lines[l - 1].text.toStdString();
+        }
+        EXPECT_FALSE(lines.last().text.startsWith("Details for"))
+            << "page " << p + 1 << " ends with " << lines.last().text.toStdString();
+    }
+    EXPECT_EQ(titles, 60);
+    EXPECT_TRUE(words(pdfText(pdf)).contains("Phone: +49 30 1234567"));
+}
+
+// On a 1280 x 1024 screen a report opens large enough to read: the page's whole width at
+// its real size or larger, and most of the screen's height.
+TEST_P(Reports, APreviewOpensLargeEnoughToReadAPage)
+{
+    const long id = acme();
+    addRequest(id, QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "Brochure"}});
+    ReportPreview preview(Report::Requests);
+    preview.show();
+    QApplication::processEvents();
+    EXPECT_GE(preview.height(), 900);
+    EXPECT_GE(preview.VSPrinter1->zoom(), 100);
+    EXPECT_LE(preview.width(), 1280);
+}
+
 // The rows are read a window of companies at a time: each company keeps its own rows across
 // the windows' edges, in key order, and a company with none has its "No listed" line.
 TEST_P(Reports, EveryCompanyKeepsItsOwnRowsAcrossManyCompanies)
@@ -242,7 +361,7 @@ TEST_P(Reports, TheCompanyReportWithItsMainContact)
     const QString raw = textOf(preview);
     const QString text = words(raw);
     EXPECT_TRUE(inOrder(text, {"Record Details Page 1", "Details for Acme Ltd", "Reference: AC1", "Main Contact: Ann Lee",
-                               "Sales Dept", "Phone:0113 496 0000", "Fax:0113 496 0001", "Website Status",
+                               "Sales Dept", "Phone: 0113 496 0000", "Fax: 0113 496 0001", "Website Status",
                                "Last Mailed First Contacted Referred By Category Employees",
                                "1 February 2025 5 March 2024 Bob Jones Trade 42", "Notes",
                                "First; second | third {\\b not bold}", "Record Details", "Reference: N1",
