@@ -411,6 +411,10 @@ void frmDiaryOptions::Form_Load()
             }
             return;
         } catch (const vb::VbError& e) {
+            // A damaged data file ends the loading without a window to write through: the
+            // start-up (or the command that opened the window) reports it.
+            if (adodb::isDamagedFile(e))
+                throw;
             if (e.number() == adodb::adoerr::NoCurrentRecord)
                 return;
             const QString key = e.description();
