@@ -148,6 +148,16 @@ protected:
         };
     }
 
+    // Neither password is in the connection string or a settings file.
+    void expectNoPasswordKept() const
+    {
+        for (const QString& secret : {UserPassword, AdminPassword}) {
+            EXPECT_FALSE(qv::gstrConnection.contains(secret));
+            EXPECT_FALSE(contents(machineFile()).contains(secret.toUtf8()));
+            EXPECT_FALSE(contents(userFile()).contains(secret.toUtf8()));
+        }
+    }
+
     const QString adminName = "qv-logon-admin";
     MariaDbServer server;
     QString database;
@@ -183,11 +193,7 @@ protected:
         EXPECT_EQ(qv::gstrSqlDelim, "'");
         EXPECT_EQ(qv::gstrDataSource, "MySQLDatabase\\" + serverAddress());
         EXPECT_TRUE(frmCompanies::isLoaded());
-        for (const QString& secret : {UserPassword, AdminPassword}) {
-            EXPECT_FALSE(qv::gstrConnection.contains(secret));
-            EXPECT_FALSE(contents(machineFile()).contains(secret.toUtf8()));
-            EXPECT_FALSE(contents(userFile()).contains(secret.toUtf8()));
-        }
+        expectNoPasswordKept();
     }
 };
 
@@ -362,10 +368,7 @@ TEST_F(OnMariaDb, TheTeamSetUpScriptPreparesAServerThatEachDesktopLogsOnTo)
         EXPECT_EQ(user("DiaryUser"), "Bob");
         EXPECT_EQ(machine("Database"), database);
         EXPECT_TRUE(frmCompanies::isLoaded());
-        for (const QString& secret : {UserPassword, AdminPassword}) {
-            EXPECT_FALSE(contents(machineFile()).contains(secret.toUtf8()));
-            EXPECT_FALSE(contents(userFile()).contains(secret.toUtf8()));
-        }
+        expectNoPasswordKept();
     }
     // qvuser writes records but does not change the tables' design.
     adodb::Connection cn;
