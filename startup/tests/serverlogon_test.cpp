@@ -352,6 +352,12 @@ TEST_F(OnMariaDb, TheTeamSetUpScriptPreparesAServerThatEachDesktopLogsOnTo)
         EXPECT_EQ(qv::gstrCurrentUser, "Ann");
         EXPECT_EQ(user("DiaryUser"), "Ann");
         EXPECT_TRUE(frmCompanies::isLoaded());
+        // qvadmin changes the user-defined fields: a column of the company table.
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        EXPECT_NO_THROW(cn.execute("ALTER TABLE Company ADD Extra1 VARCHAR(10)"));
+        EXPECT_NO_THROW(cn.execute("ALTER TABLE Company DROP COLUMN Extra1"));
+        cn.close();
     }
     releaseMainWindow();
 
