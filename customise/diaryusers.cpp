@@ -7,6 +7,7 @@
 #include "mainlink.h"
 
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -85,6 +86,8 @@ void frmDiaryOptions::LoadUsers()
         rs.close();
         cn.close();
     } catch (const vb::VbError& e) {
+        if (adodb::isDamagedFile(e))
+            throw;   // the caller's to report: no list is shown of a file that cannot be read
         vb::MsgBox(errorText(e) + QStringLiteral(" in procedure LoadUsers of Form frmDiaryOptions"), vb::vbOKOnly);
     }
 }

@@ -6,6 +6,7 @@
 #include "mainlink.h"
 #include "modappearance.h"
 
+#include "diary/isformloaded.h"
 #include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
@@ -396,6 +397,9 @@ void frmDiaryOptions::connectHandlers()
 
 void frmDiaryOptions::Form_Load()
 {
+    // Opened before the main window, the window is part of the start-up (the diary's first
+    // use, or a data file without diary users).
+    const bool startingUp = !IsFormLoaded(QStringLiteral("frmCompanies"));
     // The connection proves the back end can be reached; nothing is read through it.
     adodb::Connection cn;
     QString intervalsText;
@@ -411,6 +415,10 @@ void frmDiaryOptions::Form_Load()
             }
             return;
         } catch (const vb::VbError& e) {
+            // At start-up a damaged data file ends the loading without a window to write
+            // through: the start-up reports it and ends the program.
+            if (startingUp && adodb::isDamagedFile(e))
+                throw;
             if (e.number() == adodb::adoerr::NoCurrentRecord)
                 return;
             const QString key = e.description();

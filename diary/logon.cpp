@@ -164,6 +164,8 @@ QString CheckValidUser(QString& strUser)
         cn.close();
         return result;
     } catch (const vb::VbError& e) {
+        if (adodb::isDamagedFile(e))
+            throw;   // the start-up reports a damaged data file and ends the program
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure CheckValidUser of Module modDiary"),
                    vb::vbOKOnly);

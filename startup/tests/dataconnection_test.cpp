@@ -24,6 +24,54 @@ protected:
         splash->tmrSplash_Timer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // A data file of 3,000 companies, each with a contact, and the diary user Anna.
+    static void makeDataFileOf3000Companies(const QString& file)
+    {
+        makeDataFile(file, {"Anna"});
+        adodb::Connection cn;
+        cn.open(qv::JetConnectionString(file));
+        cn.beginTrans();
+        for (int i = 1; i <= 3000; ++i) {
+            cn.execute("INSERT INTO Company (CompanyId, Company, Address1, Town, County, PostalCode, Country, "
+                       "TelephoneNumber, Website, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {i, QStringLiteral("Company number %1").arg(i), QStringLiteral("%1 High Street").arg(i),
+                        QStringLiteral("Leeds"), QStringLiteral("West Yorkshire"), QStringLiteral("LS1 %1AB").arg(i % 10),
+                        QStringLiteral("United Kingdom"), QStringLiteral("0113 496 %1").arg(i, 4, 10, QLatin1Char('0')),
+                        QStringLiteral("www.company%1.example").arg(i), QDateTime::currentDateTime()});
+            cn.execute("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, JobTitle, EMailName, DTG) "
+                       "VALUES (?, ?, ?, ?, ?, ?)",
+                       {i, QStringLiteral("Contact"), QStringLiteral("Number %1").arg(i), QStringLiteral("Buyer"),
+                        QStringLiteral("contact%1@company%1.example").arg(i), QDateTime::currentDateTime()});
+        }
+        cn.commitTrans();
+    }
+
+    // The blocks of 4,096 bytes (counted from 0) that hold a table and its indexes, which
+    // lie side by side in the data file: the first and the number of them.
+    static std::pair<int, int> blocksOf(const QString& file, const QString& table)
+    {
+        adodb::Connection cn;
+        cn.open(qv::JetConnectionString(file));
+        adodb::Recordset rs = cn.openRecordset(
+            "SELECT MIN(rootpage) AS First, MAX(rootpage) AS Last, COUNT(*) AS Pages FROM sqlite_master WHERE tbl_name = ?",
+            adodb::LockType::ReadOnly, {table});
+        const int first = rs.fields("First").value().toInt(), last = rs.fields("Last").value().toInt();
+        EXPECT_EQ(last - first + 1, rs.fields("Pages").value().toInt());
+        return {first - 1, last - first + 1};
+    }
+
+    // Zeroes `count` blocks of 4,096 bytes from block `first`, as a disk fault or a copy cut
+    // short leaves a file (dd if=/dev/zero bs=4096 seek=first count=count conv=notrunc).
+    static void zeroBlocks(const QString& file, int first, int count)
+    {
+        adodb::releaseIdleConnections();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GE(f.size(), qint64(first + count) * 4096);
+        f.seek(qint64(first) * 4096);
+        f.write(QByteArray(count * 4096, '\0'));
+    }
 };
 
 TEST_F(DataConnection, FirstStartOfAFreshMachineAsksForTheDiaryUserThenTheSecondGoesStraightThrough)
@@ -274,36 +322,55 @@ TEST_F(DataConnection, APerUserSettingsFileThatStaysUnwritableStopsTheProgram)
 
 } // namespace
 
-TEST_F(DataConnection, ADamagedPageFoundWhileTheMainWindowLoadsEndsTheProgramTheSameWay)
+TEST_F(DataConnection, ADamagedFileEndsTheProgramOnEveryDesktopAndIsNeverWrittenTo)
 {
+    // Whichever step meets the damage first (the diary users, the options dialog on a first
+    // start, the main window's loading), only the start-up's own message follows, and the
+    // program ends before anything is written into the file.
     const QString folder = tmp.filePath("data");
-    usedMachine(folder);
     const QString file = folder + "/QVData.dat";
-    makeDataFile(file, {"Anna"});
-    const qint64 schemaSize = QFileInfo(file).size();
-    {
-        adodb::Connection cn;
-        cn.open(qv::JetConnectionString(file));
-        cn.beginTrans();
-        for (int i = 0; i < 5000; ++i)
-            cn.execute("INSERT INTO Company (Company, Town, DTG) VALUES (?, ?, ?)",
-                       {QStringLiteral("Company number %1").arg(i), QStringLiteral("Leeds"), QDateTime::currentDateTime()});
-        cn.commitTrans();
+    const QString whole = tmp.filePath("whole.dat");
+    ASSERT_NO_FATAL_FAILURE(makeDataFileOf3000Companies(whole));
+    const struct {
+        const char* damage;
+        int first, count;
+    } damages[] = {
+        {"twenty pages in the middle", 242, 20},
+        {"the diary users' pages", blocksOf(whole, "DiaryUsers").first, blocksOf(whole, "DiaryUsers").second},
+    };
+    const struct {
+        const char* desktop;
+        bool hasUser;
+        QStringList boxes;
+    } desktops[] = {
+        {"a desktop whose diary user is Anna", true, {"Error Connecting to Data File"}},
+        {"a desktop's first start", false, {"Set Diary Options", "Error Connecting to Data File"}},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.damage);
+        QFile::remove(file);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(whole, file));
+        ASSERT_NO_FATAL_FAILURE(zeroBlocks(file, damage.first, damage.count));
+        const QByteArray before = checksum(file);
+        for (const auto& d : desktops) {
+            SCOPED_TRACE(d.desktop);
+            QFile::remove(userFile());
+            usedMachine(folder);
+            if (!d.hasUser)
+                QFile::remove(userFile());
+            {
+                MsgBoxScript boxes;
+                ModalScript modals;   // no window of its own is shown: the options dialog never opens
+                EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+                ASSERT_EQ(titles(boxes.shown()), d.boxes) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+                EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
+                                               "You need to restore from a backup and try again. The program will now close.");
+                EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+            }
+            releaseMainWindow();
+            adodb::releaseIdleConnections();
+            EXPECT_EQ(checksum(file), before);
+        }
     }
-    {
-        // Twenty pages in the middle of the file zeroed.
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_GT(f.size(), schemaSize + 40 * 4096);
-        f.seek((f.size() / 4096 / 2 - 10) * 4096);
-        f.write(QByteArray(20 * 4096, '\0'));
-    }
-
-    // Only the start-up's own message, then the program ends.
-    MsgBoxScript boxes;
-    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
-    ASSERT_EQ(titles(boxes.shown()), QStringList({"Error Connecting to Data File"}))
-        << boxes.shown().first().prompt.toStdString();
-    EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
-                                   "You need to restore from a backup and try again. The program will now close.");
 }

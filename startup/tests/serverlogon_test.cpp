@@ -8,6 +8,9 @@
 #include "testsupport/msgboxscript.h"
 #include "testsupport/testenv.h"
 
+#include <QListWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -90,7 +93,9 @@ TEST_F(SqlServerLogon, TypedValuesThatWouldChangeTheConnectionAreRefusedLikeABad
     EXPECT_EQ(qv::gBackend, adodb::Backend::SqlServer);
 }
 
-class ServerLogon : public StartupEnv {
+// The throwaway MariaDB server, reached as its administrator, and the name of a database
+// of the test's own, dropped afterwards.
+class OnMariaDb : public StartupEnv {
 protected:
     void SetUp() override
     {
@@ -103,28 +108,12 @@ protected:
         }
         server = *s;
         database = QStringLiteral("qvlogon_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", adminName);
-            db.setHostName(server.host);
-            db.setPort(server.port);
-            db.setUserName(server.user);
-            db.setPassword(server.password);
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            admin({"CREATE DATABASE " + database});
-            // Other tests may run at the same time: the roles are made idempotently.
-            for (const auto& [role, password] : {std::pair{QString("qvadmin"), AdminPassword},
-                                                  std::pair{QString("qvuser"), UserPassword}}) {
-                const QString quoted = "'" + QString(password).replace("'", "''") + "'";
-                admin({"CREATE USER IF NOT EXISTS '" + role + "'@'%' IDENTIFIED BY " + quoted,
-                       "ALTER USER '" + role + "'@'%' IDENTIFIED BY " + quoted,
-                       "GRANT ALL PRIVILEGES ON " + database + ".* TO '" + role + "'@'%'"});
-            }
-            admin({"USE " + database});
-            admin(qvdm::createStatements(adodb::Backend::MySql));
-            admin({"INSERT INTO DiaryUsers (Who, DTG) VALUES ('Anna', NOW()), ('Bob', NOW())"});
-        }
-        usedMachine("MySQLDatabase\\" + serverAddress());
-        setMachine("Database", database);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", adminName);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
     }
 
     void TearDown() override
@@ -159,13 +148,9 @@ protected:
         };
     }
 
-    void expectConnected() const
+    // Neither password is in the connection string or a settings file.
+    void expectNoPasswordKept() const
     {
-        EXPECT_EQ(qv::gBackend, adodb::Backend::MySql);
-        EXPECT_EQ(qv::gstrQuoteOpen, "`");
-        EXPECT_EQ(qv::gstrSqlDelim, "'");
-        EXPECT_EQ(qv::gstrDataSource, "MySQLDatabase\\" + serverAddress());
-        EXPECT_TRUE(frmCompanies::isLoaded());
         for (const QString& secret : {UserPassword, AdminPassword}) {
             EXPECT_FALSE(qv::gstrConnection.contains(secret));
             EXPECT_FALSE(contents(machineFile()).contains(secret.toUtf8()));
@@ -176,6 +161,40 @@ protected:
     const QString adminName = "qv-logon-admin";
     MariaDbServer server;
     QString database;
+};
+
+class ServerLogon : public OnMariaDb {
+protected:
+    void SetUp() override
+    {
+        OnMariaDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        admin({"CREATE DATABASE " + database});
+        // Other tests may run at the same time: the roles are made idempotently.
+        for (const auto& [role, password] : {std::pair{QString("qvadmin"), AdminPassword},
+                                              std::pair{QString("qvuser"), UserPassword}}) {
+            const QString quoted = "'" + QString(password).replace("'", "''") + "'";
+            admin({"CREATE USER IF NOT EXISTS '" + role + "'@'%' IDENTIFIED BY " + quoted,
+                   "ALTER USER '" + role + "'@'%' IDENTIFIED BY " + quoted,
+                   "GRANT ALL PRIVILEGES ON " + database + ".* TO '" + role + "'@'%'"});
+        }
+        admin({"USE " + database});
+        admin(qvdm::createStatements(adodb::Backend::MySql));
+        admin({"INSERT INTO DiaryUsers (Who, DTG) VALUES ('Anna', NOW()), ('Bob', NOW())"});
+        usedMachine("MySQLDatabase\\" + serverAddress());
+        setMachine("Database", database);
+    }
+
+    void expectConnected() const
+    {
+        EXPECT_EQ(qv::gBackend, adodb::Backend::MySql);
+        EXPECT_EQ(qv::gstrQuoteOpen, "`");
+        EXPECT_EQ(qv::gstrSqlDelim, "'");
+        EXPECT_EQ(qv::gstrDataSource, "MySQLDatabase\\" + serverAddress());
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        expectNoPasswordKept();
+    }
 };
 
 TEST_F(ServerLogon, AGoodLogOnOpensTheDatabaseWithThePasswordHandedOverApart)
@@ -264,6 +283,105 @@ TEST_F(ServerLogon, AFailureOfNoKnownKindEndsTheProgramInsteadOfGoingOnUnconnect
     ASSERT_EQ(titles(boxes.shown()), QStringList{"InitialiseDataConnection"});
     EXPECT_FALSE(boxes.last().prompt.contains(UserPassword));
     EXPECT_FALSE(frmCompanies::isLoaded());
+}
+
+// The README's road for a team: the set-up script prepares the server (database, tables,
+// the accounts qvadmin and qvuser), the administrator's desktop logs on as admin and adds
+// the diary users, and a person's desktop logs on with the person's own name.
+TEST_F(OnMariaDb, TheTeamSetUpScriptPreparesAServerThatEachDesktopLogsOnTo)
+{
+    {
+        QProcess setup;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_BUILD_DIR", QStringLiteral(QV_PROGRAM_DIR "/.."));
+        env.insert("QV_DBA_PASSWORD", server.password);
+        env.insert("QV_QVADMIN_PASSWORD", AdminPassword);
+        env.insert("QV_QVUSER_PASSWORD", UserPassword);
+        setup.setProcessEnvironment(env);
+        setup.setStandardInputFile(QProcess::nullDevice());
+        setup.start(QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-team-setup"), {serverAddress(), server.user, database});
+        ASSERT_TRUE(setup.waitForFinished(120000));
+        const QByteArray said = setup.readAllStandardOutput() + setup.readAllStandardError();
+        ASSERT_EQ(setup.exitCode(), 0) << said.toStdString();
+        // No password is repeated back.
+        for (const QString& secret : {server.password, AdminPassword, UserPassword})
+            EXPECT_FALSE(said.contains(secret.toUtf8())) << said.toStdString();
+    }
+    const auto pointAtServer = [this] {
+        // A desktop as the README leaves it: "Folder" names the server, nothing else is set.
+        QFile::remove(userFile());
+        QFile::remove(machineFile());
+        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
+        setMachine("Folder", "MySQLDatabase\\" + serverAddress());
+    };
+    const auto typed = [this](const QString& userName, const QString& password) {
+        return [=, this](QDialog& d) {
+            EXPECT_EQ(child<QLineEdit>(d, "txtServer")->text(), serverAddress());
+            child<QLineEdit>(d, "txtDatabase")->setText(database);
+            answer(userName, password)(d);
+        };
+    };
+
+    // The administrator's desktop: admin, the qvadmin password; the first start's options
+    // dialog adds Ann, Bob and Cy, and Change User makes Ann this desktop's diary user.
+    pointAtServer();
+    {
+        MsgBoxScript boxes({vb::vbOK, vb::vbYes, vb::vbOK});
+        ModalScript modals;
+        modals.expect("frmLogonMySQL", typed("admin", AdminPassword));
+        modals.expect("frmDiaryOptions", [](QDialog& d) {
+            auto* box = child<QLineEdit>(d, "txtNewFieldName");
+            auto* add = child<QPushButton>(d, "cmdAdd");
+            ASSERT_TRUE(add->isVisible());
+            for (const QString name : {"Ann", "Bob", "Cy"}) {
+                QApplication::setActiveWindow(&d);
+                box->setFocus(Qt::MouseFocusReason);
+                box->setText(name);
+                add->click();
+            }
+            auto* list = child<QListWidget>(d, "ctUser");
+            list->setCurrentItem(list->findItems("Ann", Qt::MatchExactly).value(0));
+            list->setFocus(Qt::MouseFocusReason);
+            child<QPushButton>(d, "cmdEdit")->click();
+            child<QPushButton>(d, "cmdClose")->click();
+        });
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Set Diary Options", "Confirm Change User", "User Changed"}));
+        EXPECT_EQ(modals.shown(), (QStringList{"frmLogonMySQL", "frmDiaryOptions"}));
+        EXPECT_EQ(qv::gstrDbRole, "qvadmin");
+        EXPECT_EQ(qv::gstrCurrentUser, "Ann");
+        EXPECT_EQ(user("DiaryUser"), "Ann");
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        // qvadmin changes the user-defined fields: a column of the company table.
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        EXPECT_NO_THROW(cn.execute("ALTER TABLE Company ADD Extra1 VARCHAR(10)"));
+        EXPECT_NO_THROW(cn.execute("ALTER TABLE Company DROP COLUMN Extra1"));
+        cn.close();
+    }
+    releaseMainWindow();
+
+    // Bob's desktop: his own name and the qvuser password, and nothing more to answer.
+    pointAtServer();
+    {
+        MsgBoxScript boxes;
+        ModalScript modals;
+        modals.expect("frmLogonMySQL", typed("Bob", UserPassword));
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(qv::gstrDbRole, "qvuser");
+        EXPECT_EQ(qv::gstrCurrentUser, "Bob");
+        EXPECT_EQ(user("DiaryUser"), "Bob");
+        EXPECT_EQ(machine("Database"), database);
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        expectNoPasswordKept();
+    }
+    // qvuser writes records but does not change the tables' design.
+    adodb::Connection cn;
+    qv::OpenDataConnection(cn);
+    cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString("Łódź Ltd"), QDateTime::currentDateTime()});
+    EXPECT_THROW(cn.execute("ALTER TABLE Company ADD Extra1 VARCHAR(10)"), vb::VbError);
+    cn.close();
 }
 
 } // namespace
