@@ -55,6 +55,8 @@ public:
     void setTitle(const QString& title);
     bool multiSelect() const;
     void setMultiSelect(bool multi);
+    // The height of a row's cells (a row with an open detail is taller by its detail).
+    int RowHeight() const { return cellsHeight(); }
     QFont ListFont() const;
     void setListFont(const QFont& font);
 
