@@ -8,10 +8,30 @@
 // The descriptions are in place once installAccessibleControls() has run (every window
 // of the program runs it; running it again does nothing).
 
+#include <QAccessibleInterface>
+
 class QLabel;
 class QWidget;
 
 namespace vb {
+
+// A part of a painted control that assistive tools meet as a child without children of its
+// own (a day of a calendar, a tab of a strip): no object, the parent's window.
+class LeafAccessible : public QAccessibleInterface {
+public:
+    explicit LeafAccessible(QAccessibleInterface* parent) : m_parent(parent) {}
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_parent->window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return m_parent; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+private:
+    QAccessibleInterface* m_parent;
+};
 
 // Names a control by the label shown beside it: the label becomes its buddy and the
 // control takes the label's text, as it is read, for its accessible name (lists, date and

@@ -1,5 +1,6 @@
 #include "platform/pagecontrol.h"
 
+#include "platform/accessible.h"
 #include "platform/accesskeys.h"
 #include "platform/vberror.h"
 
@@ -61,22 +62,14 @@ namespace {
 
 // Assistive tools meet the tabs the strip shows, and only those: a hidden tab has no place
 // among them, and a tab shown again takes its place back.
-class PageTabAccessible : public QAccessibleInterface {
+class PageTabAccessible : public LeafAccessible {
 public:
-    PageTabAccessible(QAccessibleInterface* parent, PageStrip* strip, int tab) : m_parent(parent), m_strip(strip), m_tab(tab) {}
+    PageTabAccessible(QAccessibleInterface* parent, PageStrip* strip, int tab) : LeafAccessible(parent), m_strip(strip), m_tab(tab) {}
     bool isValid() const override { return m_strip && m_tab < m_strip->count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_parent->window(); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name && isValid() ? plainCaption(m_strip->tabText(m_tab)) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
@@ -98,7 +91,6 @@ public:
     int tab() const { return m_tab; }
 
 private:
-    QAccessibleInterface* m_parent;
     QPointer<PageStrip> m_strip;
     int m_tab;
 };
