@@ -2,6 +2,7 @@
 
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
+#include "platform/accessible.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/datepicker.h"
@@ -147,7 +148,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy, const char
     auto* label = new QLabel(text, parent);
     if (name)
         label->setObjectName(QString::fromLatin1(name));
-    label->setBuddy(buddy);
+    vb::nameByLabel(label, buddy);
     return label;
 }
 

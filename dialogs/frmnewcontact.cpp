@@ -89,6 +89,8 @@ frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
     auto* next = new QVBoxLayout(fraNextCall);
     DTPickerNewContact = named(new vb::DateBox(fraNextCall), "DTPickerNewContact");
     DTPickerNewContact->setToolTip(QStringLiteral("Clear the check box to cancel a call date"));
+    DTPickerNewContact->checkBox()->setAccessibleName(QStringLiteral("Next call due"));
+    DTPickerNewContact->dateEdit()->setAccessibleName(QStringLiteral("Next call date"));
     next->addWidget(DTPickerNewContact);
     auto* reasonLabel = named(new QLabel(QStringLiteral("Reason for the call"), fraNextCall), "Label2");
     next->addWidget(reasonLabel);

@@ -348,6 +348,8 @@ frmMailShot::frmMailShot(bool campaign, QWidget* parent) : QDialog(parent), m_ca
         connect(txtSubject, &QLineEdit::textChanged, this, &frmMailShot::txtSubject_Change);
     }
     layout->addWidget(txtSubject);
+    date->setBuddy(txtDate);            // the boxes are named by their labels
+    lblDetails->setBuddy(txtSubject);
     txtCampaignId = named(new QLineEdit(this), "txtCampaignId");
     txtCompId = named(new QLineEdit(this), "txtCompId");
     txtCampaignId->hide();

@@ -7,6 +7,7 @@
 #include "elastic.h"
 #include "menulayout.h"
 
+#include "platform/accessible.h"
 #include "platform/datacontrol.h"
 #include "platform/commondialog.h"
 #include "platform/dayview.h"
@@ -26,6 +27,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +179,7 @@ void frmCompanies::designSummary(QWidget* page)
         const QString caption = i < 26 ? QString(QChar('A' + i)) : (i == 26 ? QStringLiteral("0-9") : QStringLiteral("All"));
         auto* l = named(new QLabel(caption, page), IndexedName("lblAlpha", i));
         l->setAlignment(Qt::AlignCenter);
+        vb::announceAsButton(l);   // a letter is clicked
         lblAlpha.append(l);
         letters->addWidget(l, i / 14, i % 14);
     }
@@ -303,7 +306,8 @@ void frmCompanies::designCompany(QWidget* page)
                           QStringLiteral("Contacts Details    (Double-click here to add a new contact - Double-click "
                                          "on contact in list to edit contact"));
     // Room for a few contacts and, under them, the empty area a double-click adds one in.
-    ctContacts->setMinimumHeight(ctContacts->fontMetrics().lineSpacing() * 10);
+    ctContacts->setMinimumHeight(ctContacts->header()->sizeHint().height() + ctContacts->RowHeight() * 5
+                                 + ctContacts->fontMetrics().lineSpacing() * 3 + 2 * ctContacts->frameWidth());
     chkShowContactExtras = named(new QCheckBox(QStringLiteral("Show extra details of Contacts"), page),
                                  QStringLiteral("chkShowContactExtras"));
 

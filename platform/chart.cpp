@@ -64,6 +64,32 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
     m_view->installEventFilter(this);
 }
 
+ValueScale valueScale(const QList<double>& points)
+{
+    double low = 0, high = 0;
+    bool whole = true;
+    for (double y : points) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+        whole = whole && y == std::floor(y);
+    }
+    // About five steps of 1, 2 or 5 times a power of ten; whole values keep whole steps.
+    const double span = high > low ? high - low : 1;
+    const double raw = span / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / magnitude;
+    double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * magnitude;
+    if (whole)
+        step = std::max(step, 1.0);
+    ValueScale scale;
+    // A little room above the highest bar, the axis ending on a step.
+    scale.low = std::floor(low / step) * step;
+    scale.high = std::max(scale.low + step, std::ceil((high + span * 0.05) / step) * step);
+    scale.ticks = int(std::lround((scale.high - scale.low) / step)) + 1;
+    scale.decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+    return scale;
+}
+
 void Chart2D::refresh()
 {
     QFont header = font();
@@ -71,7 +97,7 @@ void Chart2D::refresh()
     header.setBold(headerBold);
     m_chart->setTitleFont(header);
     // The header above the plot and the footer below it, each of two lines.
-    QString title = headerText;
+    QString title = headerText.toHtmlEscaped();   // a company "Smith & Son <UK>" as typed
     title.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     m_chart->setTitle(title);
 
@@ -80,11 +106,10 @@ void Chart2D::refresh()
     m_xAxis->setTitleText(xTitle);
     m_xAxis->setLabelsAngle(-xLabelAngle);
     m_yAxis->setTitleText(yTitle);
-    double top = 0;
-    for (double y : points)
-        top = qMax(top, y);
-    m_yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
-    m_yAxis->applyNiceNumbers();   // round steps on the value axis
+    const ValueScale scale = valueScale(points);
+    m_yAxis->setRange(scale.low, scale.high);
+    m_yAxis->setTickCount(scale.ticks);
+    m_yAxis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QLatin1Char('f'));
 
     const bool bars = chartType == 2;
     m_set->setColor(lineColor);
@@ -112,7 +137,7 @@ void Chart2D::refresh()
     QFont ff = font();
     ff.setPointSize(footerSize);
     ff.setBold(footerBold);
-    QString footer = footerText;
+    QString footer = footerText.toHtmlEscaped();
     footer.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     m_footer->setFont(ff);
     m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));

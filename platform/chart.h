@@ -25,6 +25,17 @@ class QValueAxis;
 
 namespace vb {
 
+// The value axis of a series: from 0 (or the lowest value, when below) to a step past the
+// highest, in about five steps of 1, 2 or 5 times a power of ten (whole steps when every
+// value is whole), the labels with the decimals the step needs, so no two read alike.
+struct ValueScale {
+    double low = 0;
+    double high = 1;
+    int ticks = 2;
+    int decimals = 0;
+};
+ValueScale valueScale(const QList<double>& points);
+
 class Chart2D : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "daycells.h"
 
+#include "accessible.h"
+
 #include <QAccessible>
 #include <QWidget>
 
@@ -7,18 +9,11 @@ namespace vb {
 
 namespace {
 
-class DayCellAccessible : public QAccessibleInterface {
+class DayCellAccessible : public LeafAccessible {
 public:
     DayCellAccessible(QAccessibleInterface* parent, QWidget* widget, DayCells* cells, int cell)
-        : m_parent(parent), m_widget(widget), m_cells(cells), m_cell(cell) {}
+        : LeafAccessible(parent), m_widget(widget), m_cells(cells), m_cell(cell) {}
     bool isValid() const override { return m_widget && m_cell < m_cells->cellCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_parent->window(); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
@@ -27,7 +22,6 @@ public:
             return m_cells->cellText(m_cell);
         return QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         const QRect r = m_cells->cellRect(m_cell);
@@ -43,7 +37,6 @@ public:
     }
 
 private:
-    QAccessibleInterface* m_parent;
     QWidget* m_widget;
     DayCells* m_cells;
     int m_cell;

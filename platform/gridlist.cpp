@@ -27,6 +27,41 @@ constexpr int MaxTickColumn = 64;   // tick cells are kept as one bit per column
     throw VbError(InvalidPropertyArrayIndex, "Invalid property array index");
 }
 
+// A detail text as it is laid out: CR LF, a CR alone and LF each end a line (Qt's own text
+// layout would read a CR alone as a space).
+QString detailLines(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+// Letters whose ink reaches highest and lowest in the scripts the lists show: capitals with
+// marks above, and the tails of descenders and cedillas.
+const QString InkSample = QStringLiteral(u"ÅÉÓÑÜŚŻÇǺ gjpqyçţ");
+
+// The ink of the sample in a font, against its line: how far it reaches above the line's
+// top and below its bottom (0 when it stays within), antialiased edges counted.
+struct InkOverhang {
+    int above = 0;
+    int below = 0;
+};
+
+InkOverhang inkOverhang(const QFontMetrics& fm)
+{
+    const QRect ink = fm.tightBoundingRect(InkSample).adjusted(0, -1, 0, 1);
+    return {std::max(0, -ink.top() - fm.ascent()), std::max(0, ink.bottom() + 1 - fm.descent())};
+}
+
+// The air left above and below a row's ink: a little more as the font grows.
+int rowAir(const QFontMetrics& fm)
+{
+    return std::max(2, fm.height() / 7);
+}
+
 struct GridRow {
     QStringList cells;
     QString data;
@@ -292,7 +327,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.rheight() += m_list->shownDetailHeight(index.row());
+        s.setHeight(std::max(s.height(), m_list->cellsHeight()) + m_list->shownDetailHeight(index.row()));
         return s;
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -793,9 +828,27 @@ int GridList::FittedDetailHeight(int row) const
     const QString text = DetailText(row);
     if (text.isEmpty())
         return 0;
-    const QRect r = fontMetrics().boundingRect(QRect(0, 0, detailWidth(), 1 << 20),
-                                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return r.height() + 2;
+    const QFontMetrics fm = fontMetrics();
+    const QRect r = fm.boundingRect(QRect(0, 0, detailWidth(), 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                    detailLines(text));
+    const InkOverhang ink = inkOverhang(fm);
+    return r.height() + ink.above + ink.below + 2;
+}
+
+int GridList::cellsHeight() const
+{
+    const QFont f = font();
+    if (m_cellsHeight > 0 && f == m_cellsHeightFont)
+        return m_cellsHeight;
+    // The cells' text is centred on its line; the row reaches as far beyond the line, on
+    // both sides, as the ink does on its worse side, and keeps its air beyond that.
+    const QFontMetrics fm(f);
+    const InkOverhang ink = inkOverhang(fm);
+    const int air = rowAir(fm);
+    const int pad = std::max({ink.above, ink.below, 0}) + air;
+    m_cellsHeightFont = f;
+    m_cellsHeight = fm.height() + 2 * pad + 1;
+    return m_cellsHeight;
 }
 
 int GridList::shownDetailHeight(int row) const
@@ -916,8 +969,9 @@ void GridList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, co
     painter->fillRect(area, palette().brush(selected ? QPalette::Highlight : QPalette::Base));
     painter->setFont(font());
     painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(area.adjusted(4, 1, -4, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      m_model->rows[index.row()].detail);
+    const int above = inkOverhang(fontMetrics()).above;
+    painter->drawText(area.adjusted(4, 1 + above, -4, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                      detailLines(m_model->rows[index.row()].detail));
     painter->restore();
 }
 

@@ -55,6 +55,8 @@ public:
     void setTitle(const QString& title);
     bool multiSelect() const;
     void setMultiSelect(bool multi);
+    // The height of a row's cells (a row with an open detail is taller by its detail).
+    int RowHeight() const { return cellsHeight(); }
     QFont ListFont() const;
     void setListFont(const QFont& font);
 
@@ -140,6 +142,11 @@ private:
     bool m_roomForCells = false;
     int m_askedWidth = 0;        // the least width last asked of the layout
     int shownDetailHeight(int row) const;
+    // The height of a row's cells: the whole ink of the font's letters, accents and
+    // descenders, with air above and below.
+    int cellsHeight() const;
+    mutable QFont m_cellsHeightFont;
+    mutable int m_cellsHeight = 0;
     int detailWidth() const;
     void countDetail(int row, int sign);
     void detailShapeChanged(int row);

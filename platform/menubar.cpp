@@ -1,5 +1,7 @@
 #include "platform/menubar.h"
 
+#include "platform/accesskeys.h"
+
 #include "platform/vberror.h"
 
 #include <QAction>
@@ -22,22 +24,6 @@ constexpr long ElementNotFound = 35601;
 [[noreturn]] void badTable(const QString& what)
 {
     throw VbError(InvalidProcedureCall, "Menu bar layout: " + what);
-}
-
-// A caption as the user reads it: access-key marks dropped, "&&" read as "&".
-QString plainCaption(const QString& caption)
-{
-    QString plain;
-    plain.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == QLatin1Char('&')) {
-            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
-                plain += caption[++i];
-            continue;
-        }
-        plain += caption[i];
-    }
-    return plain;
 }
 
 // The tables are checked whole before anything is built.

@@ -1,5 +1,6 @@
 #include "modal.h"
 
+#include "accessible.h"
 #include "textfit.h"
 #include "vberror.h"
 
@@ -43,6 +44,7 @@ int ShowModal(QDialog& dialog)
         throw VbError(err::ObjectUnloaded, QStringLiteral("Object was unloaded"));
     // Every text of the window shows whole in the desktop's font.
     FitToText(dialog);
+    installAccessibleControls();
     if (!hook())
         return dialog.exec();
 

@@ -1,8 +1,14 @@
 #include "platform/pagecontrol.h"
 
+#include "platform/accessible.h"
+#include "platform/accesskeys.h"
 #include "platform/vberror.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -52,9 +58,109 @@ private:
     int m_pointerTab = -1;
 };
 
+namespace {
+
+// Assistive tools meet the tabs the strip shows, and only those: a hidden tab has no place
+// among them, and a tab shown again takes its place back.
+class PageTabAccessible : public LeafAccessible {
+public:
+    PageTabAccessible(QAccessibleInterface* parent, PageStrip* strip, int tab) : LeafAccessible(parent), m_strip(strip), m_tab(tab) {}
+    bool isValid() const override { return m_strip && m_tab < m_strip->count(); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? plainCaption(m_strip->tabText(m_tab)) : QString();
+    }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_strip->tabRect(m_tab);
+        return QRect(m_strip->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = isValid() && m_strip->currentIndex() == m_tab;
+        s.invisible = !isValid() || !m_strip->isVisible() || !m_strip->isTabVisible(m_tab);
+        s.disabled = isValid() && !m_strip->isTabEnabled(m_tab);
+        return s;
+    }
+    int tab() const { return m_tab; }
+
+private:
+    QPointer<PageStrip> m_strip;
+    int m_tab;
+};
+
+class PageStripAccessible : public QAccessibleWidget {
+public:
+    explicit PageStripAccessible(PageStrip* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    ~PageStripAccessible() override
+    {
+        for (QAccessibleInterface* c : std::as_const(m_tabs))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(c));
+    }
+    int childCount() const override { return int(shownTabs().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<int> shown = shownTabs();
+        return index >= 0 && index < shown.size() ? tabInterface(shown[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it)
+            if (it.value() == child)
+                return int(shownTabs().indexOf(it.key()));
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int tab = strip()->tabAt(strip()->mapFromGlobal(QPoint(x, y)));
+        return tab >= 0 && strip()->isTabVisible(tab) ? tabInterface(tab) : nullptr;
+    }
+
+private:
+    PageStrip* strip() const { return static_cast<PageStrip*>(widget()); }
+    QList<int> shownTabs() const
+    {
+        QList<int> shown;
+        for (int i = 0; i < strip()->count(); ++i)
+            if (strip()->isTabVisible(i))
+                shown.append(i);
+        return shown;
+    }
+    QAccessibleInterface* tabInterface(int tab) const
+    {
+        QAccessibleInterface*& c = m_tabs[tab];
+        if (!c) {
+            c = new PageTabAccessible(const_cast<PageStripAccessible*>(this), strip(), tab);
+            QAccessible::registerAccessibleInterface(c);
+        }
+        return c;
+    }
+    mutable QHash<int, QAccessibleInterface*> m_tabs;
+};
+
+QAccessibleInterface* stripAccessible(const QString&, QObject* object)
+{
+    if (auto* strip = dynamic_cast<PageStrip*>(object))
+        return new PageStripAccessible(strip);
+    return nullptr;
+}
+
+} // namespace
+
 PageControl::PageControl(QWidget* parent)
     : QWidget(parent), m_strip(new PageStrip(this)), m_stack(new QStackedWidget(this))
 {
+    static const bool described = [] {
+        QAccessible::installFactory(stripAccessible);
+        return true;
+    }();
+    Q_UNUSED(described);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "dialogs/modmailing.h"
 #include "mainwindow/contactcommands.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/accessible.h"
 #include "platform/adodb/values.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
@@ -92,6 +93,8 @@ frmLabelSettings::frmLabelSettings(QWidget* parent) : QDialog(parent)
     cboCols = Combo(this, "cboCols", 2520, 3900, 1500, 315);
     Label3 = Label(this, "Label3", QStringLiteral("Number of rows"), 180, 4410, 2200, 285);
     cboRows = Combo(this, "cboRows", 2520, 4350, 1500, 315);
+    for (auto [label, box] : {std::pair{Label4, cboPaper}, {Label2, cboCols}, {Label3, cboRows}})
+        vb::nameByLabel(label, box);
     cmdContinue = Button(this, "cmdContinue", QStringLiteral("Continue"), 3000, 5100, 1300, 420);
     cmdContinue->setDefault(true);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), 4500, 5100, 1300, 420);
@@ -199,6 +202,8 @@ frmLabelPosition::frmLabelPosition(frmLabelSettings& settings, QWidget* parent) 
     cboCols = Combo(this, "cboCols", 2160, 660, 1200, 315);
     Label3 = Label(this, "Label3", QStringLiteral("Row position"), 180, 1170, 1800, 285);
     cboRows = Combo(this, "cboRows", 2160, 1110, 1200, 315);
+    vb::nameByLabel(Label2, cboCols);
+    vb::nameByLabel(Label3, cboRows);
     cmdContinue = Button(this, "cmdContinue", QStringLiteral("Continue"), 1260, 1770, 1300, 420);
     cmdContinue->setDefault(true);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), 2700, 1770, 1300, 420);

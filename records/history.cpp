@@ -5,6 +5,7 @@
 #include "companyrecord.h"
 #include "recordwindow.h"
 
+#include "platform/accesskeys.h"
 #include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 
@@ -66,7 +67,7 @@ void AddToTopLastViewedRecord(long lngCompanyId, const QString& caption)
         }
         vb::MenuTool& first = entry(w, 1);
         first.setTagVariant(key);
-        first.setCaption(caption);
+        first.setCaption(vb::literalCaption(caption));   // "Smith & Son" as typed
         ShowLastViewedRecordList();
     } catch (const vb::VbError& e) {
         showError(e, "AddToTopLastViewedRecord");

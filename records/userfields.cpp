@@ -7,6 +7,7 @@
 #include "recordwindow.h"
 
 #include "datamodel/schema.h"
+#include "platform/accesskeys.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -112,7 +113,7 @@ void CheckExtras(bool listJustRead)
             }
             QLineEdit* box = w.txtUserDefined[pair];
             box->setVisible(true);
-            w.lblUserdefined[pair]->setText(caption(name));
+            w.lblUserdefined[pair]->setText(vb::literalCaption(caption(name)));
             w.lblUserdefined[pair]->setVisible(true);
             const QVariant dateType = rs.fields(QStringLiteral("DateType")).value();
             const bool dateField = !dateType.isNull() && dateType.toLongLong() != 0;
@@ -162,7 +163,7 @@ void DisplayExtraFields()
             // Entries without a column were passed over by the binding: their captions too.
             if (!companyColumn(w.datPrimaryRS->Recordset(), name))
                 continue;
-            w.lblUserdefined[pair]->setText(caption(name));
+            w.lblUserdefined[pair]->setText(vb::literalCaption(caption(name)));
             showPair(w, pair, true);
             ++pair;
         }

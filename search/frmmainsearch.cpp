@@ -6,6 +6,7 @@
 #include "searchlink.h"
 
 #include "customise/colourscheme.h"
+#include "platform/accessible.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -139,6 +140,8 @@ frmMainSearch::frmMainSearch(QWidget* parent)
                             twips(3840 + indent, 2865 + 720 * i, 3495, 240));
         auto* combo = placed(new QComboBox(this), IndexedName(QStringLiteral("cboFields"), i), twips(240, 3105 + 720 * i, 3495, 315));
         auto* box = placed(new QLineEdit(this), IndexedName(QStringLiteral("txtSearch"), i), twips(3840, 3105 + 720 * i, 3495, 315));
+        vb::nameByLabel(field, combo);
+        vb::nameByLabel(text, box);
         lblField << field;
         lblText << text;
         cboFields << combo;

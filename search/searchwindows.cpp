@@ -5,6 +5,7 @@
 #include "searchlink.h"
 
 #include "customise/colourscheme.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
@@ -47,6 +48,7 @@ QWidget* labelled(QWidget* parent, QLabel* label, QWidget* box)
     layout->setContentsMargins(0, 0, 0, 0);
     label->setParent(column);
     box->setParent(column);
+    vb::nameByLabel(label, box);
     layout->addWidget(label);
     layout->addWidget(box);
     return column;
@@ -294,6 +296,8 @@ void frmSearchSales::Form_Load()
         setRecentCaptions(gstrTermSales);
         lblRef->setText(gstrTermSaleReference);
         lblWho->setText(QStringLiteral("Select a user to only show ") + gstrTermSales.toLower() + QStringLiteral(" by that person"));
+        vb::nameByLabel(lblRef, txtRef);
+        vb::nameByLabel(lblWho, cboWho);
     } catch (const vb::VbError& e) {
         cboWho->setCurrentIndex(-1);
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()

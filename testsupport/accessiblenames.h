@@ -10,8 +10,15 @@ class QWidget;
 namespace qvtest {
 
 // The accessible name of every control met in the window's accessible tree, by the
-// control's object name (the first interface met for it).
+// control's object name (the first interface met for it); a part of a control without a
+// name of its own by its owner's name and its class ("DTPickerNewContact/QCheckBox").
 QMap<QString, QString> accessibleNames(QWidget& window);
+
+// The controls of a window that assistive tools would announce wrongly, walking its
+// accessible tree: a text box, list, drop-down, date or time box, check box, option
+// button, button or tab, shown, whose name is empty or is not the label shown as its
+// buddy. Each as "objectName: name read / label shown".
+QStringList misnamedControls(QWidget& window);
 
 // A label's text as a name is read: without access-key marks, surrounding blanks and a
 // closing colon ("&Reference:" reads "Reference").

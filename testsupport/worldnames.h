@@ -5,6 +5,7 @@
 // the U's).
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace qvtest {
@@ -29,6 +30,18 @@ inline const std::vector<WorldName>& worldNames()
         {"Łódź Branch", "Łódź", "Łódź Branch", "Łukasz", "Żółkiewski"},
         {"Mr Pádraig Ó Súilleabháin", "Dún Laoghaire", "Oifig", "Pádraig", "Ó Súilleabháin"},
         {"Zürcher Kantonalbank", "Zürich", "Kredite", "Zoë", "Zürcher"},
+    };
+    return names;
+}
+
+// The names as a list shows them: marks above and below the letters, "&", apostrophes, letters
+// outside Latin-1.
+inline const QStringList& worldNameTexts()
+{
+    static const QStringList names{
+        QStringLiteral(u"Café Ångström & Søn's Ltd"), QStringLiteral(u"L'Œuvre Française SARL"),
+        QStringLiteral(u"Łódź Branch"),               QStringLiteral(u"Mr Pádraig Ó Súilleabháin"),
+        QStringLiteral(u"Jürgen Weiß"),               QStringLiteral(u"D'Artagnan & Fils"),
     };
     return names;
 }

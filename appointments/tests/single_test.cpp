@@ -5,6 +5,7 @@
 
 #include "appointments/apptcontrols.h"
 #include "platform/gridlist.h"
+#include "testsupport/accessiblenames.h"
 
 using namespace qvtest;
 
@@ -347,6 +348,40 @@ TEST_P(SingleAppt, YesOnADayViewOccurrenceRewritesItAndTheRestInOneBatchWithThei
         EXPECT_EQ(alarm(key, "Time"), "530");
         EXPECT_EQ(alarm(key, "Who"), "Cy");
     }
+}
+
+// Each appointment dialog, walked as assistive tools walk it: the time lists are announced
+// by their labels rather than by the time they show, the user list by its label.
+TEST_P(SingleTimes, AssistiveToolsNameTheTimeListsAndTheUserListByTheirLabels)
+{
+    openDiary();
+    ModalScript dialogs;
+    const auto check = [](QDialog& d, const QMap<QString, QString>& expected) {
+        EXPECT_EQ(misnamedControls(d), QStringList()) << d.objectName().toStdString();
+        const QMap<QString, QString> names = accessibleNames(d);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(spokenLabel(names.value(it.key())), it.value()) << d.objectName().toStdString() << " " << it.key().toStdString();
+    };
+    expect<frmSingleAppt>(dialogs, "frmSingleAppt", [&](frmSingleAppt& d) {
+        check(d, {{"cboStart", "Starting at"}, {"cboEnd", "Ending at"}, {"lstUser", "Allocate appointment to user"}});
+        d.cmdCancel->click();
+    });
+    qv::ShowSingle();
+    expect<frmRepeatAppt>(dialogs, "frmRepeatAppt", [&](frmRepeatAppt& d) {
+        check(d, {{"cboStart", "Starting at"}, {"cboEnd", "Ending at"}});
+        d.cmdCancel->click();
+    });
+    qv::ShowRepeating();
+    expect<frmMeeting>(dialogs, "frmMeeting", [&](frmMeeting& d) {
+        check(d, {{"cboStart", "Starting at"}, {"lstUser", "Select who you want at the meeting"}});
+        d.cmdCancel->click();
+    });
+    qv::ShowMeeting();
+    expect<frmAllDay>(dialogs, "frmAllDay", [&](frmAllDay& d) {
+        check(d, {{"lstUser", "Allocate appointment to user"}});
+        d.cmdCancel->click();
+    });
+    qv::ShowAllDay();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SingleAppt, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);

@@ -228,7 +228,9 @@ TEST_F(ContactDialog, AssistiveToolsNameEveryBoxByItsOwnLabel)
                                    {"txtContactNote", "Notes"},
                                    {"chkMainContact", "Main Contact"},
                                    {"txtNextCallComment", "Reason for the call"},
-                                   {"lstWho", "Who to make the call"}});
+                                   {"lstWho", "Who to make the call"},
+                                   {"DTPickerNewContact/QCheckBox", "Next call due"},
+                                   {"DTPickerNewContact/QDateEdit", "Next call date"}});
         child<QPushButton>(d, "cmdCancel")->click();
     });
     qv::ShowContactDialog(QString());

@@ -6,6 +6,8 @@
 #include "platform/dayview.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -121,6 +123,42 @@ TEST_F(Pages, EachPageShowsItsToolbarEditItemsAndMenuItemsAndBecomesTheStartPage
     ASSERT_TRUE(w.tabPages->setCurrentPage(7));
     EXPECT_FALSE(w.tool("ADiary", "miB5Day").isPressed());
     EXPECT_TRUE(w.tool("ADiary", "miB1Day").isPressed());
+}
+
+// The tabs assistive tools meet on the page strip, by name: those the strip shows, each
+// with its place on the screen.
+QStringList tabsRead(frmCompanies& w)
+{
+    QStringList names;
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(w.tabPages->tabBar());
+    for (int i = 0; i < strip->childCount(); ++i) {
+        QAccessibleInterface* tab = strip->child(i);
+        if (tab->role() != QAccessible::PageTab || tab->state().invisible)
+            continue;
+        EXPECT_FALSE(tab->rect().isEmpty()) << tab->text(QAccessible::Name).toStdString();
+        names << tab->text(QAccessible::Name);
+    }
+    return names;
+}
+
+TEST_F(Pages, AssistiveToolsMeetThePlannerTabOnTheDiaryPageAndNoHiddenTab)
+{
+    frmCompanies& w = load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QStringList companyTabs = tabsRead(w);
+    EXPECT_FALSE(companyTabs.contains("Planner"));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+    QApplication::processEvents();
+    QStringList shown;
+    for (int i = 0; i < w.tabPages->count(); ++i)
+        if (w.tabPages->isTabVisible(i))
+            shown << w.tabPages->caption(i).remove('&');
+    EXPECT_TRUE(shown.contains("Planner"));
+    EXPECT_EQ(tabsRead(w), shown);
+    ASSERT_TRUE(w.tabPages->setCurrentPage(1));
+    QApplication::processEvents();
+    EXPECT_EQ(tabsRead(w), companyTabs);
 }
 
 TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)

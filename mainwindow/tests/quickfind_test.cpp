@@ -4,10 +4,12 @@
 #include "mainwindow/quickfind.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/worldnames.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +168,23 @@ TEST_F(QuickFind, TheLettersClickTheirListAndTheModesKeepTheLetterWithTheirHeadi
     EXPECT_EQ(w.ctQuickList->ColumnHeading(1), "Contact Name (Double-click to view record)");
     EXPECT_EQ(w.ctQuickList->ColumnHeading(2), "Record Name (if any)");
     EXPECT_EQ(rows(*w.ctQuickList), (QStringList{"Ann Smith;Acme", "Sam Smith;Acme", "Solo Sole;Beta"}));
+}
+
+// To assistive tools each letter is a button named by its letter, and pressing it chooses it.
+TEST_F(QuickFind, TheLettersAreButtonsToAssistiveTools)
+{
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(0);
+    const QMap<QString, QString> names = accessibleNames(w);
+    for (int i = 0; i < w.lblAlpha.size(); ++i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.lblAlpha[i]);
+        EXPECT_EQ(a->role(), QAccessible::Button) << i;
+        EXPECT_EQ(names.value(w.lblAlpha[i]->objectName()), w.lblAlpha[i]->text());
+    }
+    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(w.lblAlpha[12]);
+    ASSERT_NE(m->actionInterface(), nullptr);
+    m->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - M selected");
 }
 
 TEST_F(QuickFind, ADoubleClickOrAKeyGoesToTheCompanyAndAContactWithoutOneGoesNowhere)

@@ -1,5 +1,6 @@
 #include "platform/gridlist.h"
 #include "platform/vberror.h"
+#include "testsupport/worldnames.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -188,6 +189,86 @@ TEST_F(Grid, DetailBeneathARowOpensAndClosesByCodeAndAtTheRow)
     EXPECT_EQ(list.DetailText(0), "");
     EXPECT_FALSE(list.DetailExpanded(0));
     EXPECT_EQ(rowHeight(0), plain);
+}
+
+// The image rows, within a rectangle of the list's viewport, that hold ink (a dark pixel).
+QList<int> inkLines(vb::GridList& list, const QRect& rect)
+{
+    const QImage shot = list.viewport()->grab().toImage();
+    QList<int> lines;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 160) {
+                lines.append(y);
+                break;
+            }
+    return lines;
+}
+
+// Bands of ink lines with blank lines between them.
+int inkBands(const QList<int>& lines)
+{
+    int bands = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        bands += i == 0 || lines[i] != lines[i - 1] + 1;
+    return bands;
+}
+
+TEST(GridRows, HoldTheWholeInkOfTheirTextWithAirAtAnyFontSize)
+{
+    for (const int points : {7, 9, 12, 20}) {
+        SCOPED_TRACE(points);
+        vb::GridList list;
+        QFont f = list.font();
+        f.setPointSize(points);
+        list.setListFont(f);
+        list.setColumnCount(1);
+        list.setColumnHeading(1, "Name");
+        for (const QString& name : qvtest::worldNameTexts())
+            list.AddRow(name + QStringLiteral(u" gjpqyç"));
+        list.resize(800, 900);
+        list.setColumnWidths({700});
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        for (int r = 0; r < list.RowCount(); ++r) {
+            const QRect row = list.visualRect(list.model()->index(r, 0));
+            ASSERT_LE(row.bottom(), list.viewport()->height());
+            const QList<int> ink = inkLines(list, row);
+            ASSERT_FALSE(ink.isEmpty()) << r;
+            // The marks over the capitals and the tails below stay clear of the row's edges.
+            EXPECT_GE(ink.first(), row.top() + 2) << list.CellText(r, 1).toStdString();
+            EXPECT_LE(ink.last(), row.bottom() - 2) << list.CellText(r, 1).toStdString();
+        }
+    }
+}
+
+TEST(GridRows, DetailStartsALineAtEachLineBreak)
+{
+    vb::GridList list;
+    list.setColumnCount(1);
+    list.setColumnHeading(1, "Name");
+    list.AddRow("HART");
+    list.resize(600, 400);
+    list.setColumnWidths({500});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int row = list.visualRect(list.model()->index(0, 0)).height();
+    // A CR alone (as the contacts' details join their parts), CR LF and LF each end a line.
+    for (const char* text : {"HELEN\rNEXT CALL\rNOTES: FIRST", "HELEN\r\nNEXT CALL\r\nNOTES: FIRST",
+                             "HELEN\nNEXT CALL\nNOTES: FIRST"}) {
+        SCOPED_TRACE(text);
+        list.setDetailText(0, text);
+        list.setDetailHeight(0, 15);
+        list.setDetailExpanded(0, true);
+        QApplication::processEvents();
+        const QRect all = list.visualRect(list.model()->index(0, 0));
+        EXPECT_EQ(all.height() - row, list.FittedDetailHeight(0));
+        const QRect detail(list.indentation(), all.top() + row, 400, all.height() - row);
+        const QList<int> ink = inkLines(list, detail);
+        EXPECT_EQ(inkBands(ink), 3);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_LT(ink.last(), detail.bottom());
+    }
 }
 
 TEST_F(Grid, SingleSelection)

@@ -1,6 +1,8 @@
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -147,6 +149,43 @@ TEST_F(Pages, CaptionsChangeAndBadIndexesRaise)
     EXPECT_EQ(tabs.tabBar()->tabText(1), "People");
     EXPECT_THROW(tabs.setCurrentPage(9), vb::VbError);
     EXPECT_THROW(tabs.caption(-1), vb::VbError);
+}
+
+} // namespace
+
+namespace {
+
+// The tabs assistive tools meet on the strip: their names, from left to right.
+QStringList tabsRead(vb::PageControl& tabs)
+{
+    QStringList names;
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    for (int i = 0; i < strip->childCount(); ++i) {
+        QAccessibleInterface* tab = strip->child(i);
+        if (tab->role() != QAccessible::PageTab)
+            continue;
+        EXPECT_FALSE(tab->state().invisible) << tab->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(tab->rect().isEmpty()) << tab->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(strip->indexOfChild(tab), i);
+        names << tab->text(QAccessible::Name);
+    }
+    return names;
+}
+
+TEST_F(Pages, AssistiveToolsMeetOnlyTheTabsShownAndATabShownAgain)
+{
+    // The diary page's way: every tab but Diary and Planner hidden, Planner shown late.
+    tabs.setTabVisible(8, false);
+    EXPECT_EQ(tabsRead(tabs).size(), 9 - 1);
+    for (int i = 0; i < 7; ++i)
+        tabs.setTabVisible(i, false);
+    tabs.setTabVisible(8, true);
+    QApplication::processEvents();
+    EXPECT_EQ(tabsRead(tabs), (QStringList{"Diary", "Planner"}));
+    for (int i = 0; i < 7; ++i)
+        tabs.setTabVisible(i, true);
+    QApplication::processEvents();
+    EXPECT_EQ(tabsRead(tabs).size(), 9);
 }
 
 } // namespace

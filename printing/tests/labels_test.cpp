@@ -9,6 +9,7 @@
 #include "printing/labels.h"
 #include "dialogs/modmailing.h"
 #include "records/contacts.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -360,6 +361,26 @@ TEST_P(Labels, TheSettingsDialogStartsFromItsDefaultsEveryTime)
     EXPECT_EQ(boxes.last().title, "Label Position");
     EXPECT_EQ(boxes.last().prompt, "13 Type mismatch");
     EXPECT_EQ(bad.cboCols->count(), 3);   // filled as far as it got
+}
+
+// The settings' and the position's drop-downs are announced by the labels beside them, not
+// by the paper or number they show.
+TEST_P(Labels, AssistiveToolsNameTheDropDownsByTheirLabels)
+{
+    qv::gstrMainContactFilter = "Address";
+    frmLabelSettings s;
+    s.show();
+    EXPECT_EQ(qvtest::misnamedControls(s), QStringList());
+    QMap<QString, QString> names = qvtest::accessibleNames(s);
+    EXPECT_EQ(names.value("cboPaper"), "Paper Size");
+    EXPECT_EQ(names.value("cboCols"), "Number of columns");
+    EXPECT_EQ(names.value("cboRows"), "Number of rows");
+    frmLabelPosition p(s);
+    p.show();
+    EXPECT_EQ(qvtest::misnamedControls(p), QStringList());
+    names = qvtest::accessibleNames(p);
+    EXPECT_EQ(names.value("cboCols"), "Column position");
+    EXPECT_EQ(names.value("cboRows"), "Row position");
 }
 
 // The note's lines are broken where its text breaks them: each shows whole on one line, so no

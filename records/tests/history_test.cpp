@@ -1,6 +1,11 @@
 // The last-viewed history: adding on top, the same company on top twice, removing every
 // entry of a company, and going back.
 #include "recordenv.h"
+#include "testsupport/worldnames.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QMenu>
 
 using namespace qvtest;
 
@@ -72,6 +77,29 @@ TEST_F(History, ADeletedCompanyLeavesEveryEntryAndTheOthersCloseUp)
     qv::DeleteLastViewedRecord(2);
     qv::DeleteLastViewedRecord(1);
     EXPECT_TRUE(entries(w).isEmpty());
+}
+
+TEST_F(History, TheDropDownShowsEachNameAsTyped)
+{
+    const QStringList names = worldNameTexts();
+    QMap<QString, QString> nameOf;
+    for (const QString& name : names)
+        nameOf.insert(QString::number(addCompany(name, "R" + QString::number(nameOf.size()))), name);
+    frmCompanies& w = load();
+    QStringList left;
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        left.prepend(nameOf.value(w.txtCompanyId->text()));
+        qv::cmdNavigate_Click(2);
+    }
+    // The five companies left last, newest first, as the Back tool's drop-down reads them.
+    auto* menu = qobject_cast<QMenu*>(w.barMenu->band("miLastViewed").widget());
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+    for (int i = 0; i < a->childCount(); ++i)
+        if (auto* item = qobject_cast<QAction*>(a->child(i)->object()); item && item->isVisible())
+            shown << a->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(shown, left.mid(0, 5));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "searchenv.h"
 
 #include "search/searchwindows.h"
+#include "startup/regioninfo.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -322,5 +324,38 @@ TEST_P(ActivityBackends, HostileTextIsFoundOrRefusedNeverRun)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ActivityBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
+
+} // namespace
+
+namespace {
+
+// Every box of each search, walked as assistive tools walk the window, is announced by the
+// label shown above it; the sales search's user list by its label, not the user shown.
+TEST_F(Activity, AssistiveToolsNameEachBoxByItsLabel)
+{
+    if (qv::gstrTermSaleReference.isEmpty())
+        qv::gstrTermSaleReference = "Sale Reference";
+    frmCompanies& w = open(1);
+    const auto check = [](QDialog& d, const QMap<QString, QString>& expected) {
+        EXPECT_EQ(misnamedControls(d), QStringList()) << d.objectName().toStdString();
+        const QMap<QString, QString> names = accessibleNames(d);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(spokenLabel(names.value(it.key())), it.value()) << it.key().toStdString();
+    };
+    search<qv::frmSearchCalls>(w, 2, "frmSearchCalls", [&](qv::frmSearchCalls& s) {
+        check(s, {{"txtDate", "Date"}, {"txtSubject", "Subject"}});
+        s.cmdCancel->click();
+    });
+    search<qv::frmSearchSales>(w, 6, "frmSearchSales", [&](qv::frmSearchSales& s) {
+        s.cboWho->setCurrentIndex(0);
+        check(s, {{"txtDate", "Date"}, {"txtRef", spokenLabel(s.lblRef->text())}, {"cboWho", spokenLabel(s.lblWho->text())}});
+        s.cmdCancel->click();
+    });
+    search<qv::frmSearchMail>(w, 3, "frmSearchMail", [&](qv::frmSearchMail& s) {
+        s.cboSubject->setEditText("Spring");
+        check(s, {{"txtDate", "Date"}, {"cboSubject", "Subject"}});
+        s.cmdCancel->click();
+    });
+}
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "mainwindow/elastic.h"
 #include "search/frmmainsearch.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +233,28 @@ TEST_F(MainSearch, CompaniesWithoutContactsInItsThreeOutcomes)
         EXPECT_EQ(boxes.last().title, "Search Complete");
         EXPECT_EQ(listed(w).size(), 3);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each criterion row's field list and text box are announced by the labels above them,
+// whatever field is chosen.
+TEST_F(MainSearch, AssistiveToolsNameEachCriterionRowByItsLabels)
+{
+    frmCompanies& w = open(1);
+    search(w, [&](qv::frmMainSearch& s) {
+        choose(s, 0, s.cboFields[0]->itemText(1), "Ångström");
+        choose(s, 1, s.cboFields[1]->itemText(2), "Łódź");
+        QApplication::processEvents();
+        EXPECT_EQ(misnamedControls(s), QStringList());
+        const QMap<QString, QString> names = accessibleNames(s);
+        EXPECT_EQ(names.value("cboFields(0)"), "Look for records where the field below");
+        EXPECT_EQ(names.value("txtSearch(0)"), "contains the text");
+        EXPECT_EQ(names.value("cboFields(1)"), "and also the field below");
+        s.cmdAction[1]->click();
+    });
 }
 
 } // namespace

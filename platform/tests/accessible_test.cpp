@@ -1,0 +1,78 @@
+#include "platform/accessible.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString nameRead(QWidget* w)
+{
+    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+}
+
+TEST(AccessibleControls, DropDownsAndListsAreNamedByTheirLabelsNotTheirValues)
+{
+    vb::installAccessibleControls();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* paperLabel = new QLabel("Paper Size", &window);
+    auto* paper = new QComboBox(&window);
+    paper->addItems({"A4", "Letter"});
+    auto* startLabel = new QLabel("Starting at:", &window);
+    auto* start = new QComboBox(&window);
+    start->setEditable(true);
+    start->addItems({"09:00", "09:30"});
+    auto* usersLabel = new QLabel("Allocate appointment to user", &window);
+    auto* users = new QListWidget(&window);
+    users->addItems({"Anna", "Jürgen Weiß"});
+    for (QWidget* w : {static_cast<QWidget*>(paperLabel), static_cast<QWidget*>(paper), static_cast<QWidget*>(startLabel),
+                       static_cast<QWidget*>(start), static_cast<QWidget*>(usersLabel), static_cast<QWidget*>(users)})
+        layout->addWidget(w);
+    vb::nameByLabel(paperLabel, paper);
+    startLabel->setBuddy(start);   // a drop-down needs no more than its label's buddy
+    vb::nameByLabel(usersLabel, users);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(nameRead(paper), "Paper Size");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(paper)->text(QAccessible::Value), "A4");
+    EXPECT_EQ(nameRead(start), "Starting at:");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Value), "09:00");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->role(), QAccessible::ComboBox);
+    EXPECT_EQ(nameRead(users), "Allocate appointment to user");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->childCount(), 0);   // one control, read through its value
+}
+
+TEST(AccessibleControls, AClickableLabelIsAButtonThatPressClicks)
+{
+    QLabel letter("Ö");
+    vb::announceAsButton(&letter);
+    int clicks = 0;
+    struct Clicks : QObject {
+        int* n;
+        explicit Clicks(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                ++*n;
+            return false;
+        }
+    } filter(&clicks);
+    letter.installEventFilter(&filter);
+    letter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&letter));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&letter);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), "Ö");
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
