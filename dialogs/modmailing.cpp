@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -158,56 +159,28 @@ void ReportMailNumberFailure(const MailNumberUnavailable& failure)
 
 namespace {
 
+// The company of the current row, as a failure names it.
 struct MailedCompany {
     QVariant id;
     QString reference;
     QString company;
-    int position = 0;    // its row, in rows that can be written
 };
 
-// The companies of the rows, read from the first, once per run of rows; a company another
-// user deleted since the rows were read is left out.
-QList<MailedCompany> mailedCompanies(adodb::Recordset& rs, bool writable)
+// Where a column of the rows stands, by its name.
+int columnOf(adodb::Recordset& rs, QLatin1String name)
 {
-    int idColumn = -1, referenceColumn = -1, companyColumn = -1;
-    for (int i = 0; i < rs.fieldCount(); ++i) {
-        const QString name = rs.fields(i).name();
-        if (name.compare(QLatin1String("CompanyId"), Qt::CaseInsensitive) == 0)
-            idColumn = i;
-        else if (name.compare(QLatin1String("Reference"), Qt::CaseInsensitive) == 0)
-            referenceColumn = i;
-        else if (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0)
-            companyColumn = i;
-    }
-    QList<MailedCompany> companies;
-    if (!(rs.bof() && rs.eof()))
-        rs.moveFirst();
-    QVariant last = 0;
-    for (; !rs.eof(); rs.moveNext()) {
-        QVariant id;
-        try {
-            id = rs.fields(idColumn).value();
-        } catch (const vb::VbError& e) {
-            if (e.number() == adodb::adoerr::DeletedRow)
-                continue;
-            throw;
-        }
-        if (id == last)
-            continue;
-        last = id;
-        companies.append({id, dlg::str(rs.fields(referenceColumn).value()), dlg::str(rs.fields(companyColumn).value()),
-                          writable ? rs.absolutePosition() : 0});
-    }
-    return companies;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fields(i).name().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
-// Today's date in a company's row of the record set, checked against the date as the rows
-// were read; a row another user deleted since is refused as a changed one.
-void dateRow(adodb::Recordset& rs, int position, const QDate& today)
+// Today's date in the current row, checked against the date as the row was read; a row
+// another user deleted since is refused as a changed one.
+void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
 {
     try {
-        rs.setAbsolutePosition(position);
-        rs.fields("LastMailedDate").setValue(today);
+        rs.fields(dateColumn).setValue(today);
         rs.update();
     } catch (const vb::VbError& e) {
         if (rs.editMode() != adodb::EditMode::None)
@@ -218,8 +191,10 @@ void dateRow(adodb::Recordset& rs, int position, const QDate& today)
     }
 }
 
-// Companies written per transaction.
-constexpr int RecordingWindow = 256;
+// How long one transaction of the recording may hold the write lock: another desktop's save
+// waits at most about this long, well inside its lock wait, while the recording of many
+// companies commits about once a second rather than once per company.
+constexpr qint64 RecordingLockMs = 1000;
 
 } // namespace
 
@@ -241,30 +216,63 @@ MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset
         return MailingRecorded::No;
 
     // Rows that can be written are dated through their record set, so a date another user
-    // changed since they were read is refused; a read-only cursor's by a statement.
+    // changed since they were read is refused; a read-only cursor's by a statement. The rows
+    // are walked once; each new company takes two steps, its detail row and then its date. A
+    // failed step is told once the transaction has ended, and the recording goes on with the
+    // step after it.
     const bool writable = rs.lockType() != adodb::LockType::ReadOnly;
-    const QList<MailedCompany> companies = mailedCompanies(rs, writable);
+    const int idColumn = columnOf(rs, QLatin1String("CompanyId"));
+    const int referenceColumn = columnOf(rs, QLatin1String("Reference"));
+    const int companyColumn = columnOf(rs, QLatin1String("Company"));
+    const int dateColumn = writable ? columnOf(rs, QLatin1String("LastMailedDate")) : -1;
     const QDate today = vb::Date();
-    // Two steps per company: its detail row, then its date. A failed step is told once the
-    // transaction has ended, and the recording goes on with the step after it.
-    const qsizetype steps = companies.size() * 2;
-    qsizetype step = 0;
-    while (step < steps) {
+    if (!(rs.bof() && rs.eof()))
+        rs.moveFirst();
+    QVariant last = 0;
+    MailedCompany c;
+    bool dateNext = false;   // the current row's company has its detail row; its date comes next
+    while (!rs.eof()) {
         std::optional<vb::VbError> failure;
+        bool failedOnDate = false;
         bool open = false;
         try {
             cn.beginTrans();
             open = true;
             long number = FindNextMailingNumber(cn);
-            for (const qsizetype end = std::min(steps, step + 2 * RecordingWindow); step < end; ++step) {
-                const MailedCompany& c = companies[step / 2];
-                if (step % 2 == 0)
-                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
-                               {qlonglong(number++), c.id, campaign});
-                else if (writable)
-                    dateRow(rs, c.position, today);
-                else if (cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, c.id}) == 0)
-                    throw dlg::RowChanged();
+            QElapsedTimer held;
+            held.start();
+            while (!rs.eof()) {
+                if (dateNext) {
+                    dateNext = false;
+                    failedOnDate = true;
+                    if (writable)
+                        dateRow(rs, dateColumn, today);
+                    else if (cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"),
+                                        {today, c.id})
+                             == 0)
+                        throw dlg::RowChanged();
+                    failedOnDate = false;
+                    rs.moveNext();
+                    continue;
+                }
+                if (held.hasExpired(RecordingLockMs))
+                    break;
+                QVariant id;
+                try {
+                    id = rs.fields(idColumn).value();
+                } catch (const vb::VbError& e) {
+                    if (e.number() != adodb::adoerr::DeletedRow)   // a company deleted since is left out
+                        throw;
+                }
+                if (!id.isValid() || id == last) {
+                    rs.moveNext();
+                    continue;
+                }
+                last = id;
+                c = {id, dlg::str(rs.fields(referenceColumn).value()), dlg::str(rs.fields(companyColumn).value())};
+                dateNext = true;
+                cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
+                           {qlonglong(number++), c.id, campaign});
             }
         } catch (const MailNumberUnavailable& e) {
             if (open)
@@ -289,7 +297,6 @@ MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset
         QCoreApplication::processEvents();
         if (!failure)
             continue;
-        const MailedCompany& c = companies[step / 2];
         const QString d = failure->description();
         if (d.contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive)) {
             if (vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
@@ -309,7 +316,8 @@ MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset
         } else {
             throw *failure;
         }
-        ++step;
+        if (failedOnDate)
+            rs.moveNext();
     }
     w.Tag.clear();
     w.RefreshNetwork();
