@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <functional>
 
@@ -448,7 +449,9 @@ QSize GridList::minimumSizeHint() const
 int GridList::CellsWidth(int column) const
 {
     checkColumn(column);
-    const QFontMetrics fm(font());
+    // The text's advance to the fraction of a pixel, rounded up: a column as wide as the
+    // rounded-down advance would have the style cut its widest text short.
+    const QFontMetricsF fm(font());
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
     // The rows a user meets first decide: a list of many thousands is not measured whole.
@@ -457,7 +460,7 @@ int GridList::CellsWidth(int column) const
     for (int r = 0; r < rows; ++r) {
         const GridRow& row = m_model->rows[r];
         const QString text = row.cells.value(column - 1);
-        int w = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + margin;
+        int w = text.isEmpty() ? 0 : int(std::ceil(fm.horizontalAdvance(text))) + margin;
         if (GridListModel::isTick(row, column - 1))
             w += tick;
         if (column == 1 && rootIsDecorated())

@@ -415,6 +415,44 @@ TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
     EXPECT_EQ(list.ColumnWidth(3), 250);
 }
 
+// A list of short texts that asks room for its cells shows every cell whole, the widest
+// one of each column too, beside the open/close mark of a row with a detail and beside an
+// empty cell.
+TEST(GridCells, ShowWholeInAListThatAsksRoomForThem)
+{
+    vb::GridList list;
+    list.setColumnCount(4);
+    const QStringList headings{"Date", "Amount", " Reference", "Sales Person"};
+    for (int c = 1; c <= 4; ++c)
+        list.setColumnHeading(c, headings[c - 1]);
+    list.setAsksRoomForCells(true);
+    list.setColumnWidths({115, 80, 70, 75});
+    const int sale = list.AddRow("Monday, 14 December 2026;; INV-2026-0042;Anna");
+    list.setDetailText(sale, "Paid on delivery");
+    list.AddRow("Tuesday, 3 November 2026;1,250.50; INV-7;Ólafur Þórðarson");
+    list.AddRow(QString::fromUtf8("Wednesday, 30 September 2026;12,500.00; Ångström & Søn;Zoë"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    list.resize(list.minimumSizeHint().width(), 300);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    const QFontMetrics fm(list.font());
+    for (int r = 0; r < list.RowCount(); ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const QString text = list.CellText(r, c);
+            if (text.isEmpty())
+                continue;
+            // The room the style draws the text in, and the text as it draws it there.
+            const QRect cell = list.visualRect(list.model()->index(r, c - 1));
+            const int room = cell.width() - 2 * margin;
+            EXPECT_EQ(fm.elidedText(text, Qt::ElideRight, room), text) << r << "," << c << " in " << room;
+            EXPECT_LE(cell.right(), list.viewport()->width()) << r << "," << c;
+        }
+}
+
 TEST_F(Grid, ASortedColumnOrdersTheRowsAndPlacesRowsAddedLater)
 {
     // A sales-shaped list: the amount column sorts by the value its text shows.
