@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -227,6 +228,10 @@ void frmCompanies::designCompany(QWidget* page)
             notes->setAcceptRichText(false);
             notes->setTabChangesFocus(true);
             notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            // Six lines of notes, scrolled beyond that: the page's height to spare goes to
+            // the contacts list beneath.
+            notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 6
+                                  + 2 * (notes->frameWidth() + int(notes->document()->documentMargin())));
             box = notes;
         } else {
             box = new QLineEdit(page);

@@ -100,9 +100,14 @@ QSize frmCompanies::openingSizeWithin(const QSize& available) const
     // The pages' least sizes leave their lists no more than their headings: where the
     // screen has room, the window opens wide enough for the lists' texts and the chart too.
     need = need.expandedTo(QSize(1100, 820));
-    // Within the screen, with room for the window's frame and the desktop's panels.
-    if (available.isValid())
-        need = need.boundedTo(available - QSize(16, 48));
+    // Within the screen, with room for the window's frame and the desktop's panels; as tall
+    // as the screen allows, the height the pages do not need going to their lists (the
+    // record page's contacts list).
+    if (available.isValid()) {
+        const QSize room = available - QSize(16, 48);
+        need.setHeight(qMax(need.height(), room.height()));
+        need = need.boundedTo(room);
+    }
     return need;
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <functional>
 
@@ -448,7 +449,9 @@ QSize GridList::minimumSizeHint() const
 int GridList::CellsWidth(int column) const
 {
     checkColumn(column);
-    const QFontMetrics fm(font());
+    // The text's advance to the fraction of a pixel, rounded up: a column as wide as the
+    // rounded-down advance would have the style cut its widest text short.
+    const QFontMetricsF fm(font());
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
     // The rows a user meets first decide: a list of many thousands is not measured whole.
@@ -457,7 +460,7 @@ int GridList::CellsWidth(int column) const
     for (int r = 0; r < rows; ++r) {
         const GridRow& row = m_model->rows[r];
         const QString text = row.cells.value(column - 1);
-        int w = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + margin;
+        int w = text.isEmpty() ? 0 : int(std::ceil(fm.horizontalAdvance(text))) + margin;
         if (GridListModel::isTick(row, column - 1))
             w += tick;
         if (column == 1 && rootIsDecorated())
@@ -829,8 +832,8 @@ int GridList::FittedDetailHeight(int row) const
     if (text.isEmpty())
         return 0;
     const QFontMetrics fm = fontMetrics();
-    const QRect r = fm.boundingRect(QRect(0, 0, detailWidth(), 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                    detailLines(text));
+    const QRect r = fm.boundingRect(QRect(0, 0, detailWidth(), 1 << 20), Qt::AlignLeft | Qt::AlignTop,
+                                    WrappedDetailLines(text, font(), detailWidth()).join(QLatin1Char('\n')));
     const InkOverhang ink = inkOverhang(fm);
     return r.height() + ink.above + ink.below + 2;
 }
@@ -970,8 +973,9 @@ void GridList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, co
     painter->setFont(font());
     painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     const int above = inkOverhang(fontMetrics()).above;
-    painter->drawText(area.adjusted(4, 1 + above, -4, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      detailLines(m_model->rows[index.row()].detail));
+    const QRect text = area.adjusted(4, 1 + above, -4, -1);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                      WrappedDetailLines(m_model->rows[index.row()].detail, font(), text.width()).join(QLatin1Char('\n')));
     painter->restore();
 }
 
@@ -1052,6 +1056,55 @@ void GridList::keyPressEvent(QKeyEvent* event)
     if (!text.isEmpty() && text.at(0).unicode() != 127)
         emit KeyPress(text.at(0).unicode());
     QTreeView::keyPressEvent(event);
+}
+
+// ---- wrapping ------------------------------------------------------------------
+
+QStringList WrappedDetailLines(const QString& text, const QFont& font, int width)
+{
+    const QFontMetricsF fm(font);
+    const auto isHyphen = [](QChar c) { return c == QLatin1Char('-') || c.unicode() == 0x2010; };
+    // Blanks that end a line take no room on it.
+    const auto endOfLine = [](QString line) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        return line;
+    };
+    QStringList lines;
+    for (const QString& paragraph : detailLines(text).split(QLatin1Char('\n'))) {
+        QString line;
+        const qsizetype n = paragraph.size();
+        qsizetype pos = 0;
+        do {
+            // The next word with the blanks after it; a hyphen after a letter or digit ends it.
+            qsizetype end = pos;
+            while (end < n && paragraph[end] != QLatin1Char(' ')) {
+                ++end;
+                if (end - pos > 1 && isHyphen(paragraph[end - 1]) && paragraph[end - 2].isLetterOrNumber())
+                    break;
+            }
+            QString word = paragraph.mid(pos, end - pos);
+            while (end < n && paragraph[end] == QLatin1Char(' '))
+                ++end;
+            const QString blanks = paragraph.mid(pos + word.size(), end - pos - word.size());
+            pos = end;
+            if (!line.isEmpty() && fm.horizontalAdvance(line + word) > width) {
+                lines.append(endOfLine(line));
+                line.clear();
+            }
+            // Wider than the whole width: the longest beginning that fits, at least a letter.
+            while (line.isEmpty() && word.size() > 1 && fm.horizontalAdvance(word) > width) {
+                qsizetype fits = 1;
+                while (fits + 1 < word.size() && fm.horizontalAdvance(word.left(fits + 1)) <= width)
+                    ++fits;
+                lines.append(word.left(fits));
+                word = word.mid(fits);
+            }
+            line += word + blanks;
+        } while (pos < n);
+        lines.append(endOfLine(line));
+    }
+    return lines;
 }
 
 // ---- key codes -----------------------------------------------------------------

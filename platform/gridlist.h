@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QTreeView>
 
 namespace vb {
@@ -162,6 +163,12 @@ private:
     quint64 m_valueColumns = 0;   // bit c-1: column c sorts by value
     bool sortsBefore(const QString& a, const QString& b) const;
 };
+
+// The lines of a detail text as a list shows it within a width: each line break starts a
+// line, and a line wraps after blanks or after a hyphen that follows a letter or digit, so a
+// word or number stays whole; only a word wider than the whole width is broken between
+// letters.
+QStringList WrappedDetailLines(const QString& text, const QFont& font, int width);
 
 // The Windows key code of a Qt key (letters and digits as their capitals' codes,
 // Delete 46, Return 13, F1 112...), 0 for a key the program has no code for.

@@ -293,6 +293,7 @@ int frmSplash::loadStep(int step)
         return 6;
     case 6:
         CheckBranded();
+        nameForAssistiveTools();
         return 7;
     case 7: {
         const VersionText v = VersionLabel(lblVersion->text(), QV_VERSION_MAJOR, QV_VERSION_MINOR,
@@ -401,6 +402,15 @@ void frmSplash::CheckBranded()
                        + QStringLiteral(" in procedure CheckBranded of Form frmSplash"),
                    vb::vbOKOnly);
     }
+}
+
+// Assistive tools read the window by what it is and its pictures by whose they are; the
+// texts are read as they show.
+void frmSplash::nameForAssistiveTools()
+{
+    setAccessibleName(m_about ? QStringLiteral("About ") + qv::gstrAppTitle : qv::gstrAppTitle);
+    picLogo->setAccessibleName(qv::gstrAppTitle + QStringLiteral(" logo"));
+    imgFlower->setAccessibleName(qv::gstrVendorName + QStringLiteral(" picture"));
 }
 
 // ---- Timer ---------------------------------------------------------------------------

@@ -57,6 +57,7 @@ private:
     int loadStep(int step);
     void oldDataTest();
     void CheckBranded();
+    void nameForAssistiveTools();
     void cmdClose_Click();
     void lblWeb_Click();
     void Unload();

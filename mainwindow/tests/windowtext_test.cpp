@@ -413,6 +413,31 @@ TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
     }
 }
 
+// On a screen with room the window opens as tall as the screen allows, less its frame and
+// the desktop's panels, and the record page gives the height it does not need to the
+// contacts list.
+TEST_F(WindowText, TheWindowOpensAsTallAsTheScreenAllowsForTheContacts)
+{
+    frmCompanies& w = load();
+    w.Show();
+    ASSERT_TRUE(w.tabPages->setCurrentPage(1));
+    QCoreApplication::processEvents();
+    const QSize screen(1280, 1024);
+    const QSize opening = w.openingSizeWithin(screen);
+    EXPECT_EQ(opening.height(), 1024 - 48);
+    EXPECT_LE(opening.width(), 1280 - 16);
+
+    auto* contacts = w.findChild<vb::GridList*>("ctContacts");
+    ASSERT_NE(contacts, nullptr);
+    w.resize(opening.width(), opening.height() - 40);
+    QCoreApplication::processEvents();
+    const int shorter = contacts->height(), shorterPages = w.tabPages->height();
+    w.resize(opening);
+    QCoreApplication::processEvents();
+    EXPECT_GT(w.tabPages->height(), shorterPages);
+    EXPECT_EQ(contacts->height() - shorter, w.tabPages->height() - shorterPages);
+}
+
 // The dialogs, each opened as a user opens it on the page it belongs to.
 TEST_F(WindowText, EveryDialogShowsItsTextsWhole)
 {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A contacts-shaped list: a tick column, name and phone, three rows with key texts.
@@ -413,6 +415,91 @@ TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
     EXPECT_EQ(list.ColumnWidth(1), 150);
     EXPECT_EQ(list.ColumnWidth(2), 200);
     EXPECT_EQ(list.ColumnWidth(3), 250);
+}
+
+// A list of short texts that asks room for its cells shows every cell whole, the widest
+// one of each column too, beside the open/close mark of a row with a detail and beside an
+// empty cell.
+TEST(GridCells, ShowWholeInAListThatAsksRoomForThem)
+{
+    vb::GridList list;
+    list.setColumnCount(4);
+    const QStringList headings{"Date", "Amount", " Reference", "Sales Person"};
+    for (int c = 1; c <= 4; ++c)
+        list.setColumnHeading(c, headings[c - 1]);
+    list.setAsksRoomForCells(true);
+    list.setColumnWidths({115, 80, 70, 75});
+    const int sale = list.AddRow("Monday, 14 December 2026;; INV-2026-0042;Anna");
+    list.setDetailText(sale, "Paid on delivery");
+    list.AddRow("Tuesday, 3 November 2026;1,250.50; INV-7;Ólafur Þórðarson");
+    list.AddRow(QString::fromUtf8("Wednesday, 30 September 2026;12,500.00; Ångström & Søn;Zoë"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    list.resize(list.minimumSizeHint().width(), 300);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    const QFontMetrics fm(list.font());
+    for (int r = 0; r < list.RowCount(); ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const QString text = list.CellText(r, c);
+            if (text.isEmpty())
+                continue;
+            // The room the style draws the text in, and the text as it draws it there.
+            const QRect cell = list.visualRect(list.model()->index(r, c - 1));
+            const int room = cell.width() - 2 * margin;
+            EXPECT_EQ(fm.elidedText(text, Qt::ElideRight, room), text) << r << "," << c << " in " << room;
+            EXPECT_LE(cell.right(), list.viewport()->width()) << r << "," << c;
+        }
+}
+
+// A detail text wraps only after blanks or after a hyphen, so a word or number stays whole;
+// a word wider than the whole width is broken between letters, each piece within it.
+TEST(GridDetail, WrapsOnlyAtBlanksAndHyphensUnlessAWordIsWiderThanTheRow)
+{
+    QFont font;
+    font.setPointSize(9);
+    const QFontMetricsF fm(font);
+    const auto width = [&](const char* text) { return int(std::ceil(fm.horizontalAdvance(QString::fromUtf8(text)))); };
+    const struct {
+        const char* text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"Geschäftsführer Jürgen Weiß", width("Geschäftsführer Jürgen") - 1, {"Geschäftsführer", "Jürgen Weiß"}},
+        {"Call +44 (0)1632 960 123 today", width("Call +44 (0)1632"), {"Call +44 (0)1632", "960 123 today"}},
+        {"Ring 01632/960123 or 01632/960124", width("Ring 01632/960123 or 01"), {"Ring 01632/960123 or", "01632/960124"}},
+        {"Mrs Wetherington-Smythe", width("Mrs Wetherington-Smyth"), {"Mrs Wetherington-", "Smythe"}},
+        {"Mail helene@cafe.example today", width("helene@cafe.example"), {"Mail", "helene@cafe.example", "today"}},
+        {"First line\r\nSecond\rThird", 1000, {"First line", "Second", "Third"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(vb::WrappedDetailLines(QString::fromUtf8(c.text), font, c.width), c.lines);
+    }
+    // Wider than the row on its own: broken between letters, every piece within the width.
+    const QString word = "Donaudampfschifffahrtsgesellschaft";
+    const int narrow = width("Donaudampf");
+    const QStringList pieces = vb::WrappedDetailLines("Die " + word, font, narrow);
+    ASSERT_GE(pieces.size(), 4);
+    EXPECT_EQ(pieces.first(), "Die");
+    EXPECT_EQ(pieces.mid(1).join(""), word);
+    for (const QString& piece : pieces)
+        EXPECT_LE(fm.horizontalAdvance(piece), narrow) << piece.toStdString();
+
+    // The list makes an open detail as high as those lines.
+    vb::GridList list;
+    list.setListFont(font);
+    list.setColumnCount(1);
+    list.setColumnHeading(1, "Date");
+    list.setColumnWidths({narrow + 8});
+    list.AddRow("Monday");
+    list.setDetailText(0, word);
+    const int lines = int(vb::WrappedDetailLines(word, font, narrow).size());
+    ASSERT_GE(lines, 3);
+    EXPECT_GE(list.FittedDetailHeight(0), lines * QFontMetrics(font).lineSpacing());
 }
 
 TEST_F(Grid, ASortedColumnOrdersTheRowsAndPlacesRowsAddedLater)

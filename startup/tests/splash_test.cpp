@@ -4,6 +4,7 @@
 
 #include "platform/registrystore.h"
 #include "startup/frmsplash.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
@@ -227,3 +228,25 @@ TEST(SplashVersion, ShowsMajorAndMinorWithTheRevisionInTheToolTip)
 }
 
 } // namespace
+
+// Assistive tools read the About box as it shows: each text by what it says, the Close
+// button by its caption.
+TEST_F(Splash, TheAboutBoxIsReadAsItShows)
+{
+    makeDataFile(commonFolder() + "/QVData.dat");
+    qv::gstrConnection = qv::JetConnectionString(commonFolder() + "/QVData.dat");
+    QDir().mkpath(userFolder());
+    frmCompanies::instance();
+    QPointer<frmSplash> about = new frmSplash;
+    about->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(misnamedControls(*about), QStringList());
+    const QMap<QString, QString> names = accessibleNames(*about);
+    for (const char* label : {"lblProductName", "lblSupplier", "lblVersion", "lblWeb", "lblCreated", "lblCopyright"})
+        EXPECT_EQ(names.value(label), text(*about, label).replace("\r\n", "\n")) << label;
+    // The window by what it is, its pictures by whose they are.
+    EXPECT_EQ(names.value("frmSplash"), "About Quorvia");
+    EXPECT_EQ(names.value("picLogo"), "Quorvia logo");
+    EXPECT_EQ(names.value("imgFlower"), "Marrowfield picture");
+    delete about;
+}
