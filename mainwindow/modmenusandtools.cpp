@@ -169,8 +169,10 @@ void mnuDelete()
 {
     frmCompanies& w = mainWindow();
     vb::DataRecordset& rs = w.datPrimaryRS->Recordset();
-    // With no companies, or a new one not yet saved, Delete undoes.
-    if ((rs.bof() && rs.eof()) || rs.editMode() == adodb::EditMode::Add)
+    // With no companies, or a new one not yet saved, Delete undoes; the diary page (7) deletes
+    // its own appointments and tasks, which need no company.
+    const bool noCompanies = rs.bof() && rs.eof() && currentPage() != 7;
+    if (noCompanies || rs.editMode() == adodb::EditMode::Add)
         undoRecord();
     else
         w.ProcessDelete(false);

@@ -250,3 +250,39 @@ TEST_F(Pages, PointingAtATabShowsWhatThePageIsFor)
 }
 
 } // namespace
+
+namespace {
+
+// A diary kept without companies: the Delete tool on the diary page asks about the selected
+// appointment; with no companies it used to answer that there was nothing to undo.
+TEST_F(Pages, OnTheDiaryPageDeleteTakesTheAppointmentWhenThereAreNoCompanies)
+{
+    frmCompanies& w = load();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+    {
+        adodb::Connection cn;
+        cn.open(qv::gstrConnection);
+        cn.execute("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, AllDay, DTG) "
+                   "VALUES ('P1', 'Anna', ?, 600, 660, 'Board meet', '', 0, ?)",
+                   {w.mvwDiary->selectedDate(), QDateTime::currentDateTime()});
+        cn.close();
+    }
+    ASSERT_TRUE(w.tabPages->setCurrentPage(0));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+    const int item = w.ctAppt->FindItem("P1");
+    ASSERT_GT(item, 0);
+    w.ctAppt->setFocus();
+    w.ctAppt->setSelectedItem(item);
+    QApplication::processEvents();
+    MsgBoxScript boxes({vb::vbNo});
+    w.tool("ADiary", "miBDelete").action()->trigger();
+    ASSERT_GE(boxes.count(), 1);
+    EXPECT_NE(boxes.shown().first().prompt, "You cannot undo when you have nothing to undo");
+    EXPECT_TRUE(boxes.shown().first().prompt.startsWith("Are you sure you want to delete the appointment"))
+        << boxes.shown().first().prompt.toStdString();
+    release();
+}
+
+} // namespace
