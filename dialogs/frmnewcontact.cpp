@@ -44,6 +44,9 @@ QVariant orNull(const QString& s)
 // The number of attempts at a write that meets another user's change of the same row.
 constexpr int ConflictAttempts = 3;
 
+// The person of a contact with no next call, as every write of this dialog spells it.
+const QString NoOne = QStringLiteral("");
+
 } // namespace
 
 frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
@@ -149,7 +152,7 @@ frmNewContact::frmNewContact(QWidget* parent) : QDialog(parent)
     resize(640, 0);
 }
 
-void frmNewContact::Open()
+bool frmNewContact::Open()
 {
     frmCompanies& w = frmCompanies::instance();
     try {
@@ -164,42 +167,16 @@ void frmNewContact::Open()
         const QDate tomorrow = vb::Date().addDays(1);
         if (!Tag.isEmpty()) {
             setWindowTitle(QStringLiteral("View/Edit ") + gstrTermContact + QStringLiteral(" Details"));
-            if (!m_row.open(QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), Tag.toLongLong()))
-                throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                                       "Requested operation requires a current record."));
-            const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
-            txtTitle->setText(str(f("Title")));
-            txtFirstName->setText(str(f("FirstName")));
-            txtLastName->setText(str(f("LastName")));
-            txtJobTitle->setText(str(f("JobTitle")));
-            txtBusinessPhone->setText(str(f("BusinessPhone")));
-            txtFaxNumber->setText(str(f("FaxNo")));
-            txtMobileNumber->setText(str(f("MobilePhone")));
-            txtHomeNumber->setText(str(f("HomePhone")));
-            txtEmail->setText(str(f("EMailName")));
-            txtContactNote->setPlainText(str(f("Notes")));
-            txtNextCallComment->setPlainText(str(f("NextCallComment")));
-            txtCompanyId->setText(str(f("CompanyId")));
-            txtContactId->setText(str(f("ContactId")));
-            {
-                const QSignalBlocker quiet(chkMainContact);
-                chkMainContact->setChecked(!f("MainContact").isNull() && f("MainContact").toLongLong() != 0);
+            if (!m_row.open(QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), Tag.toLongLong())) {
+                ShowRowDeleted(gstrTermContact);
+                return false;
             }
-            const QVariant next = f("NextCallDate");
-            const QVariant who = f("Who");
-            if (next.isNull()) {
-                DTPickerNewContact->dateEdit()->setDate(tomorrow);
-                DTPickerNewContact->setValue(QVariant());
-            } else {
-                DTPickerNewContact->setValue(next);
-                if (!str(who).isEmpty())
-                    SelectStoredWho(*lstWho, who);
-            }
-            for (const Column& c : boxColumns())
-                m_row.shown(QString::fromLatin1(c.name), c.shown);
-            // A contact with no next call is written at once with no person.
-            if (next.isNull() && !who.isNull()) {
-                m_row.set(QStringLiteral("Who"), QVariant());
+            showStored({});
+            m_row.shown(shownColumns());
+            // A contact with no next call is written at once with no person. A stored
+            // Null means no one already and is left as it is.
+            if (m_row.value(QStringLiteral("NextCallDate")).isNull() && !str(m_row.value(QStringLiteral("Who"))).isEmpty()) {
+                m_row.set(QStringLiteral("Who"), NoOne);
                 m_row.save(vb::Now());
             }
         } else {
@@ -218,6 +195,7 @@ void frmNewContact::Open()
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical,
                    QStringLiteral("Error in Activating New Contact Form"));
     }
+    return true;
 }
 
 void frmNewContact::chkMainContact_Click()
@@ -241,6 +219,66 @@ void frmNewContact::chkMainContact_Click()
     }
 }
 
+void frmNewContact::showStored(const QSet<QString>& typed)
+{
+    const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
+    const auto keep = [&](const char* c) { return typed.contains(QString::fromLatin1(c)); };
+    const auto put = [&](const char* column, QLineEdit* box) {
+        if (!keep(column))
+            box->setText(str(f(column)));
+    };
+    put("Title", txtTitle);
+    put("FirstName", txtFirstName);
+    put("LastName", txtLastName);
+    put("JobTitle", txtJobTitle);
+    put("BusinessPhone", txtBusinessPhone);
+    put("FaxNo", txtFaxNumber);
+    put("MobilePhone", txtMobileNumber);
+    put("HomePhone", txtHomeNumber);
+    put("EMailName", txtEmail);
+    if (!keep("Notes"))
+        txtContactNote->setPlainText(str(f("Notes")));
+    if (!keep("NextCallComment"))
+        txtNextCallComment->setPlainText(str(f("NextCallComment")));
+    txtCompanyId->setText(str(f("CompanyId")));
+    txtContactId->setText(str(f("ContactId")));
+    if (!keep("MainContact")) {
+        const QSignalBlocker quiet(chkMainContact);
+        chkMainContact->setChecked(!f("MainContact").isNull() && f("MainContact").toLongLong() != 0);
+    }
+    const QVariant next = f("NextCallDate");
+    if (!keep("NextCallDate")) {
+        if (next.isNull()) {
+            DTPickerNewContact->dateEdit()->setDate(vb::Date().addDays(1));
+            DTPickerNewContact->setValue(QVariant());
+        } else {
+            DTPickerNewContact->setValue(next);
+        }
+    }
+    if (!keep("Who")) {
+        lstWho->clear();
+        FillWhoList(*lstWho, false);
+        const QVariant who = f("Who");
+        if (!next.isNull() && !str(who).isEmpty())
+            SelectStoredWho(*lstWho, who);
+    }
+}
+
+void frmNewContact::showOtherDesktopsSave()
+{
+    const QSet<QString> typed = m_row.typed(shownColumns());
+    showStored(typed);
+    m_row.shown(shownColumns(), typed);
+}
+
+ShownColumns frmNewContact::shownColumns() const
+{
+    ShownColumns shown;
+    for (const Column& c : boxColumns())
+        shown << QPair<QString, QString>{QString::fromLatin1(c.name), c.shown};
+    return shown;
+}
+
 QList<frmNewContact::Column> frmNewContact::boxColumns() const
 {
     const auto line = [](const char* name, const QLineEdit* box) { return Column{name, orNull(box->text()), box->text()}; };
@@ -257,7 +295,7 @@ QList<frmNewContact::Column> frmNewContact::boxColumns() const
             {"MainContact", chkMainContact->isChecked(), chkMainContact->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
             {"NextCallDate", next, next.isNull() ? QString() : next.toDate().toString(Qt::ISODate)},
             {"NextCallComment", orNull(txtNextCallComment->toPlainText()), txtNextCallComment->toPlainText()},
-            {"Who", WhoText(*lstWho), WhoText(*lstWho)},
+            {"Who", WhoText(*lstWho).isEmpty() ? NoOne : WhoText(*lstWho), WhoText(*lstWho)},
             {"Notes", orNull(txtContactNote->toPlainText()), txtContactNote->toPlainText()}};
 }
 
@@ -266,10 +304,11 @@ void frmNewContact::take(const QList<Column>& columns)
     for (const Column& c : columns) {
         const QString name = QString::fromLatin1(c.name);
         // The person is written as the list names it ("Unknown", or the empty text for
-        // none) whenever that differs from the stored one.
-        if (name == QLatin1String("Who"))
-            m_row.set(name, c.value);
-        else
+        // none) whenever that differs from the stored one; a stored Null is no one too.
+        if (name == QLatin1String("Who")) {
+            if (str(c.value) != str(m_row.value(name)))
+                m_row.set(name, c.value);
+        } else
             m_row.set(name, c.shown, c.value);
     }
 }
@@ -287,7 +326,7 @@ void frmNewContact::DTPickerNewContact_Change()
                 QList<Column> columns = boxColumns();
                 for (Column& c : columns)
                     if (qstrcmp(c.name, "Who") == 0)
-                        c.value = QVariant();
+                        c.value = NoOne;
                 take(columns);
                 m_row.save(vb::Now());
             }
@@ -367,6 +406,14 @@ void frmNewContact::cmdSave_Click()
             const QString d = e.description();
             if (d.contains(QLatin1String("attempting to change the same data")) && attempt < ConflictAttempts)
                 continue;
+            if (IsRowDeleted(e)) {
+                ShowRowDeleted(gstrTermContact);
+                m_closing = true;
+                reject();
+                return;
+            }
+            if (IsRowChanged(e))
+                showOtherDesktopsSave();
             if (d.contains(QLatin1String("Multiple-step operation generated errors")) || d.contains(QLatin1String("was canceled")))
                 vb::MsgBox(QStringLiteral("An incorrect type of data has been entered or too much data has been typed in a "
                                           "field. If it is a date format field, then a valid date must be entered.\rPlease "
@@ -375,13 +422,10 @@ void frmNewContact::cmdSave_Click()
             else if (d.contains(QLatin1String("updateable query")))
                 vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
             else
-                vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly | vb::vbExclamation,
-                           QStringLiteral("Error Saving New Contact"));
+                vb::MsgBox(SaveErrorText(e), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Saving New Contact"));
             return;
         }
     }
-    if (chkMainContact->isChecked())
-        ChangeMainContact(txtContactId->text().toLong(), true);
     frmCompanies::instance().barMenu->tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
     m_closing = true;
     accept();

@@ -61,7 +61,8 @@ public:
     QLabel* lblMobileNumber;
     QLabel* lblHomeNumber;
 
-    void Open();
+    // The opening steps; false when the contact to edit is gone and the dialog is not shown.
+    bool Open();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +79,12 @@ private:
         QString shown;
     };
     QList<Column> boxColumns() const;
+    ShownColumns shownColumns() const;
+    // Fills the boxes from the row as read, all but those of the columns in `typed`.
+    void showStored(const QSet<QString>& typed);
+    // After a save refused for another desktop's change: the boxes the user did not
+    // change show the stored values, and what the user typed stays to be saved.
+    void showOtherDesktopsSave();
     // The edited row's columns whose boxes the user changed, taken for its next write.
     void take(const QList<Column>& columns);
 

@@ -201,37 +201,12 @@ bool frmRecordEntry::Open()
         if (!Tag.isEmpty()) {
             if (!m_row.open(QString::fromLatin1(k.table), QString::fromLatin1(k.key),
                             &k == &SaleEntry ? QVariant(Tag) : QVariant(Tag.toLongLong()))) {
-                vb::MsgBox(QStringLiteral("This ") + term.toLower()
-                               + QStringLiteral(" can no longer be found. Another user may have deleted it."),
-                           vb::vbExclamation, QStringLiteral("Edit ") + term);
+                ShowRowDeleted(term);
                 return false;
             }
-            const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
-            const QDate date = dateOf(f(k.dateColumn));
-            txtDate->setText(date.isValid() ? LongDateText(date) : QString());
-            if (txtTime) {
-                const QTime t = timeOf(f(k.timeColumn));
-                txtTime->setText(t.isValid() ? ShortTimeText(t) : QString());
-                txtSubject->setText(str(f("Subject")));
-                chkActioned->setChecked(!f("Actioned").isNull() && f("Actioned").toLongLong() != 0);
-            }
-            if (chkOutbound) {
-                const QVariant inbound = f("Inbound");
-                txtInbound->setText(str(inbound));
-                chkOutbound->setChecked(!(inbound.isNull() || str(inbound).trimmed() == QLatin1String("0")));
-            }
-            if (txtAmount) {
-                const QVariant amount = f("SaleAmount");
-                txtAmount->setText(amount.isNull() ? QString() : CurrencyText(amount.value<adodb::Currency>()));
-                txtReference->setText(str(f("SaleReference")));
-                txtKeyId->setText(str(f(k.key)));
-            }
-            txtNote->setPlainText(str(f(k.memoColumn)));
-            if (lstWho)
-                SelectStoredWho(*lstWho, f("Who"));
-            m_companyId = f(k.companyColumn);
-            for (const auto& [column, text] : shownColumns())
-                m_row.shown(column, text);
+            showStored({});
+            m_companyId = m_row.value(QString::fromLatin1(k.companyColumn));
+            m_row.shown(shownColumns());
         } else {
             if (&k == &SaleEntry && lstWho->count() == 0) {
                 vb::MsgBox(QStringLiteral("You have not created any users yet. Select Tools, Customise, Diary to do so."),
@@ -260,9 +235,57 @@ bool frmRecordEntry::Open()
     return true;
 }
 
-QList<QPair<QString, QString>> frmRecordEntry::shownColumns() const
+void frmRecordEntry::showStored(const QSet<QString>& typed)
 {
-    QList<QPair<QString, QString>> shown{{QString::fromLatin1(k.dateColumn), txtDate->text()},
+    const auto f = [&](const char* c) { return m_row.value(QString::fromLatin1(c)); };
+    const auto keep = [&](const char* c) { return typed.contains(QString::fromLatin1(c)); };
+    if (!keep(k.dateColumn)) {
+        const QDate date = dateOf(f(k.dateColumn));
+        txtDate->setText(date.isValid() ? LongDateText(date) : QString());
+    }
+    if (txtTime) {
+        if (!keep(k.timeColumn)) {
+            const QTime t = timeOf(f(k.timeColumn));
+            txtTime->setText(t.isValid() ? ShortTimeText(t) : QString());
+        }
+        if (!keep("Subject"))
+            txtSubject->setText(str(f("Subject")));
+        if (!keep("Actioned"))
+            chkActioned->setChecked(!f("Actioned").isNull() && f("Actioned").toLongLong() != 0);
+    }
+    if (chkOutbound && !keep("Inbound")) {
+        const QVariant inbound = f("Inbound");
+        txtInbound->setText(str(inbound));
+        chkOutbound->setChecked(!(inbound.isNull() || str(inbound).trimmed() == QLatin1String("0")));
+    }
+    if (txtAmount) {
+        if (!keep("SaleAmount")) {
+            const QVariant amount = f("SaleAmount");
+            txtAmount->setText(amount.isNull() ? QString() : CurrencyText(amount.value<adodb::Currency>()));
+        }
+        if (!keep("SaleReference"))
+            txtReference->setText(str(f("SaleReference")));
+        txtKeyId->setText(str(f(k.key)));
+    }
+    if (!keep(k.memoColumn))
+        txtNote->setPlainText(str(f(k.memoColumn)));
+    if (lstWho && !keep("Who")) {
+        lstWho->clear();
+        FillWhoList(*lstWho, false);
+        SelectStoredWho(*lstWho, f("Who"));
+    }
+}
+
+void frmRecordEntry::showOtherDesktopsSave()
+{
+    const QSet<QString> typed = m_row.typed(shownColumns());
+    showStored(typed);
+    m_row.shown(shownColumns(), typed);
+}
+
+ShownColumns frmRecordEntry::shownColumns() const
+{
+    ShownColumns shown{{QString::fromLatin1(k.dateColumn), txtDate->text()},
                                          {QString::fromLatin1(k.memoColumn), txtNote->toPlainText()}};
     if (txtTime)
         shown << QPair<QString, QString>{QString::fromLatin1(k.timeColumn), txtTime->text()};
@@ -286,6 +309,13 @@ void frmRecordEntry::cmdSave_Click()
     try {
         save();
     } catch (const vb::VbError& e) {
+        if (IsRowDeleted(e)) {
+            ShowRowDeleted(*k.term);
+            reject();
+            return;
+        }
+        if (IsRowChanged(e))
+            showOtherDesktopsSave();
         ShowSaveError(e, QString::fromLatin1(k.saveTitle));
     }
 }

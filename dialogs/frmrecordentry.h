@@ -64,8 +64,13 @@ private:
     void cmdSave_Click();
     void chkOutbound_Click();
     void save();
+    // Fills the boxes from the row as read, all but those of the columns in `typed`.
+    void showStored(const QSet<QString>& typed);
+    // After a save refused for another desktop's change: the boxes the user did not
+    // change show the stored values, and what the user typed stays to be saved.
+    void showOtherDesktopsSave();
     // What the boxes show of each column of the row, by column.
-    QList<QPair<QString, QString>> shownColumns() const;
+    ShownColumns shownColumns() const;
 
     const EntryKind& k;
     QVariant m_companyId;

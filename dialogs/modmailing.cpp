@@ -415,8 +415,7 @@ bool frmMailShot::Open()
             txtCampaignId->setText(campaignOf(Tag));
             if (!m_row.open(QStringLiteral("MailCampaign"), QStringLiteral("CampaignId"), campaignOf(Tag)))
                 throw RowChanged();
-            m_row.shown(QStringLiteral("Subject"), txtSubject->text());
-            m_row.shown(QStringLiteral("MailDate"), txtDate->text());
+            m_row.shown(shownColumns());
         } else {
             txtCompId->setText(main().txtCompanyId->text());
             txtDate->setText(LongDateText(vb::Date()));
@@ -477,14 +476,39 @@ void frmMailShot::cmdSave_Click()
         ReportMailNumberFailure(e);
     } catch (const vb::VbError& e) {
         const QString d = e.description();
+        if (IsRowDeleted(e)) {
+            ShowRowDeleted(gstrTermMailShot);
+            reject();
+            return;
+        }
+        if (IsRowChanged(e))
+            showOtherDesktopsSave();
         if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
             ShowWrongType();
         else if (!m_campaign && d.contains(QLatin1String("updateable query")))
             vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
         else
-            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly,
-                       m_campaign ? QStringLiteral("Mail Shot Save") : QStringLiteral("frmNewMail Save"));
+            vb::MsgBox(SaveErrorText(e), vb::vbOKOnly, m_campaign ? QStringLiteral("Mail Shot Save") : QStringLiteral("frmNewMail Save"));
     }
+}
+
+ShownColumns frmMailShot::shownColumns() const
+{
+    return {{QStringLiteral("Subject"), txtSubject->text()}, {QStringLiteral("MailDate"), txtDate->text()}};
+}
+
+void frmMailShot::showOtherDesktopsSave()
+{
+    const QSet<QString> typed = m_row.typed(shownColumns());
+    if (!typed.contains(QStringLiteral("Subject"))) {
+        const QSignalBlocker quiet(txtSubject);
+        txtSubject->setText(str(m_row.value(QStringLiteral("Subject"))));
+    }
+    if (!typed.contains(QStringLiteral("MailDate"))) {
+        const QVariant date = m_row.value(QStringLiteral("MailDate"));
+        txtDate->setText(date.isNull() ? QString() : LongDateText(dateOf(date)));
+    }
+    m_row.shown(shownColumns(), typed);
 }
 
 void frmMailShot::save()

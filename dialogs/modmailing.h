@@ -103,6 +103,10 @@ private:
     void txtSubject_Change();
     void save();
     void chooseFile();
+    ShownColumns shownColumns() const;
+    // After a save refused for another desktop's change: the boxes the user did not
+    // change show the stored values, and what the user typed stays to be saved.
+    void showOtherDesktopsSave();
 
     bool m_campaign;
     QString m_mailId;

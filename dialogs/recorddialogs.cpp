@@ -44,7 +44,8 @@ void ShowContactDialog(const QString& tag)
 {
     dlg::frmNewContact d(&frmCompanies::instance());
     d.Tag = tag;
-    d.Open();
+    if (!d.Open())
+        return;
     vb::ShowModal(d);
 }
 

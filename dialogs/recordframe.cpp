@@ -161,7 +161,23 @@ void ShowSaveError(const vb::VbError& e, const QString& title)
     else if (d.contains(QLatin1String("updateable query")))
         vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
     else
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + d, vb::vbOKOnly, title);
+        vb::MsgBox(SaveErrorText(e), vb::vbOKOnly, title);
+}
+
+QString SaveErrorText(const vb::VbError& e)
+{
+    QString text = QString::number(e.number()) + QLatin1Char(' ') + e.description();
+    if (IsRowChanged(e))
+        text += QStringLiteral("\r\n\r\nAnother user changed this record after you opened it. What you did not change now "
+                               "shows their values, and what you typed is kept: Save again to store it, or Cancel to keep "
+                               "theirs.");
+    return text;
+}
+
+void ShowRowDeleted(const QString& term)
+{
+    vb::MsgBox(QStringLiteral("That ") + term.toLower() + QStringLiteral(" has been deleted by someone else"), vb::vbInformation,
+               QStringLiteral("No ") + term);
 }
 
 struct EditedRow::Impl {
@@ -188,8 +204,13 @@ bool EditedRow::open(const QString& table, const QString& keyColumn, const QVari
     d->table = table;
     d->keyColumn = keyColumn;
     d->key = key;
-    d->rs = d->cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, keyColumn),
-                                adodb::LockType::Optimistic, {key});
+    return read();
+}
+
+bool EditedRow::read()
+{
+    d->rs = d->cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d->table, d->keyColumn),
+                                adodb::LockType::Optimistic, {d->key});
     return !d->rs.eof();
 }
 
@@ -201,6 +222,22 @@ QVariant EditedRow::value(const QString& column) const
 void EditedRow::shown(const QString& column, const QString& text)
 {
     d->shown.insert(column, text);
+}
+
+void EditedRow::shown(const ShownColumns& shownNow, const QSet<QString>& except)
+{
+    for (const auto& [column, text] : shownNow)
+        if (!except.contains(column))
+            d->shown.insert(column, text);
+}
+
+QSet<QString> EditedRow::typed(const ShownColumns& shownNow) const
+{
+    QSet<QString> columns;
+    for (const auto& [column, text] : shownNow)
+        if (d->shown.value(column) != text)
+            columns.insert(column);
+    return columns;
 }
 
 void EditedRow::set(const QString& column, const QString& shownNow, const QVariant& value)
@@ -218,7 +255,19 @@ void EditedRow::set(const QString& column, const QVariant& value)
 void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Connection&)>& more)
 {
     const QList<Impl::Change> changes = std::exchange(d->changes, {});
+    // A save of nothing changed writes nothing, not even the stamp.
+    if (changes.isEmpty())
+        return;
     adodb::Recordset& rs = d->rs;
+    const auto undo = [&] {
+        if (rs.editMode() != adodb::EditMode::None)
+            rs.cancelUpdate();
+        try {
+            d->cn.rollbackTrans();
+        } catch (const vb::VbError&) {
+            // A connection lost: nothing of the transaction was kept.
+        }
+    };
     d->cn.beginTrans();
     try {
         // The stamp and the other statements go first: the row's own write comes last, so
@@ -232,14 +281,15 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
             rs.fields(c.column).setValue(c.value);
         rs.update();
         d->cn.commitTrans();
+    } catch (const vb::VbError& e) {
+        undo();
+        // Another desktop changed the row or deleted it: what is stored now is read, so
+        // that the dialog can show it and the next save is checked against it.
+        if (IsRowChanged(e) && !read())
+            throw RowDeleted();
+        throw;
     } catch (...) {
-        if (rs.editMode() != adodb::EditMode::None)
-            rs.cancelUpdate();
-        try {
-            d->cn.rollbackTrans();
-        } catch (const vb::VbError&) {
-            // A connection lost: nothing of the transaction was kept.
-        }
+        undo();
         throw;
     }
     for (const Impl::Change& c : changes)
@@ -249,6 +299,21 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
 vb::VbError RowChanged()
 {
     return adodb::makeError(adodb::ErrorKind::Conflict);
+}
+
+vb::VbError RowDeleted()
+{
+    return adodb::makeError(adodb::ErrorKind::DeletedRow);
+}
+
+bool IsRowChanged(const vb::VbError& e)
+{
+    return e.number() == adodb::adoerr::RowNotLocated;
+}
+
+bool IsRowDeleted(const vb::VbError& e)
+{
+    return e.number() == adodb::adoerr::DeletedRow;
 }
 
 namespace {

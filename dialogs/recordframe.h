@@ -6,6 +6,9 @@
 #include "platform/vberror.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -64,17 +67,27 @@ QString WrongTypeText();
 QString PermissionsText();
 // The box for a failed save of the call, request and sale dialogs.
 void ShowSaveError(const vb::VbError& e, const QString& title);
+// The error's number and description; for a save refused because another desktop changed
+// the row, followed by what the dialog now shows and what the next Save does.
+QString SaveErrorText(const vb::VbError& e);
+// "That <term> has been deleted by someone else", for a row gone when it is opened or saved.
+void ShowRowDeleted(const QString& term);
 // "Action Cancelled" for a date or amount that cannot be read.
 void ShowWrongType();
 
 // The error raised for a typed value that cannot be stored in its column.
 vb::VbError TypeMismatch();
 
+// What a dialog's boxes show, column by column.
+using ShownColumns = QList<QPair<QString, QString>>;
+
 // The stored row that an edit dialog opened, held as it was read until the dialog closes.
 // A save writes only the columns whose box the user changed, each checked against its
 // value as read: a column another desktop changed meanwhile refuses the save with "Row
 // cannot be located for updating...", and the columns this user left alone are not
-// written, so a value saved elsewhere is never undone without a word.
+// written, so a value saved elsewhere is never undone without a word. A refused save
+// reads the row again: the dialog then shows the stored values in the boxes the user did
+// not change, and the next save writes what the user typed, checked against them.
 class EditedRow {
 public:
     EditedRow();
@@ -88,6 +101,11 @@ public:
     QVariant value(const QString& column) const;
     // What the dialog shows of each column once its boxes are filled from the row.
     void shown(const QString& column, const QString& text);
+    // The same for every column of `shownNow` but those in `except`.
+    void shown(const ShownColumns& shownNow, const QSet<QString>& except = {});
+    // The columns whose boxes no longer show what they showed after opening (or after this
+    // dialog's last write or re-read): what the user typed.
+    QSet<QString> typed(const ShownColumns& shownNow) const;
     // A column's value for the next write, taken only when its box no longer shows what it
     // showed after opening (or after this dialog's last write).
     void set(const QString& column, const QString& shownNow, const QVariant& value);
@@ -95,17 +113,25 @@ public:
     // the column's value as read (or as this dialog last wrote it).
     void set(const QString& column, const QVariant& value);
     // Writes the columns taken by set() with the stamp `DTG` (when `stamp` is valid) and
-    // then runs `more` on the same connection, all in one transaction. A refusal writes
-    // nothing, forgets what set() took and is raised; the row stays as it was read.
+    // then runs `more` on the same connection, all in one transaction; with nothing taken
+    // it writes nothing. A refusal writes nothing, forgets what set() took and is raised.
+    // When another desktop changed the row, it is read again first (IsRowChanged); when
+    // it has been deleted, RowDeleted() is raised.
     void save(const QVariant& stamp, const std::function<void(adodb::Connection&)>& more = {});
 
 private:
+    bool read();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 // The error of a row another desktop deleted or changed since it was read.
 vb::VbError RowChanged();
+// The error of a row another desktop deleted since it was read.
+vb::VbError RowDeleted();
+bool IsRowChanged(const vb::VbError& e);
+bool IsRowDeleted(const vb::VbError& e);
 
 // The edit bar: "Edit" (Cut, Copy, Paste) and "Help", drawn like the main menu bar.
 // Its tools work on the text box that has the focus in the dialog.

@@ -157,9 +157,13 @@ TEST_F(ContactDialog, EditingAFormerUsersCallWritesUnknownAndNoCallWritesEmpty)
     qv::ShowContactDialog(QString::number(dee));
     EXPECT_EQ(value("CompanyContacts", "ContactId", qlonglong(dee), "Who").toString(), "Unknown");
 
-    // Opening a contact without a next call rewrites its person as Null at once.
+    // Opening a contact without a next call rewrites its person as no one at once, spelt
+    // as every save spells it.
     dialogs.expect("frmNewContact", [&](QDialog& d) {
-        EXPECT_TRUE(value("CompanyContacts", "ContactId", qlonglong(eve), "Who").isNull());
+        const QVariant opened = value("CompanyContacts", "ContactId", qlonglong(eve), "Who");
+        EXPECT_FALSE(opened.isNull());
+        EXPECT_EQ(opened.toString(), "");
+        EXPECT_EQ(value("CompanyContacts", "ContactId", qlonglong(eve), "DTG").toDateTime(), FixedNow);
         EXPECT_EQ(selected(*child<QListWidget>(d, "lstWho")), "");
         child<QPushButton>(d, "cmdSave")->click();
     });

@@ -119,7 +119,8 @@ TEST_F(Frame, EditingOffersUnknownForAFormerUserAndKeepsTheStoredName)
         });
         c.kind.show(c.key);
         EXPECT_EQ(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "Who").toString(), c.stored) << c.key.toStdString();
-        EXPECT_EQ(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "DTG").toDateTime(), FixedNow);
+        // Nothing was changed: the save writes nothing, not even a stamp.
+        EXPECT_TRUE(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "DTG").isNull());
     }
     EXPECT_EQ(value("Calls", "CallId", keyValue(kinds[0], cases[0].key), "CallTime").toDateTime().time(), QTime(9, 5));
 }

@@ -9,6 +9,10 @@
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
 #include "platform/datebox.h"
+#include "platform/gridlist.h"
+#include "platform/menubar.h"
+
+#include <algorithm>
 
 using namespace qvtest;
 
@@ -54,6 +58,7 @@ struct Road {
     bool stamped;            // the row's own DTG is the moment of the save
     bool numericKey;
     QString annRival;        // Ann's own text for Bob's box
+    QVariant annRivalStored;
 };
 
 class Roads : public TwoDesktops {
@@ -74,29 +79,39 @@ protected:
              "MainContact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
              {qlonglong(company), "Siobhán", "Ó Súilleabháin", "Buyer", "+353 87 000 0000", "+353 1 000 0000",
               QDate(2026, 3, 20), "Anna", 0});
+        // A contact with no next call, saved before: no one is to call.
+        exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, JobTitle, MobilePhone, Who, MainContact) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {qlonglong(company), "Łukasz", "Wróbel & Søn", "Clerk", "+48 600 000 000", "", -1});
         exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, ?, ?)", {"Anna1-f", "Spring letter", QDate(2026, 1, 5)});
         exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)", {7, qlonglong(company), "Anna1-f"});
         const QString call = key("SELECT MAX(CallId) FROM Calls");
         const QString request = key("SELECT MAX(RequestId) FROM Requests");
-        const QString contact = key("SELECT MAX(ContactId) FROM CompanyContacts");
+        const QString contact = key("SELECT MIN(ContactId) FROM CompanyContacts");
+        const QString noNextCall = key("SELECT MAX(ContactId) FROM CompanyContacts");
         const auto amount = [](qint64 units) { return QVariant::fromValue(*adodb::Currency::fromInteger(units)); };
         return {
             {{"frmNewCall", &qv::ShowCallDialog, "Calls", "CallId", "txtSubject", "Łódź visit", "Subject", "Łódź visit",
-              "txtNote", "Ann's note", "Notes", "Ann's note", "Call Save", true, true, "Ann's subject"},
+              "txtNote", "Ann's note", "Notes", "Ann's note", "Call Save", true, true, "Ann's subject", "Ann's subject"},
              call},
             {{"frmNewRequest", &qv::ShowRequestDialog, "Requests", "RequestId", "txtSubject", "Ångström & Søn's", "Subject",
-              "Ångström & Søn's", "txtNote", "Ann's note", "Notes", "Ann's note", "Request Save", true, true, "Ann's subject"},
+              "Ångström & Søn's", "txtNote", "Ann's note", "Notes", "Ann's note", "Request Save", true, true, "Ann's subject",
+              "Ann's subject"},
              request},
             {{"frmNewSales", &qv::ShowSaleDialog, "Sales", "SaleKeyId", "txtAmount", "250", "SaleAmount", amount(250),
-              "txtNote", "Ann's comment", "SaleComment", "Ann's comment", "Sale Save", true, false, "75"},
+              "txtNote", "Ann's comment", "SaleComment", "Ann's comment", "Sale Save", true, false, "75", amount(75)},
              "Anna1F"},
             {{"frmNewContact", &qv::ShowContactDialog, "CompanyContacts", "ContactId", "txtHomeNumber", "+353 1 999 9999",
               "HomePhone", "+353 1 999 9999", "txtJobTitle", "Head buyer", "JobTitle", "Head buyer", "Error Saving New Contact",
-              true, true, "+353 1 555 5555"},
+              true, true, "+353 1 555 5555", "+353 1 555 5555"},
              contact},
+            {{"frmNewContact", &qv::ShowContactDialog, "CompanyContacts", "ContactId", "txtMobileNumber", "+48 600 999 999",
+              "MobilePhone", "+48 600 999 999", "txtJobTitle", "Head clerk", "JobTitle", "Head clerk", "Error Saving New Contact",
+              true, true, "+48 600 555 555", "+48 600 555 555"},
+             noNextCall},
             {{"frmNewMail", [](const QString& tag) { qv::ShowSingleMailShotDialog(tag); }, "MailCampaign", "CampaignId",
               "txtDate", "6 January 2026", "MailDate", QDate(2026, 1, 6), "txtSubject", "Spring letter (2nd)", "Subject",
-              "Spring letter (2nd)", "frmNewMail Save", false, false, "7 January 2026"},
+              "Spring letter (2nd)", "frmNewMail Save", false, false, "7 January 2026", QDate(2026, 1, 7)},
              "Anna1-f#@#@#7"},
         };
     }
@@ -165,14 +180,22 @@ TEST_P(Roads, WhatAnnLeftAloneKeepsBobsSaveAndTheStampIsHerSave)
     }
 }
 
-TEST_P(Roads, BothChangingOneThingTellsAnnAndKeepsBobsValueAndHerText)
+TEST_P(Roads, BothChangingOneThingTellsAnnThenHerNextSaveWritesWhatSheTyped)
 {
     start();
     for (const auto& [r, tag] : roads()) {
         ModalScript dialogs;
         MsgBoxScript boxes;
         dialogs.expect(r.window, [&](QDialog& ann) {
-            bobSaves(dialogs, r, tag);
+            // Bob changes the box Ann is about to change, and one she leaves alone.
+            dialogs.expect(r.window, [&](QDialog& bob) {
+                setText(bob, r.bobBox, r.bobText);
+                setText(bob, r.annBox, r.annText);
+                vb::setFixedNow(BobSaves);
+                child<QPushButton>(bob, "cmdSave")->click();
+                EXPECT_FALSE(bob.isVisible()) << r.window;
+            });
+            r.show(tag);
             setText(ann, r.bobBox, r.annRival);
             const QString typed = textOf(ann, r.bobBox);
             vb::setFixedNow(AnnSaves);
@@ -180,22 +203,173 @@ TEST_P(Roads, BothChangingOneThingTellsAnnAndKeepsBobsValueAndHerText)
             ASSERT_EQ(boxes.count(), 1) << r.window;
             EXPECT_EQ(boxes.last().title, r.saveTitle);
             EXPECT_TRUE(boxes.last().prompt.contains("Row cannot be located for updating")) << boxes.last().prompt.toStdString();
-            // Her dialog stays open with what she typed; the second try is refused the same way.
+            EXPECT_TRUE(boxes.last().prompt.contains("Save again to store it, or Cancel to keep theirs"))
+                << boxes.last().prompt.toStdString();
+            // Nothing of hers is stored yet; her dialog stays open with what she typed, and
+            // the box she did not touch now shows Bob's value.
+            EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.bobStored)) << r.window;
             EXPECT_TRUE(ann.isVisible()) << r.window;
             EXPECT_EQ(textOf(ann, r.bobBox), typed);
+            EXPECT_EQ(textOf(ann, r.annBox), r.annText) << r.window;
+            // She has been told: her next Save writes what she typed over Bob's value.
             child<QPushButton>(ann, "cmdSave")->click();
-            EXPECT_EQ(boxes.count(), 2) << r.window;
-            child<QPushButton>(ann, "cmdCancel")->click();
+            EXPECT_EQ(boxes.count(), 1) << r.window << " " << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(ann.isVisible()) << r.window;
         });
         vb::setFixedNow(AnnOpens);
         r.show(tag);
-        EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.bobStored)) << r.window;
+        EXPECT_EQ(shownOf(stored(r, tag, r.bobColumn)), shownOf(r.annRivalStored)) << r.window;
+        EXPECT_EQ(shownOf(stored(r, tag, r.annColumn)), shownOf(r.annStored)) << r.window;
         if (r.stamped) {
-            EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), BobSaves) << r.window;
+            EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), AnnSaves) << r.window;
+        }
+    }
+}
+
+TEST_P(Roads, ASaveWithNothingChangedWritesNothing)
+{
+    start();
+    const QDateTime before(QDate(2026, 1, 2), QTime(8, 0));
+    for (const auto& [r, tag] : roads()) {
+        exec(QString("UPDATE %1 SET DTG = ?").arg(r.table), {before});
+        exec("UPDATE MailingDetails SET DTG = ?", {before});
+        ModalScript dialogs;
+        MsgBoxScript boxes;
+        dialogs.expect(r.window, [&](QDialog& ann) {
+            vb::setFixedNow(AnnSaves);
+            child<QPushButton>(ann, "cmdSave")->click();
+            EXPECT_FALSE(ann.isVisible()) << r.window;
+        });
+        vb::setFixedNow(AnnOpens);
+        r.show(tag);
+        EXPECT_EQ(boxes.count(), 0) << r.window;
+        EXPECT_EQ(stored(r, tag, "DTG").toDateTime(), before) << r.window;
+        EXPECT_EQ(value("MailingDetails", "MailId", 7, "DTG").toDateTime(), before) << r.window;
+    }
+}
+
+TEST_P(Roads, ARowDeletedOnTheOtherDesktopIsSaidToBeDeleted)
+{
+    frmCompanies& w = start();
+    const struct {
+        const char* window;
+        const char* prompt;
+        const char* title;
+    } said[] = {{"frmNewCall", "That call has been deleted by someone else", "No Call"},
+                {"frmNewRequest", "That request has been deleted by someone else", "No Request"},
+                {"frmNewSales", "That sale has been deleted by someone else", "No Sale"},
+                {"frmNewContact", "That contact has been deleted by someone else", "No Contact"}};
+    QSet<QString> seen;
+    for (const auto& [r, tag] : roads()) {
+        if (seen.contains(r.window) || r.window == QString("frmNewMail"))
+            continue;
+        seen.insert(r.window);
+        const auto& s = *std::find_if(std::begin(said), std::end(said), [&](const auto& x) { return r.window == QString(x.window); });
+        ModalScript dialogs;
+        MsgBoxScript boxes({vb::vbYes});
+        dialogs.expect(r.window, [&](QDialog& ann) {
+            // Bob deletes it: a contact from the contacts list, the others by his own statement.
+            if (r.table == QString("CompanyContacts")) {
+                qv::SelectContactsData();
+                for (int row = 0; row < w.ctContacts->RowCount(); ++row)
+                    if (w.ctContacts->RowData(row).section("#@#@#", 0, 0) == tag)
+                        w.ctContacts->setSelectedRow(row);
+                w.RemoveContact(false);
+                ASSERT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Confirm Delete");
+            } else {
+                const QString id = tag.section("#@#@#", 0, 0);
+                exec(QString("DELETE FROM %1 WHERE %2 = ?").arg(r.table, r.keyColumn),
+                     {r.numericKey ? QVariant(id.toLongLong()) : QVariant(id)});
+            }
+            EXPECT_FALSE(stored(r, tag, r.keyColumn).isValid()) << r.window;
+            setText(ann, r.annBox, r.annText);
+            child<QPushButton>(ann, "cmdSave")->click();
+            ASSERT_FALSE(boxes.shown().isEmpty());
+            EXPECT_EQ(boxes.last().prompt, s.prompt) << r.window;
+            EXPECT_EQ(boxes.last().title, s.title) << r.window;
+            EXPECT_FALSE(ann.isVisible()) << r.window;
+        });
+        r.show(tag);
+        // Opened again from a list not yet refilled, it says the same and does not show.
+        const int before = boxes.count();
+        r.show(tag);
+        ASSERT_EQ(boxes.count(), before + 1) << r.window;
+        EXPECT_EQ(boxes.last().prompt, s.prompt) << r.window;
+    }
+}
+
+// Niamh is the company's main contact and Liam is not. While Ann has Niamh open, Bob makes
+// Liam the main contact and clears Niamh; or he moves Niamh to another company. Ann then
+// changes only Niamh's job title: her save keeps Bob's choices.
+TEST_P(TwoDesktops, AContactSaveKeepsTheMainContactTheOtherDesktopChose)
+{
+    acme();
+    const long other = addCompany("Łódź Trading", "L1");
+    frmCompanies& w = start();
+    addContact(other, "Ola", "Nowak", true);
+    for (const bool move : {false, true}) {
+        exec("DELETE FROM CompanyContacts WHERE CompanyId = ?", {qlonglong(company)});
+        addContact(company, "Niamh", "Ó Súilleabháin", true);
+        addContact(company, "Liam", "Ó Briain", false);
+        exec("UPDATE CompanyContacts SET NextCallDate = ?, Who = ? WHERE CompanyId = ?",
+             {QDate(2026, 3, 20), "Anna", qlonglong(company)});
+        const auto id = [&](const char* first) {
+            adodb::Connection cn = connect();
+            return cn.openRecordset("SELECT ContactId FROM CompanyContacts WHERE FirstName = ?", adodb::LockType::ReadOnly, {first})
+                .fields(0)
+                .value()
+                .toLongLong();
+        };
+        const qlonglong niamh = id("Niamh");
+        const qlonglong liam = id("Liam");
+        qv::SelectContactsData();
+        ModalScript dialogs;
+        MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK});
+        dialogs.expect("frmNewContact", [&](QDialog& ann) {
+            EXPECT_TRUE(child<QCheckBox>(ann, "chkMainContact")->isChecked());
+            if (move) {
+                int row = 0;
+                while (w.ctContacts->RowData(row).section("#@#@#", 0, 0) != QString::number(niamh))
+                    ++row;
+                w.mintContactsListPosition = row;
+                w.MoveContact();
+                goTo(w, other);
+                w.MoveContact();
+                goTo(w, company);
+            } else {
+                for (const auto& [contact, main] : {std::pair{liam, true}, std::pair{niamh, false}}) {
+                    dialogs.expect("frmNewContact", [&, main = main](QDialog& bob) {
+                        auto* box = child<QCheckBox>(bob, "chkMainContact");
+                        if (box->isChecked() != main)
+                            box->click();
+                        child<QPushButton>(bob, "cmdSave")->click();
+                        EXPECT_FALSE(bob.isVisible());
+                    });
+                    qv::ShowContactDialog(QString::number(contact));
+                }
+                EXPECT_EQ(value("CompanyContacts", "ContactId", niamh, "MainContact").toInt(), 0);
+                EXPECT_EQ(value("CompanyContacts", "ContactId", liam, "MainContact").toInt(), -1);
+            }
+            const int shown = boxes.count();
+            child<QLineEdit>(ann, "txtJobTitle")->setText("Director");
+            child<QPushButton>(ann, "cmdSave")->click();
+            EXPECT_EQ(boxes.count(), shown) << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(ann.isVisible());
+        });
+        qv::ShowContactDialog(QString::number(niamh));
+        EXPECT_EQ(value("CompanyContacts", "ContactId", niamh, "JobTitle").toString(), "Director") << move;
+        EXPECT_EQ(value("CompanyContacts", "ContactId", niamh, "MainContact").toInt(), 0) << move;
+        if (move) {
+            EXPECT_EQ(value("CompanyContacts", "ContactId", niamh, "CompanyId").toLongLong(), other);
+            EXPECT_EQ(count("SELECT * FROM CompanyContacts WHERE CompanyId = ? AND MainContact <> 0", {qlonglong(other)}), 1);
+        } else {
+            EXPECT_EQ(value("CompanyContacts", "ContactId", liam, "MainContact").toInt(), -1);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, Roads, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+INSTANTIATE_TEST_SUITE_P(BackEnds, TwoDesktops, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
