@@ -45,7 +45,7 @@ QString noWriteText()
         + CrLf + QStringLiteral("Any changes made will not be saved. The program will now end.");
 }
 
-enum Step { Check, Stamp, Write, Reread, Caption, Contacts, Done };
+enum Step { Check, Stamp, Write, Stamped, Reread, Caption, Contacts, Done };
 
 } // namespace
 
@@ -76,6 +76,7 @@ bool frmCompanies::SaveRecordData()
 {
     vb::DataRecordset& rs = datPrimaryRS->Recordset();
     int step = Check;
+    QVariant edited;   // the key of a stored row being saved, stamped once its write is done
     while (step != Done) {
         try {
             switch (step) {
@@ -86,14 +87,13 @@ bool frmCompanies::SaveRecordData()
                 break;
             }
             case Stamp:
-                // The stamp goes before the row. A new row has no key yet: it carries its
-                // stamp in itself.
+                // A new row has no key yet: it carries its stamp in itself.
                 if (rs.editMode() == adodb::EditMode::Add) {
                     const QDateTime now = QDateTime::currentDateTime();
                     rs.fields(QStringLiteral("DTG"))
                         .setValue(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
                 } else {
-                    UpdateDTG(long(rs.fields(QStringLiteral("CompanyId")).value().toLongLong()));
+                    edited = rs.fields(QStringLiteral("CompanyId")).value();
                 }
                 break;
             case Write:
@@ -101,6 +101,12 @@ bool frmCompanies::SaveRecordData()
                 // of the row; moving by no rows commits it and reads the stored row back.
                 rs.move(0);
                 rs.update();
+                break;
+            case Stamped:
+                // A stored row is stamped once its write is done: a save refused because
+                // another user changed the row leaves that user's stamp.
+                if (!edited.isNull() && edited.isValid())
+                    UpdateDTG(long(edited.toLongLong()));
                 break;
             case Reread: {
                 // The list is read again, its keys only, so that other users' additions and

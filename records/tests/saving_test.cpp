@@ -236,6 +236,27 @@ TEST_P(SavingOnBackEnds, TheSecondOfTwoUsersSavingACompanyIsToldAndSeesTheFirstU
     EXPECT_FALSE(qv::CheckRecordChanged(notes));
 }
 
+TEST_P(SavingOnBackEnds, ARefusedSaveLeavesTheOtherUsersStampAndANoChangeSaveAfterItWritesNothing)
+{
+    const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    OtherUser other(id);
+
+    type(w.txtFields[6], "Hull");
+    // The other user saves the town with his stamp.
+    const QDateTime bobs(QDate(2026, 3, 15), QTime(10, 35));
+    other.saveTown("York");
+    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {bobs, qlonglong(id)});
+    MsgBoxScript boxes;
+    EXPECT_FALSE(w.SaveRecordData());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), bobs);
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), bobs);
+    EXPECT_EQ(boxes.count(), 1);
+}
+
 TEST_P(SavingOnBackEnds, ACompanyDeletedByTheOtherUserIsReportedAndTheFirstCompanyShown)
 {
     const long first = addCompany("Alpha", "A1");
