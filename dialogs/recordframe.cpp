@@ -168,9 +168,9 @@ QString SaveErrorText(const vb::VbError& e)
 {
     QString text = QString::number(e.number()) + QLatin1Char(' ') + e.description();
     if (IsRowChanged(e))
-        text += QStringLiteral("\r\n\r\nAnother user changed this record after you opened it. What you did not change now "
-                               "shows their values, and what you typed is kept: Save again to store it, or Cancel to keep "
-                               "theirs.");
+        text += QStringLiteral("\r\n\r\nAnother user changed this record after you opened it.\r\n"
+                               "What you did not change now shows their values, and what you typed is kept:\r\n"
+                               "Save again to store it, or Cancel to keep theirs.");
     return text;
 }
 
