@@ -109,6 +109,8 @@ TEST_P(TextOrder, SearchesMatchEveryCaseAndAccentOfALetter)
         {"Town = ?", "BESANCON", {"L'Œuvre Française SARL"}},
         {"Town = ?", "zurich", {"Zürcher Kantonalbank"}},
         {"Company = ?", "café ångström & søn's ltd", {"Café Ångström & Søn's Ltd"}},
+        // A text the statement computes compares as the column does.
+        {"Company = CAST(? AS CHAR)", "łódź branch", {"Łódź Branch"}},
         // Ranges: before "A" come only names that start with a digit or a sign.
         {"Company < ?", "A", {}},
         {"Company >= ? AND Company < 'B'", "A", {"Adler GmbH", "Ångström Instruments AB"}},
