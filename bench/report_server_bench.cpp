@@ -114,7 +114,8 @@ void BM_ContactsReportOnServer(benchmark::State& state, Server s)
     {
         adodb::Connection admin;
         admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, s.user), s.user, s.password);
-        admin.execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
+        admin.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
+                          .arg(database, QLatin1String(qvdm::ServerCharset), QLatin1String(qvdm::ServerCollation)));
     }
     qv::SetDialect(adodb::Backend::MySql);
     qv::gstrConnection = qv::MySqlConnectionString(database, host, s.user);

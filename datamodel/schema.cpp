@@ -127,8 +127,8 @@ std::vector<Table> buildTables()
     return t;
 }
 
-// On the data file every text column compares as the server's case- and accent-blind
-// collation does; the servers take it from the table's default.
+// On the data file every text column compares as the server's Unicode collation does; the
+// servers take it from the table's default.
 QString fileCollation(adodb::Backend b)
 {
     return b == adodb::Backend::File ? QStringLiteral(" COLLATE ") + QLatin1String(adodb::TextCollationName) : QString();
@@ -191,7 +191,7 @@ QString createTable(adodb::Backend b, const Table& t)
     }
     QString sql = QString("CREATE TABLE %1 (\n  %2\n)").arg(q(t.name), parts.join(",\n  "));
     if (b == adodb::Backend::MySql)
-        sql += " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci";
+        sql += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=%1 COLLATE=%2").arg(ServerCharset, ServerCollation);
     return sql;
 }
 

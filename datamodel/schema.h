@@ -69,6 +69,11 @@ QString schemaScript(adodb::Backend backend);
 // " date" (" datetime" on SQL Server) for a date.
 QString userFieldType(adodb::Backend backend, bool dateField);
 
+// The character set and collation of a new server database and of every table in it: the
+// Unicode order, without regard to case or accents, as the data file compares text.
+inline constexpr char ServerCharset[] = "utf8mb4";
+inline constexpr char ServerCollation[] = "utf8mb4_unicode_520_ci";
+
 // The most user-defined columns `Company` may carry.
 constexpr int MaxUserFields = 30;
 

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "datamodel/schema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -23,6 +25,13 @@ std::optional<MariaDbServer> mariaDbServer()
 bool mariaDbRequired()
 {
     return qEnvironmentVariable("QV_REQUIRE_MARIADB") == QLatin1String("1");
+}
+
+QString createDatabaseStatement(const QString& name)
+{
+    return QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
+        .arg(QString(name).replace(QLatin1Char('`'), QLatin1String("``")), QLatin1String(qvdm::ServerCharset),
+             QLatin1String(qvdm::ServerCollation));
 }
 
 bool holdsFileOpen(const QString& path)

@@ -19,6 +19,10 @@ struct MariaDbServer {
 std::optional<MariaDbServer> mariaDbServer();
 bool mariaDbRequired();
 
+// The statement that makes a database of the test server as a team's database is made: the
+// character set and collation of the program's tables, whatever the server's own default.
+QString createDatabaseStatement(const QString& name);
+
 // True while this process holds the file open (also once it is deleted), as /proc/self/fd says.
 bool holdsFileOpen(const QString& path);
 

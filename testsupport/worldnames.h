@@ -34,6 +34,23 @@ inline const std::vector<WorldName>& worldNames()
     return names;
 }
 
+// Company names in the order both back ends file them: letters that are two letters to a reader
+// ("Æ" as "AE", "Œ" as "OE", "ß" as "ss") among those two, letters with a stroke ("Ł", "Ø")
+// and with marks among their base letters.
+inline const QStringList& filedNames()
+{
+    static const QStringList names{
+        QStringLiteral(u"Abel"),       QStringLiteral(u"Adler"),    QStringLiteral(u"Æble ApS"),
+        QStringLiteral(u"Ångström AB"), QStringLiteral(u"Århus"),   QStringLiteral(u"Ärzte eG"),
+        QStringLiteral(u"Bauer"),      QStringLiteral(u"Besançon"), QStringLiteral(u"Łódź"),
+        QStringLiteral(u"Lyon"),       QStringLiteral(u"Mainz"),    QStringLiteral(u"Odense"),
+        QStringLiteral(u"Œuvre"),      QStringLiteral(u"Ohio"),     QStringLiteral(u"Ørsted"),
+        QStringLiteral(u"Oslo"),       QStringLiteral(u"Pécs"),     QStringLiteral(u"Weiß"),
+        QStringLiteral(u"Weissach"),   QStringLiteral(u"Weisz"),    QStringLiteral(u"Zürcher AG"),
+    };
+    return names;
+}
+
 // The names as a list shows them: marks above and below the letters, "&", apostrophes, letters
 // outside Latin-1.
 inline const QStringList& worldNameTexts()

@@ -203,7 +203,7 @@ private:
         db.setPassword(server->password);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         // Other tests may make the same role at the same time: it is made idempotently.
-        admin({"CREATE DATABASE `" + database + "`"});
+        admin({qvtest::createDatabaseStatement(database)});
         for (const auto& [role, password] : {std::pair{AdminRole, AdminPassword}, std::pair{UserRole, UserPassword}}) {
             const QString quoted = "'" + QString(password).replace("'", "''") + "'";
             admin({"CREATE USER IF NOT EXISTS '" + role + "'@'%' IDENTIFIED BY " + quoted,

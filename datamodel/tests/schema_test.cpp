@@ -134,7 +134,7 @@ TEST(Schema, MariaDbScriptRunsOnARealServer)
         ASSERT_TRUE(db.open()) << qPrintable(db.lastError().text());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("DROP DATABASE IF EXISTS " + dbName));
-        ASSERT_TRUE(q.exec("CREATE DATABASE " + dbName));
+        ASSERT_TRUE(q.exec(qvtest::createDatabaseStatement(dbName)));
         ASSERT_TRUE(q.exec("USE " + dbName));
         for (const QString& s : qvdm::createStatements(Backend::MySql))
             ASSERT_TRUE(q.exec(s)) << qPrintable(s) << qPrintable(q.lastError().text());

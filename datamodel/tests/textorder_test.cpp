@@ -51,18 +51,36 @@ protected:
 TEST_P(TextOrder, NamesOrderByTheirLettersWithoutRegardToCaseOrAccents)
 {
     Connection c = connect();
-    // The list of every company, the alphabetical report's order. The server's collation
-    // has its own place after "Z" for "Ł" and "Ø", where the data file's (the Unicode order)
-    // files them with "L" and "O".
-    QStringList expected = companies();
-    QStringList contacts{"Adler", "Ångström", "Baker", "Lefèvre", "Ó Súilleabháin", "Østergaard", "Weiß", "Żółkiewski",
-                         "Zürcher"};
-    if (!onFile()) {
-        expected.move(expected.indexOf("Łódź Branch"), expected.size() - 1);
-        contacts.move(contacts.indexOf("Østergaard"), contacts.size() - 1);
-    }
-    EXPECT_EQ(column(c, "SELECT Company FROM Company ORDER BY Company"), expected);
-    EXPECT_EQ(column(c, "SELECT LastName FROM CompanyContacts ORDER BY LastName, FirstName"), contacts);
+    // The list of every company, the alphabetical report's order.
+    EXPECT_EQ(column(c, "SELECT Company FROM Company ORDER BY Company"), companies());
+    EXPECT_EQ(column(c, "SELECT LastName FROM CompanyContacts ORDER BY LastName, FirstName"),
+              (QStringList{"Adler", "Ångström", "Baker", "Lefèvre", "Ó Súilleabháin", "Østergaard", "Weiß",
+                           "Żółkiewski", "Zürcher"}));
+}
+
+TEST_P(TextOrder, BothBackEndsFileAndFindEveryLetterAlike)
+{
+    Connection c = connect();
+    c.execute("DELETE FROM Company");
+    const QStringList& names = qvtest::filedNames();
+    for (auto n = names.rbegin(); n != names.rend(); ++n)
+        c.execute("INSERT INTO Company (Company) VALUES (?)", {*n});
+    EXPECT_EQ(column(c, "SELECT Company FROM Company ORDER BY Company"), names);
+    const struct {
+        const char* pattern;
+        QStringList companies;
+    } cases[] = {
+        // A letter of the quick-find: a letter that is two letters to a reader is not one of them.
+        {"A%", {"Abel", "Adler", "Ångström AB", "Århus", "Ärzte eG"}},
+        {"L%", {"Łódź", "Lyon"}},
+        {"O%", {"Odense", "Ohio", "Ørsted", "Oslo"}},
+        // Contains: LIKE matches letter by letter, and "ß" is one letter, not "s".
+        {"%weis%", {"Weissach", "Weisz"}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(column(c, "SELECT Company FROM Company WHERE Company LIKE ? ORDER BY Company", {k.pattern}),
+                  k.companies)
+            << k.pattern;
 }
 
 TEST_P(TextOrder, SearchesMatchEveryCaseAndAccentOfALetter)
@@ -91,6 +109,8 @@ TEST_P(TextOrder, SearchesMatchEveryCaseAndAccentOfALetter)
         {"Town = ?", "BESANCON", {"L'Œuvre Française SARL"}},
         {"Town = ?", "zurich", {"Zürcher Kantonalbank"}},
         {"Company = ?", "café ångström & søn's ltd", {"Café Ångström & Søn's Ltd"}},
+        // A text the statement computes compares as the column does.
+        {"Company = CAST(? AS CHAR)", "łódź branch", {"Łódź Branch"}},
         // Ranges: before "A" come only names that start with a digit or a sign.
         {"Company < ?", "A", {}},
         {"Company >= ? AND Company < 'B'", "A", {"Adler GmbH", "Ångström Instruments AB"}},

@@ -415,6 +415,10 @@ void ConnectionImpl::openServer()
     isOpen = true;
     if (info.backend == Backend::MySql) {
         exec(QStringLiteral("SET NAMES utf8mb4"));
+        // Texts the statements compute (CAST, date formats) compare in the database's own
+        // collation, as its columns do, rather than in the character set's default one.
+        exec(QStringLiteral("SET collation_connection = IF(@@character_set_database = 'utf8mb4', "
+                            "@@collation_database, @@collation_connection)"));
         exec(QString::fromLatin1(mysqlSessionMode));
         exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, lock_wait_timeout=%1").arg(lockWaitSeconds));
     } else {

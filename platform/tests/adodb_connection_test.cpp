@@ -334,7 +334,9 @@ TEST_P(ConnectionTest, OddNamesAndLiteralsThroughTheDialect)
     const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b'c");
     EXPECT_EQ(c.execute("INSERT INTO " + table + " (Code, " + column + ") VALUES ('K1', " + d.quote(withNul) + ")"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = " + d.quote(withNul)), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = " + d.quote("ab'c")), 0);
+    // The NUL is kept: compared byte for byte (a Unicode collation passes over a NUL).
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE HEX(" + column + ") = HEX(" + d.quote(withNul) + ")"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE HEX(" + column + ") = HEX(" + d.quote("ab'c") + ")"), 0);
 
     Recordset rs = c.openRecordset("SELECT * FROM " + table);
     EXPECT_EQ(rs.fields("Sales]Region").value().toString(), withNul);

@@ -75,7 +75,7 @@ protected:
         database = QStringLiteral("qvt_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         adodb::Connection admin;
         admin.open(serverConnectionString(QStringLiteral("mysql")));
-        admin.execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
+        admin.execute(createDatabaseStatement(database));
     }
 
     void TearDown() override

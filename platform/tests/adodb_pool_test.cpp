@@ -356,7 +356,7 @@ TEST_P(ServerSessionTest, AServerStoppedGivesTheDisconnectedErrorAndOnceStartedA
     {
         Connection admin;
         admin.open(qvtest::mySqlConnectionString(spec[0] + ':' + spec[1], "mysql", spec[2], spec.mid(3).join(':')));
-        admin.execute("CREATE DATABASE qvrestart");
+        admin.execute(qvtest::createDatabaseStatement("qvrestart"));
     }
     Connection c;
     c.open(own);

@@ -96,7 +96,7 @@ public:
         {
             adodb::Connection admin;
             admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, server.user), server.user, server.password);
-            admin.execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
+            admin.execute(createDatabaseStatement(database));
         }
         qv::SetDialect(adodb::Backend::MySql);
         qv::gstrConnection = qv::MySqlConnectionString(database, host, server.user);

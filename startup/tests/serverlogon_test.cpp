@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace qvtest;
 
@@ -100,7 +101,9 @@ protected:
     void SetUp() override
     {
         StartupEnv::SetUp();
-        const auto s = qvtest::mariaDbServer();
+        const auto s = findServer();
+        if (HasFatalFailure())
+            return;
         if (!s) {
             if (qvtest::mariaDbRequired())
                 FAIL() << "no MariaDB server (QV_TEST_MARIADB)";
@@ -125,6 +128,9 @@ protected:
         QSqlDatabase::removeDatabase(adminName);
         StartupEnv::TearDown();
     }
+
+    // The throwaway server that the test command started.
+    virtual std::optional<MariaDbServer> findServer() { return qvtest::mariaDbServer(); }
 
     void admin(const QStringList& statements)
     {
@@ -170,7 +176,7 @@ protected:
         OnMariaDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        admin({"CREATE DATABASE " + database});
+        admin({createDatabaseStatement(database)});
         // Other tests may run at the same time: the roles are made idempotently.
         for (const auto& [role, password] : {std::pair{QString("qvadmin"), AdminPassword},
                                               std::pair{QString("qvuser"), UserPassword}}) {
@@ -285,27 +291,113 @@ TEST_F(ServerLogon, AFailureOfNoKnownKindEndsTheProgramInsteadOfGoingOnUnconnect
     EXPECT_FALSE(frmCompanies::isLoaded());
 }
 
-// The README's road for a team: the set-up script prepares the server (database, tables,
-// the accounts qvadmin and qvuser), the administrator's desktop logs on as admin and adds
-// the diary users, and a person's desktop logs on with the person's own name.
-TEST_F(OnMariaDb, TheTeamSetUpScriptPreparesAServerThatEachDesktopLogsOnTo)
-{
+// The team set-up script on a server of the test's own: the accounts qvadmin and qvuser are
+// the server's, and the other tests give them rights on databases of their own.
+class TeamSetUp : public OnMariaDb {
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString said;   // standard output and errors
+    };
+
+    std::optional<MariaDbServer> findServer() override
+    {
+        if (!qvtest::mariaDbServer())
+            return std::nullopt;
+        QProcess start;
+        start.start(serverScript, {"start", serverDir.path()});
+        EXPECT_TRUE(start.waitForFinished(120000));
+        started = true;
+        const QStringList spec = QString::fromUtf8(start.readAllStandardOutput()).trimmed().split(':');
+        if (start.exitCode() != 0 || spec.size() < 4) {
+            ADD_FAILURE() << "no server of the test's own: " << start.readAllStandardError().toStdString();
+            return std::nullopt;
+        }
+        return MariaDbServer{spec[0], spec[1].toInt(), spec[2], spec.mid(3).join(':')};
+    }
+
+    void TearDown() override
+    {
+        OnMariaDb::TearDown();
+        if (started)
+            QProcess::execute(serverScript, {"stop", serverDir.path()});
+    }
+
+    // The script run as the README says, its passwords given in the environment (those left
+    // empty are not set). It runs in a session of its own, without a terminal: a password it
+    // asks for that is not given ends it with a message.
+    Run setUp(const QString& databaseName, const QString& dbaPassword, const QString& adminPassword,
+              const QString& userPassword, const QString& serverName = QString())
     {
         QProcess setup;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QV_BUILD_DIR", QStringLiteral(QV_PROGRAM_DIR "/.."));
-        env.insert("QV_DBA_PASSWORD", server.password);
-        env.insert("QV_QVADMIN_PASSWORD", AdminPassword);
-        env.insert("QV_QVUSER_PASSWORD", UserPassword);
+        for (const auto& [name, value] : {std::pair{QString("QV_DBA_PASSWORD"), dbaPassword},
+                                          std::pair{QString("QV_QVADMIN_PASSWORD"), adminPassword},
+                                          std::pair{QString("QV_QVUSER_PASSWORD"), userPassword}}) {
+            env.remove(name);
+            if (!value.isEmpty())
+                env.insert(name, value);
+        }
         setup.setProcessEnvironment(env);
         setup.setStandardInputFile(QProcess::nullDevice());
-        setup.start(QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-team-setup"), {serverAddress(), server.user, database});
-        ASSERT_TRUE(setup.waitForFinished(120000));
-        const QByteArray said = setup.readAllStandardOutput() + setup.readAllStandardError();
-        ASSERT_EQ(setup.exitCode(), 0) << said.toStdString();
+        setup.setProcessChannelMode(QProcess::MergedChannels);
+        setup.start("setsid", {"--wait", QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-team-setup"),
+                               serverName.isEmpty() ? serverAddress() : serverName, server.user, databaseName});
+        EXPECT_TRUE(setup.waitForFinished(120000));
+        return {setup.exitCode(), QString::fromUtf8(setup.readAll())};
+    }
+
+    // Whether `role` logs on to `databaseName` with `password`.
+    bool logsOn(const QString& role, const QString& password, const QString& databaseName) const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "qv-logon-role");
+            db.setHostName(server.host);
+            db.setPort(server.port);
+            db.setUserName(role);
+            db.setPassword(password);
+            db.setDatabaseName(databaseName);
+            ok = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("qv-logon-role");
+        return ok;
+    }
+
+    QStringList databases()
+    {
+        QStringList out;
+        QSqlQuery q(QSqlDatabase::database(adminName));
+        EXPECT_TRUE(q.exec("SELECT schema_name FROM information_schema.schemata ORDER BY schema_name"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    const QString serverScript = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
+    QTemporaryDir serverDir;
+    bool started = false;
+};
+
+// The README's road for a team: the set-up script prepares the server (database, tables,
+// the accounts qvadmin and qvuser), the administrator's desktop logs on as admin and adds
+// the diary users, and a person's desktop logs on with the person's own name.
+TEST_F(TeamSetUp, PreparesAServerThatEachDesktopLogsOnTo)
+{
+    {
+        const Run run = setUp(database, server.password, AdminPassword, UserPassword);
+        ASSERT_EQ(run.exitCode, 0) << run.said.toStdString();
         // No password is repeated back.
         for (const QString& secret : {server.password, AdminPassword, UserPassword})
-            EXPECT_FALSE(said.contains(secret.toUtf8())) << said.toStdString();
+            EXPECT_FALSE(run.said.contains(secret)) << run.said.toStdString();
+        // The database compares text in the Unicode order, as the data file does.
+        QSqlQuery q(QSqlDatabase::database(adminName));
+        ASSERT_TRUE(q.exec("SELECT default_collation_name FROM information_schema.schemata WHERE schema_name = '"
+                           + database + "'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "utf8mb4_unicode_520_ci");
     }
     const auto pointAtServer = [this] {
         // A desktop as the README leaves it: "Folder" names the server, nothing else is set.
@@ -382,6 +474,82 @@ TEST_F(OnMariaDb, TheTeamSetUpScriptPreparesAServerThatEachDesktopLogsOnTo)
     cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString("Łódź Ltd"), QDateTime::currentDateTime()});
     EXPECT_THROW(cn.execute("ALTER TABLE Company ADD Extra1 VARCHAR(10)"), vb::VbError);
     cn.close();
+}
+
+// The administrator's password is tried before the two new ones are asked for: a wrong one,
+// or a server out of reach, is told at once.
+TEST_F(TeamSetUp, LogsOnBeforeItAsksTheOtherPasswords)
+{
+    const struct {
+        QString serverName, dbaPassword, told;
+    } cases[] = {
+        {"", "wrong", "Access denied"},
+        {"127.0.0.1:1", server.password, "Can't connect"},
+    };
+    for (const auto& k : cases) {
+        const Run run = setUp(database, k.dbaPassword, "", "", k.serverName);
+        SCOPED_TRACE(run.said.toStdString());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.said.contains("Could not log on to "));
+        EXPECT_TRUE(run.said.contains(k.told));
+        EXPECT_FALSE(run.said.contains("No terminal to ask"));
+    }
+    // A wrong password may be an anonymous account taken before the administrator's.
+    EXPECT_TRUE(setUp(database, "wrong", "", "").said.contains("DROP USER ''@'HOST';"));
+    EXPECT_FALSE(databases().contains(database));
+}
+
+// An anonymous account is taken before qvadmin@% and qvuser@% on the machine it names: the
+// script names each one with the statement that removes it, and makes nothing.
+TEST_F(TeamSetUp, StopsAtAnonymousAccountsAndSaysWhatToRun)
+{
+    admin({"CREATE USER ''@'localhost'", "CREATE USER ''@'office-pc'"});
+    const Run run = setUp(database, server.password, AdminPassword, UserPassword);
+    EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("anonymous accounts")) << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("  DROP USER ''@'localhost';\n  DROP USER ''@'office-pc';\n"))
+        << run.said.toStdString();
+    EXPECT_FALSE(run.said.contains("may log on from any machine"));
+    EXPECT_FALSE(databases().contains(database));
+    EXPECT_FALSE(logsOn("qvuser", UserPassword, database));
+
+    // Once they are removed as told, the script goes on.
+    admin({"DROP USER ''@'localhost'", "DROP USER ''@'office-pc'"});
+    const Run again = setUp(database, server.password, AdminPassword, UserPassword);
+    EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+    EXPECT_TRUE(logsOn("qvuser", UserPassword, database));
+}
+
+// One pair of server accounts serves one database: a second team's database on the same
+// server is refused, and the first team keeps its passwords and its database to itself.
+TEST_F(TeamSetUp, RefusesASecondDatabaseForTheSameServerAccounts)
+{
+    ASSERT_EQ(setUp(database, server.password, AdminPassword, UserPassword).exitCode, 0);
+    // Run again on the same database (its name in other capitals), it sets the passwords anew.
+    ASSERT_EQ(setUp(database.toUpper(), server.password, AdminPassword, UserPassword).exitCode, 0);
+
+    const QString second = database + "_b";
+    const Run run = setUp(second, server.password, "other admin pw", "other user pw");
+    EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("already hold rights on another database")) << run.said.toStdString();
+    // The name as the grant holds it: "_" escaped, as it would match any character.
+    const QString granted = QString(database).replace("_", "\\_");
+    for (const QString role : {"qvadmin", "qvuser"})
+        EXPECT_TRUE(run.said.contains(QString("  REVOKE ALL PRIVILEGES ON `%1`.* FROM '%2'@'%';").arg(granted, role)))
+            << run.said.toStdString();
+    EXPECT_FALSE(databases().contains(second));
+    EXPECT_TRUE(logsOn("qvuser", UserPassword, database));
+    EXPECT_TRUE(logsOn("qvadmin", AdminPassword, database));
+    EXPECT_FALSE(logsOn("qvuser", "other user pw", database));
+
+    // The first database given up as told, the second is made.
+    for (const QString role : {"qvadmin", "qvuser"})
+        admin({QString("REVOKE ALL PRIVILEGES ON `%1`.* FROM '%2'@'%'").arg(granted, role)});
+    const Run made = setUp(second, server.password, "other admin pw", "other user pw");
+    EXPECT_EQ(made.exitCode, 0) << made.said.toStdString();
+    EXPECT_TRUE(logsOn("qvuser", "other user pw", second));
+    EXPECT_FALSE(logsOn("qvuser", "other user pw", database));
+    admin({"DROP DATABASE IF EXISTS " + second});
 }
 
 } // namespace
