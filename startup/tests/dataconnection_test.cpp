@@ -3,6 +3,8 @@
 #include "startupenv.h"
 
 #include "startup/frmsplash.h"
+#include "platform/adodb/errors.h"
+#include "platform/pagecontrol.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
@@ -393,4 +395,40 @@ TEST_F(DataConnection, ADamagedFileEndsTheProgramOnEveryDesktopAndIsNeverWritten
             EXPECT_EQ(checksum(file), before);
         }
     }
+}
+
+// Damage met while the program runs (a disk fault after the start): the first list that
+// meets it (the diary's users, read through their index when the Diary page opens) shows
+// one box saying the data file is damaged, and the program ends; nothing more is written
+// into the file.
+TEST_F(DataConnection, DamageMetWhileRunningShowsOneBoxAndEndsWithoutWriting)
+{
+    const QString folder = tmp.filePath("data");
+    const QString file = folder + "/QVData.dat";
+    QDir().mkpath(folder);
+    ASSERT_NO_FATAL_FAILURE(makeDataFileOf3000Companies(file));
+    usedMachine(folder);
+    {
+        MsgBoxScript boxes;
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(boxes.count(), 0);
+    }
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    ASSERT_GT(qvtest::zeroPagesOfTable(file, "DiaryUsers_DiaryUsersWho"), 0);
+    const QByteArray before = checksum(file);
+    {
+        MsgBoxScript boxes;
+        EXPECT_THROW(frmCompanies::instance().tabPages->setCurrentPage(7), vb::ProgramEnded);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Damaged"});
+        EXPECT_EQ(boxes.last().prompt, "The data file " + file + " is damaged: part of it can no longer be read.\r\n\r\n"
+                                       "Nothing more will be written to it. You need to restore it from a backup and "
+                                       "start again. The program will now close.");
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+    }
+    // Whatever would still try: the file is refused.
+    adodb::Connection cn;
+    EXPECT_THROW(cn.open(qv::gstrConnection), adodb::AdoError);
+    releaseMainWindow();
+    adodb::releaseIdleConnections();
+    EXPECT_EQ(checksum(file), before);
 }
