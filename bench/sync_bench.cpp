@@ -6,8 +6,11 @@
 //   no conflicts. The twin reads the same rows by key from the offline copy, the back end
 //   and the merge base, writes each offline row over its back-end row with its record of
 //   what was carried over, one transaction per row, as the run does.
-// BM_SynchToOffline: the refresh of the offline copy at close; the twin copies the data
-//   file with sqlite3_backup alone into a file beside the target and renames it.
+// BM_SynchToOffline: the refresh of the offline copy at close, at 100,000 and 1,000,000
+//   companies: the copy, its check and the rename. The twin copies the data file with
+//   sqlite3_backup into a file beside the target and renames it, with the copy's
+//   `PRAGMA quick_check` (second argument 1) and without it (0): the difference between the
+//   two is what the check adds to a close.
 
 #include "benchdata.h"
 
@@ -29,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace qvbench;
 
@@ -241,11 +245,12 @@ void BM_SynchToOffline(benchmark::State& state)
         if (qv::SynchToOffline(true) != 1)
             std::abort();
 }
-BENCHMARK(BM_SynchToOffline)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SynchToOffline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SynchToOffline_RawSqlite(benchmark::State& state)
 {
     const Period p = makePeriod(int(state.range(0)));
+    const bool check = state.range(1) != 0;
     const QByteArray part = QFile::encodeName(p.offline + ".part");
     for (auto _ : state) {
         sqlite3 *from = nullptr, *into = nullptr;
@@ -254,11 +259,25 @@ void BM_SynchToOffline_RawSqlite(benchmark::State& state)
         sqlite3_backup* b = sqlite3_backup_init(into, "main", from, "main");
         sqlite3_backup_step(b, -1);
         sqlite3_backup_finish(b);
+        if (check) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(into, "PRAGMA quick_check(1)", -1, &st, nullptr);
+            if (sqlite3_step(st) != SQLITE_ROW
+                || std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") != 0)
+                std::abort();
+            sqlite3_finalize(st);
+        }
         sqlite3_close(into);
         sqlite3_close(from);
         std::rename(part.constData(), QFile::encodeName(p.offline).constData());
     }
 }
-BENCHMARK(BM_SynchToOffline_RawSqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SynchToOffline_RawSqlite)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

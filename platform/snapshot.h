@@ -2,14 +2,24 @@
 // The one way the program copies a live data file (the backup, the offline copy, the
 // merge base): SQLite's backup API reads a consistent picture of the file, every committed
 // row and nothing of a transaction still under way on another connection, into a
-// temporary file beside the target, which takes the target's place only when it is whole.
+// temporary file beside the target. The copy is then checked (`PRAGMA quick_check`), and
+// takes the target's place only when it is whole and sound: a damaged file never replaces
+// a good copy.
 
 #include <QString>
 
+#include <functional>
+
 namespace vb {
 
+// What a copy reports as it goes: the pages copied of the file's pages, then, while the
+// copy is checked, `checking` true (called again and again, with no measure of its own).
+using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bool checking)>;
+
 // Copies the data file `source` to `target`. A missing source raises 53, a missing target
-// folder 76, a target folder that may not be written 70, a source that is no database or cannot be read the data layer's description.
-void SnapshotDataFile(const QString& source, const QString& target);
+// folder 76, a target folder that may not be written 70, a source that is no database or
+// cannot be read the data layer's description, and a copy that fails its check the
+// damaged-file error naming the source; in each case the target is left as it was.
+void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
 } // namespace vb

@@ -20,11 +20,17 @@
 #include "settingkeys.h"
 #include "sync/frmsynchro.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QTimer>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -99,6 +105,28 @@ void writeMachine(const QString& name, const QString& value)
     VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, name, REG_SZ, value);
 }
 
+// True while InitialiseDataConnection runs: a damaged data file met meanwhile is refused as
+// the start-up refuses it.
+bool connecting = false;
+
+// The file the program works on: the data file, or the offline copy while disconnected.
+bool isProgramDataFile(const QString& path)
+{
+    if (gBackend != adodb::Backend::File || gstrDataSource.isEmpty())
+        return false;
+    const QString ours = QFileInfo(gstrDataSource).canonicalFilePath();
+    return !ours.isEmpty() && ours == QFileInfo(path).canonicalFilePath();
+}
+
+// The start-up's refusal of a damaged data file: its message, then the end of the program.
+[[noreturn]] void refuseAtStartUp()
+{
+    vb::MsgBox(QStringLiteral("Unable to open the file QVData.dat.  It appears to be corrupted.") + CrLf
+                   + QStringLiteral("You need to restore from a backup and try again. The program will now close."),
+               vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Connecting to Data File"));
+    vb::EndProgram();
+}
+
 [[noreturn]] void programHalted()
 {
     vb::MsgBox(QStringLiteral("There is a problem creating the registry key. Please read the README.TXT "
@@ -131,6 +159,9 @@ private:
 
 void DataConnection::run()
 {
+    adodb::setDamagedFileHandler(RefuseDamagedDataFile);
+    const bool wasConnecting = std::exchange(connecting, true);
+    const auto restore = qScopeGuard([wasConnecting] { connecting = wasConnecting; });
     int n = 1;
     while (n <= 13) {
         try {
@@ -342,12 +373,8 @@ int DataConnection::recover(int failed, long number, const QString& description)
                    vb::vbOKOnly, QStringLiteral("Error Connecting to Data File"));
         vb::EndProgram();
     }
-    if (has("unrecognized database format")) {
-        vb::MsgBox(QStringLiteral("Unable to open the file QVData.dat.  It appears to be corrupted.") + CrLf
-                       + QStringLiteral("You need to restore from a backup and try again. The program will now close."),
-                   vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Connecting to Data File"));
-        vb::EndProgram();
-    }
+    if (has("unrecognized database format"))
+        refuseAtStartUp();
     if (number == -2147024769) {
         vb::MsgBox(QStringList{
                        QStringLiteral("This program has encountered an error that prevents it from working corectly."),
@@ -423,6 +450,32 @@ QString DisconnectedWarning(int days)
     if (days < 7)
         return last + excessive;
     return last + QStringLiteral("You should synchronise every few days and also note") + CrLf + excessive;
+}
+
+void RefuseDamagedDataFile(const QString& path)
+{
+    if (!isProgramDataFile(path))
+        return;
+    // One box: a second meeting of the damage while it is shown (a nested event) is left to
+    // the refusals of the data layer.
+    static bool refusing = false;
+    if (refusing)
+        return;
+    refusing = true;
+    const auto done = qScopeGuard([] { refusing = false; });
+    // Nothing that runs on its own (the reminders' check, the refresh) may reach the file
+    // while the box is up.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QTimer* t : w->findChildren<QTimer*>())
+            t->stop();
+    if (connecting)
+        refuseAtStartUp();
+    vb::MsgBox(QStringLiteral("The data file ") + QDir::toNativeSeparators(path)
+                   + QStringLiteral(" is damaged: part of it can no longer be read.") + CrLf + CrLf
+                   + QStringLiteral("Nothing more will be written to it. You need to restore it from a backup and "
+                                    "start again. The program will now close."),
+               vb::vbOKOnly | vb::vbCritical, QStringLiteral("Data File Damaged"));
+    vb::EndProgram();
 }
 
 void InitialiseDataConnection()

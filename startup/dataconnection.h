@@ -15,6 +15,14 @@ namespace qv {
 // the reconnection to a server. Reports problems itself and may end the program.
 void InitialiseDataConnection();
 
+// A damaged data file, wherever the program meets it (a list, the diary log-on, a user's
+// colour, a save): from that moment the data layer refuses every write to it, and this
+// handler, which InitialiseDataConnection sets up, shows one box and ends the program. While
+// the start-up connects, the box is the start-up's own refusal ("Error Connecting to Data
+// File"); later it says that the data file is damaged and must be restored. Another file
+// (a copy being checked, a file chosen in a dialog) is left to the code that opened it.
+void RefuseDamagedDataFile(const QString& path);
+
 // The forms of "Folder" (cut at its first NUL character).
 enum class FolderForm { DataFile, MySql, SqlServer };
 FolderForm FolderKind(const QString& folder);

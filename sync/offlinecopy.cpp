@@ -1,6 +1,8 @@
 #include "offlinecopy.h"
 
+#include "frmcopyprogress.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -12,6 +14,7 @@
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -107,7 +110,24 @@ int SynchToOffline(bool blnWindowsClosing)
         if (!QFileInfo::exists(source))
             return 0;
         adodb::releaseIdleConnections();
-        vb::SnapshotDataFile(source, GetCommonDataFolder() + QStringLiteral("/QVData.ofl"));
+        const QString offline = GetCommonDataFolder() + QStringLiteral("/QVData.ofl");
+        try {
+            frmCopyProgress progress;
+            vb::SnapshotDataFile(source, offline, [&progress](qint64 copied, qint64 pages, bool checking) {
+                progress.report(copied, pages, checking);
+            });
+        } catch (const vb::VbError& e) {
+            if (!adodb::isDamagedFile(e))
+                throw;
+            // The copy of a damaged file failed its check: the last offline copy stays.
+            vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the data file ") + QDir::toNativeSeparators(source)
+                           + QStringLiteral(" is damaged, and its copy failed the check.") + CrLf + CrLf
+                           + QStringLiteral("The offline copy ") + QDir::toNativeSeparators(offline)
+                           + QStringLiteral(" has been kept as it was. Restore the data file from a backup before "
+                                            "it is used again."),
+                       vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Preparing Disconnected File"));
+            return 0;
+        }
         // Only a complete copy may be taken for the state of this moment: stored after it.
         StoreLastOnline(now);
         storeMachine(QStringLiteral("LW"), QStringLiteral("Online"));

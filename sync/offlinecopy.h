@@ -16,9 +16,11 @@ void PrepareComparisonFile();
 
 // The close-down work while connected. Asks "Do you wish to close ...?" unless
 // blnWindowsClosing; Cancel returns 2 and changes nothing. On the data file the offline copy
-// is replaced by a snapshot of it, and only when that copy is complete are "LO" (now) and
-// "LW" ("Online") stored: 1. A server back end stores both and copies nothing: 0. A failed
-// copy is reported, stores nothing and returns 0, the close going on.
+// is replaced by a snapshot of it, checked before it takes the old copy's place (a window
+// shows the progress when that takes more than a second), and only when that copy is
+// complete are "LO" (now) and "LW" ("Online") stored: 1. A server back end stores both and
+// copies nothing: 0. A failed copy, or one of a damaged data file, is reported, replaces
+// nothing, stores nothing and returns 0, the close going on.
 int SynchToOffline(bool blnWindowsClosing);
 
 // The time of the last connection as "LO" holds it, to the minute; invalid when "LO" is

@@ -215,8 +215,12 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
     dialect = Dialect::forBackend(info.backend);
     try {
         FileIdentity identity;
-        if (info.backend == Backend::File)
+        if (info.backend == Backend::File) {
             checkFile(identity);
+            // A file found damaged earlier in this run is not opened again.
+            if (damage::marked(info.path, identity))
+                throw makeError(ErrorKind::BadFormat, {info.path});
+        }
         // The read-only decision is part of the key: a session opened read-only is never
         // handed to an open that may write, nor the other way round.
         poolKey = pool::keyOf(connectionString, userId, password, readOnly);
@@ -233,6 +237,11 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
             if (sqlite3* h = sqliteHandle(db))
                 changesAtOpen = sqlite3_total_changes(h);
         reusable = true;
+    } catch (const AdoError& e) {
+        close();
+        if (info.backend == Backend::File && e.kind() == ErrorKind::BadFormat && damage::mark(info.path))
+            damage::tell(info.path);
+        throw;
     } catch (...) {
         close();
         throw;
@@ -376,6 +385,8 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
         throw translate(f);
     }
     probe.finish();
+    if (damage::lookOverOnce(sqliteHandle(db), path, identity))
+        throw makeError(ErrorKind::BadFormat, {path});
     // A file written before its text columns took the collation is converted once; one that
     // cannot be (a read-only file, two names now taken for one in a unique column) keeps
     // SQLite's ASCII-only comparison and is still read and written as before.
@@ -557,6 +568,7 @@ QueryPtr ConnectionImpl::runDirect(const QString& sql)
 QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt)
 {
     ensureOpen();
+    refuseIfDamaged();
     if (sessionLost && txLevel == 0 && !replacing && !replaceSession())
         throw makeError(ErrorKind::DiskOrNetwork);
     failedBeforeRunning = false;
@@ -717,6 +729,7 @@ BackendFailure ConnectionImpl::sqliteFailure(sqlite3* h)
 bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& values, std::vector<qint64>& out)
 {
     ensureOpen();
+    refuseIfDamaged();
     sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
     if (!h)
         return false;
@@ -737,6 +750,7 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
 sqlite3_stmt* ConnectionImpl::takeSqliteCursor(const QString& sql, const QVariantList& values)
 {
     ensureOpen();
+    refuseIfDamaged();
     sqlite3* h = info.backend == Backend::File ? sqliteHandle(db) : nullptr;
     if (!h)
         return nullptr;
@@ -781,6 +795,7 @@ bool ConnectionImpl::stepSqliteCursor(sqlite3_stmt* st, const QString& sql, cons
 WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)
 {
     ensureOpen();
+    refuseIfDamaged();
     WriteResult out;
     // A statement kept from an earlier run names its database itself.
     sqlite3_stmt* st = info.backend == Backend::File ? sqliteStatements.value(sql) : nullptr;
@@ -859,7 +874,36 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     const AdoError clean(e.number(), scrub(e.description()), e.kind());
     if (txLevel > 0)
         noteTransactionEnd(f);
+    if (info.backend == Backend::File && kind == ErrorKind::BadFormat)
+        damageMet();
     throw clean;
+}
+
+void ConnectionImpl::refuseIfDamaged() const
+{
+    if (damage::any() && info.backend == Backend::File && damage::marked(info.path, file))
+        throw makeError(ErrorKind::BadFormat, {info.path});
+}
+
+// Nothing of a transaction that met damage is committed: it is undone at once (putting back
+// the file's pages as they were before it) and its commit refused. The session is not kept.
+void ConnectionImpl::damageMet()
+{
+    if (txLevel > 0 && db.isOpen()) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        txAbort = makeError(ErrorKind::BadFormat, {info.path});
+    }
+    reusable = false;
+    if (damage::mark(info.path))
+        damage::tell(info.path);
+}
+
+void ConnectionImpl::endRead(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (e.isValid())
+        raise(e, sql, values);
 }
 
 // The server or the engine may end a transaction by itself (MariaDB after a deadlock,
@@ -1093,6 +1137,7 @@ std::optional<TableInfo> ConnectionImpl::readServerTable(const QString& tableNam
 int ConnectionImpl::begin()
 {
     ensureOpen();
+    refuseIfDamaged();
     if (txLevel == 0) {
         txAbort.reset();
         if (info.backend == Backend::File)
@@ -1114,6 +1159,8 @@ void ConnectionImpl::commit()
     ensureOpen();
     if (txLevel == 0)
         throw makeError(ErrorKind::NoTransaction);
+    if (!txAbort && damage::any() && info.backend == Backend::File && damage::marked(info.path, file))
+        txAbort = makeError(ErrorKind::BadFormat, {info.path});
     if (txAbort) {
         // The back end already undid the transaction: say so rather than report it saved.
         const AdoError e = *txAbort;
@@ -1285,7 +1332,7 @@ std::vector<qint64> Connection::readWholeNumbers(const QString& sql, const QVari
     QueryPtr q = values.isEmpty() ? d->runDirect(sql) : d->run(sql, values);
     while (q->next())
         out.push_back(q->value(0).toLongLong());
-    q->finish();
+    d->endRead(*q, sql, values);
     return out;
 }
 

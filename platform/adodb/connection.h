@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,18 @@ private:
 // Called before the program copies, replaces, renames or deletes a data file, when the
 // connection text changes, and at close-down; connections idle for a minute close by themselves.
 void releaseIdleConnections();
+
+// A data file found damaged. When a statement on a data file meets SQLite's answer that the
+// file is malformed or no database, the layer marks that file for the rest of the run: every
+// later open of it, and every statement and transaction on a connection still open on it,
+// is refused with the damaged-file error ("Unrecognized database format"), so no handler
+// that catches the first error can lead to a write. A transaction open on the connection
+// that met the damage is rolled back. The handler, when one is set, is called once for each
+// file as it is marked, before the error is raised; the program's handler ends the program.
+using DamagedFileHandler = std::function<void(const QString& path)>;
+void setDamagedFileHandler(DamagedFileHandler handler);
+// True when the data file at path was found damaged in this run.
+bool isFoundDamaged(const QString& path);
 
 // The pool's diagnostics: the databases this process really opened, and the idle ones held now.
 struct PoolDiagnostics {

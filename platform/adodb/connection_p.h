@@ -90,6 +90,22 @@ quint64 designGeneration();
 void noteDesignChange();
 } // namespace pool
 
+// The data files found damaged in this run (damage.cpp).
+namespace damage {
+bool any();
+// True when the file at path, the one of that identity, was marked.
+bool marked(const QString& path, const FileIdentity& identity);
+// Marks the file at path: true the first time.
+bool mark(const QString& path);
+// Tells the program's handler, when it has set one.
+void tell(const QString& path);
+// At the first open of a data file in this run, reads each table and index from its first
+// page down to its first row, so that a table whose pages were zeroed is found before
+// anything is written into the file, even one no list reads by itself. True when damage
+// was found.
+bool lookOverOnce(::sqlite3* h, const QString& path, const FileIdentity& identity);
+} // namespace damage
+
 class ConnectionImpl {
 public:
     ConnectionImpl();
@@ -124,6 +140,9 @@ public:
     void giveBackSqliteCursor(const QString& sql, ::sqlite3_stmt* st) noexcept;
     // The cursor's next row: true on a row, false at the end; raises on a failure.
     bool stepSqliteCursor(::sqlite3_stmt* st, const QString& sql, const QVariantList& values);
+    // Ends a read of a statement's rows: a failure met while stepping through them (a damaged
+    // page) is raised, never taken for the end of the rows.
+    void endRead(QSqlQuery& query, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const QSqlError& error, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const BackendFailure& failure, const QString& sql, const QVariantList& values);
 
@@ -174,6 +193,10 @@ private:
     std::optional<TableInfo> readSqliteTable(const QString& name);
     std::optional<TableInfo> readServerTable(const QString& name);
     void noteTransactionEnd(const BackendFailure& failure);
+    // Refuses every statement on a data file found damaged in this run.
+    void refuseIfDamaged() const;
+    // Damage met on this connection's data file: its transaction is undone, the file marked.
+    void damageMet();
     FailureContext sqliteForeignKey(const QString& sql, const QVariantList& values);
     QString scrub(QString text) const;
 

@@ -395,7 +395,7 @@ void RecordsetImpl::readStreamRow()
     hasCur = stream && stream->next();
     if (!hasCur) {
         if (stream)
-            stream->finish();
+            conn->endRead(*stream, sql, params);
         return;
     }
     const int n = cols.size();
@@ -615,12 +615,12 @@ void RecordsetImpl::readKeys()
         QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);
         while (r->next())
             keys.appendInt(r->value(0).toLongLong());
-        r->finish();
+        conn->endRead(*r, text, values);
     } else {
         QueryPtr r = values.isEmpty() ? conn->runDirect(text) : conn->run(text, values);
         while (r->next())
             keys.append(QVariant(r->value(0).toString()));
-        r->finish();
+        conn->endRead(*r, text, values);
     }
     // Rows deleted in a pending batch stay out of sight.
     for (const Pending& p : batch) {
@@ -650,7 +650,7 @@ void RecordsetImpl::readRows()
             r.raw << q->value(i);
         rows.push_back(std::move(r));
     }
-    q->finish();
+    conn->endRead(*q, sql, params);
     rowGone.assign(rows.size(), false);
     rebuildVisible();
 }
@@ -838,7 +838,7 @@ void RecordsetImpl::fetchKeys(const QVector<QVariant>& wanted)
             r.raw << q->value(i + 1);
         cache.insert(idOf(normalizeKey(q->value(0))), std::move(r));
     }
-    q->finish();
+    conn->endRead(*q, fetchSql, values);
 }
 
 void RecordsetImpl::loadCurrent()
@@ -920,7 +920,7 @@ void RecordsetImpl::reloadStale()
             cur.unknown.clear();
             rows[keys.intAt(pos)] = cur;
         }
-        q->finish();
+        conn->endRead(*q, text, values);
         if (!cur.isStale())
             return;
     }
@@ -1651,7 +1651,7 @@ void RecordsetImpl::find(const QString& text)
         else
             textKeys.insert(r->value(0).toString());
     }
-    r->finish();
+    conn->endRead(*r, textSql, values);
     for (int p = start; p < keys.size(); ++p) {
         const bool hit = keys.wholeNumbers() ? wholeKeys.contains(keys.intAt(p)) : textKeys.contains(keys.at(p).toString());
         if (hit)

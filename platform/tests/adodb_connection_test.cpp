@@ -378,3 +378,165 @@ TEST_F(DataFileTest, DamagedPageInsideTheFileIsReportedAsTheDamagedFile)
     open(c, p);
     EXPECT_ADO_ERROR(c.execute("SELECT SUM(LENGTH(Company)) FROM Company"), ("Unrecognized database format '" + p + "'.").toUtf8().constData());
 }
+
+namespace {
+
+// A data file of 3,000 companies and a short category list, each company naming a
+// category; the file's every page of one table is then zeroed.
+class DamagedTableTest : public DataFileTest {
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath("QVData.dat");
+        qvtest::makeEmptyDataFile(path);
+        Connection c;
+        open(c, path);
+        c.execute("CREATE TABLE CategoryType (CatId VARCHAR(255) PRIMARY KEY, DTG DATETIME)");
+        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, Company VARCHAR(40), "
+                  "Town VARCHAR(40), Category VARCHAR(255))");
+        c.beginTrans();
+        for (const char* cat : {"Customer", "Supplier", "Ångström & Søn's"})
+            c.execute("INSERT INTO CategoryType (CatId) VALUES (?)", {QString::fromUtf8(cat)});
+        for (int i = 1; i <= 3000; ++i)
+            c.execute("INSERT INTO Company (Company, Town, Category) VALUES (?, ?, ?)",
+                      {QStringLiteral("Company %1 of the file").arg(i), QStringLiteral("Łódź"),
+                       QStringLiteral("Customer")});
+        c.commitTrans();
+    }
+    void TearDown() override { adodb::setDamagedFileHandler({}); }
+
+    static void readEveryRow(Connection& c, const QString& sql, LockType lock)
+    {
+        Recordset rs = c.openRecordset(sql, lock);
+        for (; !rs.eof(); rs.moveNext())
+            rs.fields(0).value();
+    }
+
+    QString path;
+};
+
+} // namespace
+
+// The first statement that meets a damaged table marks the file: whatever the code that met
+// it does with the error (a filler that shows an empty list), nothing more is written into
+// the file, through a connection already open or one opened later, and a transaction under
+// way on another connection is not committed. The program's handler hears of it once.
+TEST_F(DamagedTableTest, OnceDamageIsMetTheFileIsRefusedEverywhereAndNeverWritten)
+{
+    ASSERT_GT(qvtest::zeroPagesOfTable(path, "CategoryType"), 0);
+    const QByteArray bytes = qvtest::fileChecksum(path);
+    Connection before;   // open, its transaction under way, before the damage is met
+    open(before, path);
+    before.beginTrans();
+    before.execute("UPDATE Company SET Town = 'Leeds' WHERE CompanyId = 1");
+    Connection c;
+    open(c, path);
+
+    QStringList told;
+    adodb::setDamagedFileHandler([&](const QString& p) { told << p; });
+    const std::string damaged = ("Unrecognized database format '" + path + "'.").toStdString();
+    EXPECT_ADO_ERROR(c.openRecordset("SELECT * FROM CategoryType ORDER BY CatId"), damaged.c_str());
+    EXPECT_EQ(told, QStringList{path});
+    EXPECT_TRUE(adodb::isFoundDamaged(path));
+
+    // The company table is whole, yet no write reaches the file.
+    EXPECT_ADO_ERROR(c.execute("UPDATE Company SET Town = 'York' WHERE CompanyId = 2"), damaged.c_str());
+    EXPECT_ADO_ERROR(c.execute("INSERT INTO Company (Company) VALUES (?)", {QStringLiteral("Ó Súilleabháin")}),
+                     damaged.c_str());
+    EXPECT_ADO_ERROR(c.beginTrans(), damaged.c_str());
+    EXPECT_ADO_ERROR(before.commitTrans(), damaged.c_str());
+    before.close();
+    c.close();
+    Connection later;
+    EXPECT_ADO_ERROR(open(later, path), damaged.c_str());
+    EXPECT_FALSE(later.isOpen());
+    adodb::releaseIdleConnections();
+    EXPECT_EQ(qvtest::fileChecksum(path), bytes);
+    EXPECT_EQ(told, QStringList{path});   // once
+}
+
+// A transaction that meets the damage is undone at once: its earlier changes never reach
+// the file, and its commit is refused.
+TEST_F(DamagedTableTest, ATransactionThatMeetsDamageIsUndoneAndItsCommitRefused)
+{
+    ASSERT_GT(qvtest::zeroPagesOfTable(path, "CategoryType"), 0);
+    const QByteArray bytes = qvtest::fileChecksum(path);
+    Connection c;
+    open(c, path);
+    c.beginTrans();
+    c.execute("UPDATE Company SET Town = 'York' WHERE CompanyId = 2");
+    EXPECT_ADO_ERROR(c.execute("INSERT INTO CategoryType (CatId) VALUES ('Prospect')"), "Unrecognized database format");
+    EXPECT_ADO_ERROR(c.commitTrans(), "Unrecognized database format");
+    c.close();
+    adodb::releaseIdleConnections();
+    EXPECT_EQ(qvtest::fileChecksum(path), bytes);
+}
+
+// Damage met part-way through a read is raised, never taken for the end of the rows: a list
+// is never shown cut short.
+TEST_F(DamagedTableTest, DamageMetPartWayThroughTheRowsIsRaisedNotTakenForTheirEnd)
+{
+    // A page of company rows in the middle of the table, reached after many rows were read.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Company' AND pagetype = 'leaf' ORDER BY path",
+                       -1, &st, nullptr);
+    std::vector<int> leaves;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        leaves.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_GT(leaves.size(), 4u);
+    {
+        adodb::releaseIdleConnections();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(leaves[leaves.size() / 2] - 1) * 4096);
+        f.write(QByteArray(4096, '\0'));
+    }
+    const struct {
+        const char* how;
+        QString sql;
+        LockType lock;
+    } reads[] = {
+        {"a list of a join", "SELECT c.Company, t.CatId FROM Company c JOIN CategoryType t ON t.CatId = c.Category",
+         LockType::ReadOnly},
+        {"a table's keys", "SELECT * FROM Company ORDER BY Town, Company", LockType::Optimistic},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.how);
+        // A copy each: a file found damaged is not opened again.
+        const QString copy = dir.filePath(QString::fromLatin1(r.how) + ".dat");
+        ASSERT_TRUE(QFile::copy(path, copy));
+        Connection c;
+        open(c, copy);
+        EXPECT_ADO_ERROR(readEveryRow(c, r.sql, r.lock), "Unrecognized database format");
+    }
+}
+
+// Damage no statement would meet before a save (a lookup list read whole through its
+// index, a table's index): the first open of the file in the run reads every table and
+// index down to its first row, finds it and refuses the file before anything is written.
+TEST_F(DamagedTableTest, TheFirstOpenFindsDamageNoListWouldMeetAndRefusesTheFile)
+{
+    for (const char* tree : {"CategoryType", "sqlite_autoindex_CategoryType_1"}) {
+        SCOPED_TRACE(tree);
+        const QString copy = dir.filePath(QString::fromLatin1(tree) + ".dat");
+        ASSERT_TRUE(QFile::copy(path, copy));
+        ASSERT_GT(qvtest::zeroPagesOfTable(copy, tree), 0);
+        const QByteArray bytes = qvtest::fileChecksum(copy);
+        QStringList told;
+        adodb::setDamagedFileHandler([&](const QString& p) { told << p; });
+        Connection c;
+        EXPECT_ADO_ERROR(
+            {
+                open(c, copy);
+                c.execute("UPDATE Company SET Town = 'Leeds' WHERE CompanyId = 1");
+            },
+            ("Unrecognized database format '" + copy + "'.").toUtf8().constData());
+        EXPECT_EQ(told, QStringList{copy});
+        adodb::releaseIdleConnections();
+        EXPECT_EQ(qvtest::fileChecksum(copy), bytes);
+    }
+}

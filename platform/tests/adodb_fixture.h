@@ -6,6 +6,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "testsupport/damagedfile.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
@@ -41,14 +42,6 @@ inline void makeEmptyDataFile(const QString& path)
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-}
-
-inline QByteArray fileChecksum(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 inline std::string backendName(const ::testing::TestParamInfo<adodb::Backend>& info)

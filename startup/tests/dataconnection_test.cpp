@@ -3,6 +3,9 @@
 #include "startupenv.h"
 
 #include "startup/frmsplash.h"
+#include "platform/adodb/errors.h"
+#include "platform/pagecontrol.h"
+#include "testsupport/damagedfile.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -25,17 +28,22 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // A data file of 3,000 companies, each with a contact, and the diary user Anna.
+    // A data file of 3,000 companies, each with a contact and a category, and the diary
+    // user Anna.
     static void makeDataFileOf3000Companies(const QString& file)
     {
         makeDataFile(file, {"Anna"});
         adodb::Connection cn;
         cn.open(qv::JetConnectionString(file));
         cn.beginTrans();
+        const QStringList categories{QStringLiteral("Customer"), QStringLiteral("Supplier"),
+                                     QStringLiteral("Ångström & Søn's")};
+        for (const QString& c : categories)
+            cn.execute("INSERT INTO CategoryType (CatId) VALUES (?)", {c});
         for (int i = 1; i <= 3000; ++i) {
-            cn.execute("INSERT INTO Company (CompanyId, Company, Address1, Town, County, PostalCode, Country, "
-                       "TelephoneNumber, Website, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {i, QStringLiteral("Company number %1").arg(i), QStringLiteral("%1 High Street").arg(i),
+            cn.execute("INSERT INTO Company (CompanyId, Company, Category, Address1, Town, County, PostalCode, Country, "
+                       "TelephoneNumber, Website, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {i, QStringLiteral("Company number %1").arg(i), categories.at(i % 3), QStringLiteral("%1 High Street").arg(i),
                         QStringLiteral("Leeds"), QStringLiteral("West Yorkshire"), QStringLiteral("LS1 %1AB").arg(i % 10),
                         QStringLiteral("United Kingdom"), QStringLiteral("0113 496 %1").arg(i, 4, 10, QLatin1Char('0')),
                         QStringLiteral("www.company%1.example").arg(i), QDateTime::currentDateTime()});
@@ -326,35 +334,46 @@ TEST_F(DataConnection, ADamagedFileEndsTheProgramOnEveryDesktopAndIsNeverWritten
 {
     // Whichever step meets the damage first (the diary users, the options dialog on a first
     // start, the main window's loading), only the start-up's own message follows, and the
-    // program ends before anything is written into the file.
-    const QString folder = tmp.filePath("data");
-    const QString file = folder + "/QVData.dat";
+    // program ends before anything is written into the file. Each start is a program of its
+    // own, on a damaged file of its own: this process remembers a file it found damaged.
     const QString whole = tmp.filePath("whole.dat");
     ASSERT_NO_FATAL_FAILURE(makeDataFileOf3000Companies(whole));
+    const auto zeroTable = [](const char* table) {
+        return [table](const QString& f) { ASSERT_GT(qvtest::zeroPagesOfTable(f, table), 0); };
+    };
+    // Pages in the middle of the companies are met by the lists; a table zeroed whole is
+    // found by the first open, even one whose lists are read through its index alone (the
+    // category list), which no statement before a save would meet.
     const struct {
         const char* damage;
-        int first, count;
+        std::function<void(const QString&)> make;
+        bool foundByTheOpen;
     } damages[] = {
-        {"twenty pages in the middle", 242, 20},
-        {"the diary users' pages", blocksOf(whole, "DiaryUsers").first, blocksOf(whole, "DiaryUsers").second},
+        {"twenty pages in the middle", [](const QString& f) { zeroBlocks(f, 242, 20); }, false},
+        {"the diary users' pages and their index",
+         [&](const QString& f) { zeroBlocks(f, blocksOf(whole, "DiaryUsers").first, blocksOf(whole, "DiaryUsers").second); },
+         true},
+        {"every page of the diary users' table", zeroTable("DiaryUsers"), true},
+        {"every page of the category list", zeroTable("CategoryType"), true},
     };
     const struct {
         const char* desktop;
         bool hasUser;
-        QStringList boxes;
     } desktops[] = {
-        {"a desktop whose diary user is Anna", true, {"Error Connecting to Data File"}},
-        {"a desktop's first start", false, {"Set Diary Options", "Error Connecting to Data File"}},
+        {"a desktop whose diary user is Anna", true},
+        {"a desktop's first start", false},
     };
+    int starts = 0;
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.damage);
-        QFile::remove(file);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(whole, file));
-        ASSERT_NO_FATAL_FAILURE(zeroBlocks(file, damage.first, damage.count));
-        const QByteArray before = checksum(file);
         for (const auto& d : desktops) {
             SCOPED_TRACE(d.desktop);
+            const QString folder = tmp.filePath(QStringLiteral("data %1").arg(++starts));
+            const QString file = folder + "/QVData.dat";
+            QDir().mkpath(folder);
+            ASSERT_TRUE(QFile::copy(whole, file));
+            ASSERT_NO_FATAL_FAILURE(damage.make(file));
+            const QByteArray before = checksum(file);
             QFile::remove(userFile());
             usedMachine(folder);
             if (!d.hasUser)
@@ -363,7 +382,10 @@ TEST_F(DataConnection, ADamagedFileEndsTheProgramOnEveryDesktopAndIsNeverWritten
                 MsgBoxScript boxes;
                 ModalScript modals;   // no window of its own is shown: the options dialog never opens
                 EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
-                ASSERT_EQ(titles(boxes.shown()), d.boxes) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
+                QStringList expected{"Error Connecting to Data File"};
+                if (!d.hasUser && !damage.foundByTheOpen)
+                    expected.prepend("Set Diary Options");
+                ASSERT_EQ(titles(boxes.shown()), expected) << (boxes.shown().isEmpty() ? std::string() : boxes.shown().last().prompt.toStdString());
                 EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
                                                "You need to restore from a backup and try again. The program will now close.");
                 EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
@@ -373,4 +395,40 @@ TEST_F(DataConnection, ADamagedFileEndsTheProgramOnEveryDesktopAndIsNeverWritten
             EXPECT_EQ(checksum(file), before);
         }
     }
+}
+
+// Damage met while the program runs (a disk fault after the start): the first list that
+// meets it (the diary's users, read through their index when the Diary page opens) shows
+// one box saying the data file is damaged, and the program ends; nothing more is written
+// into the file.
+TEST_F(DataConnection, DamageMetWhileRunningShowsOneBoxAndEndsWithoutWriting)
+{
+    const QString folder = tmp.filePath("data");
+    const QString file = folder + "/QVData.dat";
+    QDir().mkpath(folder);
+    ASSERT_NO_FATAL_FAILURE(makeDataFileOf3000Companies(file));
+    usedMachine(folder);
+    {
+        MsgBoxScript boxes;
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(boxes.count(), 0);
+    }
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    ASSERT_GT(qvtest::zeroPagesOfTable(file, "DiaryUsers_DiaryUsersWho"), 0);
+    const QByteArray before = checksum(file);
+    {
+        MsgBoxScript boxes;
+        EXPECT_THROW(frmCompanies::instance().tabPages->setCurrentPage(7), vb::ProgramEnded);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Damaged"});
+        EXPECT_EQ(boxes.last().prompt, "The data file " + file + " is damaged: part of it can no longer be read.\r\n\r\n"
+                                       "Nothing more will be written to it. You need to restore it from a backup and "
+                                       "start again. The program will now close.");
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+    }
+    // Whatever would still try: the file is refused.
+    adodb::Connection cn;
+    EXPECT_THROW(cn.open(qv::gstrConnection), adodb::AdoError);
+    releaseMainWindow();
+    adodb::releaseIdleConnections();
+    EXPECT_EQ(checksum(file), before);
 }

@@ -3,9 +3,14 @@
 // "LO" stored only after a complete copy.
 #include "syncenv.h"
 
+#include "sync/frmcopyprogress.h"
+#include "testsupport/damagedfile.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QThread>
+#include <algorithm>
 
 using namespace qvtest;
 
@@ -109,6 +114,79 @@ TEST_F(OfflineCopy, ACopyTakenDuringAnotherWritersTransactionHoldsEveryCommitted
     sqlite3_close(writer);
     EXPECT_EQ(companies(offline()), QStringList{"Acme"});
     EXPECT_EQ(value(*std::make_unique<adodb::Connection>(offline()), "PRAGMA integrity_check").toString(), "ok");
+}
+
+// A data file whose table is damaged: the close's copy of it fails its check, so the good
+// offline copy the program falls back on stays as it was, the user is told, and the last
+// connection is not recorded as now.
+TEST_F(OfflineCopy, ACopyOfADamagedDataFileNeverReplacesTheGoodOfflineCopy)
+{
+    EXPECT_EQ(qv::SynchToOffline(true), 1);   // the good copy of the last close
+    adodb::releaseIdleConnections();
+    const QByteArray good = fileChecksum(offlineFile());
+    const QString before = storedLO();
+    {
+        adodb::Connection cn = backEnd();
+        cn.beginTrans();
+        cn.execute("INSERT INTO CategoryType (CatId) VALUES ('Customer'), ('Supplier'), ('Ångström & Søn''s')");
+        for (int i = 0; i < 3000; ++i)
+            cn.execute("INSERT INTO Company (Company, Reference, Category) VALUES (?, ?, 'Customer')",
+                       {QStringLiteral("Łódź %1").arg(i), QStringLiteral("L%1").arg(i)});
+        cn.commitTrans();
+    }
+    ASSERT_GT(zeroPagesOfTable(dataFile, "CategoryType"), 0);
+    MsgBoxScript boxes;
+    EXPECT_EQ(qv::SynchToOffline(true), 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Error Preparing Disconnected File");
+    EXPECT_EQ(boxes.last().prompt, "The offline copy was not refreshed: the data file " + dataFile
+                                       + " is damaged, and its copy failed the check.\r\n\r\nThe offline copy "
+                                       + offlineFile()
+                                       + " has been kept as it was. Restore the data file from a backup before it is "
+                                         "used again.");
+    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+    EXPECT_EQ(fileChecksum(offlineFile()), good);
+    EXPECT_EQ(companies(offline()), QStringList{"Acme"});
+    EXPECT_EQ(storedLO(), before);
+    EXPECT_TRUE(QDir(commonFolder()).entryList({"QVData.ofl.*"}, QDir::Files).isEmpty()) << "no part copy left";
+}
+
+// A large file's copy shows its progress: the copy's pages, then its check.
+TEST_F(OfflineCopy, TheCopysProgressIsShownPageByPageThenWhileItIsChecked)
+{
+    {
+        adodb::Connection cn = backEnd();
+        cn.beginTrans();
+        for (int i = 0; i < 20000; ++i)
+            cn.execute("INSERT INTO Company (Company, Reference, Notes) VALUES (?, ?, ?)",
+                       {QStringLiteral("Ó Súilleabháin %1").arg(i), QStringLiteral("S%1").arg(i),
+                        QString(200, QLatin1Char('n'))});
+        cn.commitTrans();
+    }
+    adodb::releaseIdleConnections();
+    frmCopyProgress window(0);
+    QList<int> values;
+    QStringList texts;
+    bool shown = false;
+    vb::SnapshotDataFile(dataFile, offlineFile(), [&](qint64 copied, qint64 pages, bool checking) {
+        window.report(copied, pages, checking);
+        shown = shown || window.isVisible();
+        if (texts.isEmpty() || texts.last() != window.lblStatus->text())
+            texts << window.lblStatus->text();
+        if (!checking)
+            values << window.barProgress->value();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(texts, (QStringList{"Copying the data file for working disconnected...",
+                                  "Checking the copy of the data file..."}));
+    ASSERT_GE(values.size(), 2);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(window.windowTitle(), "Quorvia");
+
+    // Quick work shows nothing.
+    frmCopyProgress later(60000);
+    later.report(1, 2, false);
+    EXPECT_FALSE(later.isVisible());
 }
 
 TEST_F(OfflineCopy, TheMergeBaseIsTakenOnceAndNeverReplaced)
