@@ -184,11 +184,10 @@ void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
     }
 }
 
-// Today's date for a company by its key; a company deleted since is refused as a changed one.
-void dateByKey(adodb::Connection& cn, const QVariant& id, const QDate& today)
+// Today's date for a company by its key; false when the company is gone.
+bool dateByKey(adodb::Connection& cn, const QVariant& id, const QDate& today)
 {
-    if (cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, id}) == 0)
-        throw dlg::RowChanged();
+    return cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, id}) != 0;
 }
 
 // The rows a recording walks, a window of them per transaction: a keyed record set, whose
@@ -202,8 +201,9 @@ public:
     virtual void next() = 0;
     // The company of the current row; none for a row to pass over (a company deleted since).
     virtual std::optional<MailedCompany> current() = 0;
-    // Today's date as the last-mailed date of the current row's company.
-    virtual void date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) = 0;
+    // Today's date as the last-mailed date of the current row's company; false when the
+    // company is gone (deleted by another user since its row was read).
+    virtual bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) = 0;
     // Where the walk stands, and the way back to it: a window that could not be written
     // is walked again.
     virtual QVariant position() const = 0;
@@ -241,12 +241,12 @@ public:
     }
     // Rows that can be written are dated through their record set, so a date another user
     // changed since they were read is refused; a read-only record set's by their key.
-    void date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override
+    bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override
     {
-        if (m_writable)
-            dateRow(m_rs, m_date, today);
-        else
-            dateByKey(cn, c.id, today);
+        if (!m_writable)
+            return dateByKey(cn, c.id, today);
+        dateRow(m_rs, m_date, today);
+        return true;
     }
     QVariant position() const override { return m_rs.eof() ? QVariant() : m_rs.bookmark(); }
     void setPosition(const QVariant& at) override
@@ -268,7 +268,7 @@ public:
     bool atEnd() const override { return m_at >= m_companies.size(); }
     void next() override { ++m_at; }
     std::optional<MailedCompany> current() override { return m_companies[m_at]; }
-    void date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override { dateByKey(cn, c.id, today); }
+    bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override { return dateByKey(cn, c.id, today); }
     QVariant position() const override { return m_at; }
     void setPosition(const QVariant& at) override { m_at = at.toLongLong(); }
 
@@ -342,10 +342,12 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
         QVariant last = 0;
         MailedCompany c;
         bool dateNext = false;   // the current row's company has its detail row; its date comes next
+        qlonglong detailRow = -1;   // the number of that detail row, -1 when it was refused
         while (!rows.atEnd()) {
             const QVariant windowStart = rows.position();
             const QVariant lastBefore = last;
             const MailedCompany companyBefore = c;
+            const qlonglong detailRowBefore = detailRow;
             const bool dateNextBefore = dateNext;
             std::optional<vb::VbError> failure;
             bool failedOnDate = false;
@@ -362,7 +364,15 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     if (dateNext) {
                         dateNext = false;
                         failedOnDate = true;
-                        rows.date(cn, c, today);
+                        if (!rows.date(cn, c, today) && detailRow >= 0) {
+                            // A company deleted since its row was read is left out.
+                            const long gone = cn.execute(
+                                QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
+                                {detailRow, c.id, campaign});
+                            written -= gone;
+                            if (gone && detailRow == number - 1)
+                                --number;
+                        }
                         failedOnDate = false;
                         rows.next();
                         continue;
@@ -377,15 +387,10 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     last = row->id;
                     c = *row;
                     dateNext = true;   // also after a refused row, as the user goes on
-                    // A company deleted since its row was read is left out.
-                    if (cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) "
-                                                  "SELECT ?, CompanyId, ? FROM Company WHERE CompanyId = ?"),
-                                   {qlonglong(number), campaign, c.id})
-                        == 0) {
-                        dateNext = false;
-                        rows.next();
-                        continue;
-                    }
+                    detailRow = -1;
+                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
+                               {qlonglong(number), c.id, campaign});
+                    detailRow = number;
                     ++number;
                     ++written;
                 }
@@ -428,6 +433,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                 rows.setPosition(windowStart);
                 last = lastBefore;
                 c = companyBefore;
+                detailRow = detailRowBefore;
                 dateNext = dateNextBefore;
                 MailedCompany pending = c;
                 if (!dateNext) {

@@ -27,13 +27,16 @@ protected:
         frmCompanies::instance();
     }
     // An export of every contact with the recording answered `answer`, the campaign saved
-    // or cancelled.
-    void exportAndRecord(int answer, bool save)
+    // or cancelled; `afterSave` runs once the campaign is stored, the boxes after the
+    // question take `more`, and `whileShown` runs while each box waits.
+    void exportAndRecord(int answer, bool save, const std::function<void()>& afterSave = {}, QList<int> more = {},
+                         std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         boxes.reset();
         modals.reset();
         dialogs.reset();
-        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, answer});
+        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, answer} + more);
+        boxes->whileShown(std::move(whileShown));
         modals = std::make_unique<ModalScript>();
         dialogs = std::make_unique<DialogScript>();
         modals->expect("frmIncludeMainContact", [](QDialog& d) {
@@ -42,9 +45,11 @@ protected:
         });
         modals->expect("frmExportProgress", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
         if (answer == vb::vbYes)
-            modals->expect("frmMailingCampaign", [save](QDialog& d) {
-                d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
+            modals->expect("frmMailingCampaign", [save, afterSave](QDialog& d) {
+                d.findChild<QLineEdit*>("txtSubject")->setText(QString::fromUtf8("Spring & Søn's"));
                 d.findChild<QPushButton*>(save ? "cmdSave" : "cmdCancel")->click();
+                if (afterSave)
+                    afterSave();
             });
         dialogs->choose(tmp.filePath("mail.txt"));
         qv::mnuFileExport();
@@ -123,31 +128,11 @@ protected:
         qv::setMailingWindow(-1);
         Mailing::TearDown();
     }
-    // Runs the export of every contact with the recording answered Yes and the campaign
-    // saved; `afterSave` runs once the campaign is stored; the boxes after the question
-    // take `more`, and `whileShown` runs while each box waits.
+    // The export recorded, the campaign saved; `afterSave` runs once it is stored.
     void exportAndRecordBeside(const std::function<void()>& afterSave, QList<int> more = {},
                                std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
-        boxes.reset();
-        modals.reset();
-        dialogs.reset();
-        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, vb::vbYes} + more);
-        boxes->whileShown(std::move(whileShown));
-        modals = std::make_unique<ModalScript>();
-        dialogs = std::make_unique<DialogScript>();
-        modals->expect("frmIncludeMainContact", [](QDialog& d) {
-            d.findChild<QRadioButton*>("optEvery")->click();
-            d.findChild<QPushButton*>("cmdContinue")->click();
-        });
-        modals->expect("frmExportProgress", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
-        modals->expect("frmMailingCampaign", [afterSave](QDialog& d) {
-            d.findChild<QLineEdit*>("txtSubject")->setText(QString::fromUtf8("Ångström & Søn's"));
-            d.findChild<QPushButton*>("cmdSave")->click();
-            afterSave();
-        });
-        dialogs->choose(tmp.filePath("mail.txt"));
-        qv::mnuFileExport();
+        exportAndRecord(vb::vbYes, true, afterSave, std::move(more), std::move(whileShown));
     }
     // Desktop B saves a company's town; the refusal's text, or empty when it was saved.
     QString saveTown(long companyId, const QString& town)

@@ -70,6 +70,14 @@ protected:
             d.findChild<QPushButton*>("cmdContinue")->click();
         });
     }
+    // The campaign dialog saved with `subject`.
+    static void saveCampaign(ModalScript& dialogs, const QString& subject)
+    {
+        dialogs.expect("frmMailingCampaign", [subject](QDialog& d) {
+            d.findChild<QLineEdit*>("txtSubject")->setText(subject);
+            d.findChild<QPushButton*>("cmdSave")->click();
+        });
+    }
     static QString clipboard() { return QGuiApplication::clipboard()->text(); }
 };
 
@@ -237,10 +245,7 @@ TEST_F(BulkTools, ARecordedMailingGivesEachCompanyOneDetailRowAndItsDate)
     }
     ModalScript dialogs;
     prepare(dialogs, 0);
-    dialogs.expect("frmMailingCampaign", [](QDialog& d) {
-        d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
-        d.findChild<QPushButton*>("cmdSave")->click();
-    });
+    saveCampaign(dialogs, "Spring");
     MsgBoxScript boxes({vb::vbOK, vb::vbYes});
     qv::RunMenuChoice("miPrepareEMailList", 1);
     const QString campaign = value("SELECT CampaignId FROM MailCampaign").toString();
@@ -275,10 +280,7 @@ TEST_F(BulkTools, TheEMailListRecordsTheDayAsTheOtherRecordingsDoAndASearchForIt
     load();
     ModalScript dialogs;
     prepare(dialogs, 0);
-    dialogs.expect("frmMailingCampaign", [](QDialog& d) {
-        d.findChild<QLineEdit*>("txtSubject")->setText("Winter");
-        d.findChild<QPushButton*>("cmdSave")->click();
-    });
+    saveCampaign(dialogs, "Winter");
     MsgBoxScript boxes({vb::vbOK, vb::vbYes});
     qv::RunMenuChoice("miPrepareEMailList", 1);
     ASSERT_EQ(boxes.count(), 2);
