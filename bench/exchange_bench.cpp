@@ -5,8 +5,9 @@
 //   (query, progress window, the file written beside its target and renamed); the twin
 //   runs the same union query and writes the same lines or cells. The counter peakMB is the
 //   process's peak memory after the run (the smaller size runs first).
-// BM_RecordExportMailing: the record of an export of 100,000 companies as a mail shot; the
-//   twin inserts the detail rows and updates the dates in one transaction.
+// BM_RecordExportMailing: the record of an export of 100,000 companies as a mail shot, from
+//   the companies the export noted as it wrote its rows (read untimed here); the twin reads
+//   the keys, inserts the detail rows and updates the dates in one transaction.
 // BM_ImportList: the list import of a 100,000-line file; the twin inserts each company,
 //   sets its reference and inserts its contact in one transaction.
 // BM_Backup: the backup of the 100,000-company file; the twin copies it with sqlite3_backup
@@ -14,6 +15,7 @@
 
 #include "benchdata.h"
 
+#include "dialogs/modmailing.h"
 #include "exchange/export.h"
 #include "exchange/filetools.h"
 #include "exchange/frmexportprogress.h"
@@ -251,6 +253,19 @@ BENCHMARK(BM_ExportXlsx_RawSqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 // ---- The mail-shot record ----------------------------------------------------------------------
 
+// The companies of the export's rows, as the export notes them while it writes its file.
+QList<qv::MailedCompany> exportedCompanies(adodb::Connection& cn)
+{
+    adodb::Recordset rs;
+    rs.openForwardOnly(qv::ExportQuery({}, false), cn);
+    QList<qv::MailedCompany> companies;
+    for (; !rs.eof(); rs.moveNext())
+        qv::AddMailedCompany(companies, rs.fields("CompanyId").value(), rs.fields("Reference").value().toString(),
+                             rs.fields("Company").value().toString());
+    rs.close();
+    return companies;
+}
+
 void BM_RecordExportMailing(benchmark::State& state)
 {
     const QString dataFile = dataFileWithCompanies(int(state.range(0)));
@@ -261,20 +276,18 @@ void BM_RecordExportMailing(benchmark::State& state)
     {
         adodb::Connection cn;
         cn.open(qv::gstrConnection);
-        adodb::Recordset rs = cn.openRecordset(qv::ExportQuery({}, false), adodb::LockType::ReadOnly);
-        qv::RecordExportAsMailing(cn, rs);
+        qv::RecordExportAsMailing(cn, exportedCompanies(cn));
     }
     for (auto _ : state) {
         state.PauseTiming();
         adodb::Connection cn;
         cn.open(qv::gstrConnection);
         cn.execute("DELETE FROM MailingDetails");
-        adodb::Recordset rs = cn.openRecordset(qv::ExportQuery({}, false), adodb::LockType::ReadOnly);
+        const QList<qv::MailedCompany> companies = exportedCompanies(cn);
         state.ResumeTiming();
-        qv::RecordExportAsMailing(cn, rs);
-        // The export's rows and connection were made outside the timing: so is their end.
+        qv::RecordExportAsMailing(cn, companies);
+        // The export's connection was made outside the timing: so is its end.
         state.PauseTiming();
-        rs.close();
         cn.close();
         state.ResumeTiming();
     }

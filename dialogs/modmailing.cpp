@@ -159,13 +159,6 @@ void ReportMailNumberFailure(const MailNumberUnavailable& failure)
 
 namespace {
 
-// The company of the current row, as a failure names it.
-struct MailedCompany {
-    QVariant id;
-    QString reference;
-    QString company;
-};
-
 // Where a column of the rows stands, by its name.
 int columnOf(adodb::Recordset& rs, QLatin1String name)
 {
@@ -191,20 +184,142 @@ void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
     }
 }
 
+// Today's date for a company by its key; false when the company is gone.
+bool dateByKey(adodb::Connection& cn, const QVariant& id, const QDate& today)
+{
+    return cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, id}) != 0;
+}
+
+// The rows a recording walks, a window of them per transaction: a keyed record set, whose
+// rows are read a window at a time and hold no lock between reads, or a list of companies
+// read before. No cursor is open while the recording writes or a box waits.
+class MailingRows {
+public:
+    virtual ~MailingRows() = default;
+    virtual void first() = 0;
+    virtual bool atEnd() const = 0;
+    virtual void next() = 0;
+    // The company of the current row; none for a row to pass over (a company deleted since).
+    virtual std::optional<MailedCompany> current() = 0;
+    // Today's date as the last-mailed date of the current row's company; false when the
+    // company is gone (deleted by another user since its row was read).
+    virtual bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) = 0;
+    // Where the walk stands, and the way back to it: a window that could not be written
+    // is walked again.
+    virtual QVariant position() const = 0;
+    virtual void setPosition(const QVariant& at) = 0;
+};
+
+class RecordsetRows : public MailingRows {
+public:
+    explicit RecordsetRows(adodb::Recordset& rs)
+        : m_rs(rs), m_writable(rs.lockType() != adodb::LockType::ReadOnly), m_id(columnOf(rs, QLatin1String("CompanyId"))),
+          m_reference(columnOf(rs, QLatin1String("Reference"))), m_company(columnOf(rs, QLatin1String("Company"))),
+          m_date(m_writable ? columnOf(rs, QLatin1String("LastMailedDate")) : -1)
+    {
+    }
+    void first() override
+    {
+        if (!(m_rs.bof() && m_rs.eof()))
+            m_rs.moveFirst();
+    }
+    bool atEnd() const override { return m_rs.eof(); }
+    void next() override { m_rs.moveNext(); }
+    std::optional<MailedCompany> current() override
+    {
+        QVariant id;
+        try {
+            id = m_rs.fields(m_id).value();
+        } catch (const vb::VbError& e) {
+            if (e.number() != adodb::adoerr::DeletedRow)   // a company deleted since is left out
+                throw;
+            return std::nullopt;
+        }
+        if (!id.isValid() || id.isNull())
+            return std::nullopt;
+        return MailedCompany{id, dlg::str(m_rs.fields(m_reference).value()), dlg::str(m_rs.fields(m_company).value())};
+    }
+    // Rows that can be written are dated through their record set, so a date another user
+    // changed since they were read is refused; a read-only record set's by their key.
+    bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override
+    {
+        if (!m_writable)
+            return dateByKey(cn, c.id, today);
+        dateRow(m_rs, m_date, today);
+        return true;
+    }
+    QVariant position() const override { return m_rs.eof() ? QVariant() : m_rs.bookmark(); }
+    void setPosition(const QVariant& at) override
+    {
+        if (at.isValid())
+            m_rs.setBookmark(at);
+    }
+
+private:
+    adodb::Recordset& m_rs;
+    bool m_writable;
+    int m_id, m_reference, m_company, m_date;
+};
+
+class ListRows : public MailingRows {
+public:
+    explicit ListRows(const QList<MailedCompany>& companies) : m_companies(companies) {}
+    void first() override { m_at = 0; }
+    bool atEnd() const override { return m_at >= m_companies.size(); }
+    void next() override { ++m_at; }
+    std::optional<MailedCompany> current() override { return m_companies[m_at]; }
+    bool date(adodb::Connection& cn, const MailedCompany& c, const QDate& today) override { return dateByKey(cn, c.id, today); }
+    QVariant position() const override { return m_at; }
+    void setPosition(const QVariant& at) override { m_at = at.toLongLong(); }
+
+private:
+    const QList<MailedCompany>& m_companies;
+    qsizetype m_at = 0;
+};
+
 // How long one transaction of the recording may hold the write lock: another desktop's save
 // waits at most about this long, well inside its lock wait, while the recording of many
 // companies commits about once a second rather than once per company.
 constexpr qint64 RecordingLockMs = 1000;
+qint64 recordingWindowMs = RecordingLockMs;
 
-} // namespace
+bool lockedOut(const vb::VbError& e)
+{
+    return e.description().contains(QLatin1String("currently locked"), Qt::CaseInsensitive);
+}
 
-MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset& rs, const QString& question,
-                                         const QString& conflictTitle)
+QString namedCompany(const MailedCompany& c)
+{
+    return gstrTermReference + QStringLiteral(": ") + c.reference + QStringLiteral("  ") + c.company;
+}
+
+// A campaign for which no company was recorded is not kept. When it cannot be removed (the
+// data file still in use) the user is told where to delete it.
+void forgetEmptyCampaign(adodb::Connection& cn, const QString& campaign)
+{
+    try {
+        cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ? AND NOT EXISTS "
+                                  "(SELECT * FROM MailingDetails WHERE MailingDetails.CampaignId = ?)"),
+                   {campaign, campaign});
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(QStringLiteral("No ") + gstrTermRecord.toLower() + QStringLiteral(" was recorded in this ")
+                       + gstrTermMailShot.toLower() + QStringLiteral(", and it could not be removed:") + CrLf + e.description()
+                       + CrLf + QStringLiteral("It can be deleted later with Delete on the ") + gstrTermMailShot
+                       + QStringLiteral(" page."),
+                   vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Error Recording ") + gstrTermMailShot);
+    }
+}
+
+// The recording of the companies of `rows` under a new campaign, after asking.
+MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QString& question, const QString& conflictTitle,
+                           const QString& questionTitle = QString())
 {
     frmCompanies& w = main();
     w.Tag.clear();
     if (gstrDataExt != QLatin1String(".ofl")) {
-        if (vb::MsgBox(question, vb::vbQuestion | vb::vbYesNo, QStringLiteral("Create ") + gstrTermMailShot) == vb::vbYes)
+        if (vb::MsgBox(question, vb::vbQuestion | vb::vbYesNo,
+                       questionTitle.isEmpty() ? QStringLiteral("Create ") + gstrTermMailShot : questionTitle)
+            == vb::vbYes)
             ShowCampaignDialog();
     } else {
         vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be recorded as a ")
@@ -215,113 +330,198 @@ MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset
     if (campaign.isEmpty())
         return MailingRecorded::No;
 
-    // Rows that can be written are dated through their record set, so a date another user
-    // changed since they were read is refused; a read-only cursor's by a statement. The rows
-    // are walked once; each new company takes two steps, its detail row and then its date. A
-    // failed step is told once the transaction has ended, and the recording goes on with the
-    // step after it.
-    const bool writable = rs.lockType() != adodb::LockType::ReadOnly;
-    const int idColumn = columnOf(rs, QLatin1String("CompanyId"));
-    const int referenceColumn = columnOf(rs, QLatin1String("Reference"));
-    const int companyColumn = columnOf(rs, QLatin1String("Company"));
-    const int dateColumn = writable ? columnOf(rs, QLatin1String("LastMailedDate")) : -1;
+    // The rows are walked once; each new company takes two steps, its detail row and then
+    // its date. A failed step is told once the transaction has ended, and the recording goes
+    // on with the step after it. A window that cannot be begun or committed, because
+    // another desktop holds the data file past the lock wait, writes nothing: the user is
+    // told which companies are not recorded yet and may try them again.
     const QDate today = vb::Date();
-    if (!(rs.bof() && rs.eof()))
-        rs.moveFirst();
-    QVariant last = 0;
-    MailedCompany c;
-    bool dateNext = false;   // the current row's company has its detail row; its date comes next
-    while (!rs.eof()) {
-        std::optional<vb::VbError> failure;
-        bool failedOnDate = false;
-        bool open = false;
-        try {
-            cn.beginTrans();
-            open = true;
-            long number = FindNextMailingNumber(cn);
-            QElapsedTimer held;
-            held.start();
-            while (!rs.eof()) {
-                if (dateNext) {
-                    dateNext = false;
-                    failedOnDate = true;
-                    if (writable)
-                        dateRow(rs, dateColumn, today);
-                    else if (cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"),
-                                        {today, c.id})
-                             == 0)
-                        throw dlg::RowChanged();
-                    failedOnDate = false;
-                    rs.moveNext();
-                    continue;
-                }
-                if (held.hasExpired(RecordingLockMs))
-                    break;
-                QVariant id;
-                try {
-                    id = rs.fields(idColumn).value();
-                } catch (const vb::VbError& e) {
-                    if (e.number() != adodb::adoerr::DeletedRow)   // a company deleted since is left out
-                        throw;
-                }
-                if (!id.isValid() || id == last) {
-                    rs.moveNext();
-                    continue;
-                }
-                last = id;
-                c = {id, dlg::str(rs.fields(referenceColumn).value()), dlg::str(rs.fields(companyColumn).value())};
-                dateNext = true;
-                cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
-                           {qlonglong(number++), c.id, campaign});
-            }
-        } catch (const MailNumberUnavailable& e) {
-            if (open)
-                cn.rollbackTrans();
-            ReportMailNumberFailure(e);
-            throw;
-        } catch (const vb::VbError& e) {
-            failure = e;
-        }
-        // What was written before a failure stays.
-        if (open) {
+    long recorded = 0;   // detail rows committed
+    try {
+        rows.first();
+        QVariant last = 0;
+        MailedCompany c;
+        bool dateNext = false;   // the current row's company has its detail row; its date comes next
+        qlonglong detailRow = -1;   // the number of that detail row, -1 when it was refused
+        while (!rows.atEnd()) {
+            const QVariant windowStart = rows.position();
+            const QVariant lastBefore = last;
+            const MailedCompany companyBefore = c;
+            const qlonglong detailRowBefore = detailRow;
+            const bool dateNextBefore = dateNext;
+            std::optional<vb::VbError> failure;
+            bool failedOnDate = false;
+            bool open = false;
+            bool blocked = false;
+            long written = 0;
             try {
-                cn.commitTrans();
-            } catch (const vb::VbError&) {
-                try {
-                    cn.rollbackTrans();
-                } catch (const vb::VbError&) {
+                cn.beginTrans();
+                open = true;
+                long number = FindNextMailingNumber(cn);
+                QElapsedTimer held;
+                held.start();
+                while (!rows.atEnd()) {
+                    if (dateNext) {
+                        dateNext = false;
+                        failedOnDate = true;
+                        if (!rows.date(cn, c, today) && detailRow >= 0) {
+                            // A company deleted since its row was read is left out.
+                            const long gone = cn.execute(
+                                QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
+                                {detailRow, c.id, campaign});
+                            written -= gone;
+                            if (gone && detailRow == number - 1)
+                                --number;
+                        }
+                        failedOnDate = false;
+                        rows.next();
+                        continue;
+                    }
+                    if (written > 0 && held.elapsed() >= recordingWindowMs)
+                        break;
+                    const std::optional<MailedCompany> row = rows.current();
+                    if (!row || row->id == last) {
+                        rows.next();
+                        continue;
+                    }
+                    last = row->id;
+                    c = *row;
+                    dateNext = true;   // also after a refused row, as the user goes on
+                    detailRow = -1;
+                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
+                               {qlonglong(number), c.id, campaign});
+                    detailRow = number;
+                    ++number;
+                    ++written;
                 }
-                throw;
+            } catch (const MailNumberUnavailable& e) {
+                if (open)
+                    cn.rollbackTrans();
+                open = false;
+                if (!lockedOut(e)) {
+                    ReportMailNumberFailure(e);
+                    throw;
+                }
+                blocked = true;
+            } catch (const vb::VbError& e) {
+                if (open)
+                    failure = e;
+                else if (lockedOut(e))
+                    blocked = true;
+                else
+                    throw;
             }
+            // What was written before a failure stays.
+            if (open) {
+                try {
+                    cn.commitTrans();
+                    recorded += written;
+                } catch (const vb::VbError& e) {
+                    try {
+                        cn.rollbackTrans();
+                    } catch (const vb::VbError&) {
+                    }
+                    if (!lockedOut(e))
+                        throw;
+                    blocked = true;
+                    failure.reset();
+                }
+            }
+            QCoreApplication::processEvents();
+            if (blocked) {
+                // The window is walked again from its start, or the recording ends here.
+                rows.setPosition(windowStart);
+                last = lastBefore;
+                c = companyBefore;
+                detailRow = detailRowBefore;
+                dateNext = dateNextBefore;
+                MailedCompany pending = c;
+                if (!dateNext) {
+                    while (!rows.atEnd()) {
+                        if (const std::optional<MailedCompany> row = rows.current(); row && row->id != last) {
+                            pending = *row;
+                            break;
+                        }
+                        rows.next();
+                    }
+                    rows.setPosition(windowStart);
+                }
+                if (vb::MsgBox(QStringLiteral("Another user is saving to the data file, so this ") + gstrTermMailShot.toLower()
+                                   + QStringLiteral(" has not been recorded for the following ") + gstrTermRecord
+                                   + QStringLiteral(" and the ") + gstrTermRecords.toLower() + QStringLiteral(" after it:")
+                                   + CrLf + namedCompany(pending) + CrLf
+                                   + QStringLiteral("Retry to record them now, or Cancel to leave them out."),
+                               vb::vbExclamation | vb::vbRetryCancel, QStringLiteral("Error Recording ") + gstrTermMailShot)
+                    == vb::vbRetry)
+                    continue;
+                break;
+            }
+            if (!failure)
+                continue;
+            const QString d = failure->description();
+            if (d.contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive)) {
+                if (vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
+                                   + QStringLiteral(" was not recorded in this ") + gstrTermMailShot + CrLf + namedCompany(c) + CrLf
+                                   + QStringLiteral("Continue recording the export for the remaining ")
+                                   + gstrTermRecords.toLower() + QLatin1Char('?'),
+                               vb::vbExclamation | vb::vbYesNo, QStringLiteral("Error Recording Exported ") + gstrTermMailShot)
+                    == vb::vbNo) {
+                    if (recorded == 0)
+                        forgetEmptyCampaign(cn, campaign);
+                    return MailingRecorded::Stopped;
+                }
+            } else if (d.contains(QLatin1String("Row cannot be located for updating")) || lockedOut(*failure)) {
+                vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord + CrLf
+                               + QStringLiteral("did not have the field details amended for ") + gstrTermLastMailed + CrLf
+                               + namedCompany(c),
+                           vb::vbCritical | vb::vbOKOnly, conflictTitle);
+            } else {
+                throw *failure;
+            }
+            if (failedOnDate)
+                rows.next();
         }
-        QCoreApplication::processEvents();
-        if (!failure)
-            continue;
-        const QString d = failure->description();
-        if (d.contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive)) {
-            if (vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
-                               + QStringLiteral(" was not recorded in this ") + gstrTermMailShot + CrLf + gstrTermReference
-                               + QStringLiteral(": ") + c.reference + QStringLiteral("  ") + c.company + CrLf
-                               + QStringLiteral("Continue recording the export for the remaining ") + gstrTermRecords.toLower()
-                               + QLatin1Char('?'),
-                           vb::vbExclamation | vb::vbYesNo, QStringLiteral("Error Recording Exported ") + gstrTermMailShot)
-                == vb::vbNo)
-                return MailingRecorded::Stopped;
-        } else if (d.contains(QLatin1String("Row cannot be located for updating"))
-                   || d.contains(QLatin1String("currently locked"), Qt::CaseInsensitive)) {
-            vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord + CrLf
-                           + QStringLiteral("did not have the field details amended for ") + gstrTermLastMailed + CrLf
-                           + gstrTermReference + QStringLiteral(": ") + c.reference + QStringLiteral("  ") + c.company,
-                       vb::vbCritical | vb::vbOKOnly, conflictTitle);
-        } else {
-            throw *failure;
-        }
-        if (failedOnDate)
-            rs.moveNext();
+    } catch (const vb::VbError&) {
+        if (recorded == 0)
+            forgetEmptyCampaign(cn, campaign);
+        throw;
+    }
+    if (recorded == 0) {
+        forgetEmptyCampaign(cn, campaign);
+        w.Tag.clear();
+        return MailingRecorded::No;
     }
     w.Tag.clear();
     w.RefreshNetwork();
     return MailingRecorded::Done;
+}
+
+} // namespace
+
+void setMailingWindow(qint64 ms)
+{
+    recordingWindowMs = ms < 0 ? RecordingLockMs : ms;
+}
+
+void AddMailedCompany(QList<MailedCompany>& companies, const QVariant& id, const QString& reference, const QString& company)
+{
+    if (!companies.isEmpty() && companies.back().id == id)
+        return;
+    companies.append({id, reference, company});
+}
+
+MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset& rs, const QString& question,
+                                         const QString& conflictTitle)
+{
+    RecordsetRows rows(rs);
+    return recordRows(cn, rows, question, conflictTitle);
+}
+
+MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, const QList<MailedCompany>& companies, const QString& question,
+                                         const QString& conflictTitle, const QString& questionTitle)
+{
+    ListRows rows(companies);
+    return recordRows(cn, rows, question, conflictTitle, questionTitle);
 }
 
 namespace dlg {

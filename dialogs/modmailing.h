@@ -6,7 +6,9 @@
 #include "platform/vberror.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QLabel;
@@ -44,21 +46,43 @@ long FindNextMailingNumber(adodb::Connection& cn);
 // user, after which the company list is read again, or the error itself).
 void ReportMailNumberFailure(const MailNumberUnavailable& failure);
 
-// What the recording of a composed export or label sheet as a mailing came to.
+// What the recording of an export, a label sheet or an e-mail list as a mailing came to.
 enum class MailingRecorded { No, Done, Stopped };
 
-// Asks whether the companies of `rs` (rows with CompanyId, Reference and Company, read again
-// from the first; rows of one company that stand together count once) are to be recorded
-// as one mailing, lets the campaign dialog make it, and records each company: a
-// MailingDetails row numbered after the highest stored, and today's date as its
-// LastMailedDate. On the offline copy it says why it does not. The rows are written a
-// window of companies per short transaction, and no box waits for an answer while one is
-// open. A company whose row is refused as a duplicate asks whether to go on (No stops);
-// one changed, locked or deleted by another user is named under `conflictTitle` and the
-// recording goes on. When all companies are recorded the main window's Tag is cleared and
-// its list read again. Any other failure is raised, and what was written stays.
+// A company of a mailing: its key, and its reference and name for a box that tells of it.
+struct MailedCompany {
+    QVariant id;
+    QString reference;
+    QString company;
+};
+
+// Adds a company read from a row to `companies`, unless it is the last one there: rows of
+// one company that stand together count once.
+void AddMailedCompany(QList<MailedCompany>& companies, const QVariant& id, const QString& reference, const QString& company);
+
+// Asks whether the companies are to be recorded as one mailing, lets the campaign dialog
+// make it, and records each company: a MailingDetails row numbered after the highest
+// stored, and today's date as its LastMailedDate. On the offline copy it says why it does
+// not; the question's title is `questionTitle`, or "Create " and the mail-shot term. The
+// companies are those of `rs` (rows with CompanyId, Reference and Company, read
+// again from the first; a keyed record set, which holds no lock between its reads; rows of
+// one company that stand together count once) or of a list read before.
+// The rows are written a window of companies per short transaction, and no box waits for an
+// answer while one is open. A company whose row is refused as a duplicate asks whether to go
+// on (No stops); a company deleted since is left out; one changed or locked by another user
+// is named under `conflictTitle` and the recording goes on. A window that another desktop's lock keeps from
+// being written names the first company not recorded and offers Retry or Cancel. A campaign
+// for which no company was recorded is removed. When companies were recorded the main
+// window's Tag is cleared and its list read again. Any other failure is raised, and what was
+// written stays.
 MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, adodb::Recordset& rs, const QString& question,
                                          const QString& conflictTitle);
+MailingRecorded RecordCompaniesAsMailing(adodb::Connection& cn, const QList<MailedCompany>& companies, const QString& question,
+                                         const QString& conflictTitle, const QString& questionTitle = QString());
+
+// Test seam: how long one transaction of a recording may write (a negative value restores
+// the program's second).
+void setMailingWindow(qint64 ms);
 
 // The single mail-shot dialog (frmNewMail) and the campaign dialog (frmMailingCampaign);
 // tag is the mail-shot list row's data text, empty for a new one. A new campaign hands its

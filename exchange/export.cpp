@@ -144,17 +144,33 @@ public:
             byName.insert(rs.fields(i).name().toLower(), i);
         for (const Column& c : columns)
             m_index.append(byName.value(c.field.toLower(), -1));
+        m_id = field(byName, "CompanyId");
+        m_reference = field(byName, "Reference");
+        m_company = field(byName, "Company");
     }
     QVariant value(int column) const
     {
         const int i = m_index[column];
         return i < 0 ? QVariant() : m_rs.fields(i).value();
     }
+    // The current row's company, noted for the record as a mail shot.
+    void noteCompany(QList<MailedCompany>& companies) const
+    {
+        AddMailedCompany(companies, m_rs.fields(m_id).value(), str(m_rs.fields(m_reference).value()),
+                         str(m_rs.fields(m_company).value()));
+    }
 
 private:
+    static QString str(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+    static int field(const QHash<QString, int>& byName, const char* name)
+    {
+        return byName.value(QString::fromLatin1(name).toLower(), -1);
+    }
+
     adodb::Recordset& m_rs;
     const QList<Column>& m_columns;
     QList<int> m_index;
+    int m_id = -1, m_reference = -1, m_company = -1;
 };
 
 // The progress bar's step for a row: stays at N once the rows pass it.
@@ -171,7 +187,8 @@ void finishProgress(int written, long N)
         p->progExport->setValue(int(N));
 }
 
-void writeText(const QString& target, adodb::Recordset& rs, const QList<Column>& columns, long N)
+void writeText(const QString& target, adodb::Recordset& rs, const QList<Column>& columns, long N,
+               QList<MailedCompany>& companies)
 {
     DisplayExportProgress(QStringLiteral("text file"), N);
     vb::AnsiTextFile file(target, vb::TextEncoding::System);
@@ -188,12 +205,14 @@ void writeText(const QString& target, adodb::Recordset& rs, const QList<Column>&
         for (int i = 0; i < columns.size(); ++i)
             fields << textValue(columns[i], rows.value(i));
         file.writeLine(fields.join(QLatin1Char('\t')));
+        rows.noteCompany(companies);
     }
     file.commit();
     finishProgress(n - 1, N);
 }
 
-void writeWorkbook(const QString& target, adodb::Recordset& rs, const QList<Column>& columns, long N)
+void writeWorkbook(const QString& target, adodb::Recordset& rs, const QList<Column>& columns, long N,
+                   QList<MailedCompany>& companies)
 {
     SetMousePointer(MousePointer::Hourglass);
     vb::Workbook book(target);
@@ -209,6 +228,7 @@ void writeWorkbook(const QString& target, adodb::Recordset& rs, const QList<Colu
         stepProgress(r - 1, N);
         for (int i = 0; i < columns.size(); ++i)
             book.write(r, i + 1, cellValue(columns[i], rows.value(i)));
+        rows.noteCompany(companies);
         ++r;
     }
     book.close();
@@ -331,12 +351,16 @@ void MakeTabFile(bool blnExcel)
         rs.openForwardOnly(sql, cn);
         const bool text = target.right(3) == QLatin1String("txt");
         const QList<Column> columns = exportColumns(boxes, sqlServer, !text);
+        // The companies are noted as the rows are written, and the cursor is closed before
+        // any box: the recording and its boxes hold no lock on the data file.
+        QList<MailedCompany> companies;
         if (text)
-            writeText(target, rs, columns, N);
+            writeText(target, rs, columns, N, companies);
         else
-            writeWorkbook(target, rs, columns, N);
+            writeWorkbook(target, rs, columns, N, companies);
+        rs.close();
         endNotice(target);
-        RecordExportAsMailing(cn, rs);
+        RecordExportAsMailing(cn, companies);
     } catch (const MailNumberUnavailable&) {
         errorEnd();   // said already; the export stands, no mail shot row was recorded
     } catch (const vb::VbError& e) {

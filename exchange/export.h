@@ -20,6 +20,8 @@ class Recordset;
 
 namespace qv {
 
+struct MailedCompany;
+
 // Lets the message loop run while a long export or recording writes its rows: at most
 // every few hundredths of a second, so the windows stay responsive without the loop's cost
 // on every row.
@@ -35,9 +37,8 @@ void MakeTabFile(bool blnExcel);
 // global keeps the change).
 QString ExportQuery(const QList<exchangelink::UserFieldBox>& boxes, bool sqlServer);
 
-// Records the companies of an export (its rows, read again from the first) as a mail shot
-// campaign, after asking; on the offline copy says why it does not. False when the export
-// is to end without the list being re-read (the user stopped the recording).
-void RecordExportAsMailing(adodb::Connection& cn, adodb::Recordset& rs);
+// Records the companies of an export (each once per run of its rows, in the order written)
+// as a mail shot campaign, after asking; on the offline copy says why it does not.
+void RecordExportAsMailing(adodb::Connection& cn, const QList<MailedCompany>& companies);
 
 } // namespace qv

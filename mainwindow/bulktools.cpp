@@ -52,52 +52,30 @@ QLabel* centred(QWidget* parent, const QString& text, bool bold = false)
 // order they were read (each company once for each run of its rows).
 struct EMailList {
     QString text;
-    QList<qlonglong> companies;
+    QList<qv::MailedCompany> companies;
     int rows = 0;
 };
 
+// Read to the end at once: no cursor stays open while the boxes that follow wait.
 EMailList readAddresses(adodb::Connection& cn)
 {
     const QString condition = qv::gstrReportFilter.isEmpty()
         ? QStringLiteral(" WHERE (CompanyContacts.EMailName <> '')")
         : qv::gstrReportFilter + QStringLiteral(" AND (CompanyContacts.EMailName <> '')");
     adodb::Recordset rs = cn.openRecordset(
-        QStringLiteral("SELECT CompanyContacts.EMailName, Company.CompanyId FROM Company "
+        QStringLiteral("SELECT CompanyContacts.EMailName, Company.CompanyId, Company.Reference, Company.Company FROM Company "
                        "INNER JOIN CompanyContacts ON Company.CompanyId = CompanyContacts.CompanyId ")
             + condition + qv::gstrMainContactFilter + QStringLiteral(" ORDER BY Company.CompanyId"),
         adodb::LockType::ReadOnly);
     EMailList list;
-    qlonglong previous = 0;
+    const auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
     for (; !rs.eof(); rs.moveNext()) {
-        list.text += rs.fields(QStringLiteral("EMailName")).value().toString() + u';';
-        const qlonglong company = rs.fields(QStringLiteral("CompanyId")).value().toLongLong();
-        if (company != previous)
-            list.companies << company;
-        previous = company;
+        list.text += rs.fields(0).value().toString() + u';';
+        qv::AddMailedCompany(list.companies, rs.fields(1).value(), text(rs.fields(2).value()), text(rs.fields(3).value()));
         ++list.rows;
     }
+    rs.close();
     return list;
-}
-
-// The mailing's detail rows and the companies' last-mailed dates, numbered from the next
-// free number read in the same transaction: all of them are written, or none.
-void recordMailing(adodb::Connection& cn, const QList<qlonglong>& companies, const QString& campaign)
-{
-    cn.beginTrans();
-    try {
-        long n = qv::FindNextMailingNumber(cn);
-        const QDateTime now = QDateTime::currentDateTime();
-        for (qlonglong company : companies)
-            cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
-                       {qlonglong(n++), company, campaign, now});
-        for (qlonglong company : companies)
-            cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?"),
-                       {QDateTime(now.date(), QTime(0, 0)), now, company});
-        cn.commitTrans();
-    } catch (...) {
-        cn.rollbackTrans();
-        throw;
-    }
 }
 
 } // namespace
@@ -232,33 +210,15 @@ void mnuPrepareEMailList()
         vb::MsgBox(QStringLiteral("The e-mail list has been generated and copied to the windows clipboard.  Position in "
                                   "the address box of your e-mail program and use the Paste button to add your addresses."),
                    vb::vbInformation, QStringLiteral("E-Mail List Generated"));
-        if (gstrDataExt == QLatin1String(".ofl")) {
-            vb::MsgBox(QStringLiteral("As you are disconnected from the network data file, this export will not be "
-                                      "recorded as a ")
-                           + gstrTermMailShot.toLower() + QStringLiteral(" campaign"),
-                       vb::vbInformation, QStringLiteral("Working Disconnected"));
-            return;
-        }
-        if (vb::MsgBox(QStringLiteral("Do you want to record this export as a mail shot campaign for these records?"),
-                       vb::vbYesNo | vb::vbQuestion, QStringLiteral("Create Mail Shot"))
-            == vb::vbNo)
-            return;
+        // The one recording of a mailing's companies, with the export's and the labels' rules.
+        if (RecordCompaniesAsMailing(cn, list.companies,
+                                     QStringLiteral("Do you want to record this export as a mail shot campaign for these records?"),
+                                     QStringLiteral("Record Changed By Another User"), QStringLiteral("Create Mail Shot"))
+            != MailingRecorded::No)
+            ShowMailingData();
         w.Tag.clear();
-        ShowCampaignDialog();
-        if (!w.Tag.isEmpty()) {
-            const QString campaign = w.Tag;
-            {
-                Hourglass busy;
-                recordMailing(cn, list.companies, campaign);
-            }
-            w.Tag.clear();
-            w.RefreshNetwork();
-        }
-        ShowMailingData();
-        w.Tag.clear();
-    } catch (const MailNumberUnavailable& e) {
-        w.Tag.clear();   // no row was recorded
-        ReportMailNumberFailure(e);
+    } catch (const MailNumberUnavailable&) {
+        w.Tag.clear();   // said already
     } catch (const vb::VbError& e) {
         w.Tag.clear();
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly, QStringLiteral("menu email"));

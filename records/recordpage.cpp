@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateTime>
 #include <QLineEdit>
 
@@ -104,6 +105,13 @@ void frmCompanies::datPrimaryRS_MoveComplete()
                 if (count == 0) {
                     qv::HideFields();
                     return;
+                }
+                // Companies again after an empty list (another desktop added them): the record
+                // fields come back in place of the note, and the caption names the company.
+                if (!lblImport->isHidden()) {
+                    ShowFields();
+                    if (const int page = tabPages->currentPage(); page >= 1 && page <= 6)
+                        ShowCompanyCaption();
                 }
                 break;
             case 3: {

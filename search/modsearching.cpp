@@ -78,9 +78,13 @@ QString SqlMoneyLiteral(const QString& typed, const adodb::Dialect& dialect)
 namespace {
 
 // The fragment for a criterion on a column, its values written by `literal`, appended to
-// `sql` with " AND " when that already holds a condition.
+// `sql` with " AND " when that already holds a condition. `midnight`, when given, writes a
+// typed day as the same day at midnight (an empty text for a value with a time of day): a
+// column that holds the day in either form is then found by "=", "<>", "<=", ">" and a
+// range alike.
 void appendCriterion(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
-                     QString (*literal)(const QString&, const adodb::Dialect&), const QString& table = QString())
+                     QString (*literal)(const QString&, const adodb::Dialect&), const QString& table = QString(),
+                     QString (*midnight)(const QString&, const adodb::Dialect&) = nullptr)
 {
     const Criterion c = ReadCriterion(criterion);
     const QString f = (table.isEmpty() ? QString() : table + QLatin1Char('.')) + dialect.quoteIdent(column);
@@ -92,18 +96,41 @@ void appendCriterion(const QString& criterion, const QString& column, QString& s
     case Criterion::AnyValue:
         fragment = f + QStringLiteral(" IS NOT NULL");
         break;
-    case Criterion::Range:
-        fragment = f + QStringLiteral(" >= ") + literal(c.value, dialect) + QStringLiteral(" AND ") + f
-                   + QStringLiteral(" <= ") + literal(c.upper, dialect);
+    case Criterion::Range: {
+        const QString lower = literal(c.value, dialect);
+        const QString day = midnight ? midnight(c.upper, dialect) : QString();
+        fragment = f + QStringLiteral(" >= ") + lower + QStringLiteral(" AND ") + f + QStringLiteral(" <= ")
+                   + (day.isEmpty() ? literal(c.upper, dialect) : day);
         break;
+    }
     case Criterion::Comparison:
-    case Criterion::Equality:
-        fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + literal(c.value, dialect);
+    case Criterion::Equality: {
+        const QString value = literal(c.value, dialect);
+        const QString day = midnight ? midnight(c.value, dialect) : QString();
+        if (!day.isEmpty() && c.op == QLatin1String("="))
+            fragment = f + QStringLiteral(" IN (") + value + QStringLiteral(", ") + day + QLatin1Char(')');
+        else if (!day.isEmpty() && c.op == QLatin1String("<>"))
+            fragment = f + QStringLiteral(" NOT IN (") + value + QStringLiteral(", ") + day + QLatin1Char(')');
+        else if (!day.isEmpty() && (c.op == QLatin1String("<=") || c.op == QLatin1String(">")))
+            fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + day;
+        else
+            fragment = f + QLatin1Char(' ') + c.op + QLatin1Char(' ') + value;
         break;
+    }
     }
     if (!sql.isEmpty())
         sql += QStringLiteral(" AND ");
     sql += fragment;
+}
+
+// A typed day (no time of day) as the literal of that day at midnight; empty for a value
+// with a time of day.
+QString midnightLiteral(const QString& typed, const adodb::Dialect& dialect)
+{
+    const auto value = adodb::parseDateText(typed);
+    if (!value || value->typeId() == QMetaType::QDateTime)
+        return QString();
+    return dialect.dateTimeLiteral(QDateTime(value->toDate(), QTime(0, 0)));
 }
 
 } // namespace
@@ -111,7 +138,10 @@ void appendCriterion(const QString& criterion, const QString& column, QString& s
 void SetSearchDate(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect,
                    const QString& table)
 {
-    appendCriterion(criterion, column, sql, dialect, &SqlDateLiteral, table);
+    // The data file keeps a date as text, and a day may stand there as "yyyy-MM-dd" or, as
+    // an earlier version wrote it, "yyyy-MM-dd 00:00:00": a day typed finds both (the
+    // servers, which compare dates by value, take the same condition).
+    appendCriterion(criterion, column, sql, dialect, &SqlDateLiteral, table, &midnightLiteral);
 }
 
 void SetSearchNumber(const QString& criterion, const QString& column, QString& sql, const adodb::Dialect& dialect)

@@ -2,9 +2,11 @@
 // the numbers and dates written, and two users recording at once on the server.
 #include "exchangeenv.h"
 
+#include "dialogs/modmailing.h"
 #include "platform/clock.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -25,13 +27,16 @@ protected:
         frmCompanies::instance();
     }
     // An export of every contact with the recording answered `answer`, the campaign saved
-    // or cancelled.
-    void exportAndRecord(int answer, bool save)
+    // or cancelled; `afterSave` runs once the campaign is stored, the boxes after the
+    // question take `more`, and `whileShown` runs while each box waits.
+    void exportAndRecord(int answer, bool save, const std::function<void()>& afterSave = {}, QList<int> more = {},
+                         std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         boxes.reset();
         modals.reset();
         dialogs.reset();
-        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, answer});
+        boxes = std::make_unique<MsgBoxScript>(QList<int>{vb::vbYes, answer} + more);
+        boxes->whileShown(std::move(whileShown));
         modals = std::make_unique<ModalScript>();
         dialogs = std::make_unique<DialogScript>();
         modals->expect("frmIncludeMainContact", [](QDialog& d) {
@@ -40,9 +45,11 @@ protected:
         });
         modals->expect("frmExportProgress", [](QDialog& d) { d.findChild<QPushButton*>("cmdClose")->click(); });
         if (answer == vb::vbYes)
-            modals->expect("frmMailingCampaign", [save](QDialog& d) {
-                d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
+            modals->expect("frmMailingCampaign", [save, afterSave](QDialog& d) {
+                d.findChild<QLineEdit*>("txtSubject")->setText(QString::fromUtf8("Spring & Søn's"));
                 d.findChild<QPushButton*>(save ? "cmdSave" : "cmdCancel")->click();
+                if (afterSave)
+                    afterSave();
             });
         dialogs->choose(tmp.filePath("mail.txt"));
         qv::mnuFileExport();
@@ -113,7 +120,128 @@ TEST_P(Mailing, AnApostropheInTheUsersNameReachesTheRowsAndAnEmptyTableStartsAtZ
     EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId LIKE 'O''Neil%'"), 3);
 }
 
+// Two desktops: A records an export as a mail shot, B saves companies meanwhile.
+class MailingBesideAnotherDesktop : public Mailing {
+protected:
+    void TearDown() override
+    {
+        qv::setMailingWindow(-1);
+        Mailing::TearDown();
+    }
+    // The export recorded, the campaign saved; `afterSave` runs once it is stored.
+    void exportAndRecordBeside(const std::function<void()>& afterSave, QList<int> more = {},
+                               std::function<void(const vb::MsgBoxCall&)> whileShown = {})
+    {
+        exportAndRecord(vb::vbYes, true, afterSave, std::move(more), std::move(whileShown));
+    }
+    // Desktop B saves a company's town; the refusal's text, or empty when it was saved.
+    QString saveTown(long companyId, const QString& town)
+    {
+        try {
+            adodb::Connection b = connect();
+            b.execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {town, qlonglong(companyId)});
+            return QString();
+        } catch (const vb::VbError& e) {
+            return e.description().isEmpty() ? QStringLiteral("refused") : e.description();
+        }
+    }
+    // The box of a window that B's lock kept from being written, naming `companyId`.
+    QString notRecordedText(long companyId) const
+    {
+        const QStringList c = column("SELECT Reference FROM Company WHERE CompanyId = ?", {qlonglong(companyId)})
+                              + column("SELECT Company FROM Company WHERE CompanyId = ?", {qlonglong(companyId)});
+        return "Another user is saving to the data file, so this mail shot has not been recorded for the following Record "
+               "and the records after it:\r\nReference: "
+               + c.value(0) + "  " + c.value(1) + "\r\nRetry to record them now, or Cancel to leave them out.";
+    }
+    // Desktop B's write transaction: a mail shot row of its own under the next number, and a
+    // change to Alpha.
+    void holdTheDataFile()
+    {
+        desktopB = std::make_unique<adodb::Connection>(connect());
+        desktopB->beginTrans();
+        desktopB->execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')",
+                          {qlonglong(qv::FindNextMailingNumber(*desktopB))});
+        desktopB->execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {QString::fromUtf8("Łódź"), qlonglong(alphaId)});
+    }
+    std::unique_ptr<adodb::Connection> desktopB;
+};
+
+TEST_P(MailingBesideAnotherDesktop, AnotherDesktopSavesWhileTheRecordingRuns)
+{
+    // A commits after every company; B saves Gamma as soon as A's walk lets events run.
+    qv::setMailingWindow(0);
+    QString refused = "not run";
+    exportAndRecordBeside([&] {
+        QTimer::singleShot(0, [&] { refused = saveTown(gammaId, QString::fromUtf8("Łódź")); });
+    });
+    EXPECT_EQ(refused, "");
+    EXPECT_EQ(column("SELECT Town FROM Company WHERE CompanyId = ?", {qlonglong(gammaId)}), QStringList{QString::fromUtf8("Łódź")});
+    EXPECT_EQ(recordedCompanies(), (QStringList{id(alphaId), id(betaId), id(gammaId)}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE LastMailedDate = ?", {vb::Date()}), 3);
+    EXPECT_EQ(boxes->count(), 2);
+}
+
+TEST_P(MailingBesideAnotherDesktop, AWindowBLocksIsToldByItsFirstCompanyAndRecordedOnRetry)
+{
+    // B holds the data file as A's recording begins; while A's box waits, B saves.
+    QString refused = "not run";
+    exportAndRecordBeside([&] { holdTheDataFile(); }, {vb::vbRetry}, [&](const vb::MsgBoxCall& call) {
+        if (call.title == "Create Mail Shot" || !desktopB)
+            return;
+        try {
+            desktopB->commitTrans();
+            refused.clear();
+        } catch (const vb::VbError& e) {
+            refused = e.description();
+            desktopB->rollbackTrans();
+        }
+        desktopB.reset();
+    });
+    EXPECT_EQ(refused, "");
+    ASSERT_EQ(boxes->count(), 3);
+    EXPECT_EQ(boxes->shown()[2].title, "Error Recording Mail Shot");
+    const long first = column("SELECT CompanyId FROM MailingDetails WHERE CampaignId <> 'Other' ORDER BY MailId").value(0).toLong();
+    EXPECT_EQ(boxes->shown()[2].prompt, notRecordedText(first));
+    EXPECT_EQ(column("SELECT Town FROM Company WHERE CompanyId = ?", {qlonglong(alphaId)}), QStringList{QString::fromUtf8("Łódź")});
+    // B's number is B's: A numbers after it.
+    EXPECT_EQ(column("SELECT MailId FROM MailingDetails ORDER BY MailId"), (QStringList{"0", "1", "2", "3"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId <> 'Other'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE LastMailedDate = ?", {vb::Date()}), 3);
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+TEST_P(MailingBesideAnotherDesktop, ARecordingThatCannotStartKeepsNoCampaignWithoutCompanies)
+{
+    exportAndRecordBeside([&] { holdTheDataFile(); }, {vb::vbCancel}, [&](const vb::MsgBoxCall& call) {
+        if (call.title == "Create Mail Shot" || !desktopB)
+            return;
+        try {
+            desktopB->commitTrans();
+        } catch (const vb::VbError&) {
+            desktopB->rollbackTrans();
+        }
+        desktopB.reset();
+    });
+    ASSERT_EQ(boxes->count(), 3);
+    EXPECT_EQ(boxes->shown()[2].title, "Error Recording Mail Shot");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailCampaign"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId <> 'Other'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE LastMailedDate = ?", {vb::Date()}), 0);
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+TEST_P(MailingBesideAnotherDesktop, ACompanyDeletedByAnotherDesktopIsLeftOut)
+{
+    exportAndRecordBeside([&] { exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(betaId)}); });
+    EXPECT_EQ(boxes->count(), 2);
+    EXPECT_EQ(recordedCompanies(), (QStringList{id(alphaId), id(gammaId)}));
+    EXPECT_EQ(column("SELECT MailId FROM MailingDetails ORDER BY MailId"), (QStringList{"0", "1"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Mailing, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, MailingBesideAnotherDesktop, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
 
 class MailingTwoUsers : public Mailing {};
 

@@ -5,7 +5,9 @@
 #include "mainwindow/bulktools.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/gridlist.h"
+#include "platform/clock.h"
 #include "platform/menubar.h"
+#include "search/modsearching.h"
 #include "startup/regioninfo.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -66,6 +68,14 @@ protected:
         dialogs.expect("frmIncludeMainContact", [choice](QDialog& d) {
             d.findChild<QRadioButton*>(choice == 1 ? "optMain" : "optEvery")->click();
             d.findChild<QPushButton*>("cmdContinue")->click();
+        });
+    }
+    // The campaign dialog saved with `subject`.
+    static void saveCampaign(ModalScript& dialogs, const QString& subject)
+    {
+        dialogs.expect("frmMailingCampaign", [subject](QDialog& d) {
+            d.findChild<QLineEdit*>("txtSubject")->setText(subject);
+            d.findChild<QPushButton*>("cmdSave")->click();
         });
     }
     static QString clipboard() { return QGuiApplication::clipboard()->text(); }
@@ -235,10 +245,7 @@ TEST_F(BulkTools, ARecordedMailingGivesEachCompanyOneDetailRowAndItsDate)
     }
     ModalScript dialogs;
     prepare(dialogs, 0);
-    dialogs.expect("frmMailingCampaign", [](QDialog& d) {
-        d.findChild<QLineEdit*>("txtSubject")->setText("Spring");
-        d.findChild<QPushButton*>("cmdSave")->click();
-    });
+    saveCampaign(dialogs, "Spring");
     MsgBoxScript boxes({vb::vbOK, vb::vbYes});
     qv::RunMenuChoice("miPrepareEMailList", 1);
     const QString campaign = value("SELECT CampaignId FROM MailCampaign").toString();
@@ -255,7 +262,44 @@ TEST_F(BulkTools, ARecordedMailingGivesEachCompanyOneDetailRowAndItsDate)
     EXPECT_EQ(w.Tag, "");
 }
 
-TEST_F(BulkTools, AMailingThatFailsHalfWayWritesNothing)
+TEST_F(BulkTools, TheEMailListRecordsTheDayAsTheOtherRecordingsDoAndASearchForItFindsIt)
+{
+    vb::setFixedNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+    const struct Clock {
+        ~Clock() { vb::setFixedNow({}); }
+    } machineClockAfter;
+    const long york = company(QString::fromUtf8("Ångström & Søn's"), "York");
+    const long hull = company(QString::fromUtf8("Łódź Import"), "Hull");
+    // Mailed that day by an earlier version, which stored the day at midnight.
+    const long older = company("Older", "Leeds");
+    exec("UPDATE Company SET LastMailedDate = '2026-12-15 00:00:00' WHERE CompanyId = ?", {qlonglong(older)});
+    contact(york, "Ash", "ash@x.org");
+    contact(hull, "Eve", "eve@x.org");
+    const QDateTime stamp(QDate(2020, 1, 1), QTime(9, 0));
+    exec("UPDATE Company SET DTG = ?", {stamp});
+    load();
+    ModalScript dialogs;
+    prepare(dialogs, 0);
+    saveCampaign(dialogs, "Winter");
+    MsgBoxScript boxes({vb::vbOK, vb::vbYes});
+    qv::RunMenuChoice("miPrepareEMailList", 1);
+    ASSERT_EQ(boxes.count(), 2);
+    // The day as the export and the labels store it, and no stamp of its own.
+    for (long id : {york, hull}) {
+        EXPECT_EQ(value("SELECT LastMailedDate || '' FROM Company WHERE CompanyId = ?", {qlonglong(id)}).toString(),
+                  "2026-12-15");
+        EXPECT_EQ(value("SELECT DTG FROM Company WHERE CompanyId = ?", {qlonglong(id)}).toDateTime(), stamp);
+    }
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE DTG IS NULL"), 2);
+    // A Last Mailed search for that day, or for days up to it, finds all three.
+    for (const char* typed : {"2026-12-15", "between 2026-12-01 and 2026-12-15", "<=2026-12-15"}) {
+        QString condition;
+        qv::SetSearchDate(typed, "LastMailedDate", condition, qv::CurrentDialect(), "Company");
+        EXPECT_EQ(count("SELECT * FROM Company WHERE " + condition), 3) << typed;
+    }
+}
+
+TEST_F(BulkTools, AMailingThatFailsHalfWayIsToldAndKeepsWhatItWrote)
 {
     const long york = company("Alpha", "York");
     contact(york, "Ash", "ash@x.org");
@@ -267,7 +311,9 @@ TEST_F(BulkTools, AMailingThatFailsHalfWayWritesNothing)
     MsgBoxScript boxes({vb::vbOK, vb::vbYes});
     qv::RunMenuChoice("miPrepareEMailList", 1);
     EXPECT_EQ(boxes.last().title, "menu email");
-    EXPECT_EQ(count("SELECT * FROM MailingDetails"), 0);
+    // As every recording of a mailing: the company's detail row written before the refusal stays.
+    EXPECT_EQ(count("SELECT * FROM MailingDetails"), 1);
+    EXPECT_EQ(count("SELECT * FROM Company WHERE LastMailedDate IS NOT NULL"), 0);
     EXPECT_EQ(w.Tag, "");
 }
 

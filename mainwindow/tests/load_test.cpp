@@ -2,6 +2,7 @@
 // the captions, the offline copy, the weekly backup question and the update check.
 #include "mainwindowenv.h"
 
+#include "platform/gridlist.h"
 #include "startup/regioninfo.h"
 #include "testsupport/msgboxscript.h"
 
@@ -66,6 +67,21 @@ TEST_F(Load, FirstRunOnABlankDataFileWritesTheDefaultsAndOpensOnTheRecordPage)
     EXPECT_TRUE(w.chkShowContactExtras->isChecked());
     EXPECT_EQ(w.lblSummary->text(), "Summary for today for Anna");
     EXPECT_EQ(w.pos(), QPoint(0, 0));
+}
+
+TEST_F(Load, RefreshShowsTheCompaniesAnotherDesktopAddedToAnEmptyFile)
+{
+    frmCompanies& w = load();
+    ASSERT_FALSE(w.lblImport->isHidden());
+    // Another desktop adds a company; this one asks for the list again.
+    addCompany(QString::fromUtf8("Ångström & Søn's"), "A1");
+    w.tool("AStandard", "miBRefresh").action()->trigger();
+    EXPECT_TRUE(w.lblImport->isHidden());
+    EXPECT_FALSE(w.txtFields[1]->isHidden());
+    EXPECT_FALSE(w.ctContacts->isHidden());
+    EXPECT_EQ(static_cast<QLineEdit*>(w.txtFields[1])->text(), QString::fromUtf8("Ångström & Søn's"));
+    EXPECT_EQ(w.txtCount->text(), "Record: 1 of 1");
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Quorvia - Ångström & Søn's"));
 }
 
 TEST_F(Load, TheStartPageFollowsShowStartWithItsCaptionAndToolbar)

@@ -111,20 +111,21 @@ const Case cases[] = {
     {"RowThenFlag", {{Town, "Leeds"}}, flags(FlagChoice::Selected), {"Acme Ltd"},
      "Company.[Town] LIKE '%Leeds%' AND Company.[IncludeInNextMailing] = -1"},
     // Dates.
-    {"DateAlone", {{FirstContacted, "2026-01-10"}}, Either, {"Acme Ltd"}, "Company.[FirstContactDate] = '2026-01-10'"},
+    {"DateAlone", {{FirstContacted, "2026-01-10"}}, Either, {"Acme Ltd"}, "Company.[FirstContactDate] IN ('2026-01-10', '2026-01-10 00:00:00')"},
     {"DateOnOrAfter", {{FirstContacted, ">=2026-02-01"}}, Either, {"Beta Traders", "Gamma"}},
     {"DateOnOrBeforeTakesThatDay", {{FirstContacted, "<=2026-02-15"}}, Either, {"Acme Ltd", "Beta Traders"}},
     {"DateNotEqual", {{FirstContacted, "<>2026-01-10"}}, Either, {"Beta Traders", "Gamma"}},
     {"DateAfter", {{FirstContacted, "> 2026-02-15"}}, Either, {"Gamma"}},
     {"DateBefore", {{FirstContacted, "<2026-02-15"}}, Either, {"Acme Ltd"}},
     {"DateBetweenInLowerCase", {{FirstContacted, "between 2026-01-10 and 2026-02-15"}}, Either,
-     {"Acme Ltd", "Beta Traders"}, "Company.[FirstContactDate] >= '2026-01-10' AND Company.[FirstContactDate] <= '2026-02-15'"},
+     {"Acme Ltd", "Beta Traders"},
+     "Company.[FirstContactDate] >= '2026-01-10' AND Company.[FirstContactDate] <= '2026-02-15 00:00:00'"},
     {"DateEmpty", {{FirstContacted, "empty"}}, Either, {"O'Brien & Sons"}, "Company.[FirstContactDate] IS NULL"},
     {"DateAnyValue", {{FirstContacted, "Any Value"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
     {"LastMailed", {{"Last Mailed", "2026-03-01"}}, Either, {"Gamma"}},
-    {"UserDateFieldOfTwoWords", {{Renewal, ">2026-07-01"}}, Either, {"Beta Traders"}, "Company.[Renewal_Date] > '2026-07-01'"},
+    {"UserDateFieldOfTwoWords", {{Renewal, ">2026-07-01"}}, Either, {"Beta Traders"}, "Company.[Renewal_Date] > '2026-07-01 00:00:00'"},
     {"UserDateFieldOnTwoRows", {{Renewal, ">=2026-01-01"}, {Renewal, "<=2026-07-01"}}, Either, {"Acme Ltd"},
-     "Company.[Renewal_Date] >= '2026-01-01' AND Company.[Renewal_Date] <= '2026-07-01'"},
+     "Company.[Renewal_Date] >= '2026-01-01' AND Company.[Renewal_Date] <= '2026-07-01 00:00:00'"},
     // Nothing asked.
     {"NothingAsked", {}, Either, {"(empty)"}, ""},
 };
@@ -139,6 +140,31 @@ TEST_P(CompanyFilter, EachCaseSelectsItsCompanies)
         if (c.text) {
             EXPECT_EQ(filter, inDialect(c.text)) << c.name;
         }
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_P(CompanyFilter, ADayFindsItsDatesStoredAsTheDayOrAsItsMidnight)
+{
+    // Beta's last-mailed date as an earlier version stored it: the day at midnight.
+    defaultTerms();
+    exec("UPDATE Company SET LastMailedDate = '2026-03-01 00:00:00' WHERE CompanyId = ?", {qlonglong(id["Beta"])});
+    const struct {
+        const char* typed;
+        QStringList companies;
+    } cases[] = {
+        {"2026-03-01", {"Beta Traders", "Gamma"}},
+        {"<=2026-03-01", {"Beta Traders", "Gamma"}},
+        {"between 2026-02-01 and 2026-03-01", {"Beta Traders", "Gamma"}},
+        {">=2026-03-01", {"Beta Traders", "Gamma"}},
+        {">2026-03-01", {}},
+        {"<2026-03-01", {}},
+        {"<>2026-03-01", {}},
+    };
+    MsgBoxScript boxes;
+    for (const auto& c : cases) {
+        const QString filter = builder().ProcessFilter({{"Last Mailed", c.typed}}, Either);
+        EXPECT_EQ(selected(filter), c.companies) << c.typed << ": " << filter.toStdString();
     }
     EXPECT_EQ(boxes.count(), 0);
 }

@@ -38,36 +38,38 @@ TEST(Criteria, DatesFollowTheRulesInTheirOrder)
         const char* typed;
         const char* sql;
     } cases[] = {
-        {"=01/05/2026", "[CallDate] = '2026-05-01'"},
-        {"= 01/05/2026", "[CallDate] = '2026-05-01'"},
-        {"01/05/2026", "[CallDate] = '2026-05-01'"},
-        {"<>01/05/2026", "[CallDate] <> '2026-05-01'"},
+        {"=01/05/2026", "[CallDate] IN ('2026-05-01', '2026-05-01 00:00:00')"},
+        {"= 01/05/2026", "[CallDate] IN ('2026-05-01', '2026-05-01 00:00:00')"},
+        {"01/05/2026", "[CallDate] IN ('2026-05-01', '2026-05-01 00:00:00')"},
+        {"<>01/05/2026", "[CallDate] NOT IN ('2026-05-01', '2026-05-01 00:00:00')"},
         {">=01/05/2026", "[CallDate] >= '2026-05-01'"},
-        {"<=01/05/2026", "[CallDate] <= '2026-05-01'"},
-        {">01/05/2026", "[CallDate] > '2026-05-01'"},
+        {"<=01/05/2026", "[CallDate] <= '2026-05-01 00:00:00'"},
+        {">01/05/2026", "[CallDate] > '2026-05-01 00:00:00'"},
         {"<2026-05-01", "[CallDate] < '2026-05-01'"},
         {"empty", "[CallDate] IS NULL"},
         {"Empty and more", "[CallDate] IS NULL"},
         {"any value", "[CallDate] IS NOT NULL"},
-        {"between 01/05/2026 and 31/05/2026", "[CallDate] >= '2026-05-01' AND [CallDate] <= '2026-05-31'"},
-        {"BETWEEN 01/05/2026 AND 31/05/2026", "[CallDate] >= '2026-05-01' AND [CallDate] <= '2026-05-31'"},
+        {"between 01/05/2026 and 31/05/2026", "[CallDate] >= '2026-05-01' AND [CallDate] <= '2026-05-31 00:00:00'"},
+        {"BETWEEN 01/05/2026 AND 31/05/2026", "[CallDate] >= '2026-05-01' AND [CallDate] <= '2026-05-31 00:00:00'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(date(c.typed), c.sql) << c.typed;
     EXPECT_EQ(date("EMPTY", "SELECT DISTINCT CompanyId FROM Calls WHERE x"),
               "SELECT DISTINCT CompanyId FROM Calls WHERE x AND [CallDate] IS NULL");
-    EXPECT_EQ(date("=01/05/2026", {}, MySql), "`CallDate` = '2026-05-01'");
+    EXPECT_EQ(date("=01/05/2026", {}, MySql), "`CallDate` IN ('2026-05-01', '2026-05-01 00:00:00')");
+    // A time typed is compared as it stands.
+    EXPECT_EQ(date("<=2026-05-01 14:30"), "[CallDate] <= '2026-05-01 14:30:00'");
 }
 
 TEST(Criteria, DatesAreReadInTheUsersOrderOfDayAndMonth)
 {
     {
         LocaleScope uk("en_GB");
-        EXPECT_EQ(date("03/04/2026"), "[CallDate] = '2026-04-03'");
+        EXPECT_EQ(date("03/04/2026"), "[CallDate] IN ('2026-04-03', '2026-04-03 00:00:00')");
     }
     {
         LocaleScope us("en_US");
-        EXPECT_EQ(date("03/04/2026"), "[CallDate] = '2026-03-04'");
+        EXPECT_EQ(date("03/04/2026"), "[CallDate] IN ('2026-03-04', '2026-03-04 00:00:00')");
     }
 }
 
