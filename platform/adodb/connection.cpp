@@ -5,6 +5,7 @@
 #include "recordset_p.h"
 #include "sqltext.h"
 #include "textcollation.h"
+#include "textupgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
