@@ -199,4 +199,12 @@ bool matchesLike(const std::string& text, const std::string& pattern)
                      {reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())}, -1);
 }
 
+std::uint32_t textCollationVersion()
+{
+    UVersionInfo v{};
+    if (collator())
+        ucol_getVersion(collator(), v);
+    return std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 | std::uint32_t(v[2]) << 8 | std::uint32_t(v[3]);
+}
+
 } // namespace adodb

@@ -6,6 +6,7 @@
 // collation weights. Both are registered on every SQLite connection of the process, and the
 // data file's text columns declare the collation by its name.
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -27,5 +28,9 @@ int compareText(const std::string& a, const std::string& b);
 
 // `text` LIKE `pattern` as the data file matches it ("%" any run of characters, "_" one).
 bool matchesLike(const std::string& text, const std::string& pattern);
+
+// The version of the collator that orders the data file's text, as ICU gives it (four bytes,
+// the first the most significant): the order of every index over a text column depends on it.
+std::uint32_t textCollationVersion();
 
 } // namespace adodb
