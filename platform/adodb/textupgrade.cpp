@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -82,6 +83,23 @@ public:
         if (m_rc == SQLITE_OK)
             m_rc = sqlite3_bind_text(m_st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
+    // Runs again from the start with `first` bound to its first parameter.
+    void rebind(qint64 first)
+    {
+        sqlite3_reset(m_st);
+        m_rc = sqlite3_bind_int64(m_st, 1, first);
+    }
+    void bindValue(int i, sqlite3_value* value)
+    {
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_value(m_st, i, value);
+    }
+    void rewind()
+    {
+        sqlite3_reset(m_st);
+        m_rc = SQLITE_OK;
+    }
+    sqlite3_value* value(int column) const { return sqlite3_column_value(m_st, column); }
     // The next row: true while there is one; the result code tells why not.
     bool next()
     {
@@ -251,8 +269,49 @@ int uniqueIndexes(sqlite3* db, QVector<UniqueIndex>& out)
     return st.result();
 }
 
-// The read-only look for keys of unique indexes that the upgrade would take for one. Each
-// statement holds the file's read lock only while it runs.
+// The rows a slice of the key copy reads: each slice is one short read of the file.
+constexpr int keySlice = 20000;
+
+// Copies the keys of a table (rows where every key column has a value) into `into`'s table
+// "k" (c0, c1, ...), a slice of rows at a time in the order of their rowids, so the file's
+// read lock is held for one slice, never for the whole look; other desktops save between.
+int copyKeys(sqlite3* db, sqlite3* into, const QString& table, const QStringList& columns)
+{
+    QStringList copied, present, places;
+    for (int i = 0; i < columns.size(); ++i) {
+        copied << quoted(columns[i]);
+        present << quoted(columns[i]) + QStringLiteral(" IS NOT NULL");
+        places << QStringLiteral("c%1").arg(i);
+    }
+    int rc = run(into, QStringLiteral("CREATE TABLE k (%1)").arg(places.join(QStringLiteral(", "))));
+    Statement read(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 AND %3 ORDER BY rowid LIMIT %4")
+                           .arg(copied.join(QStringLiteral(", ")), quoted(table), present.join(QStringLiteral(" AND ")))
+                           .arg(keySlice));
+    Statement write(into, QStringLiteral("INSERT INTO k VALUES (%1)").arg(QString(QStringLiteral("?,")).repeated(int(columns.size())).chopped(1)));
+    if (rc == SQLITE_OK)
+        rc = run(into, QStringLiteral("BEGIN"));
+    for (qint64 last = std::numeric_limits<qint64>::min(); rc == SQLITE_OK;) {
+        int rows = 0;
+        read.rebind(last);
+        while (read.next()) {
+            ++rows;
+            last = read.number(0);
+            for (int i = 0; i < columns.size(); ++i)
+                write.bindValue(i + 1, read.value(i + 1));
+            write.next();
+            if ((rc = write.result()) != SQLITE_OK)
+                return rc;
+            write.rewind();
+        }
+        rc = read.result();
+        if (rows < keySlice)
+            break;
+    }
+    return rc;
+}
+
+// The read-only look for keys of unique indexes that the upgrade would take for one: the
+// keys are copied into a database in memory and grouped by the new order there.
 int findCollisions(sqlite3* db, const Needs& needs, QVector<TextKeyCollision>& out)
 {
     QVector<UniqueIndex> indexes;
@@ -262,22 +321,25 @@ int findCollisions(sqlite3* db, const Needs& needs, QVector<TextKeyCollision>& o
             break;
         if (!orderChanges(needs, ix))
             continue;
-        QStringList shown, present, groups, names;
-        for (const KeyColumn& c : ix.columns) {
-            shown << quoted(c.name);
-            present << quoted(c.name) + QStringLiteral(" IS NOT NULL");
-            // "+" keeps the index, which is in the order before the upgrade, from serving the grouping.
-            groups << QStringLiteral("(+%1) COLLATE %2").arg(quoted(c.name), quoted(collationAfter(needs, ix.table, c)));
-            names << c.name;
+        QStringList shown, groups, names;
+        for (int i = 0; i < ix.columns.size(); ++i) {
+            shown << QStringLiteral("c%1").arg(i);
+            groups << QStringLiteral("c%1 COLLATE %2").arg(i).arg(quoted(collationAfter(needs, ix.table, ix.columns[i])));
+            names << ix.columns[i].name;
         }
-        Statement st(db, QStringLiteral("SELECT group_concat(%1, char(31)) FROM %2 WHERE %3 GROUP BY %4 "
-                                        "HAVING count(*) > 1 LIMIT %5")
-                             .arg(shown.join(QStringLiteral(" || ' / ' || ")), quoted(ix.table),
-                                  present.join(QStringLiteral(" AND ")), groups.join(QStringLiteral(", ")))
-                             .arg(collisionsReported));
-        while (st.next())
-            out.push_back({ix.table, names, st.text(0).split(QChar(31))});
-        rc = st.result();
+        sqlite3* keys = nullptr;
+        rc = sqlite3_open(":memory:", &keys);
+        if (rc == SQLITE_OK)
+            rc = copyKeys(db, keys, ix.table, names);
+        if (rc == SQLITE_OK) {
+            Statement st(keys, QStringLiteral("SELECT group_concat(%1, char(31)) FROM k GROUP BY %2 HAVING count(*) > 1 LIMIT %3")
+                                   .arg(shown.join(QStringLiteral(" || ' / ' || ")), groups.join(QStringLiteral(", ")))
+                                   .arg(collisionsReported));
+            while (st.next())
+                out.push_back({ix.table, names, st.text(0).split(QChar(31))});
+            rc = st.result();
+        }
+        sqlite3_close(keys);
     }
     return rc;
 }
