@@ -30,11 +30,11 @@ struct KeyKind {
 
 const KeyKind keyKinds[] = {
     {"CategoryType", "CatId", "Category",
-     "Categories: double-click the Category box on a company's page; in the list, double-click a category to "
-     "rename it, or select it and delete it."},
+     "Categories: double-click the Category box on a company's page; in the\r\n"
+     "list, double-click a category to rename it, or select it and delete it."},
     {"ProspectType", "ProspectId", "Status",
-     "Status values: double-click the Status box on a company's page; in the list, double-click a value to "
-     "rename it, or select it and delete it."},
+     "Status values: double-click the Status box on a company's page; in the\r\n"
+     "list, double-click a value to rename it, or select it and delete it."},
     {"Company", "Reference", "Reference", "References: give one of the companies another reference on its page."},
     {"DiaryUsers", "Who", "Diary user", "Diary users: Tools > Customize..., on the Diary page."},
     {"FieldList", "FieldName", "User field", "User fields: rename one of them where the user fields are changed."},
@@ -175,14 +175,15 @@ QString DataUpgradeNoticeText(const QVector<adodb::TextKeyCollision>& collisions
         if (!where.contains(hint))
             where << hint;
     }
-    return gstrAppTitle
-        + QStringLiteral(" could not upgrade the data file to its new order of names, in which capital and small "
-                         "letters and accented and plain letters count as one, because these names would then be "
-                         "the same:")
-        + CrLf + CrLf + lines.join(CrLf) + CrLf + CrLf
-        + QStringLiteral("Until it is upgraded the data file works as before, with accented letters apart from plain "
-                         "ones. To upgrade it, change or delete all but one name of each line, then start ")
-        + gstrAppTitle + QStringLiteral(" again:") + CrLf + where.join(CrLf);
+    // A message box does not wrap its text: the lines are broken where a reader expects.
+    return gstrAppTitle + QStringLiteral(" could not upgrade the data file to its new order of names,") + CrLf
+        + QStringLiteral("in which capital and small letters and accented and plain letters") + CrLf
+        + QStringLiteral("count as one, because these names would then be the same:") + CrLf + CrLf
+        + lines.join(CrLf) + CrLf + CrLf
+        + QStringLiteral("Until it is upgraded the data file works as before, with accented") + CrLf
+        + QStringLiteral("letters apart from plain ones. To upgrade it, change or delete all") + CrLf
+        + QStringLiteral("but one name of each line, then start ") + gstrAppTitle + QStringLiteral(" again.") + CrLf + CrLf
+        + where.join(CrLf);
 }
 
 void ShowDataUpgradeNotice(const QString& dataFile)

@@ -172,16 +172,15 @@ TEST_F(DataUpgrade, AFileThatCannotBeUpgradedIsNamedOnceWithTheNamesThatWouldBeO
         qv::InitialiseDataConnection();
         ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Not Upgraded"});
         EXPECT_EQ(boxes.last().prompt,
-                  QString::fromUtf8(
-                      "Quorvia could not upgrade the data file to its new order of names, in which capital and small "
-                      "letters and accented and plain letters count as one, because these names would then be the "
-                      "same:\r\n\r\n"
-                      "Category: \"Cafe\", \"Café\"\r\n\r\n"
-                      "Until it is upgraded the data file works as before, with accented letters apart from plain "
-                      "ones. To upgrade it, change or delete all but one name of each line, then start Quorvia "
-                      "again:\r\n"
-                      "Categories: double-click the Category box on a company's page; in the list, double-click a "
-                      "category to rename it, or select it and delete it."));
+                  QString::fromUtf8("Quorvia could not upgrade the data file to its new order of names,\r\n"
+                                    "in which capital and small letters and accented and plain letters\r\n"
+                                    "count as one, because these names would then be the same:\r\n\r\n"
+                                    "Category: \"Cafe\", \"Café\"\r\n\r\n"
+                                    "Until it is upgraded the data file works as before, with accented\r\n"
+                                    "letters apart from plain ones. To upgrade it, change or delete all\r\n"
+                                    "but one name of each line, then start Quorvia again.\r\n\r\n"
+                                    "Categories: double-click the Category box on a company's page; in the\r\n"
+                                    "list, double-click a category to rename it, or select it and delete it."));
         EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbInformation);
         ASSERT_TRUE(frmCompanies::isLoaded());
     }
