@@ -11,6 +11,7 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -458,8 +459,13 @@ private:
 // The upgrade itself, in one transaction: the definitions, the indexes, the check and the
 // version. Returns SQLITE_OK when it was committed or nothing was left to do; rolls back
 // otherwise. `damaged` names what the check found wrong.
-int convert(sqlite3* db, const QString& dataFile, QString& damaged)
+int convert(sqlite3* db, const QString& dataFile, TextUpgradeObserver::Kind kind, QString& damaged)
 {
+    // Told before the write lock is taken, so the windows may let events run.
+    TextUpgradeObserver* observer = theObserver.load();
+    if (observer)
+        observer->upgradeBegins(dataFile, kind);
+    Progress progress(db, observer);
     int rc = run(db, QStringLiteral("BEGIN IMMEDIATE"));
     if (rc != SQLITE_OK)
         return rc;
@@ -473,12 +479,6 @@ int convert(sqlite3* db, const QString& dataFile, QString& damaged)
         if (rc == SQLITE_OK)
             rc = run(db, sql, out);
     };
-    TextUpgradeObserver* observer = theObserver.load();
-    if (observer)
-        observer->upgradeBegins(dataFile, needs.nocaseDefinitions > 0 || !needs.plainCompanyText.isEmpty()
-                                              ? TextUpgradeObserver::Kind::Convert
-                                              : TextUpgradeObserver::Kind::Rebuild);
-    Progress progress(db, observer);
 
     QStringList rebuild;
     rc = indexesOrderedBy(db, needs, true, rebuild);
@@ -562,8 +562,13 @@ UpgradeMarker::UpgradeMarker(const QString& dataFile) : m_path(markerPath(dataFi
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return;
+        if (fd < 0) {
+            // A marker another user left behind when the desktop ended mid-way is not held
+            // by anyone: it is taken away, and made again.
+            if (errno != EACCES || upgradeUnderWayElsewhere(dataFile) || ::unlink(path.constData()) != 0)
+                return;
+            continue;
+        }
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -698,7 +703,10 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
     if (check != QLatin1String("ok"))
         refuseDamaged(dataFile, check);
     QString damaged;
-    rc = convert(db, dataFile, damaged);
+    const auto kind = needs.nocaseDefinitions > 0 || !needs.plainCompanyText.isEmpty()
+                          ? TextUpgradeObserver::Kind::Convert
+                          : TextUpgradeObserver::Kind::Rebuild;
+    rc = convert(db, dataFile, kind, damaged);
     if (isDamage(rc))
         refuseDamaged(dataFile, damaged);
     if (rc != SQLITE_OK)
