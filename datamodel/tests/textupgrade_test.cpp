@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 
 using adodb::Connection;
@@ -88,9 +89,22 @@ private:
     }
     static int traced(unsigned, void*, void*, void* sql)
     {
-        std::lock_guard<std::mutex> lock(mutex());
-        texts() << QString::fromUtf8(static_cast<const char*>(sql));
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            texts() << text;
+        }
+        if (onStatement())
+            onStatement()(text);
         return 0;
+    }
+
+public:
+    // Run as each statement starts, before it takes any lock.
+    static std::function<void(const QString&)>& onStatement()
+    {
+        static std::function<void(const QString&)> f;
+        return f;
     }
 };
 
@@ -210,6 +224,34 @@ TEST_F(TextUpgrade, AFileWhoseKeysWouldCollideIsLookedAtOnceARunAndNeverLocked)
     Connection c = connect(path);
     c.execute("INSERT INTO Company (Company, Category) VALUES ('Zed', 'Café')");
     EXPECT_EQ(column(c, "PRAGMA integrity_check"), QStringList{"ok"});
+}
+
+TEST_F(TextUpgrade, AnotherDesktopSavesWhileTheLookReadsALargeFile)
+{
+    // Enough companies for the look to read their references in several slices.
+    ASSERT_NO_FATAL_FAILURE(qvtest::makeEarlierDataFile(
+        path, "INSERT INTO CategoryType (CatId) VALUES ('Cafe'), ('Café');"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+              "INSERT INTO Company (Company, Reference) SELECT 'Company ' || i, 'R' || i FROM n;"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    // The other desktop saves the moment the look goes on to its next slice, without
+    // waiting for any lock.
+    int slices = 0;
+    int saved = -1;
+    StatementTrace trace;
+    StatementTrace::onStatement() = [&](const QString& sql) {
+        if (sql.contains("ORDER BY rowid LIMIT") && sql.contains("Reference") && ++slices == 2)
+            saved = sqlite3_exec(other, "UPDATE Company SET Town = 'Saved meanwhile' WHERE CompanyId = 1", nullptr,
+                                 nullptr, nullptr);
+    };
+    openAndClose(path);
+    StatementTrace::onStatement() = nullptr;
+    sqlite3_close(other);
+    EXPECT_GE(slices, 2);
+    EXPECT_EQ(saved, SQLITE_OK);
+    EXPECT_EQ(adodb::takeTextUpgradeCollisions(path).size(), 1);
+    EXPECT_EQ(firstValue(path, "SELECT Town FROM Company WHERE CompanyId = 1"), "Saved meanwhile");
 }
 
 TEST_F(TextUpgrade, ADesktopThatMeetsAnUpgradeUnderWayWaitsForItsEnd)
