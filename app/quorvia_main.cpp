@@ -1,6 +1,8 @@
 // quorvia: the main program. It starts with the splash window, whose load and one-shot
 // timer open the back end and show the main window; from there the main window's events
 // drive the program, and closing it ends the program.
+#include "platform/adodb/textupgrade.h"
+#include "startup/dataupgrade.h"
 #include "startup/frmsplash.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     // The program ends when the main window is unloaded, not when the last window closes:
     // during start-up the splash and its dialogs come and go before the main window shows.
     QApplication::setQuitOnLastWindowClosed(false);
+    // An upgrade of the data file met while it is opened is shown in a window of its own.
+    adodb::setTextUpgradeObserver(&qv::DataUpgradeWindows());
     auto* splash = new frmSplash;
     if (frmSplash::current() == splash)
         splash->show();

@@ -231,4 +231,18 @@ void OtherDesktop::saveUntilStopped(const std::function<bool()>& save)
     }
 }
 
+void saveFirstCompanyUntilStopped(OtherDesktop& desk, const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 3000);
+    int n = 0;
+    desk.saveUntilStopped([&] {
+        const std::string sql = "UPDATE Company SET Website = 'www.example.com/" + std::to_string(++n)
+                                + "', DTG = '2026-01-02 03:04:05' WHERE CompanyId = 1";
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    });
+    sqlite3_close(db);
+}
+
 } // namespace qvbench

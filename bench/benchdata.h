@@ -74,4 +74,9 @@ private:
     std::atomic<int> m_failed{0};
 };
 
+// The saves of another desktop for OtherDesktop's session: the first company's web site and
+// stamp written every 20 ms on a connection of its own, which waits up to 3 s for a lock as
+// the program does.
+void saveFirstCompanyUntilStopped(OtherDesktop& desk, const QString& path);
+
 } // namespace qvbench

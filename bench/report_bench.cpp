@@ -190,18 +190,7 @@ void BM_ContactsReport(benchmark::State& state)
     state.counters["peak_rss_MB"] = peakResidentMB();
     // Once more, untimed, with another desktop saving meanwhile.
     // Another desktop on the data file, waiting up to 3 s for a lock as the program does.
-    OtherDesktop other([&path](OtherDesktop& desk) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(db, 3000);
-        int n = 0;
-        desk.saveUntilStopped([&] {
-            const std::string sql = "UPDATE Company SET Website = 'www.example.com/" + std::to_string(++n)
-                                    + "', DTG = '2026-01-02 03:04:05' WHERE CompanyId = 1";
-            return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        });
-        sqlite3_close(db);
-    });
+    OtherDesktop other([&path](OtherDesktop& desk) { saveFirstCompanyUntilStopped(desk, path); });
     {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());

@@ -2,6 +2,7 @@
 
 #include "appointments/tasksorcalls.h"
 #include "backend.h"
+#include "dataupgrade.h"
 #include "diary/moddiary.h"
 #include "diary/logon.h"
 #include "driveandfile.h"
@@ -222,6 +223,7 @@ int DataConnection::step(int n)
         if (m_test.isOpen())
             m_test.close();
         OpenDataConnection(m_test);
+        ShowDataUpgradeNotice(gstrDataSource);
         return 8;
     case 8:
         // The diary log-on; the main window loads inside it.
@@ -396,6 +398,7 @@ int DataConnection::recover(int failed, long number, const QString& description)
     if (has("can't connect to mysql server"))
         return refused(QStringLiteral("Unsuccessful connection. Check the IP address and try again"),
                        QStringLiteral("Unknown Host"));
+    EndIfDataFileBeingUpgraded(description);
     // Anything else leaves no usable connection: say what happened and end cleanly.
     vb::MsgBox(QString::number(number) + description, vb::vbOKOnly, QStringLiteral("InitialiseDataConnection"));
     vb::EndProgram();

@@ -4,6 +4,7 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/textcollation.h"
 #include "schemabackend.h"
+#include "testsupport/earlierdatafile.h"
 #include "testsupport/worldnames.h"
 
 using adodb::Connection;
@@ -146,16 +147,11 @@ protected:
     void SetUp() override
     {
         path = dir.filePath("QVData.dat");
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
         QString sql;
-        for (QString s : qvdm::createStatements(adodb::Backend::File))
-            sql += s.replace("COLLATE QVTEXT", "COLLATE NOCASE") + ";\n";
         for (const qvtest::WorldName& n : qvtest::worldNames())
             sql += QString("INSERT INTO Company (Company, Town) VALUES ('%1', '%2');\n")
                        .arg(QString(n.company).replace("'", "''"), n.town);
-        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        ASSERT_NO_FATAL_FAILURE(qvtest::makeEarlierDataFile(path, sql));
     }
 
     QString schema() const

@@ -40,6 +40,8 @@ bool writeDataFile(const QString& path)
     QString sql = "PRAGMA foreign_keys=ON; BEGIN;\n";
     for (const QString& s : qvdm::createStatements(adodb::Backend::File))
         sql += s + ";\n";
+    // The indexes' order is that of this build's collator, whose version the file records.
+    sql += QString("PRAGMA user_version = %1;\n").arg(qint32(adodb::textCollationVersion()));
     sql += "COMMIT;";
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);

@@ -5,6 +5,7 @@
 #include "recordset_p.h"
 #include "sqltext.h"
 #include "textcollation.h"
+#include "textupgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -220,6 +221,8 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
             // A file found damaged earlier in this run is not opened again.
             if (damage::marked(info.path, identity))
                 throw makeError(ErrorKind::BadFormat, {info.path});
+            // Another desktop upgrading the file holds it locked for as long as that takes.
+            waitForUpgradeElsewhere(info.path);
         }
         // The read-only decision is part of the key: a session opened read-only is never
         // handed to an open that may write, nor the other way round.
@@ -375,26 +378,32 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
         throw makeError(ErrorKind::NoPermission, {path});
     isOpen = true;
 
-    // A file that is not a database fails its first read.
+    // A file that is not a database fails its first read. One whose upgrade another desktop
+    // began meanwhile is read once that is done.
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+    for (bool again = true;; again = false) {
+        if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            break;
         const QSqlError e = probe.lastError();
         const BackendFailure f{Backend::File, e.nativeErrorCode(), e.databaseText()};
-        if (classify(f) == ErrorKind::BadFormat)
+        const ErrorKind kind = classify(f);
+        if (kind == ErrorKind::BadFormat)
             throw makeError(ErrorKind::BadFormat, {path});
+        if (kind == ErrorKind::Locked && again && upgradeUnderWayElsewhere(path)) {
+            waitForUpgradeElsewhere(path);
+            continue;
+        }
         throw translate(f);
     }
     probe.finish();
     if (damage::lookOverOnce(sqliteHandle(db), path, identity))
         throw makeError(ErrorKind::BadFormat, {path});
-    // A file written before its text columns took the collation is converted once; one that
-    // cannot be (a read-only file, two names now taken for one in a unique column) keeps
-    // SQLite's ASCII-only comparison and is still read and written as before.
-    if (!readOnly) {
-        std::string why;
-        if (convertToTextCollation(sqliteHandle(db), &why) != SQLITE_OK)
-            qWarning("%s: text columns keep their earlier collation: %s", qPrintable(path), why.c_str());
-    }
+    // A file written before its text columns took the collation, or whose indexes another
+    // version of the collator built, is upgraded once; one that cannot be (a read-only file,
+    // two names now taken for one in a unique column) keeps its order and is still read and
+    // written as before.
+    if (!readOnly)
+        upgradeTextOrder(sqliteHandle(db), path);
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     schemaVersion = readSchemaVersion();
 }

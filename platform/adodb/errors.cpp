@@ -105,6 +105,8 @@ const Rule rules[] = {
      "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.",
      "", "", "08001 17 53"},
     {K::DateSyntax, adoerr::SyntaxError, "Syntax error in date in query expression '%1'.", "", "", ""},
+    {K::Upgrading, P, "The data file is being upgraded by another desktop. Start Quorvia again in a minute.", "", "",
+     ""},
 };
 
 const char* codesOf(const Rule& r, Backend b)

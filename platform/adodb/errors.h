@@ -47,6 +47,7 @@ enum class ErrorKind {
     CannotConnect,        // arg: host
     ServerNotFound,       // SQL Server not reachable
     DateSyntax,           // a typed date that cannot be read (arg: the criterion)
+    Upgrading,            // another desktop is upgrading the data file and the wait ended
 };
 
 // ADO/Jet error numbers used by the layer and its callers.

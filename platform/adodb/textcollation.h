@@ -6,6 +6,7 @@
 // collation weights. Both are registered on every SQLite connection of the process, and the
 // data file's text columns declare the collation by its name.
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -28,11 +29,8 @@ int compareText(const std::string& a, const std::string& b);
 // `text` LIKE `pattern` as the data file matches it ("%" any run of characters, "_" one).
 bool matchesLike(const std::string& text, const std::string& pattern);
 
-// The data file's text columns that still declare SQLite's ASCII-only NOCASE take the
-// collation: their definitions change and every index over them is built again, in one
-// transaction checked by integrity_check before it is committed. Returns SQLITE_OK when the
-// file is (or already was) converted; otherwise the file is left as it was and `error`
-// says why (two texts the collation takes for equal in a unique column, for instance).
-int convertToTextCollation(sqlite3* db, std::string* error);
+// The version of the collator that orders the data file's text, as ICU gives it (four bytes,
+// the first the most significant): the order of every index over a text column depends on it.
+std::uint32_t textCollationVersion();
 
 } // namespace adodb
