@@ -28,6 +28,17 @@ int compareText(const std::string& a, const std::string& b);
 // `text` LIKE `pattern` as the data file matches it ("%" any run of characters, "_" one).
 bool matchesLike(const std::string& text, const std::string& pattern);
 
+// The end of the range of texts that start with `prefix` as LIKE matches it ("Harb" for
+// "HARBOUR", "Hårbø"): every such text is at or above `prefix` and below the returned text.
+// It is the prefix followed by U+FFFF, which the collation files after every character.
+std::string prefixUpperBound(const std::string& prefix);
+
+// The texts filed under a capital letter "A" to "Z": at or above the letter and below the
+// returned text, the next letter; after "Z" the first letter of the next script (Greek
+// alpha), so that the Latin letters filed after Z ("Þ") stay with it. "Æbleskiver" is
+// "aebleskiver" and files under A.
+std::string letterUpperBound(char letter);
+
 // The data file's text columns that still declare SQLite's ASCII-only NOCASE take the
 // collation: their definitions change and every index over them is built again, in one
 // transaction checked by integrity_check before it is committed. Returns SQLITE_OK when the
