@@ -44,48 +44,48 @@ sqlite3* openFile(const QString& path)
     return db;
 }
 
-// A copy of the companies' file whose text columns declare NOCASE, as files did before the
-// program's collation, with its indexes built again.
-QString nocaseFile()
+// A copy of the companies' file with its indexes built again and analysed, so that the two
+// files of a pair are laid out alike; with `nocase` its text columns declare NOCASE, as
+// files did before the program's collation.
+QString preparedCopy(bool nocase)
 {
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = blankDataFile();
+    const QString path = blankDataFile();
     QFile::remove(path);
     QFile::copy(dataFileWithCompanies(rowsWanted()), path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3* db = openFile(path);
-    execSql(db, "PRAGMA writable_schema = ON");
-    execSql(db, "UPDATE sqlite_master SET sql = replace(sql, 'COLLATE QVTEXT', 'COLLATE NOCASE')");
-    execSql(db, "PRAGMA writable_schema = OFF");
-    sqlite3_close(db);
-    db = openFile(path);
+    if (nocase) {
+        execSql(db, "PRAGMA writable_schema = ON");
+        execSql(db, "UPDATE sqlite_master SET sql = replace(sql, 'COLLATE QVTEXT', 'COLLATE NOCASE')");
+        execSql(db, "PRAGMA writable_schema = OFF");
+        sqlite3_close(db);
+        db = openFile(path);
+    }
     execSql(db, "REINDEX");
     execSql(db, "ANALYZE");
+    execSql(db, "VACUUM");
     sqlite3_close(db);
+    return path;
+}
+
+const QString& nocaseFile()
+{
+    static const QString path = preparedCopy(true);
     return path;
 }
 
 const QString& collatedFile()
 {
-    static const QString path = [] {
-        const QString p = dataFileWithCompanies(rowsWanted());
-        sqlite3* db = openFile(p);
-        execSql(db, "ANALYZE");
-        sqlite3_close(db);
-        return p;
-    }();
+    static const QString path = preparedCopy(false);
     return path;
 }
 
 // A connection to the NOCASE copy with SQLite's own LIKE: the process registers the
-// program's LIKE on every connection, and taking it away leaves the built-in one.
+// program's LIKE on every connection, and the pragma puts the built-in one back.
 sqlite3* openFloor()
 {
     sqlite3* db = openFile(nocaseFile());
-    for (int args : {2, 3})
-        sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    execSql(db, "PRAGMA case_sensitive_like = OFF");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT 'Å' LIKE 'å'", -1, &st, nullptr);
     sqlite3_step(st);

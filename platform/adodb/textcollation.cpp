@@ -71,6 +71,11 @@ int compareIcu(const char* a, int na, const char* b, int nb)
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
+inline bool isMaxCharacter(const uint8_t* s, int n)
+{
+    return n >= 3 && s[0] == 0xEF && s[1] == 0xBF && s[2] == 0xBF;
+}
+
 // Texts of ASCII letters, digits and signs are ordered by the ranks alone: the shared start is
 // passed over and the first two characters of different rank decide. Anything else (a
 // character past ASCII, one the collation ignores) is left to ICU, with the whole texts.
@@ -82,8 +87,15 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
     const int n = na < nb ? na : nb;
     for (int i = 0; i < n; ++i) {
         const uint8_t cx = x[i], cy = y[i];
-        if ((cx | cy) & 0x80)
+        if ((cx | cy) & 0x80) {
+            // U+FFFF, the end of a prefix's range, files after every character the
+            // collation does not ignore.
+            if (cy < 0x80 && rank[cy] != 0 && isMaxCharacter(x + i, na - i))
+                return 1;
+            if (cx < 0x80 && rank[cx] != 0 && isMaxCharacter(y + i, nb - i))
+                return -1;
             return compareIcu(a, na, b, nb);
+        }
         if (cx == cy)
             continue;
         const uint8_t rx = rank[cx], ry = rank[cy];
@@ -225,15 +237,26 @@ bool likeMatch(const LikePattern& pattern, const uint8_t* text, int32_t n)
         return false;
     const LikePattern::Element* e = pattern.elements.data();
     const size_t count = pattern.elements.size();
+    const std::uint64_t* ascii = asciiWeights();
     size_t p = 0;
     size_t starP = SIZE_MAX;
     int32_t t = 0, starT = 0;
+    // After a "%": passes over the ASCII characters that cannot match the character after it.
+    const auto skip = [&](int32_t from) {
+        const LikePattern::Element& next = e[starP];
+        if (next.kind == LikePattern::Char && next.c < 0x80)
+            while (from < n && text[from] < 0x80 && ascii[text[from]] != next.weight)
+                ++from;
+        return from;
+    };
     while (t < n) {
         if (p < count) {
             const LikePattern::Element& pe = e[p];
             if (pe.kind == LikePattern::Any) {
-                starP = ++p;
-                starT = t;
+                if (++p == count)
+                    return true;   // a "%" at the end takes the rest
+                starP = p;
+                starT = t = skip(t);
                 continue;
             }
             int32_t tNext = t;
@@ -247,7 +270,7 @@ bool likeMatch(const LikePattern& pattern, const uint8_t* text, int32_t n)
         if (starP == SIZE_MAX)
             return false;
         nextChar(text, starT, n);
-        t = starT;
+        starT = t = skip(starT);
         p = starP;
     }
     while (p < count && e[p].kind == LikePattern::Any)
