@@ -4,7 +4,7 @@
 // BM_SelectContactsData: fill one company's contacts list; its twin reads the same rows
 //   with the SQLite C API. The cost does not grow with the tables.
 // BM_QuickFind/<mode>/<index>: fill the quick-find list (mode 1 contacts, 0 companies;
-//   index 18 the letter S, 27 all); the twin reads the same statement's rows.
+//   index 0 the letter A, 18 the letter S, 27 all); the twin reads the same statement's rows.
 // BM_FindDups: find the duplicated names and narrow the company list to them; the twin runs
 //   the grouping statement and reads the keys of the companies it names.
 
@@ -157,28 +157,29 @@ void BM_QuickFind(benchmark::State& state)
         qv::CreateAlphabetList(index);
     }
 }
-BENCHMARK(BM_QuickFind)->Args({1, 18})->Args({1, 27})->Args({0, 27})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickFind)->Args({1, 18})->Args({1, 27})->Args({0, 0})->Args({0, 27})->Unit(benchmark::kMillisecond);
 
 void BM_QuickFind_RawSqlite(benchmark::State& state)
 {
     contactsDataFile();
     const bool contacts = state.range(0) == 1;
     const bool all = state.range(1) == 27;
+    // A letter is the range from it up to the next letter.
     const QByteArray sql = contacts
         ? QByteArray("SELECT DISTINCT Company.CompanyId, Company.Company, CompanyContacts.MainContact, "
                      "CompanyContacts.FirstName, CompanyContacts.LastName FROM CompanyContacts "
                      "LEFT JOIN Company ON Company.CompanyId = CompanyContacts.CompanyId ")
-            + (all ? "" : "WHERE CompanyContacts.LastName LIKE 'S%' ")
+            + (all ? "" : "WHERE CompanyContacts.LastName >= 'S' AND CompanyContacts.LastName < 'T' ")
             + "ORDER BY CompanyContacts.LastName, CompanyContacts.FirstName, Company.Company"
-        : QByteArray("SELECT CompanyId, Company, Town FROM Company WHERE COALESCE(IndiNoComp, 0) = 0 "
-                     "ORDER BY Company, Town, CompanyId");
+        : QByteArray("SELECT CompanyId, Company, Town FROM Company WHERE COALESCE(IndiNoComp, 0) = 0 ")
+            + (all ? "" : "AND Company >= 'A' AND Company < 'B' ") + "ORDER BY Company, Town, CompanyId";
     for (auto _ : state) {
         sqlite3* db = openRaw();
         benchmark::DoNotOptimize(readRows(db, sql.constData()));
         sqlite3_close(db);
     }
 }
-BENCHMARK(BM_QuickFind_RawSqlite)->Args({1, 18})->Args({1, 27})->Args({0, 27})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickFind_RawSqlite)->Args({1, 18})->Args({1, 27})->Args({0, 0})->Args({0, 27})->Unit(benchmark::kMillisecond);
 
 void BM_FindDups(benchmark::State& state)
 {

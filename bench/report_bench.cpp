@@ -6,7 +6,8 @@
 //   first) and reads the same columns with the SQLite C API. After the run, the time to
 //   write the composed report as PDF is given as the counter pdf_s.
 // BM_ContactsReport: 10,000 and 100,000 companies with 3 contacts each, the contacts report
-//   composed, beside the same queries through the C API. Counters: peak_rss_MB, the process's
+//   composed, beside the same queries through the C API, both timed warm (after one untimed
+//   run); first_report_ms is the process's first report, on cold memory. Counters: peak_rss_MB, the process's
 //   peak memory after the timed runs (the smaller size runs first); and, from another desktop
 //   that saves a company every 20 ms on a connection of its own (waiting up to 3 s for a lock,
 //   as the program does) while the report composes once more after the timed runs: saves,
@@ -120,33 +121,40 @@ void prepareReport(const QString& dataFile)
 }
 
 // The same queries as a report, every column of every row read as text.
-void rawReport(const QString& path, const char* childSql, benchmark::State& state)
+void rawReportOnce(const QString& path, const char* childSql)
 {
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* companies = nullptr;
-        sqlite3_stmt* fields = nullptr;
-        sqlite3_stmt* child = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM Company", -1, &companies, nullptr);
-        sqlite3_prepare_v2(db, "SELECT * FROM FieldList ORDER BY FieldOrder", -1, &fields, nullptr);
-        while (sqlite3_step(fields) == SQLITE_ROW) {
-        }
-        sqlite3_prepare_v2(db, childSql, -1, &child, nullptr);
-        while (sqlite3_step(companies) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(companies); ++i)
-                benchmark::DoNotOptimize(sqlite3_column_text(companies, i));
-            sqlite3_bind_int64(child, 1, sqlite3_column_int64(companies, 0));
-            while (sqlite3_step(child) == SQLITE_ROW)
-                for (int i = 0; i < sqlite3_column_count(child); ++i)
-                    benchmark::DoNotOptimize(sqlite3_column_text(child, i));
-            sqlite3_reset(child);
-        }
-        sqlite3_finalize(child);
-        sqlite3_finalize(fields);
-        sqlite3_finalize(companies);
-        sqlite3_close(db);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* companies = nullptr;
+    sqlite3_stmt* fields = nullptr;
+    sqlite3_stmt* child = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM Company", -1, &companies, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM FieldList ORDER BY FieldOrder", -1, &fields, nullptr);
+    while (sqlite3_step(fields) == SQLITE_ROW) {
     }
+    sqlite3_prepare_v2(db, childSql, -1, &child, nullptr);
+    while (sqlite3_step(companies) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(companies); ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text(companies, i));
+        sqlite3_bind_int64(child, 1, sqlite3_column_int64(companies, 0));
+        while (sqlite3_step(child) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(child); ++i)
+                benchmark::DoNotOptimize(sqlite3_column_text(child, i));
+        sqlite3_reset(child);
+    }
+    sqlite3_finalize(child);
+    sqlite3_finalize(fields);
+    sqlite3_finalize(companies);
+    sqlite3_close(db);
+}
+
+// warm: one untimed run first, for a twin of a benchmark that times warm runs.
+void rawReport(const QString& path, const char* childSql, benchmark::State& state, bool warm = false)
+{
+    if (warm)
+        rawReportOnce(path, childSql);
+    for (auto _ : state)
+        rawReportOnce(path, childSql);
 }
 
 void BM_CallsReport(benchmark::State& state)
@@ -180,6 +188,15 @@ void BM_ContactsReport(benchmark::State& state)
 {
     const QString path = fileWithChildren(int(state.range(0)), 3, false);
     prepareReport(path);
+    // The process's first report meets cold memory; it is timed apart, and the timed
+    // reports (and the twin's runs) are warm.
+    QElapsedTimer first;
+    first.start();
+    {
+        qv::ReportPreview preview(qv::Report::Contacts);
+        benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
+    }
+    state.counters["first_report_ms"] = double(first.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
@@ -205,7 +222,7 @@ BENCHMARK(BM_ContactsReport)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(
 void BM_ContactsReport_RawSqlite(benchmark::State& state)
 {
     rawReport(fileWithChildren(int(state.range(0)), 3, false), "SELECT * FROM CompanyContacts WHERE CompanyId = ?",
-              state);
+              state, true);
 }
 BENCHMARK(BM_ContactsReport_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000)->Arg(100000);
 

@@ -323,6 +323,10 @@ QStringList frmImportList::importLines() const
     QStringList lines = vb::ReadTextLines(mstrImportFile);
     if (chkHeadings->isChecked() && !lines.isEmpty())
         lines.removeFirst();
+    // Stored in composed form: a letter and its accent as one character, however the
+    // program that wrote the file kept them, so the data file's LIKE finds them.
+    for (QString& line : lines)
+        line = line.normalized(QString::NormalizationForm_C);
     return lines;
 }
 

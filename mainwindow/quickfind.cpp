@@ -9,6 +9,7 @@
 #include "customise/modappearance.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/textcollation.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -56,16 +57,25 @@ void addCells(QStringList& cells, const QString& text)
         cells << text;
 }
 
+// The texts filed under the letter of an index: from the letter up to the next one, as the
+// back end's collation orders them, so that a letter lists every name that "All" files
+// among its names ("Æbleskiver" with the A's) and the name index serves it.
+QString letterRange(const adodb::Dialect& d, const QString& column, int index)
+{
+    const char letter = char('A' + index);
+    return column + QStringLiteral(" >= ") + d.quote(QString(QLatin1Char(letter))) + QStringLiteral(" AND ") + column
+           + QStringLiteral(" < ") + d.quote(QString::fromStdString(adodb::letterUpperBound(letter))) + u' ';
+}
+
 // The statement of a mode and index. The letter is one of the program's own, never typed.
 // Companies are read from their own table, so each is listed once even where two share a
 // name and a town; contacts with the company they work at, if any.
-QString quickFindSql(bool companies, int index)
+QString quickFindSql(const adodb::Dialect& d, bool companies, int index)
 {
-    const QString letter = QString(QChar(u'A' + (index < 26 ? index : 0)));
     if (companies) {
         QString where = QStringLiteral("WHERE COALESCE(IndiNoComp, 0) = 0 ");
         if (index < 26)
-            where += QStringLiteral("AND Company LIKE '") + letter + QStringLiteral("%' ");
+            where += QStringLiteral("AND ") + letterRange(d, QStringLiteral("Company"), index);
         else if (index == 26)
             where += QStringLiteral("AND Company < 'A' ");
         return QStringLiteral("SELECT CompanyId, Company, Town FROM Company ") + where
@@ -73,7 +83,7 @@ QString quickFindSql(bool companies, int index)
     }
     QString where;
     if (index < 26)
-        where = QStringLiteral("WHERE CompanyContacts.LastName LIKE '") + letter + QStringLiteral("%' ");
+        where = QStringLiteral("WHERE ") + letterRange(d, QStringLiteral("CompanyContacts.LastName"), index);
     else if (index == 26)
         where = QStringLiteral("WHERE CompanyContacts.LastName < 'A' ");
     return QStringLiteral("SELECT DISTINCT Company.CompanyId, Company.Company, CompanyContacts.MainContact, "
@@ -149,7 +159,7 @@ void CreateAlphabetList(int& index)
         QList<QStringList> rows;
         QStringList keys;
         adodb::Recordset rs;
-        rs.openForwardOnly(quickFindSql(companies, index), cn);
+        rs.openForwardOnly(quickFindSql(cn.dialect(), companies, index), cn);
         for (; !rs.eof(); rs.moveNext()) {
             QStringList cells;
             if (companies) {

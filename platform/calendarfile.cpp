@@ -35,9 +35,11 @@ struct Unreadable {
                                          .arg(QFileInfo(path).fileName(), fault));
 }
 
+// A text of the file in composed form: a letter and its accent as one character, however
+// the program that wrote the file kept them, so the data file's LIKE finds it.
 QString text(const char* s)
 {
-    return s ? QString::fromUtf8(s) : QString();
+    return s ? QString::fromUtf8(s).normalized(QString::NormalizationForm_C) : QString();
 }
 
 // Where a time value's wall clock belongs. A zone the file defines also carries the

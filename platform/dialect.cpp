@@ -1,5 +1,7 @@
 #include "dialect.h"
 
+#include "adodb/textcollation.h"
+
 #include <QStringList>
 
 namespace adodb {
@@ -59,6 +61,36 @@ QString Dialect::likePattern(const QString& pattern) const
     if (backend == Backend::SqlServer)
         p.replace(QLatin1Char('['), QStringLiteral("[[]"));
     return p;
+}
+
+Dialect::TextRange Dialect::likePrefixRange(const QString& pattern)
+{
+    qsizetype end = 0;
+    while (end < pattern.size() && pattern[end] != u'%' && pattern[end] != u'_')
+        ++end;
+    if (end == 0)
+        return {};
+    const QString from = pattern.left(end);
+    return {from, QString::fromStdString(prefixUpperBound(from.toStdString()))};
+}
+
+QString Dialect::likeCondition(const QString& column, const QString& pattern) const
+{
+    const TextRange range = backend == Backend::File ? likePrefixRange(pattern) : TextRange{};
+    if (range.from.isEmpty())
+        return column + QStringLiteral(" LIKE ") + likeLiteral(pattern);
+    return likeInRange(column, quote(range.from), quote(range.below), likeLiteral(pattern));
+}
+
+QString Dialect::likeInRange(const QString& column, const QString& fromSql, const QString& belowSql,
+                             const QString& patternSql)
+{
+    // Compared by the collation by name, so the range holds the same texts whatever the
+    // column declares; on a column that declares it, its index serves it.
+    const QString collate = QStringLiteral(" COLLATE ") + QLatin1String(TextCollationName);
+    return QLatin1Char('(') + column + QStringLiteral(" >= ") + fromSql + collate + QStringLiteral(" AND ") + column
+           + QStringLiteral(" < ") + belowSql + collate + QStringLiteral(" AND ") + column + QStringLiteral(" LIKE ")
+           + patternSql + QLatin1Char(')');
 }
 
 QString Dialect::quoteIdent(const QString& name) const

@@ -31,6 +31,22 @@ struct Dialect {
     QString likeLiteral(const QString& pattern) const;
     // The same pattern as text for a bound value: what likeLiteral puts between its quotes.
     QString likePattern(const QString& pattern) const;
+    // `column` LIKE the pattern (as likeLiteral takes it), for a text column. On the data file
+    // a pattern with a literal start ("Harb%") also gets the range of the texts that start
+    // with it (likePrefixRange), so that an index on the column serves it: SQLite's own LIKE
+    // optimisation knows only its own LIKE. The servers' optimisers use their LIKE as it is.
+    QString likeCondition(const QString& column, const QString& pattern) const;
+    // The literal start of a LIKE pattern (what stands before its first "%" or "_") and the
+    // text below which every text that starts with it files: [from, below). Empty when the
+    // pattern starts with a wildcard.
+    struct TextRange {
+        QString from;
+        QString below;
+    };
+    static TextRange likePrefixRange(const QString& pattern);
+    // The condition likeCondition builds, from the SQL of its three values (literals or "?").
+    static QString likeInRange(const QString& column, const QString& fromSql, const QString& belowSql,
+                               const QString& patternSql);
     // A table or column name between this back end's identifier quotes.
     QString quoteIdent(const QString& name) const;
     // A date (or date and time) as an SQL literal that compares correctly on this back end,

@@ -189,7 +189,9 @@ QString CompanyFilterBuilder::ReferenceSQL(const QString& text, const QString& s
     if (text.contains(QLatin1Char('*'))) {
         // A star only at the start finds the references that hold the rest anywhere.
         const bool containsRest = text.startsWith(QLatin1Char('*')) && !text.endsWith(QLatin1Char('*'));
-        return joined(later, f + QStringLiteral(" LIKE ") + m_dialect.likeLiteral(containsRest ? text + QLatin1Char('%') : text));
+        QString pattern = containsRest ? text + QLatin1Char('%') : text;
+        pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+        return joined(later, m_dialect.likeCondition(f, pattern));
     }
     return joined(later, f + QStringLiteral(" = ") + m_dialect.quote(text));
 }

@@ -168,6 +168,9 @@ TEST_P(Import, AFileInUtf8IsReadAsUtf8AndAnyOtherInTheWesternCodePage)
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + line.toUtf8() + "\r\n"},
         {"UTF-8 without a mark", line.toUtf8() + "\n"},
         {"Western code page", vb::ToAnsi(line) + "\r\n"},
+        // Each accent a character of its own after its letter, as some systems write files;
+        // stored with the letter, as typed text is, so LIKE finds it.
+        {"UTF-8 with accents apart", line.normalized(QString::NormalizationForm_D).toUtf8() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +188,8 @@ TEST_P(Import, AFileInUtf8IsReadAsUtf8AndAnyOtherInTheWesternCodePage)
         EXPECT_EQ(values("SELECT Company FROM Company"), QStringList{QString::fromUtf8("Utf Café €5")});
         EXPECT_EQ(values("SELECT FirstName FROM CompanyContacts"), QStringList{QString::fromUtf8("Zoë")});
         EXPECT_EQ(values("SELECT LastName FROM CompanyContacts"), QStringList{QString::fromUtf8("Müller")});
+        EXPECT_EQ(values("SELECT Company FROM Company WHERE Company LIKE '%CAFÉ%'"),
+                  QStringList{QString::fromUtf8("Utf Café €5")});
     }
 }
 

@@ -152,6 +152,18 @@ TEST_P(OutlookImport, EachItemBecomesOnePiecePerDateWithItsReminderOnTheFirst)
                                            uid("b") + "XAnna0 2027-01-05 465 Anna"}));
 }
 
+TEST_P(OutlookImport, AccentsWrittenApartFromTheirLettersAreStoredWithThem)
+{
+    // Some systems write each accent as a character of its own after its letter.
+    const QString summary = QString::fromUtf8("Café Müller").normalized(QString::NormalizationForm_D);
+    const QString location = QString::fromUtf8("Besançon").normalized(QString::NormalizationForm_D);
+    ASSERT_NE(summary, QString::fromUtf8("Café Müller"));
+    import(calendar({event(uid("a"), "20270105T090000", "20270105T100000", summary, "LOCATION:" + location + "\n")}));
+    EXPECT_EQ(diaryRows(), QStringList{uid("a") + QString::fromUtf8("XAnna0 2027-01-05 540-600 Café Müller |Besançon|Anna|0")});
+    EXPECT_EQ(rows("SELECT Location FROM Diary WHERE Detail LIKE '%CAFÉ%' AND Location LIKE 'besanç%'", "%1"),
+              QStringList{QString::fromUtf8("Besançon")});
+}
+
 TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRows)
 {
     const QString longUid = QString(200, 'L');

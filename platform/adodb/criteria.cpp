@@ -352,9 +352,22 @@ QString sqlOf(const Criteria::Node& n, const QVector<ColumnInfo>& fields, Backen
     case Criteria::Node::IsNotNull:
         return columnSql(n.field) + QStringLiteral(" IS NOT NULL");
     case Criteria::Node::Like:
-    case Criteria::Node::NotLike:
-        params << likePattern(n.value.toString(), backend);
-        return columnSql(n.field) + (n.type == Criteria::Node::Like ? QStringLiteral(" LIKE ?") : QStringLiteral(" NOT LIKE ?"));
+    case Criteria::Node::NotLike: {
+        const QString pattern = likePattern(n.value.toString(), backend);
+        const QString column = columnSql(n.field);
+        if (n.type == Criteria::Node::NotLike)
+            return params << pattern, column + QStringLiteral(" NOT LIKE ?");
+        // A literal start on a text column of the data file: the range of the texts that
+        // start with it, beside the LIKE, so that the column's index serves it.
+        const Dialect::TextRange range = backend == Backend::File && fields[n.field].kind == FieldKind::Text
+                                             ? Dialect::likePrefixRange(pattern)
+                                             : Dialect::TextRange{};
+        if (range.from.isEmpty())
+            return params << pattern, column + QStringLiteral(" LIKE ?");
+        params << range.from << range.below << pattern;
+        const QString p = QStringLiteral("?");
+        return Dialect::likeInRange(column, p, p, p);
+    }
     case Criteria::Node::Compare: {
         const ColumnInfo& col = fields[n.field];
         params << toStorage(n.value, col, backend);

@@ -5,9 +5,12 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace adodb {
 
@@ -29,11 +32,89 @@ const UCollator* collator()
     return c;
 }
 
-int compareUtf8(const char* a, int na, const char* b, int nb)
+// The primary weights of the 128 ASCII characters as ranks, taken from the collator once: equal
+// ranks are one letter ("a", "A"), a higher rank files later, 0 marks a character the
+// collation ignores (most control characters).
+struct AsciiRanks {
+    uint8_t rank[128] = {};
+};
+
+const AsciiRanks& asciiRanks()
+{
+    static const AsciiRanks ranks = [] {
+        AsciiRanks r;
+        std::string keys[128];
+        for (int c = 0; c < 128; ++c) {
+            const UChar unit = UChar(c);
+            uint8_t key[16];
+            const int32_t n = collator() ? ucol_getSortKey(collator(), &unit, 1, key, int32_t(sizeof key)) : 0;
+            // The key ends in a zero byte; at the first strength it holds the primary only.
+            if (n > 1)
+                keys[c].assign(reinterpret_cast<const char*>(key), size_t(n - 1));
+        }
+        std::vector<std::string> order(keys, keys + 128);
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        order.erase(std::remove(order.begin(), order.end(), std::string()), order.end());
+        for (int c = 0; c < 128; ++c)
+            if (!keys[c].empty())
+                r.rank[c] = uint8_t(1 + (std::lower_bound(order.begin(), order.end(), keys[c]) - order.begin()));
+        return r;
+    }();
+    return ranks;
+}
+
+int compareIcu(const char* a, int na, const char* b, int nb)
 {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(collator(), a, na, b, nb, &status);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+inline bool isMaxCharacter(const uint8_t* s, int n)
+{
+    return n >= 3 && s[0] == 0xEF && s[1] == 0xBF && s[2] == 0xBF;
+}
+
+// Texts of ASCII letters, digits and signs are ordered by the ranks alone: the shared start is
+// passed over and the first two characters of different rank decide. Anything else (a
+// character past ASCII, one the collation ignores) is left to ICU, with the whole texts.
+int compareUtf8(const char* a, int na, const char* b, int nb)
+{
+    const uint8_t* rank = asciiRanks().rank;
+    const auto* x = reinterpret_cast<const uint8_t*>(a);
+    const auto* y = reinterpret_cast<const uint8_t*>(b);
+    const int n = na < nb ? na : nb;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t cx = x[i], cy = y[i];
+        if ((cx | cy) & 0x80) {
+            // U+FFFF, the end of a prefix's range, files after every character the
+            // collation does not ignore.
+            if (cy < 0x80 && rank[cy] != 0 && isMaxCharacter(x + i, na - i))
+                return 1;
+            if (cx < 0x80 && rank[cx] != 0 && isMaxCharacter(y + i, nb - i))
+                return -1;
+            return compareIcu(a, na, b, nb);
+        }
+        if (cx == cy)
+            continue;
+        const uint8_t rx = rank[cx], ry = rank[cy];
+        if (rx == 0 || ry == 0)
+            return compareIcu(a, na, b, nb);
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+    }
+    if (na == nb)
+        return 0;
+    // The longer text is later unless all it has beyond the shorter is ignored.
+    const uint8_t* rest = na > nb ? x : y;
+    for (int i = n, end = na > nb ? na : nb; i < end; ++i) {
+        if (rest[i] & 0x80)
+            return compareIcu(a, na, b, nb);
+        if (rank[rest[i]] != 0)
+            return na > nb ? 1 : -1;
+    }
+    return 0;
 }
 
 int collate(void*, int na, const void* a, int nb, const void* b)
@@ -64,13 +145,29 @@ std::uint64_t computeWeight(UChar32 c)
     return w;
 }
 
-// Weights of the Basic Multilingual Plane, worked out when a character is first met (zero:
-// not yet known; a weight is never zero). Two threads that meet a character at once store
-// the same value.
+// The weights of the ASCII characters, worked out once.
+const std::uint64_t* asciiWeights()
+{
+    static const struct Table {
+        std::uint64_t w[128];
+        Table()
+        {
+            for (int c = 0; c < 128; ++c)
+                w[c] = computeWeight(c);
+        }
+    } table;
+    return table.w;
+}
+
+// Weights of the rest of the Basic Multilingual Plane, worked out when a character is first
+// met (zero: not yet known; a weight is never zero). Two threads that meet a character at
+// once store the same value.
 std::atomic<std::uint64_t> bmpWeights[0x10000];
 
-inline std::uint64_t weight(UChar32 c)
+std::uint64_t weight(UChar32 c)
 {
+    if (c >= 0 && c < 0x80)
+        return asciiWeights()[c];
     if (c < 0 || c > 0xFFFF)
         return computeWeight(c);
     std::uint64_t w = bmpWeights[c].load(std::memory_order_relaxed);
@@ -81,61 +178,109 @@ inline std::uint64_t weight(UChar32 c)
     return w;
 }
 
-struct Utf8 {
-    const uint8_t* s;
-    int32_t n;
-    // The character at `i` and the index after it; a malformed sequence reads as U+FFFD.
-    UChar32 at(int32_t& i) const
-    {
+// A LIKE pattern taken apart once: each element a character with its weight, "_" or "%".
+struct LikePattern {
+    enum Kind : uint8_t { Char, One, Any };
+    struct Element {
+        Kind kind;
         UChar32 c;
-        U8_NEXT(s, i, n, c);
-        return c < 0 ? 0xFFFD : c;
-    }
+        std::uint64_t weight;
+    };
+    std::string text;        // the pattern it was made from
+    UChar32 escape = -1;
+    std::vector<Element> elements;
+    bool matchesNothing = false;   // ends in its escape character
 };
 
-// `text` LIKE `pattern`: "%" any run of characters, "_" one character, `escape` (or -1 for
-// none) makes the next pattern character stand for itself; other characters match by
-// weight. A "%" met later takes over from the one before, which is enough for LIKE's
-// patterns: the text consumed before it can never be needed again.
-bool likeMatch(const Utf8& pattern, const Utf8& text, UChar32 escape)
+// The character at `i` of a UTF-8 text and the index after it; a malformed sequence reads
+// as U+FFFD.
+inline UChar32 nextChar(const uint8_t* s, int32_t& i, int32_t n)
 {
-    int32_t p = 0, t = 0;
-    int32_t starP = -1, starT = 0;
-    while (t < text.n) {
-        if (p < pattern.n) {
-            int32_t next = p;
-            UChar32 pc = pattern.at(next);
-            bool literal = false;
-            if (pc == escape) {
-                if (next >= pattern.n)
-                    return false;
-                pc = pattern.at(next);
-                literal = true;
+    if (s[i] < 0x80)
+        return s[i++];
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    return c < 0 ? 0xFFFD : c;
+}
+
+void compilePattern(LikePattern& p, const uint8_t* s, int32_t n, UChar32 escape)
+{
+    p.text.assign(reinterpret_cast<const char*>(s), size_t(n));
+    p.escape = escape;
+    p.elements.clear();
+    p.matchesNothing = false;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c = nextChar(s, i, n);
+        if (c == escape) {
+            if (i >= n) {
+                p.matchesNothing = true;
+                return;
             }
-            if (!literal && pc == '%') {
-                starP = p = next;
-                starT = t;
+            c = nextChar(s, i, n);
+            p.elements.push_back({LikePattern::Char, c, weight(c)});
+        } else if (c == '%') {
+            if (p.elements.empty() || p.elements.back().kind != LikePattern::Any)
+                p.elements.push_back({LikePattern::Any, c, 0});
+        } else if (c == '_') {
+            p.elements.push_back({LikePattern::One, c, 0});
+        } else {
+            p.elements.push_back({LikePattern::Char, c, weight(c)});
+        }
+    }
+}
+
+// `text` LIKE the pattern. A "%" met later takes over from the one before, which is enough
+// for LIKE's patterns: the text consumed before it can never be needed again.
+bool likeMatch(const LikePattern& pattern, const uint8_t* text, int32_t n)
+{
+    if (pattern.matchesNothing)
+        return false;
+    const LikePattern::Element* e = pattern.elements.data();
+    const size_t count = pattern.elements.size();
+    const std::uint64_t* ascii = asciiWeights();
+    size_t p = 0;
+    size_t starP = SIZE_MAX;
+    int32_t t = 0, starT = 0;
+    // After a "%": passes over the ASCII characters that cannot match the character after it.
+    const auto skip = [&](int32_t from) {
+        const LikePattern::Element& next = e[starP];
+        if (next.kind == LikePattern::Char && next.c < 0x80)
+            while (from < n && text[from] < 0x80 && ascii[text[from]] != next.weight)
+                ++from;
+        return from;
+    };
+    while (t < n) {
+        if (p < count) {
+            const LikePattern::Element& pe = e[p];
+            if (pe.kind == LikePattern::Any) {
+                if (++p == count)
+                    return true;   // a "%" at the end takes the rest
+                starP = p;
+                starT = t = skip(t);
                 continue;
             }
             int32_t tNext = t;
-            const UChar32 tc = text.at(tNext);
-            if ((!literal && pc == '_') || pc == tc || weight(pc) == weight(tc)) {
-                p = next;
+            const UChar32 tc = nextChar(text, tNext, n);
+            if (pe.kind == LikePattern::One || pe.c == tc || pe.weight == weight(tc)) {
+                ++p;
                 t = tNext;
                 continue;
             }
         }
-        if (starP < 0)
+        if (starP == SIZE_MAX)
             return false;
-        text.at(starT);
-        t = starT;
+        nextChar(text, starT, n);
+        starT = t = skip(starT);
         p = starP;
     }
-    while (p < pattern.n) {
-        if (pattern.at(p) != '%')
-            return false;
-    }
-    return true;
+    while (p < count && e[p].kind == LikePattern::Any)
+        ++p;
+    return p == count;
+}
+
+void deletePattern(void* p)
+{
+    delete static_cast<LikePattern*>(p);
 }
 
 void like(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -153,14 +298,28 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (!e)
             return;
         int32_t i = 0;
-        const Utf8 esc{e, eBytes};
-        escape = eBytes > 0 ? esc.at(i) : -1;
+        escape = eBytes > 0 ? nextChar(e, i, eBytes) : -1;
         if (eBytes == 0 || i != eBytes) {
             sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
             return;
         }
     }
-    sqlite3_result_int(context, likeMatch({pattern, patternBytes}, {text, textBytes}, escape) ? 1 : 0);
+    // The pattern is taken apart once per statement while it stays the same.
+    auto* compiled = static_cast<LikePattern*>(sqlite3_get_auxdata(context, 0));
+    const bool same = compiled && compiled->escape == escape && compiled->text.size() == size_t(patternBytes)
+                      && compiled->text.compare(0, size_t(patternBytes), reinterpret_cast<const char*>(pattern),
+                                                size_t(patternBytes))
+                             == 0;
+    if (!same) {
+        // Kept with the statement, or deleted at once when SQLite cannot keep it.
+        auto* made = new LikePattern;
+        compilePattern(*made, pattern, patternBytes, escape);
+        const bool match = likeMatch(*made, text, textBytes);
+        sqlite3_set_auxdata(context, 0, made, deletePattern);
+        sqlite3_result_int(context, match ? 1 : 0);
+        return;
+    }
+    sqlite3_result_int(context, likeMatch(*compiled, text, textBytes) ? 1 : 0);
 }
 
 int autoExtension(sqlite3* db, const char**, const sqlite3_api_routines*)
@@ -195,8 +354,21 @@ int compareText(const std::string& a, const std::string& b)
 
 bool matchesLike(const std::string& text, const std::string& pattern)
 {
-    return likeMatch({reinterpret_cast<const uint8_t*>(pattern.data()), int32_t(pattern.size())},
-                     {reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())}, -1);
+    LikePattern p;
+    compilePattern(p, reinterpret_cast<const uint8_t*>(pattern.data()), int32_t(pattern.size()), -1);
+    return likeMatch(p, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
+std::string prefixUpperBound(const std::string& prefix)
+{
+    return prefix + "\xEF\xBF\xBF";
+}
+
+std::string letterUpperBound(char letter)
+{
+    if (letter >= 'A' && letter < 'Z')
+        return std::string(1, char(letter + 1));
+    return "\xCE\xB1";   // U+03B1
 }
 
 std::uint32_t textCollationVersion()

@@ -1,7 +1,7 @@
 #pragma once
 // How the data file compares text: as people read names, without regard to case or accents
-// ("BESANÇON" = "Besançon", "Ångström" files under A between "Adler" and "Baker"), as the
-// MariaDB server's utf8mb4_general_ci does. ICU's root collation at its first strength
+// ("BESANÇON" = "Besançon", "Ångström" files under A between "Adler" and "Baker"), as a
+// server database made with utf8mb4_unicode_520_ci does. ICU's root collation at its first strength
 // (base letters only) orders and compares; LIKE matches each character by the same
 // collation weights. Both are registered on every SQLite connection of the process, and the
 // data file's text columns declare the collation by its name.
@@ -32,5 +32,16 @@ bool matchesLike(const std::string& text, const std::string& pattern);
 // The version of the collator that orders the data file's text, as ICU gives it (four bytes,
 // the first the most significant): the order of every index over a text column depends on it.
 std::uint32_t textCollationVersion();
+
+// The end of the range of texts that start with `prefix` as LIKE matches it ("Harb" for
+// "HARBOUR", "Hårbø"): every such text is at or above `prefix` and below the returned text.
+// It is the prefix followed by U+FFFF, which the collation files after every character.
+std::string prefixUpperBound(const std::string& prefix);
+
+// The texts filed under a capital letter "A" to "Z": at or above the letter and below the
+// returned text, the next letter; after "Z" the first letter of the next script (Greek
+// alpha), so that the Latin letters filed after Z ("Þ") stay with it. "Æbleskiver" is
+// "aebleskiver" and files under A.
+std::string letterUpperBound(char letter);
 
 } // namespace adodb

@@ -451,6 +451,7 @@ TEST_P(RecordsetTest, FilterAndFind)
         {"town = 'LEEDS' AND Staff > 3", {"C4", "C7"}},
         {"(Town = 'Bath' OR Town = 'O''Hare') AND Staff <= 3", {"C2", "C3"}},
         {"Company LIKE 'C1*'", {"C1"}},
+        {"Town LIKE 'o''h*'", {"C3", "C6", "C9"}},   // a literal start in another case
         {"Town <> 'Leeds' AND Staff >= 8", {"C8", "C9"}},
         {"Notes = Null AND Staff = 5", {"C5"}},
         {"[Reference] = 'R9'", {"C9"}},

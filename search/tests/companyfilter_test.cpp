@@ -8,6 +8,8 @@
 #include "testsupport/msgboxscript.h"
 #include "testsupport/worldnames.h"
 
+#include <QRegularExpression>
+
 using namespace qvtest;
 using qv::FlagChoice;
 
@@ -59,6 +61,14 @@ qv::FlagChoices flags(FlagChoice marked, FlagChoice never = FlagChoice::Either, 
 
 const qv::FlagChoices Either;
 
+// A condition as the server has it: its LIKE without the range the data file puts beside it.
+QString withoutLikeRanges(QString text)
+{
+    static const QRegularExpression range(
+        R"(\(([^ ]+) >= '[^']*' COLLATE QVTEXT AND \1 < '[^']*' COLLATE QVTEXT AND (\1 LIKE '[^']*')\))");
+    return text.replace(range, "\\2");
+}
+
 const Case cases[] = {
     // Text rows and their keywords.
     {"TextEmpty", {{Town, "EMPTY"}}, Either, {"Gamma"}, "(Company.[Town] IS Null OR Company.[Town] = '')"},
@@ -75,7 +85,11 @@ const Case cases[] = {
     // References.
     {"ReferenceExact", {{Ref, "AC100"}}, Either, {"Acme Ltd"}, "Company.[Reference] = 'AC100'"},
     {"ReferenceExactIsNotAPrefix", {{Ref, "AC10"}}, Either, {}},
-    {"ReferenceStarAtEnd", {{Ref, "AC*"}}, Either, {"Acme Ltd", "O'Brien & Sons"}, "Company.[Reference] LIKE 'AC%'"},
+    // On the data file the LIKE has the range of the texts that start with "AC" beside it
+    // (up to "AC" and U+FFFF); the server's LIKE stands alone.
+    {"ReferenceStarAtEnd", {{Ref, "AC*"}}, Either, {"Acme Ltd", "O'Brien & Sons"},
+     "(Company.[Reference] >= 'AC' COLLATE QVTEXT AND Company.[Reference] < 'AC\xEF\xBF\xBF' COLLATE QVTEXT AND Company.[Reference] LIKE 'AC%')"},
+    {"ReferenceStarAtEndAnyCase", {{Ref, "ac10*"}}, Either, {"Acme Ltd", "O'Brien & Sons"}},
     {"ReferenceStarAtStartContains", {{Ref, "*C10"}}, Either, {"Acme Ltd", "O'Brien & Sons"},
      "Company.[Reference] LIKE '%C10%'"},
     {"ReferenceStarsBothEnds", {{Ref, "*00*"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
@@ -83,9 +97,9 @@ const Case cases[] = {
     {"ReferenceEmpty", {{Ref, " empty "}}, Either, {}, "(Company.[Reference] IS Null OR Company.[Reference] = '')"},
     {"ReferenceAnyValue", {{Ref, "ANY VALUE"}}, Either, All, "Company.[Reference] IS NOT NULL"},
     {"StarBeforeReferenceRowIsAWildcard", {{Name, "*Sons"}, {Ref, "AC*"}}, Either, {"O'Brien & Sons"},
-     "Company.[Company] LIKE '%%Sons%' AND Company.[Reference] LIKE 'AC%'"},
+     "Company.[Company] LIKE '%%Sons%' AND (Company.[Reference] >= 'AC' COLLATE QVTEXT AND Company.[Reference] < 'AC\xEF\xBF\xBF' COLLATE QVTEXT AND Company.[Reference] LIKE 'AC%')"},
     {"StarAfterReferenceRowStaysAStar", {{Ref, "AC*"}, {Name, "*Sons"}}, Either, {},
-     "Company.[Reference] LIKE 'AC%' AND Company.[Company] LIKE '%*Sons%'"},
+     "(Company.[Reference] >= 'AC' COLLATE QVTEXT AND Company.[Reference] < 'AC\xEF\xBF\xBF' COLLATE QVTEXT AND Company.[Reference] LIKE 'AC%') AND Company.[Company] LIKE '%*Sons%'"},
     // Addresses: alternatives.
     {"TwoAddressRowsAreAlternatives", {{Addr, "High"}, {Addr, "Mill"}}, Either, {"Acme Ltd", "Beta Traders", "Gamma"}},
     {"AddressEmpty", {{Addr, "EMPTY"}}, Either, {"O'Brien & Sons"}},
@@ -138,7 +152,7 @@ TEST_P(CompanyFilter, EachCaseSelectsItsCompanies)
         const QString filter = builder().ProcessFilter(c.rows, c.flags);
         EXPECT_EQ(selected(filter), c.companies) << c.name << ": " << filter.toStdString();
         if (c.text) {
-            EXPECT_EQ(filter, inDialect(c.text)) << c.name;
+            EXPECT_EQ(filter, onServer() ? withoutLikeRanges(inDialect(c.text)) : inDialect(c.text)) << c.name;
         }
     }
     EXPECT_EQ(boxes.count(), 0);
