@@ -191,9 +191,10 @@ void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
     }
 }
 
-// How long one transaction of the recording may hold the write lock: another desktop's save
-// waits at most about this long, well inside its lock wait, while the recording of many
-// companies commits about once a second rather than once per company.
+// How long one transaction of the recording may hold the write lock: the recording of many
+// companies commits about once a second rather than once per company. Over a keyed record
+// set another desktop's save then waits at most about this long, well inside its lock wait;
+// a forward-only cursor (the export's) holds the data file's read lock for its whole walk.
 constexpr qint64 RecordingLockMs = 1000;
 
 } // namespace
