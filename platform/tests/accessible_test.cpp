@@ -1,4 +1,5 @@
 #include "platform/accessible.h"
+#include "testsupport/accessiblenames.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -46,7 +47,11 @@ TEST(AccessibleControls, DropDownsAndListsAreNamedByTheirLabelsNotTheirValues)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Value), "09:00");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->role(), QAccessible::ComboBox);
     EXPECT_EQ(nameRead(users), "Allocate appointment to user");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->childCount(), 0);   // one control, read through its value
+    // The chosen item reaches a screen reader as the selected item of the list, and as the
+    // text of the typing line of a list that takes a typed value.
+    paper->setCurrentIndex(1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(paper)->text(QAccessible::Value), "Letter");
+    EXPECT_EQ(qvtest::misnamedControls(window), QStringList());
 }
 
 TEST(AccessibleControls, AClickableLabelIsAButtonThatPressClicks)
