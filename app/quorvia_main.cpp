@@ -1,6 +1,7 @@
 // quorvia: the main program. It starts with the splash window, whose load and one-shot
 // timer open the back end and show the main window; from there the main window's events
 // drive the program, and closing it ends the program.
+#include "platform/accessible.h"
 #include "startup/frmsplash.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // The program ends when the main window is unloaded, not when the last window closes:
     // during start-up the splash and its dialogs come and go before the main window shows.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Assistive tools meet every window's controls as the program describes them, from the
+    // first window made.
+    vb::installAccessibleControls();
     auto* splash = new frmSplash;
     if (frmSplash::current() == splash)
         splash->show();

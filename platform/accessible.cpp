@@ -1,6 +1,7 @@
 #include "platform/accessible.h"
 
 #include "platform/accesskeys.h"
+#include "platform/pagecontrol.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace vb {
@@ -176,6 +178,8 @@ QAccessibleInterface* controlAccessible(const QString& className, QObject* objec
         return nullptr;
     if (className == QLatin1String("QComboBox"))
         return new NamedComboAccessible(static_cast<QComboBox*>(object));
+    if (className == QLatin1String("QTabBar"))
+        return TabStripAccessible(static_cast<QTabBar*>(object));
     if (className == QLatin1String("QToolButton") && dropDownOf(static_cast<QToolButton*>(object)))
         return new DropDownButtonAccessible(static_cast<QToolButton*>(object));
     if (object->property(ButtonProperty).toBool())

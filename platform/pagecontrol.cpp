@@ -145,23 +145,17 @@ private:
     mutable QHash<int, QAccessibleInterface*> m_tabs;
 };
 
-QAccessibleInterface* stripAccessible(const QString&, QObject* object)
-{
-    if (auto* strip = qobject_cast<QTabBar*>(object))
-        return new PageStripAccessible(strip);
-    return nullptr;
-}
-
 } // namespace
+
+QAccessibleInterface* TabStripAccessible(QTabBar* strip)
+{
+    return new PageStripAccessible(strip);
+}
 
 PageControl::PageControl(QWidget* parent)
     : QWidget(parent), m_strip(new PageStrip(this)), m_stack(new QStackedWidget(this))
 {
-    static const bool described = [] {
-        QAccessible::installFactory(stripAccessible);
-        return true;
-    }();
-    Q_UNUSED(described);
+    installAccessibleControls();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -52,6 +53,23 @@ TEST(AccessibleControls, DropDownsAndListsAreNamedByTheirLabelsNotTheirValues)
     paper->setCurrentIndex(1);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(paper)->text(QAccessible::Value), "Letter");
     EXPECT_EQ(qvtest::misnamedControls(window), QStringList());
+}
+
+TEST(AccessibleControls, ATabStripIsNamedByItselfNeverByItsCurrentTab)
+{
+    vb::installAccessibleControls();
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "&General");
+    tabs.addTab(new QWidget, "&Diary");
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    EXPECT_EQ(strip->role(), QAccessible::PageTabList);
+    EXPECT_EQ(strip->text(QAccessible::Name), "");
+    ASSERT_EQ(strip->childCount(), 2);
+    EXPECT_EQ(strip->child(1)->text(QAccessible::Name), "Diary");
+    EXPECT_EQ(qvtest::misnamedControls(tabs), QStringList());
 }
 
 TEST(AccessibleControls, AClickableLabelIsAButtonThatPressClicks)
