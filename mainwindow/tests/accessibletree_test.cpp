@@ -96,14 +96,21 @@ protected:
         for (const char* who : {"Bob", "Cy"})
             cn.execute("INSERT INTO DiaryUsers (Who) VALUES (?)", {QString::fromLatin1(who)});
     }
+
+    // The main window shown on its records, opening on the record page.
+    frmCompanies& openWithRecords()
+    {
+        addRecords();
+        setUser("ShowStart", "1");
+        frmCompanies& w = load();
+        w.show();
+        return w;
+    }
 };
 
 TEST_F(Windows, EveryPageOfTheMainWindowNamesItsListsAndBoxes)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QStringList found;
     for (int page = 0; page < w.tabPages->count(); ++page) {
@@ -129,10 +136,7 @@ TEST_F(Windows, EveryPageOfTheMainWindowNamesItsListsAndBoxes)
 
 TEST_F(Windows, TheSalesChartDrawnHidesItsNoDataTextFromAssistiveTools)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     ASSERT_TRUE(w.tabPages->setCurrentPage(6));
     settle();
     ASSERT_TRUE(w.Chart2d1->isVisible());
@@ -155,10 +159,7 @@ TEST_F(Windows, TheSalesChartDrawnHidesItsNoDataTextFromAssistiveTools)
 
 TEST_F(Windows, TheBackToolsDropDownIsInTheTreeWhileOpen)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const vb::MenuTool& back = w.tool("AStandard", "miBBack");
     auto* bar = qobject_cast<QToolBar*>(w.barMenu->band("AStandard").widget());
@@ -179,10 +180,7 @@ TEST_F(Windows, TheBackToolsDropDownIsInTheTreeWhileOpen)
 
 TEST_F(Windows, ThePrintDialogsAndTheirPreviewsNameTheirDateBoxesAndPageControls)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     QStringList found;
     {
         // Print > Sales...: a window of its own, its preview modal.
@@ -220,10 +218,7 @@ TEST_F(Windows, ThePrintDialogsAndTheirPreviewsNameTheirDateBoxesAndPageControls
 
 TEST_F(Windows, TheOptionsTaskAndUserFieldWindowsNameTheirLists)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     QStringList found;
     MsgBoxScript boxes;
     {
@@ -257,10 +252,7 @@ TEST_F(Windows, TheOptionsTaskAndUserFieldWindowsNameTheirLists)
 
 TEST_F(Windows, TheFileDialogAndTheImportPreviewNameTheirListsAndTable)
 {
-    addRecords();
-    setUser("ShowStart", "1");
-    frmCompanies& w = load();
-    w.show();
+    frmCompanies& w = openWithRecords();
     const QString list = tmp.filePath("Kunden.csv");
     {
         QFile f(list);
