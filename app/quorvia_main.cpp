@@ -1,6 +1,7 @@
 // quorvia: the main program. It starts with the splash window, whose load and one-shot
 // timer open the back end and show the main window; from there the main window's events
 // drive the program, and closing it ends the program.
+#include "platform/accessible.h"
 #include "platform/adodb/textupgrade.h"
 #include "startup/dataupgrade.h"
 #include "startup/frmsplash.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // An upgrade of the data file met while it is opened is shown in a window of its own.
     adodb::setTextUpgradeObserver(&qv::DataUpgradeWindows());
+    // Assistive tools meet every window's controls as the program describes them, from the
+    // first window made.
+    vb::installAccessibleControls();
     auto* splash = new frmSplash;
     if (frmSplash::current() == splash)
         splash->show();

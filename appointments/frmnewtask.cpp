@@ -7,6 +7,7 @@
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
@@ -65,7 +66,7 @@ frmNewTask::frmNewTask(QWidget* parent) : QDialog(parent)
     lstUser = named(new QListWidget(this), QStringLiteral("lstUser"));
     lstUser->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* userLabel = named(new QLabel(QStringLiteral("Allocate task to user"), this), QStringLiteral("lblUser"));
-    userLabel->setBuddy(lstUser);
+    vb::nameByLabel(userLabel, lstUser);
     left->addWidget(userLabel);
     left->addWidget(lstUser, 1);
     auto* fraPriority = named(new QGroupBox(QStringLiteral("Priority"), this), QStringLiteral("fraPriority"));

@@ -1,5 +1,5 @@
 #pragma once
-// The input box of the forms runtime: a prompt, one line of text and OK / Cancel.
+// The input box: a prompt, one line of text and OK / Cancel.
 // Shown through vb::ShowModal, so tests drive it by its controls' names:
 // the window "InputBox" with the label "lblPrompt", the box "txtInput" and the
 // buttons "cmdOK" and "cmdCancel".

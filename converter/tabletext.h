@@ -25,7 +25,7 @@ QStringList constraintNames(const QString& createSql);
 // The current version's definitions on the data file.
 // The statements that create the table with its keys and indexes.
 QStringList targetTableStatements(const QString& table);
-// The column's type with its collation ("VARCHAR(50) COLLATE NOCASE").
+// The column's type with its collation ("VARCHAR(50) COLLATE QVTEXT").
 QString targetColumnType(const QString& table, const QString& column);
 // The column's type, collation and default, as a column added to a table with rows takes it.
 QString targetColumnDeclaration(const QString& table, const QString& column);

@@ -7,6 +7,7 @@
 #include "modappearance.h"
 
 #include "diary/isformloaded.h"
+#include "platform/accessible.h"
 #include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
@@ -95,8 +96,8 @@ void storeUser(const QString& name, const QVariant& value)
     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
 }
 
-// A setting's text as a whole number, as the forms runtime converts one: halves to the
-// even neighbour; a text that is no number is a type mismatch.
+// A setting's text as a whole number, rounded to the nearest (a half to the even
+// neighbour); a text that is no number raises error 13, "Type mismatch".
 int integerOf(const QString& text)
 {
     bool ok = false;
@@ -266,7 +267,7 @@ QWidget* frmDiaryOptions::designUsers()
     ctUser = named(new QListWidget(frame1), QStringLiteral("ctUser"));
     ctUser->installEventFilter(this);
     QLabel* heading = label(QStringLiteral("Existing Users"), frame1, QStringLiteral("lblExistingUsers"), true);
-    heading->setBuddy(ctUser);
+    vb::nameByLabel(heading, ctUser);
     left->addWidget(heading, 2, 0, 1, 2);
     left->addWidget(ctUser, 3, 0, 1, 2);
     left->setRowStretch(3, 1);

@@ -158,6 +158,7 @@ LookupListWindow::LookupListWindow(const LookupSide& side, QWidget* parent) : QD
     m_list = named(new vb::GridList(this), side.listName);
     m_list->setColumnCount(1);
     m_list->setColumnHeading(1, side.category ? gstrTermCategory : gstrTermStatus);
+    m_list->setAccessibleName(m_list->ColumnHeading(1));
     auto* prompt = named(new QLabel(text(side.prompt), this), "lblNewFieldName");
     prompt->setWordWrap(true);
     txtNewName = named(new QLineEdit(this), "txtNewName");

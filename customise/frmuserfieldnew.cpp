@@ -90,7 +90,7 @@ frmUserFieldNew::frmUserFieldNew(QWidget* parent) : QDialog(parent)
     ctFields->setColumnHeading(1, QStringLiteral("Field Title"));
     ctFields->setColumnHeading(2, QStringLiteral("Type"));
     ctFields->setColumnWidth(1, 230);
-    lblLimit->setBuddy(ctFields);
+    ctFields->setAccessibleName(QStringLiteral("User fields"));
     lblMove = named(new QLabel(this), QStringLiteral("lblMove"));
     lblMove->setWordWrap(true);
     for (int i = 0; i < 2; ++i) {
@@ -155,6 +155,7 @@ frmUserFieldNew::frmUserFieldNew(QWidget* parent) : QDialog(parent)
     try {
         ApplySchemeToForm(*this);
         lblLimit->setText(QStringLiteral("You can add up to %1 fields").arg(qvdm::MaxUserFields));
+        ctFields->setAccessibleDescription(lblLimit->text());
         lblMove->setText(QStringLiteral("Select a field in the list then change its order using the Move Up and Move "
                                         "Down buttons"));
         FillFieldList();

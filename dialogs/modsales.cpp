@@ -277,6 +277,9 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
             OpenDataConnection(cn);
             adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, {period.first, period.last});
             auto* noData = frm.findChild<QLabel*>(QStringLiteral("lblNoData"));
+            // The no-data text shows, to assistive tools as well, only while no chart is drawn.
+            if (noData)
+                noData->setVisible(rs.eof());
             if (rs.eof()) {
                 chart.hide();
                 if (noData)

@@ -5,6 +5,7 @@
 #include "moddiary.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/accessible.h"
 #include "platform/commondialog.h"
 #include "platform/dayview.h"
 #include "platform/daynumber.h"
@@ -142,8 +143,10 @@ void ChangeDayView(int index)
 
 void ShowDayCaption(const QDate& date)
 {
-    frmCompanies::instance().lblDay->setText(QLocale().toString(date, QStringLiteral("dddd")) + QStringLiteral(", ")
-                                             + longDate(date));
+    frmCompanies& w = frmCompanies::instance();
+    w.lblDay->setText(QLocale().toString(date, QStringLiteral("dddd")) + QStringLiteral(", ") + longDate(date));
+    vb::nameByLabel(w.lblDay, w.ctAppt);
+    w.ctWeek->setAccessibleName(w.ctAppt->accessibleName());
 }
 
 void ChangePrintCaption()

@@ -7,6 +7,7 @@
 
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/hourglass.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/commondialog.h"
@@ -132,6 +133,7 @@ void ctPlan_DateOver(int day)
     const QDate date(w.ctPlan->PlannerYear(), w.ctPlan->PlannerMonth(), day);
     w.lblFrozen->setText(QStringLiteral(" "));
     w.lblDetails->setText(QStringLiteral("Details for ") + QLocale().toString(date, gstrDateFormat));
+    vb::nameByLabel(w.lblDetails, w.txtDetail);
     w.txtDetail->setPlainText(QString(mstrDayDetails[day]).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 

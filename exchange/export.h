@@ -1,7 +1,7 @@
 #pragma once
 // The export of the main window's company list: every company of the list (the search's
 // companies while a search is active) with its contacts, one line per exported contact and
-// one per company without contacts, to a tab-delimited text file (Windows-1252, CR LF) or
+// one per company without contacts, to a tab-delimited text file (UTF-8, CR LF) or
 // to an .xlsx workbook, and then, when the user wants it, its record as a mail shot.
 //
 // The scope comes from the data preparation dialog through gstrReportFilter and

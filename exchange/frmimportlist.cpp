@@ -209,6 +209,7 @@ frmImportList::frmImportList(QWidget* parent) : QDialog(parent), dlgFolder(this)
     preview = new ImportPreview(this);
     ctFieldList = static_cast<QTableView*>(named(new QTableView(this), "ctFieldList"));
     ctFieldList->setModel(preview);
+    ctFieldList->setAccessibleName(windowTitle());
     ctFieldList->verticalHeader()->hide();
     ctFieldList->horizontalHeader()->setSectionsClickable(true);
     ctFieldList->setSelectionMode(QAbstractItemView::NoSelection);

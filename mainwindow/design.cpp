@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
@@ -68,7 +69,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const Q
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty())
         l->setObjectName(name);
-    l->setBuddy(buddy);
+    vb::nameByLabel(l, buddy);
     return l;
 }
 
@@ -115,6 +116,7 @@ void frmCompanies::design()
     txtCount->setGeometry(TwipsRect(5625, 105, 4935, 240));
     txtCount->setFrame(false);
     txtCount->setReadOnly(true);
+    txtCount->setAccessibleName(QStringLiteral("Record counter"));
     QFont countFont = txtCount->font();
     countFont.setBold(true);
     txtCount->setFont(countFont);
@@ -433,7 +435,7 @@ void frmCompanies::designSales(QWidget* page)
                                page),
                     QStringLiteral("lblSale"));
     ctSales = gridList(page, QStringLiteral("ctSales"), {"Date", "Amount", " Reference", "Sales Person"});
-    lblSale->setBuddy(ctSales);
+    vb::nameByLabel(lblSale, ctSales);
     // Its long dates and references show whole: the list takes the room from the chart.
     ctSales->setAsksRoomForCells(true);
     left->addWidget(lblSale);
@@ -496,6 +498,19 @@ void frmCompanies::designDiary(QWidget* page)
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     mvwDiary = named(new QCalendarWidget(page), QStringLiteral("mvwDiary"));
+    // The calendar's table of days is read by the month and year it shows.
+    const auto nameMonth = [this](int year, int month) {
+        const QString shown = QLocale().standaloneMonthName(month) + QLatin1Char(' ') + QString::number(year);
+        mvwDiary->setAccessibleName(shown);
+        if (auto* days = mvwDiary->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
+            days->setAccessibleName(shown);
+    };
+    // Its arrows are read by what they do.
+    for (const auto& [arrow, name] : {std::pair{"qt_calendar_prevmonth", "Previous month"}, std::pair{"qt_calendar_nextmonth", "Next month"}})
+        if (auto* button = mvwDiary->findChild<QWidget*>(QLatin1String(arrow)))
+            button->setAccessibleName(QString::fromLatin1(name));
+    connect(mvwDiary, &QCalendarWidget::currentPageChanged, mvwDiary, nameMonth);
+    nameMonth(mvwDiary->yearShown(), mvwDiary->monthShown());
     left->addWidget(mvwDiary);
     auto* fraUsers = named(new QGroupBox(QStringLiteral("Show information for"), page), QStringLiteral("fraUsers"));
     auto* usersLayout = new QVBoxLayout(fraUsers);
@@ -604,6 +619,7 @@ void frmCompanies::designPlanner(QWidget* page)
     side->addWidget(lblDetails);
     txtDetail = named(new QTextEdit(page), QStringLiteral("txtDetail"));
     txtDetail->setReadOnly(true);
+    vb::nameByLabel(lblDetails, txtDetail);
     txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     side->addWidget(txtDetail, 1);
     dlgColour = new vb::CommonDialog(page);

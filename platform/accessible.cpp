@@ -1,14 +1,20 @@
 #include "platform/accessible.h"
 
 #include "platform/accesskeys.h"
+#include "platform/pagecontrol.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTabBar>
+#include <QToolButton>
 
 namespace vb {
 
@@ -27,13 +33,45 @@ QString labelOf(QWidget* control)
 
 class NamedComboAccessible : public QAccessibleWidget {
 public:
-    explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        // The list's selected item follows the chosen one, as a screen reader reads it.
+        const auto select = [box](int index) {
+            if (QItemSelectionModel* selection = box->view()->selectionModel())
+                selection->setCurrentIndex(box->model()->index(index, box->modelColumn(), box->rootModelIndex()),
+                                           QItemSelectionModel::ClearAndSelect);
+        };
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, select);
+        select(box->currentIndex());
+    }
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 
-    // The box is one control: its typing line and its list are read through its value.
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // Its parts, as a screen reader reads the chosen item: the list, whose selected item is
+    // the chosen one, and the typing line of a box that takes a typed value.
+    int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable() && box()->lineEdit()) {
+            // The typing line is the box's own, read under the box's name.
+            QLineEdit* line = box()->lineEdit();
+            if (const QString name = text(QAccessible::Name); line->accessibleName() != name)
+                line->setAccessibleName(name);
+            return QAccessible::queryAccessibleInterface(line);
+        }
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* part) const override
+    {
+        if (!part)
+            return -1;
+        if (part->object() == box()->view())
+            return 0;
+        if (box()->isEditable() && part->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -84,12 +122,66 @@ public:
     }
 };
 
+// The drop-down it opens, the tool button's own or its action's.
+QMenu* dropDownOf(const QToolButton* button)
+{
+    if (QMenu* menu = button->menu())
+        return menu;
+    return button->defaultAction() ? button->defaultAction()->menu<QMenu*>() : nullptr;
+}
+
+// A tool button with a drop-down: the drop-down is its part, so a screen reader reaches
+// its items while it is open.
+class DropDownButtonAccessible : public QAccessibleWidget {
+public:
+    explicit DropDownButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonDropDown) {}
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return plainCaption(button()->text());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.pressed = button()->isDown();
+        s.expanded = dropDownOf(button()) && dropDownOf(button())->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    int childCount() const override { return dropDownOf(button()) ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        QMenu* menu = dropDownOf(button());
+        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* part) const override
+    {
+        return part && dropDownOf(button()) && part->object() == dropDownOf(button()) ? 0 : -1;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction(), showMenuAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            button()->click();
+        else if (action == showMenuAction())
+            button()->showMenu();
+    }
+};
+
 QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     if (className == QLatin1String("QComboBox"))
         return new NamedComboAccessible(static_cast<QComboBox*>(object));
+    if (className == QLatin1String("QTabBar"))
+        return TabStripAccessible(static_cast<QTabBar*>(object));
+    if (className == QLatin1String("QToolButton") && dropDownOf(static_cast<QToolButton*>(object)))
+        return new DropDownButtonAccessible(static_cast<QToolButton*>(object));
     if (object->property(ButtonProperty).toBool())
         if (auto* label = qobject_cast<QLabel*>(object))
             return new LabelButtonAccessible(label);

@@ -2,7 +2,11 @@
 // What assistive tools are told of the controls that Qt's own descriptions leave unnamed
 // or misnamed on this desktop:
 // - a drop-down list is named by its label (its accessible name, else the label whose
-//   buddy it is), its value read apart, as for a text box, rather than by its value;
+//   buddy it is), its value read apart, as for a text box, rather than by its value: the
+//   chosen item is its value, the selected item of its list and the text of its typing line;
+// - a tool button with a drop-down holds the drop-down as its part, so its items are
+//   reached while it is open;
+// - a tab strip shows only its shown tabs and is never named by its current tab;
 // - a label the program treats as a button (a clickable letter) is presented as a button,
 //   named by its text, whose Press action clicks it.
 // The descriptions are in place once installAccessibleControls() has run (every window

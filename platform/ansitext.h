@@ -32,6 +32,8 @@ QString FromAnsi(const QByteArray& bytes);
 
 enum class TextEncoding { Western, System };
 
+// A text file written line by line, each line ended by CR LF, in the Western code page or in
+// the system's encoding (UTF-8), as the caller chooses.
 class AnsiTextFile {
 public:
     // Opens a new file for `path` in `encoding`: a missing folder raises 76, a target or

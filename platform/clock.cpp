@@ -12,7 +12,7 @@ QDateTime Now()
 {
     if (fixedNow.isValid())
         return fixedNow;
-    // To the second, as VB's Now and every stamp the program stores. The local time of a
+    // Whole seconds, the precision of every stamp the program stores. The local time of a
     // second is worked out once: working it out looks the time zone up afresh, which costs
     // more than a series of rows written within that second.
     thread_local qint64 second = std::numeric_limits<qint64>::min();

@@ -1,11 +1,14 @@
 #include "commondialog.h"
 
+#include "accessible.h"
 #include "modal.h"
 #include "vberror.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace vb {
 
@@ -51,6 +54,11 @@ CommonDialogAnswer showFileDialog(const CommonDialogRequest& r, QWidget* owner)
     dlg.setDefaultSuffix(r.defaultExt);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
+    // The folder and file-type lists are named by the labels beside them.
+    for (const auto& [label, list] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}})
+        if (auto* l = dlg.findChild<QLabel*>(QLatin1String(label)))
+            if (auto* box = dlg.findChild<QComboBox*>(QLatin1String(list)))
+                nameByLabel(l, box);
 
     if (ShowModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return cancelled();

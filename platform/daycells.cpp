@@ -50,6 +50,12 @@ public:
         for (QAccessibleInterface* c : std::as_const(m_children))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(c));
     }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return m_cells->cellsTitle();
+        return QAccessibleWidget::text(t);
+    }
     int childCount() const override { return m_cells->cellCount(); }
     QAccessibleInterface* child(int index) const override
     {

@@ -16,6 +16,8 @@ public:
     virtual QString cellName(int cell) const = 0;   // the date
     virtual QString cellText(int cell) const = 0;
     virtual bool cellSelected(int cell) const = 0;
+    // The title shown above the days, which names the calendar when it has no name of its own.
+    virtual QString cellsTitle() const { return QString(); }
 };
 
 // Installs the accessible factory for a widget class that is also DayCells.

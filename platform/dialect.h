@@ -15,7 +15,7 @@ struct Dialect {
     QString sqlDelim;            // date delimiter
     QString quoteOpen;           // identifier quotes
     QString quoteClose;
-    QString sqlDateFormat;       // VB-style pattern, e.g. "yyyy-mm-dd"
+    QString sqlDateFormat;       // date pattern: "yyyy" year, "mm" month, "dd" day, e.g. "yyyy-mm-dd"
     QString sqlDateFormatLong;
     QString sqlTrue;             // true literal
 

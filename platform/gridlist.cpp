@@ -591,6 +591,9 @@ QString GridList::title() const { return m_header->title; }
 
 void GridList::setTitle(const QString& title)
 {
+    // Assistive tools read the list by its title, unless the program named it otherwise.
+    if (accessibleName().isEmpty() || accessibleName() == m_header->title.simplified())
+        setAccessibleName(title.simplified());
     m_header->title = title;
     m_header->updateGeometry();
     updateGeometries();
@@ -1113,7 +1116,7 @@ int vbKeyCode(int qtKey)
 {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         || qtKey == Qt::Key_Space)
-        return qtKey;   // Qt gives these their ASCII capitals' codes, as Windows does
+        return qtKey;   // Qt gives these their ASCII capitals' codes, the key codes the handlers test
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return 112 + (qtKey - Qt::Key_F1);
     static const struct { int qt, vb; } keys[] = {

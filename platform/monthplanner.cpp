@@ -65,6 +65,11 @@ void MonthPlanner::PreviousYear()
     setDate(m_date.addYears(-1));
 }
 
+QString MonthPlanner::cellsTitle() const
+{
+    return QLocale().standaloneMonthName(m_date.month()) + QLatin1Char(' ') + QString::number(m_date.year());
+}
+
 QRect MonthPlanner::titleRect() const
 {
     return QRect(0, 0, width(), TitleHeight);
@@ -123,7 +128,7 @@ void MonthPlanner::paintEvent(QPaintEvent*)
     QFont bold = font();
     bold.setBold(true);
     p.setFont(bold);
-    p.drawText(titleRect(), Qt::AlignCenter, QLocale().standaloneMonthName(m_date.month()) + QLatin1Char(' ') + QString::number(m_date.year()));
+    p.drawText(titleRect(), Qt::AlignCenter, cellsTitle());
     p.drawText(arrowRect(-1), Qt::AlignCenter, QStringLiteral("\u25C0"));
     p.drawText(arrowRect(1), Qt::AlignCenter, QStringLiteral("\u25B6"));
     p.setFont(font());

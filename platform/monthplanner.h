@@ -54,6 +54,7 @@ public:
     QString cellName(int cell) const override;
     QString cellText(int cell) const override;
     bool cellSelected(int cell) const override { return cell + 1 == m_date.day(); }
+    QString cellsTitle() const override;   // the month and year shown above the days
 
 signals:
     void Click();

@@ -60,11 +60,12 @@ private:
 
 namespace {
 
-// Assistive tools meet the tabs the strip shows, and only those: a hidden tab has no place
-// among them, and a tab shown again takes its place back.
+// Assistive tools meet the tabs a strip shows, and only those: a hidden tab has no place
+// among them, and a tab shown again takes its place back. The strip is named by its own
+// name, never by its current tab. Every tab strip of the program is described so.
 class PageTabAccessible : public LeafAccessible {
 public:
-    PageTabAccessible(QAccessibleInterface* parent, PageStrip* strip, int tab) : LeafAccessible(parent), m_strip(strip), m_tab(tab) {}
+    PageTabAccessible(QAccessibleInterface* parent, QTabBar* strip, int tab) : LeafAccessible(parent), m_strip(strip), m_tab(tab) {}
     bool isValid() const override { return m_strip && m_tab < m_strip->count(); }
     QString text(QAccessible::Text t) const override
     {
@@ -91,13 +92,13 @@ public:
     int tab() const { return m_tab; }
 
 private:
-    QPointer<PageStrip> m_strip;
+    QPointer<QTabBar> m_strip;
     int m_tab;
 };
 
 class PageStripAccessible : public QAccessibleWidget {
 public:
-    explicit PageStripAccessible(PageStrip* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    explicit PageStripAccessible(QTabBar* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
     ~PageStripAccessible() override
     {
         for (QAccessibleInterface* c : std::as_const(m_tabs))
@@ -123,7 +124,7 @@ public:
     }
 
 private:
-    PageStrip* strip() const { return static_cast<PageStrip*>(widget()); }
+    QTabBar* strip() const { return static_cast<QTabBar*>(widget()); }
     QList<int> shownTabs() const
     {
         QList<int> shown;
@@ -144,23 +145,17 @@ private:
     mutable QHash<int, QAccessibleInterface*> m_tabs;
 };
 
-QAccessibleInterface* stripAccessible(const QString&, QObject* object)
-{
-    if (auto* strip = dynamic_cast<PageStrip*>(object))
-        return new PageStripAccessible(strip);
-    return nullptr;
-}
-
 } // namespace
+
+QAccessibleInterface* TabStripAccessible(QTabBar* strip)
+{
+    return new PageStripAccessible(strip);
+}
 
 PageControl::PageControl(QWidget* parent)
     : QWidget(parent), m_strip(new PageStrip(this)), m_stack(new QStackedWidget(this))
 {
-    static const bool described = [] {
-        QAccessible::installFactory(stripAccessible);
-        return true;
-    }();
-    Q_UNUSED(described);
+    installAccessibleControls();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

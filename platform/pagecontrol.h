@@ -12,10 +12,15 @@
 
 class QStackedWidget;
 class QTabBar;
+class QAccessibleInterface;
 
 namespace vb {
 
 class PageStrip;
+
+// How assistive tools meet a tab strip: its shown tabs, and the strip named by its own name,
+// never by its current tab (installAccessibleControls() describes every strip so).
+QAccessibleInterface* TabStripAccessible(QTabBar* strip);
 
 class PageControl : public QWidget {
     Q_OBJECT

@@ -348,17 +348,17 @@ struct PageDocument::Impl {
     QVector<Picture> pictures;
     double y = 0;
     // Rows that stay with the row under them: heading rows, and rows kept with the next one
-    // (KeepWithNext). `pendingHeadings` holds the first of those placed since the last row
-    // that ended such a run, by its page, its slice there and where it starts; a row that
-    // must start a new page takes them along, unless they already stand at a page's top.
+    // (KeepWithNext). `pendingRun` is where the run of such rows placed since the last row
+    // that ended one begins (its first row's page, slice there and top); a row that must
+    // start a new page takes the run along, unless it already stands at a page's top.
     // `lastRun` is where the run that the row placed last belongs to begins, so that a row
     // kept with the next one takes the rows kept with it along too.
-    struct PendingHeadings {
+    struct RunStart {
         bool any = false;
         int page = 0;
         qsizetype slice = 0;
         double y = 0;
-    } pendingHeadings, lastRun;
+    } pendingRun, lastRun;
     bool placingHeading = false;
     // Geometry fixed when the document starts.
     double pageWidth = 0, pageHeight = 0;
@@ -398,7 +398,7 @@ struct PageDocument::Impl {
     // foot of this page move to the top of the new one.
     void newPageWithHeadings()
     {
-        const PendingHeadings h = pendingHeadings;
+        const RunStart h = pendingRun;
         if (!h.any || h.page != pages.size() - 1 || h.y <= bodyTop()) {
             newPage();
             return;
@@ -412,14 +412,14 @@ struct PageDocument::Impl {
             slice.y = float(slice.y - shift);
         pages.last() = std::move(moved);
         y = end - shift;
-        pendingHeadings = {true, int(pages.size() - 1), 0, bodyTop()};
+        pendingRun = {true, int(pages.size() - 1), 0, bodyTop()};
     }
     // The row placed last ends a run of rows that stay together: the run it belongs to, or
     // the row itself.
     void endRun(qsizetype slice, double top)
     {
-        lastRun = pendingHeadings.any ? pendingHeadings : PendingHeadings{true, int(pages.size() - 1), slice, top};
-        pendingHeadings.any = false;
+        lastRun = pendingRun.any ? pendingRun : RunStart{true, int(pages.size() - 1), slice, top};
+        pendingRun.any = false;
     }
 
     // The columns of a format, worked out and kept as a new shape.
@@ -495,7 +495,7 @@ struct PageDocument::Impl {
         spans.clear();
         letters.clear();
         pages.clear();
-        pendingHeadings = {};
+        pendingRun = {};
         lastRun = {};
     }
 };
@@ -760,7 +760,7 @@ void PageDocument::Impl::place(quint32 rowIndex)
     if (pages.isEmpty())
         newPage();
     if (t.fixedHeight > 0) {
-        pendingHeadings.any = false;
+        pendingRun.any = false;
         lastRun.any = false;
         // A row of a fixed height: whole on one page, showing the lines that fit in it.
         const double height = qMin(double(t.fixedHeight), bodyBottom() - bodyTop());
@@ -777,8 +777,8 @@ void PageDocument::Impl::place(quint32 rowIndex)
         // mark) does not start a page of its own: at the foot of a page it is left out,
         // so that no page holds only its header and footer. Empty cells under a heading
         // are its first line all the same, and go on with it.
-        if (showsNothing(t, row) && (t.paragraph || !pendingHeadings.any)) {
-            pendingHeadings.any = false;
+        if (showsNothing(t, row) && (t.paragraph || !pendingRun.any)) {
+            pendingRun.any = false;
             lastRun.any = false;
             return;
         }
@@ -788,16 +788,16 @@ void PageDocument::Impl::place(quint32 rowIndex)
         const qsizetype slice = pages.last().size();
         pages.last().append(Slice{rowIndex, 0, quint16(row.lines), float(y)});
         if (placingHeading) {
-            if (!pendingHeadings.any)
-                pendingHeadings = {true, int(pages.size() - 1), slice, y};
-            lastRun = pendingHeadings;
+            if (!pendingRun.any)
+                pendingRun = {true, int(pages.size() - 1), slice, y};
+            lastRun = pendingRun;
         } else {
             endRun(slice, y);
         }
         y += height;
         return;
     }
-    pendingHeadings.any = false;
+    pendingRun.any = false;
     lastRun.any = false;
     // Taller than a page body: split between lines.
     int from = 0;
@@ -936,8 +936,8 @@ void PageDocument::AddTable(const QString& format, const TableRows& heading, con
 void PageDocument::KeepWithNext()
 {
     // Only a run that ends on the page being filled can still go on with the next row.
-    if (d->lastRun.any && d->lastRun.page == d->pages.size() - 1 && !d->pendingHeadings.any)
-        d->pendingHeadings = d->lastRun;
+    if (d->lastRun.any && d->lastRun.page == d->pages.size() - 1 && !d->pendingRun.any)
+        d->pendingRun = d->lastRun;
 }
 
 double PageDocument::ColumnWidthFor(const QString& text, bool bold)
@@ -986,7 +986,7 @@ void PageDocument::AddPicture(const QImage& picture)
     }
     if (d->y + height > d->bodyBottom() && d->y > d->bodyTop())
         d->newPageWithHeadings();
-    d->pendingHeadings.any = false;
+    d->pendingRun.any = false;
     d->lastRun.any = false;
     d->pictures.append({int(d->pages.size()), QRectF(d->left, d->y, width, height), picture});
     d->y += height;

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace vb {
@@ -111,6 +112,9 @@ PrintPreview::PrintPreview(QWidget* parent) : QWidget(parent)
     auto addButton = [&](const QString& caption, const QString& tip) {
         auto* b = new QPushButton(caption, m_navBar);
         b->setToolTip(tip);
+        // A caption of signs ("|<") is read by what the button does.
+        if (std::none_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            b->setAccessibleName(tip);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
         // Narrow buttons, so that the bar fits the preview's width.
@@ -127,6 +131,7 @@ PrintPreview::PrintPreview(QWidget* parent) : QWidget(parent)
     m_pageBox = new QSpinBox(m_navBar);
     m_pageBox->setRange(1, 1);
     m_pageBox->setToolTip(tr("Page shown"));
+    m_pageBox->setAccessibleName(tr("Page"));
     bar->addWidget(m_pageBox);
     m_pageCount = new QLabel(m_navBar);
     bar->addWidget(m_pageCount);

@@ -5,6 +5,7 @@
 
 #include "customise/colourscheme.h"
 #include "diary/diarypage.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
@@ -46,6 +47,8 @@ frmCallsMake::frmCallsMake(QWidget* parent) : QDialog(parent)
     dtpStart = DatePicker(Frame1, "dtpStart", 1260, 1335, 2700, 330);
     Label2 = Label(Frame1, "Label2", QStringLiteral("End Date"), 270, 1920, 900, 285);
     dtpEnd = DatePicker(Frame1, "dtpEnd", 1260, 1875, 2700, 330);
+    vb::nameByLabel(Label1, dtpStart);
+    vb::nameByLabel(Label2, dtpEnd);
     cmdContinue = Button(this, "cmdContinue", QStringLiteral("&Continue"), 1680, 3015, 1290, 420);
     cmdContinue->setDefault(true);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), 3135, 3015, 1290, 420);

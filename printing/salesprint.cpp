@@ -10,6 +10,7 @@
 #include "dialogs/moneytext.h"
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/searchmode.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/currency.h"
 #include "platform/adodb/recordset.h"
@@ -69,6 +70,8 @@ frmSalesPrintDateSelect::frmSalesPrintDateSelect(QWidget* parent) : QDialog(pare
     dtpStart = DatePicker(Frame1, "dtpStart", 1215 - 45, 1620, 2130, 330);
     Label2 = Label(Frame1, "Label2", QStringLiteral("End Date"), 450 - 45, 2070, 780, 240);
     dtpEnd = DatePicker(Frame1, "dtpEnd", 1215 - 45, 2025, 2130, 330);
+    vb::nameByLabel(Label1, dtpStart);
+    vb::nameByLabel(Label2, dtpEnd);
     cmdContinue = Button(this, "cmdContinue", QStringLiteral("&Continue"), 1440, 2790, 1185, 330);
     cmdContinue->setDefault(true);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), 2700, 2790, 1185, 330);

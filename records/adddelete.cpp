@@ -21,7 +21,8 @@ using namespace qv::rec;
 
 namespace {
 
-// The name of the remembered control; none remembered is VB's error 91.
+// The name of the remembered control; none remembered raises error 91, "Object variable or
+// With block variable not set", which the callers' handlers report.
 QString rememberedControl(const frmCompanies& w)
 {
     if (!w.ctlPreviousControl)

@@ -1,5 +1,5 @@
-// The record page's controls connected to their handlers. Besides signals, three events of
-// the forms runtime are raised here from Qt's events: Validate (the focus leaves a box; a
+// The record page's controls connected to their handlers. Besides signals, three events
+// are raised here from Qt's events: Validate (the focus leaves a box; a
 // handler that cancels keeps the focus in it), DblClick and KeyPress (before the key
 // reaches the box).
 #include "companyrecord.h"

@@ -4,6 +4,9 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include "testsupport/qtprint.h"   // the lists print readably in failures
 
 class QWidget;
 
@@ -15,13 +18,20 @@ namespace qvtest {
 QMap<QString, QString> accessibleNames(QWidget& window);
 
 // The controls of a window that assistive tools would announce wrongly, walking its
-// accessible tree: a text box, list, drop-down, date or time box, check box, option
-// button, button or tab, shown, whose name is empty or is not the label shown as its
-// buddy. Each as "objectName: name read / label shown".
+// accessible tree: a text box, list, table, tree, drop-down, date or time box, spin box,
+// check box, option button, button or tab, shown, whose name reads no letter or digit
+// ("", "|<"), or a box or list whose name is not the label shown as its buddy; a drop-down whose chosen item cannot
+// be read (its value, and the selected item of its list or the text of its typing line);
+// a tab list named by a tab; a label read as showing that a control drawn over it hides.
+// Each as "objectName Class: name read / label shown" or with what is wrong.
 QStringList misnamedControls(QWidget& window);
 
-// A label's text as a name is read: without access-key marks, surrounding blanks and a
-// closing colon ("&Reference:" reads "Reference").
+// misnamedControls of every window of the application shown now (the windows, the
+// modal ones and the pop-up lists open), each line headed by its window's object name.
+QStringList misnamedControlsOfShownWindows();
+
+// A label's text as a name is read: without access-key marks, surrounding blanks, runs of
+// blanks and line breaks, and a closing colon ("&Reference:" reads "Reference").
 QString spokenLabel(const QString& label);
 
 } // namespace qvtest

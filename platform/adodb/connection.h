@@ -28,7 +28,8 @@ public:
 
     // Opens the back end of an ADO connection string. The data file is never created:
     // a missing folder, a missing file, a file that is not a database or one that may not
-    // be read raise the Jet descriptions; a file without write permission opens read-only.
+    // be read raise the data layer's errors ("is not a valid path", "Could not find file",
+    // "Unrecognized database format", ...; errors.h); a file without write permission opens read-only.
     void open(const QString& connectionString);
     // The same, with the log-on role and password given apart: they reach the driver as
     // values and are never read out of connection-string text, so a ";" or "'" typed into

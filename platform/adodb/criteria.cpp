@@ -218,7 +218,7 @@ private:
         bad();
     }
 
-    // #...# holds an ISO date or, as in ADO, a month/day/year date; a time may follow.
+    // #...# holds an ISO date or a month/day/year date; a time may follow.
     static QVariant dateLiteral(const QString& s)
     {
         if (auto d = parseDateText(s))

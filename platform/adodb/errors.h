@@ -1,5 +1,5 @@
 #pragma once
-// Failures of the data layer as the program's handlers know them: the ADO/Jet number and
+// Failures of the data layer as the program's handlers know them: a number and a
 // description. Every failure of SQLite, MariaDB/MySQL and ODBC is translated through one
 // table (errors.cpp), so each description the handlers search for is written once.
 
@@ -50,9 +50,9 @@ enum class ErrorKind {
     Upgrading,            // another desktop is upgrading the data file and the wait ended
 };
 
-// ADO/Jet error numbers used by the layer and its callers.
+// The error numbers the layer raises and its callers test.
 namespace adoerr {
-constexpr long ProviderError = -2147467259;       // 0x80004005: Jet and ODBC provider errors
+constexpr long ProviderError = -2147467259;       // 0x80004005: a failure the back end reported
 constexpr long MultipleStep = -2147217887;
 constexpr long EmptyRow = -2147217909;            // 0x80040E0B
 constexpr long RowNotLocated = -2147217864;

@@ -14,7 +14,8 @@ namespace adodb {
 
 namespace {
 
-// The day the program's times of day hang on, as in the date type it was written for.
+// The day a time of day alone is stored on (30 December 1899): a time without a date is
+// written, and read back, as that day at that time.
 const QDate timeBaseDate(1899, 12, 30);
 
 // A local date and time, each made once. Qt works out the zone's offset for every local

@@ -1,10 +1,12 @@
 #include "platform/accessible.h"
+#include "testsupport/accessiblenames.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -46,7 +48,28 @@ TEST(AccessibleControls, DropDownsAndListsAreNamedByTheirLabelsNotTheirValues)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Value), "09:00");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->role(), QAccessible::ComboBox);
     EXPECT_EQ(nameRead(users), "Allocate appointment to user");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->childCount(), 0);   // one control, read through its value
+    // The chosen item reaches a screen reader as the selected item of the list, and as the
+    // text of the typing line of a list that takes a typed value.
+    paper->setCurrentIndex(1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(paper)->text(QAccessible::Value), "Letter");
+    EXPECT_EQ(qvtest::misnamedControls(window), QStringList());
+}
+
+TEST(AccessibleControls, ATabStripIsNamedByItselfNeverByItsCurrentTab)
+{
+    vb::installAccessibleControls();
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "&General");
+    tabs.addTab(new QWidget, "&Diary");
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    EXPECT_EQ(strip->role(), QAccessible::PageTabList);
+    EXPECT_EQ(strip->text(QAccessible::Name), "");
+    ASSERT_EQ(strip->childCount(), 2);
+    EXPECT_EQ(strip->child(1)->text(QAccessible::Name), "Diary");
+    EXPECT_EQ(qvtest::misnamedControls(tabs), QStringList());
 }
 
 TEST(AccessibleControls, AClickableLabelIsAButtonThatPressClicks)
