@@ -342,11 +342,13 @@ public:
     {
         return QStyledItemDelegate::editorEvent(event, model, cellOption(option, index), index);
     }
-    // A cell cut at its column's edge shows its whole text as its tooltip.
+    // A cell cut at its column's edge, or at the list's, shows its whole text as its tooltip.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
     {
-        if (event->type() == QEvent::ToolTip && m_list->cellIsCut(index, option.rect.width())) {
+        // Cut by its column, or by the list's edge while the list is scrolled.
+        const int shown = option.rect.intersected(view->viewport()->rect()).width();
+        if (event->type() == QEvent::ToolTip && m_list->cellIsCut(index, shown)) {
             QToolTip::showText(event->globalPos(), m_list->CellText(index.row(), index.column() + 1), view->viewport(),
                                option.rect);
             return true;

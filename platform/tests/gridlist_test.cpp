@@ -526,6 +526,20 @@ TEST_F(SalesList, ACutCellShowsItsWholeTextAsItsTooltip)
     EXPECT_EQ(tipAt(row, 1), QString());
     EXPECT_EQ(tipAt(row, 3), QString(" ") + note);
     QToolTip::hideText();
+
+    // A cell cut by the list's edge while the list is scrolled to its start.
+    list.horizontalScrollBar()->setValue(0);
+    settle();
+    int straddling = 1;
+    while (straddling < 4 && list.visualRect(list.model()->index(0, straddling - 1)).right() < list.viewport()->width())
+        ++straddling;
+    const QRect edge = list.visualRect(list.model()->index(0, straddling - 1));
+    ASSERT_LT(edge.left() + 20, list.viewport()->width());
+    const QPoint at((edge.left() + list.viewport()->width()) / 2, edge.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), list.CellText(0, straddling));
+    QToolTip::hideText();
 }
 
 // A column the widths do not reach (the summary's empty "Due") is as wide as its heading,
