@@ -7,6 +7,7 @@
 #include "platform/adodb/currency.h"
 #include "platform/chart.h"
 #include "platform/gridlist.h"
+#include "testsupport/cutcells.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 using namespace qvtest;
+
+using qvtest::cutCells;
 
 namespace {
 
@@ -75,23 +78,6 @@ TEST_F(Layout, ThePagesFillTheWindowAtEverySizeAndEveryListHeadingShowsWhole)
     const int before = w.tabPages->width();
     w.resize(w.width() + 300, w.height());
     EXPECT_GT(w.tabPages->width(), before);
-}
-
-// The cells of a list that the style cuts short although the column could hold them whole
-// (a cell wider than the whole list may be cut: its tooltip holds it).
-QStringList cutCells(const vb::GridList& list)
-{
-    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
-    const QFontMetrics fm(list.font());
-    QStringList cut;
-    for (int r = 0; r < list.RowCount(); ++r)
-        for (int c = 1; c <= list.columnCount(); ++c) {
-            const QString text = list.CellText(r, c);
-            const QRect cell = list.visualRect(list.model()->index(r, c - 1));
-            if (!text.isEmpty() && fm.elidedText(text, Qt::ElideRight, cell.width() - 2 * margin) != text)
-                cut << text;
-        }
-    return cut;
 }
 
 // The Sales page at the window's opening size, with long dates, a long reference and a long

@@ -1,4 +1,5 @@
 #include "platform/gridlist.h"
+#include "testsupport/cutcells.h"
 #include "platform/vberror.h"
 #include "testsupport/worldnames.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using qvtest::cutCells;
 
 namespace {
 
@@ -418,22 +421,6 @@ TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
     EXPECT_EQ(list.ColumnWidth(1), 150);
     EXPECT_EQ(list.ColumnWidth(2), 200);
     EXPECT_EQ(list.ColumnWidth(3), 250);
-}
-
-// The cells of a list whose text the style cuts short, as "row,column".
-QStringList cutCells(const vb::GridList& list)
-{
-    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
-    const QFontMetrics fm(list.font());
-    QStringList cut;
-    for (int r = 0; r < list.RowCount(); ++r)
-        for (int c = 1; c <= list.columnCount(); ++c) {
-            const QString text = list.CellText(r, c);
-            const QRect cell = list.visualRect(list.model()->index(r, c - 1));
-            if (!text.isEmpty() && fm.elidedText(text, Qt::ElideRight, cell.width() - 2 * margin) != text)
-                cut << QString("%1,%2").arg(r).arg(c);
-        }
-    return cut;
 }
 
 // A sales-shaped list with long dates, references and names, shown at a given width.
