@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -94,7 +96,8 @@ int ImportPreview::columnCount(const QModelIndex& parent) const
 
 QVariant ImportPreview::data(const QModelIndex& index, int role) const
 {
-    if (role == Qt::DisplayRole)
+    // A cell cut at its column's edge shows its whole text when pointed at.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return CellText(index.row(), index.column() + 1);
     if (role == Qt::BackgroundRole && m_colours[index.column()] != -1)
         return QColor::fromRgb(int(m_colours[index.column()] & 0xFF), int((m_colours[index.column()] >> 8) & 0xFF),
@@ -358,6 +361,7 @@ void frmImportList::LoadList()
         if (lines.isEmpty() && mintMoveFromCol == -1)
             for (int c = 1; c <= Fields; ++c)
                 preview->setColumnColour(c, -1);
+        fitPreviewColumns();
         cmdContinue->setEnabled(true);
     } catch (const vb::VbError& e) {
         if (e.number() == vb::fileerr::PathFileAccess || e.number() == vb::fileerr::PathNotFound) {
@@ -484,6 +488,17 @@ void frmImportList::cmdDeleteCol_Click()
         cmdContinue->setEnabled(true);
     } catch (const vb::VbError& e) {
         procedureError(e, "cmdDeleteCol_Click");
+    }
+}
+
+void frmImportList::fitPreviewColumns()
+{
+    QHeaderView* header = ctFieldList->horizontalHeader();
+    const int most = std::max(header->minimumSectionSize(), width() - 2 * ctFieldList->frameWidth());
+    for (int c = 0; c < preview->columnCount(); ++c) {
+        ctFieldList->resizeColumnToContents(c);
+        if (header->sectionSize(c) > most)
+            header->resizeSection(c, most);
     }
 }
 

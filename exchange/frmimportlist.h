@@ -94,6 +94,9 @@ protected:
 private:
     void Form_Load();
     void LoadList();
+    // The preview's columns as wide as their headings and widest cells, each at most as wide
+    // as the window; the table scrolls sideways.
+    void fitPreviewColumns();
     void cmdConfirm_Click(int Index);
     void cmdDeleteCol_Click();
     void chkHeadings_Click();

@@ -436,8 +436,6 @@ void frmCompanies::designSales(QWidget* page)
                     QStringLiteral("lblSale"));
     ctSales = gridList(page, QStringLiteral("ctSales"), {"Date", "Amount", " Reference", "Sales Person"});
     vb::nameByLabel(lblSale, ctSales);
-    // Its long dates and references show whole: the list takes the room from the chart.
-    ctSales->setAsksRoomForCells(true);
     left->addWidget(lblSale);
     left->addWidget(ctSales, 1);
     auto* sortRow = new QHBoxLayout;
@@ -458,8 +456,9 @@ void frmCompanies::designSales(QWidget* page)
     lblNoData->setAlignment(Qt::AlignCenter);
     lblNoData->setWordWrap(true);
     Chart2d1 = named(new vb::Chart2D(page), QStringLiteral("Chart2d1"));
-    // Room for a month's days side by side, their labels turned.
-    Chart2d1->setMinimumSize(std::max(qv::Pixels(3000), Chart2d1->widthForPoints(31)), qv::Pixels(2400));
+    // Its width follows its points: room for their turned labels side by side where the
+    // window has it, the labels made smaller where it has not.
+    Chart2d1->setMinimumHeight(qv::Pixels(2400));
     Chart2d1->setAutoFillBackground(true);
     Chart2d1->hide();
     chartArea->addWidget(lblNoData, 0, 0);
@@ -558,8 +557,6 @@ void frmCompanies::designDiary(QWidget* page)
                        QStringLiteral("Tasks To Do"));
     ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},
                        QStringLiteral("Calls Due Today"));
-    // Its names and phone numbers show whole: the panel takes the room from the day view.
-    ctCalls->setAsksRoomForCells(true);
     ctCalls->hide();
     side->addWidget(ctTasks, 1);
     side->addWidget(ctCalls, 1);

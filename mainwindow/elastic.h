@@ -26,7 +26,6 @@ class ElasticContainer : public QWidget {
 public:
     explicit ElasticContainer(QWidget* parent = nullptr);
 
-    int ChildLayoutMode() const { return m_mode; }
     // Setting mode 7 takes the children's present places as the ones to keep in
     // proportion from now on.
     void setChildLayoutMode(int mode);

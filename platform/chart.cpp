@@ -62,6 +62,7 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_view);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
+    m_labelFont = m_xAxis->labelsFont();
 }
 
 ValueScale valueScale(const QList<double>& points)
@@ -142,6 +143,7 @@ void Chart2D::refresh()
     m_footer->setFont(ff);
     m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
     placeFooter();
+    fitLabels();
     updateGeometry();
 }
 
@@ -156,25 +158,66 @@ void Chart2D::placeFooter()
     m_footer->setPos(0, m_chart->size().height() - high);
 }
 
-int Chart2D::widthForPoints(int points) const
+int Chart2D::widthFor(int points, const QFont& labels) const
 {
     // Turned labels stand side by side, a line high each, beside the value axis.
-    const QFontMetrics fm(m_xAxis->labelsFont());
+    const QFontMetrics fm(labels);
     const int valueAxis = QFontMetrics(m_yAxis->labelsFont()).horizontalAdvance(QStringLiteral("0000000")) + 48;
+    if (xLabelAngle == 0 && points > 0) {
+        int each = 0;
+        for (const QString& l : pointLabels)
+            each = std::max(each, fm.horizontalAdvance(l) + 6);
+        return points * each + valueAxis;
+    }
     return points * (fm.height() + 3) + valueAxis;
+}
+
+int Chart2D::widthForPoints(int points) const
+{
+    return widthFor(points, m_labelFont);
+}
+
+QFont Chart2D::leastLabelFont() const
+{
+    QFont least = m_labelFont;
+    if (least.pointSizeF() > 0)
+        least.setPointSizeF(least.pointSizeF() * LeastLabelShare);
+    else
+        least.setPixelSize(std::max(1, int(least.pixelSize() * LeastLabelShare)));
+    return least;
+}
+
+QSize Chart2D::sizeHint() const
+{
+    const int width = widthFor(int(pointLabels.size()), m_labelFont);
+    return QWidget::sizeHint().expandedTo(QSize(std::min(width, 1000), 0));
 }
 
 QSize Chart2D::minimumSizeHint() const
 {
-    int width = widthForPoints(int(pointLabels.size()));
-    if (xLabelAngle == 0) {
-        const QFontMetrics fm(m_xAxis->labelsFont());
-        int each = 0;
-        for (const QString& l : pointLabels)
-            each = std::max(each, fm.horizontalAdvance(l) + 6);
-        width = std::max(width, int(pointLabels.size()) * each + widthForPoints(0));
-    }
+    const int width = widthFor(int(pointLabels.size()), leastLabelFont());
     return QWidget::minimumSizeHint().expandedTo(QSize(std::min(width, 1000), 0));
+}
+
+void Chart2D::fitLabels()
+{
+    // The largest size, in steps of a tenth, at which every label has room.
+    QFont labels = m_labelFont;
+    const int n = int(pointLabels.size());
+    for (int tenth = 9; tenth >= int(LeastLabelShare * 10) && n > 0 && widthFor(n, labels) > width(); --tenth) {
+        if (m_labelFont.pointSizeF() > 0)
+            labels.setPointSizeF(m_labelFont.pointSizeF() * tenth / 10);
+        else
+            labels.setPixelSize(std::max(1, m_labelFont.pixelSize() * tenth / 10));
+    }
+    if (m_xAxis->labelsFont() != labels)
+        m_xAxis->setLabelsFont(labels);
+}
+
+void Chart2D::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitLabels();
 }
 
 QImage Chart2D::image()

@@ -6,6 +6,7 @@
 // refresh(); what was set can be read back. The user cannot change the chart.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -42,10 +43,14 @@ public:
     explicit Chart2D(QWidget* parent = nullptr);
 
     // Room for every point's label side by side (the labels turned), the value axis and
-    // the header and footer.
+    // the header and footer: as the chart would have it, and at the least, with the labels
+    // made smaller. A chart narrower than it would have it makes its labels as much smaller
+    // as it must, down to LeastLabelShare of their size.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // The width that gives `points` turned labels room side by side.
+    // The width that gives `points` turned labels room side by side at their own size.
     int widthForPoints(int points) const;
+    static constexpr double LeastLabelShare = 0.7;
 
     QString Tag;   // free text kept for the program
 
@@ -84,6 +89,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The footer placed under the plot, the plot's bottom margin as high as the footer.
@@ -102,6 +108,11 @@ private:
     QGraphicsTextItem* m_footer;
     void applyInnerPosition();
     QPoint m_inner{-1, -1};
+    // The labels of the x axis at their own size, and the labels' width for some points.
+    QFont m_labelFont;
+    int widthFor(int points, const QFont& labels) const;
+    QFont leastLabelFont() const;
+    void fitLabels();
 };
 
 } // namespace vb

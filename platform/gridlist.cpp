@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -341,6 +342,19 @@ public:
     {
         return QStyledItemDelegate::editorEvent(event, model, cellOption(option, index), index);
     }
+    // A cell cut at its column's edge, or at the list's, shows its whole text as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        // Cut by its column, or by the list's edge while the list is scrolled.
+        const int shown = option.rect.intersected(view->viewport()->rect()).width();
+        if (event->type() == QEvent::ToolTip && m_list->cellIsCut(index, shown)) {
+            QToolTip::showText(event->globalPos(), m_list->CellText(index.row(), index.column() + 1), view->viewport(),
+                               option.rect);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 
 private:
     QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -441,39 +455,43 @@ QSize GridList::minimumSizeHint() const
     int headings = 0;
     for (int c = 1; c <= columnCount(); ++c)
         if (!m_header->isSectionHidden(c - 1) && (m_designWidths.size() < c || m_designWidths[c - 1] > 0))
-            headings += m_roomForCells ? std::max(HeadingWidth(c), CellsWidth(c)) : HeadingWidth(c);
+            headings += HeadingWidth(c);
     const int frame = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
     return QTreeView::minimumSizeHint().expandedTo(QSize(std::min(headings + frame, 1000), 0));
+}
+
+int GridList::cellWidth(int row, int column) const
+{
+    const GridRow& r = m_model->rows[row];
+    const QString& text = column <= r.cells.size() ? r.cells[column - 1] : QString();
+    // The text's advance to the fraction of a pixel, rounded up: a column as wide as the
+    // rounded-down advance would have the style cut its widest text short.
+    int w = 0;
+    if (!text.isEmpty()) {
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        w = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + margin;
+    }
+    if (GridListModel::isTick(r, column - 1))
+        w += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
+    return w;
 }
 
 int GridList::CellsWidth(int column) const
 {
     checkColumn(column);
-    // The text's advance to the fraction of a pixel, rounded up: a column as wide as the
-    // rounded-down advance would have the style cut its widest text short.
-    const QFontMetricsF fm(font());
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
     // The rows a user meets first decide: a list of many thousands is not measured whole.
     const int rows = std::min(RowCount(), 2000);
     int widest = 0;
-    for (int r = 0; r < rows; ++r) {
-        const GridRow& row = m_model->rows[r];
-        const QString text = row.cells.value(column - 1);
-        int w = text.isEmpty() ? 0 : int(std::ceil(fm.horizontalAdvance(text))) + margin;
-        if (GridListModel::isTick(row, column - 1))
-            w += tick;
-        if (column == 1 && rootIsDecorated())
-            w += indentation();
-        widest = std::max(widest, w);
-    }
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, cellWidth(r, column));
+    if (widest > 0 && column == 1 && rootIsDecorated())
+        widest += indentation();
     return widest;
 }
 
-void GridList::setAsksRoomForCells(bool asks)
+bool GridList::cellIsCut(const QModelIndex& index, int shownWidth) const
 {
-    m_roomForCells = asks;
-    updateGeometry();
+    return index.isValid() && cellWidth(index.row(), index.column() + 1) > shownWidth;
 }
 
 void GridList::fitColumnsToCells()
@@ -481,15 +499,6 @@ void GridList::fitColumnsToCells()
     m_fitPending = false;
     if (m_designWidths.isEmpty())
         return;
-    if (m_roomForCells) {
-        // New rows may need more room, or less: the layout is asked again, and the list's
-        // new width fits the columns again.
-        const int asked = minimumSizeHint().width();
-        if (asked != m_askedWidth) {
-            m_askedWidth = asked;
-            updateGeometry();
-        }
-    }
     applyWidths(m_designWidths);
 }
 
@@ -503,8 +512,12 @@ void GridList::scheduleFit()
 
 void GridList::applyWidths(const QList<int>& widths)
 {
-    const int n = std::min(int(widths.size()), columnCount());
-    QList<int> w(widths.begin(), widths.begin() + n), need(n);
+    // A column past the widths given starts as wide as its heading.
+    const int n = columnCount();
+    const int designed = std::min(int(widths.size()), n);
+    QList<int> w(widths.begin(), widths.begin() + designed), need(n);
+    for (int i = designed; i < n; ++i)
+        w.append(HeadingWidth(i + 1));
     long lacking = 0, spare = 0;
     for (int i = 0; i < n; ++i) {
         w[i] = std::max(0, w[i]);
@@ -531,26 +544,35 @@ void GridList::applyWidths(const QList<int>& widths)
     }
     // Then the cells, within the same total: each column gets what its widest cell needs,
     // the columns that lack least first, so short texts (dates, times, names) show whole;
-    // what is left goes back to the columns in proportion to the room they had to spare,
-    // and when it does not reach, the columns that lack most share what remains and their
-    // longest texts are cut at the column's edge.
+    // what is left goes back to the columns in proportion to the room they had to spare.
+    // A list not on the screen keeps its total: when it does not reach, the columns that
+    // lack most share what remains.
+    const int shown = viewport()->width();
+    const bool onScreen = shown > 0 && isVisible();
     QList<int> cells(n);
     long total = 0, budget = 0;
     for (int i = 0; i < n; ++i) {
-        // A column the design hides stays hidden.
-        cells[i] = w[i] == 0 ? 0 : std::max(need[i], CellsWidth(i + 1));
+        // A column the design hides stays hidden; no column is wider than the list shows.
+        const int text = onScreen ? std::min(CellsWidth(i + 1), std::max(shown, need[i])) : CellsWidth(i + 1);
+        cells[i] = w[i] == 0 ? 0 : std::max(need[i], text);
         total += w[i];
     }
-    // Where the cells lack room, or the columns reach past the list's edge, the columns of a
-    // list on the screen share the list's width: no column hides beyond the edge.
     long cellsTotal = 0;
     bool lacks = false;
     for (int i = 0; i < n; ++i) {
         cellsTotal += cells[i];
         lacks = lacks || cells[i] > w[i];
     }
-    const int shown = viewport()->width();
-    if (shown > 0 && n == columnCount() && isVisible() && (lacks || total > shown))
+    // Cells wider together than the list on the screen: each column as wide as its widest
+    // cell, and the list scrolls sideways.
+    if (onScreen && cellsTotal > shown) {
+        for (int i = 0; i < n; ++i)
+            m_header->resizeSection(i, cells[i]);
+        return;
+    }
+    // Where the cells lack room, or the columns reach past the list's edge, the columns of a
+    // list on the screen share the list's width: no column hides beyond the edge.
+    if (onScreen && (lacks || total > shown))
         total = shown;
     QList<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -567,14 +589,21 @@ void GridList::applyWidths(const QList<int>& widths)
         budget -= give;
     }
     if (budget > 0) {
-        long spare = 0;
+        // The room the columns had to spare decides each one's share; where none had any,
+        // the columns with text share it by their widths, and a column of empty cells keeps
+        // its heading's width.
+        QList<long> weight(n);
+        long weights = 0;
         for (int i = 0; i < n; ++i)
-            spare += std::max(0, w[i] - cells[i]);
+            weights += weight[i] = std::max(0, w[i] - cells[i]);
+        if (weights == 0)
+            for (int i = 0; i < n; ++i)
+                weights += weight[i] = cells[i] > need[i] ? cells[i] : 0;
         long handed = 0;
         int last = n - 1;
-        for (int i = 0; i < n && spare > 0; ++i)
-            if (w[i] > cells[i]) {
-                const int share = int((w[i] - cells[i]) * budget / spare);
+        for (int i = 0; i < n && weights > 0; ++i)
+            if (weight[i] > 0) {
+                const int share = int(weight[i] * budget / weights);
                 fitted[i] += share;
                 handed += share;
                 last = i;
@@ -723,8 +752,11 @@ void GridList::resizeEvent(QResizeEvent* event)
 void GridList::changeEvent(QEvent* event)
 {
     QTreeView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        // The cells are measured again in the new font.
+        scheduleFit();
         emit RestoreFont();
+    }
 }
 
 int GridList::RowCount() const { return m_model->rowCount(); }

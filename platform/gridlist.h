@@ -41,17 +41,16 @@ public:
     // Sets the widths of the columns from the first on, so that every heading shows whole:
     // a column narrower than its heading takes what it lacks from the columns with room to
     // spare, in proportion to their room, so the columns keep their total width; only when
-    // the others have too little room do the columns grow past it. Cells are fitted the same
-    // way, within the total, whenever the rows change: a column too narrow for its widest
-    // cell takes what room the others can spare.
+    // the others have too little room do the columns grow past it. A column past the widths
+    // given is as wide as its heading. Cells are fitted whenever the rows, the font or the
+    // list's width change, measured in the font in use: while every column's widest cell
+    // fits in the list's width, each column gets it and the room left is shared out; when
+    // they do not fit, each column is as wide as its widest cell (never wider than the
+    // list shows) and the list scrolls sideways. A cell still cut shows its whole text as
+    // its tooltip.
     void setColumnWidths(const QList<int>& widths);
-    // Room for every heading whole, side by side; for a list that asks room for its cells,
-    // room for every column's widest cell too (at most 1000 pixels in all).
+    // Room for every heading whole, side by side.
     QSize minimumSizeHint() const override;
-    // Whether the list asks its layout for the room its cells need, taking it from its
-    // neighbours as its rows change (for lists of short texts: dates, names, numbers).
-    void setAsksRoomForCells(bool asks);
-    bool asksRoomForCells() const { return m_roomForCells; }
     QString title() const;
     void setTitle(const QString& title);
     bool multiSelect() const;
@@ -109,7 +108,6 @@ public:
     Q_INVOKABLE int ListCount() const { return RowCount(); }
     Q_INVOKABLE bool ListSelect(int row) const;
     Q_INVOKABLE QString ListCargo(int row) const { return RowData(row); }
-    void setListCargo(int row, const QString& data) { setRowData(row, data); }
 
 signals:
     void CheckClick(int row, int column, int state);   // the user changed a tick cell
@@ -140,8 +138,9 @@ private:
     void fitColumnsToCells();
     QList<int> m_designWidths;   // the widths last set, before fitting
     bool m_fitPending = false;
-    bool m_roomForCells = false;
-    int m_askedWidth = 0;        // the least width last asked of the layout
+    // The width a cell's text needs, its tick box included (not the open/close mark).
+    int cellWidth(int row, int column) const;
+    bool cellIsCut(const QModelIndex& index, int shownWidth) const;
     int shownDetailHeight(int row) const;
     // The height of a row's cells: the whole ink of the font's letters, accents and
     // descenders, with air above and below.

@@ -75,6 +75,7 @@ struct DraftSpan {
     quint16 line;
     quint8 column;
     bool bold;
+    quint8 size;      // in hundredths of the table's font size (a number made smaller to fit)
 };
 
 // A row being laid out.
@@ -92,6 +93,7 @@ struct Span {
     quint16 line;
     quint8 column;
     bool bold;
+    quint8 size;      // in hundredths of the table's font size
 };
 
 struct Row {
@@ -506,9 +508,10 @@ namespace {
 // wrapped within the column's width.
 class CellFlow {
 public:
-    CellFlow(const Metrics& metrics, DraftRow& row, int column, double avail, bool right, double margins)
+    CellFlow(const Metrics& metrics, DraftRow& row, int column, double avail, bool right, double margins,
+             double leftMargin)
         : m(metrics), row(row), column(column), avail(avail), right(right), margins(margins),
-          firstSpan(int(row.spans.size()))
+          leftMargin(leftMargin), firstSpan(int(row.spans.size()))
     {
         if (right)
             lineWidths.append(0.0);
@@ -557,9 +560,10 @@ private:
             lineWidths.append(0.0);
     }
 
-    // A line whose letters reach into the cell's margins: a left-aligned one takes half of
-    // that from either margin; a right-aligned one keeps its start, its margin lying at its
-    // right.
+    // A line whose letters reach into the cell's margins: a left-aligned one takes what it
+    // needs from its left margin first, so its right margin keeps it apart from the next
+    // cell's text as far as it can; a right-aligned one keeps its start, its margin lying at
+    // its right.
     void settle()
     {
         if (ink <= avail)
@@ -568,25 +572,25 @@ private:
             lineWidths[line] = avail;
             return;
         }
-        const float shift = float((ink - avail) / 2);
+        const float shift = float(std::min(ink - avail, leftMargin));
         for (qsizetype i = lineFirstSpan; i < row.spans.size(); ++i)
             row.spans[i].x -= shift;
     }
 
-    void add(QStringView piece, bool bold, double width)
+    void add(QStringView piece, bool bold, double width, quint8 size = 100)
     {
         const int start = int(row.text.size());
         row.text.append(piece);
         if (int(row.spans.size()) > firstSpan) {
             DraftSpan& last = row.spans.last();
-            if (last.line == line && last.bold == bold && last.start + last.length == start
+            if (last.line == line && last.bold == bold && last.size == size && last.start + last.length == start
                 && last.length + piece.size() <= 0xFFFF) {
                 last.length += int(piece.size());
                 advance(width);
                 return;
             }
         }
-        row.spans.append(DraftSpan{start, int(piece.size()), float(x), quint16(line), quint8(column), bold});
+        row.spans.append(DraftSpan{start, int(piece.size()), float(x), quint16(line), quint8(column), bold, size});
         advance(width);
     }
 
@@ -598,17 +602,22 @@ private:
     }
 
     // A piece of text without line breaks, wrapped after blanks and after a hyphen that
-    // follows a letter or digit. A line may reach into the cell's inner margins rather than
-    // part a word (or number) from it; only a word wider than the whole cell is broken
-    // between letters.
+    // follows a letter or digit; a blank between two digits does not part a number ("+49 89
+    // 1234 0001"). A line may reach into the cell's inner margins rather than part a word
+    // from it, but never so far that it meets the next cell's text. A number wider than the
+    // whole cell is made smaller to fit, down to NumberLeast of its size; only a word wider
+    // than that is broken between letters.
     void flow(QStringView piece, bool bold)
     {
         if (piece.isEmpty())
             return;
         auto measure = [&](QStringView t) { return m.width(t, bold); };
         const double room = avail + margins;
+        // A number ends clear of the next cell's text: it takes no more than the left margin.
+        const double numberRoom = avail + std::min(margins, leftMargin);
         const double whole = measure(piece);
-        if (x + whole <= avail || (x + whole <= room && piece.back() != QLatin1Char(' '))) {
+        if (x + whole <= avail
+            || (x + whole <= (isNumber(lastWord(piece)) ? numberRoom : room) && piece.back() != QLatin1Char(' '))) {
             const double start = x;
             add(piece, bold, whole);
             qsizetype letters = piece.size();
@@ -622,7 +631,7 @@ private:
         qsizetype pos = 0;
         while (pos < n) {
             qsizetype wordEnd = pos;
-            while (wordEnd < n && piece[wordEnd] != QLatin1Char(' ')) {
+            while (wordEnd < n && (piece[wordEnd] != QLatin1Char(' ') || numberGoesOn(piece, wordEnd))) {
                 ++wordEnd;
                 if (wordEnd - pos > 1 && isHyphen(piece[wordEnd - 1]) && piece[wordEnd - 2].isLetterOrNumber())
                     break;
@@ -633,12 +642,22 @@ private:
             qsizetype wordStart = pos;
             QStringView word = piece.sliced(pos, wordEnd - pos);
             double wordWidth = measure(word);
-            if (x > 0 && x + wordWidth > room) {
+            const bool number = isNumber(word);
+            if (number && x > 0 && x + wordWidth > numberRoom && addShrunk(piece, wordStart, end, bold, avail - x, NumberBeside)) {
+                pos = end;
+                continue;
+            }
+            if (x > 0 && x + wordWidth > (number ? numberRoom : room)) {
                 newLine();
                 if (word.isEmpty()) {   // blanks that end a line are not carried over
                     pos = end;
                     continue;
                 }
+            }
+            // A number alone on its line and still too wide: smaller letters, not parted.
+            if (number && x + wordWidth > numberRoom && addShrunk(piece, wordStart, end, bold, avail, NumberLeast)) {
+                pos = end;
+                continue;
             }
             while (x + wordWidth > room && word.size() > 1) {
                 // Wider than the whole cell: the longest beginning of the word that fits
@@ -673,12 +692,66 @@ private:
 
     static bool isHyphen(QChar c) { return c == QLatin1Char('-') || c.unicode() == 0x2010; }
 
+    // The number from `start` and the blanks after it up to `end`, its letters made as much
+    // smaller as it takes to fit `width`, unless that is below `least` hundredths of their
+    // size; false, with nothing added, then.
+    bool addShrunk(QStringView piece, qsizetype start, qsizetype end, bool bold, double width, int least)
+    {
+        qsizetype letters = end;
+        while (letters > start && piece[letters - 1] == QLatin1Char(' '))
+            --letters;
+        const double numberWidth = m.width(piece.sliced(start, letters - start), bold);
+        const int size = numberWidth > 0 ? int(std::floor(100 * width / numberWidth)) : 100;
+        if (size < least)
+            return false;
+        const int shown = std::min(size, 100);
+        const double from = x;
+        add(piece.sliced(start, end - start), bold, m.width(piece.sliced(start, end - start), bold) * shown / 100,
+            quint8(shown));
+        ink = from + numberWidth * shown / 100;
+        return true;
+    }
+    // Whether the blank at `at` stands inside a number: a digit before it, a digit (or the
+    // bracket of an area code) after it.
+    static bool numberGoesOn(QStringView piece, qsizetype at)
+    {
+        return at > 0 && at + 1 < piece.size() && piece[at - 1].isDigit()
+               && (piece[at + 1].isDigit() || piece[at + 1] == QLatin1Char('('));
+    }
+    // The last word of a piece, its blanks after it left out.
+    static QStringView lastWord(QStringView piece)
+    {
+        qsizetype end = piece.size();
+        while (end > 0 && piece[end - 1] == QLatin1Char(' '))
+            --end;
+        qsizetype start = end;
+        while (start > 0 && (piece[start - 1] != QLatin1Char(' ') || numberGoesOn(piece, start - 1)))
+            --start;
+        return piece.sliced(start, end - start);
+    }
+    // A number as printed: digits, with blanks, signs, brackets, points and strokes among them.
+    static bool isNumber(QStringView word)
+    {
+        bool digit = false;
+        for (QChar c : word) {
+            if (c.isDigit())
+                digit = true;
+            else if (!QStringLiteral(" +-()./").contains(c))
+                return false;
+        }
+        return digit;
+    }
+    // The least sizes of a number made smaller: beside its label, and alone on its line.
+    static constexpr int NumberBeside = 90;
+    static constexpr int NumberLeast = 60;
+
     const Metrics& m;
     DraftRow& row;
     const int column;
     const double avail;
     const bool right;
     const double margins;   // how much wider than `avail` a word may be and stay whole
+    const double leftMargin;   // what of that lies at the left
     const int firstSpan;
     qsizetype lineFirstSpan = firstSpan;
     int line = 0;
@@ -699,7 +772,8 @@ void PageDocument::Impl::layoutCell(const Table& t, DraftRow& row, int column, c
     // What a word may take of the margins: a right-aligned one keeps its left margin and
     // the width of one at its right.
     const double slack = right && !t.paragraph ? RightAlignedGap - CellPadX : margins;
-    CellFlow flow(metricsFor(t.fontSize), row, column, qMax(1.0, shape.width[column] - margins), right, slack);
+    CellFlow flow(metricsFor(t.fontSize), row, column, qMax(1.0, shape.width[column] - margins), right, slack,
+                  right ? slack : t.padX());
     for (const TextRun& run : cell.runs)
         flow.run(run.text, run.bold || t.fontBold);
     flow.finish();
@@ -719,12 +793,12 @@ void PageDocument::Impl::addRow(const DraftRow& draft)
         int length = d.length;
         float x = d.x;
         while (length > 0xFFFF) {
-            spans.push_back(Span{x, quint16(0xFFFF), d.line, d.column, d.bold});
-            x += float(metricsFor(t.fontSize).width(QStringView(draft.text).mid(start, 0xFFFF), d.bold));
+            spans.push_back(Span{x, quint16(0xFFFF), d.line, d.column, d.bold, d.size});
+            x += float(metricsFor(t.fontSize).width(QStringView(draft.text).mid(start, 0xFFFF), d.bold) * d.size / 100);
             start += 0xFFFF;
             length -= 0xFFFF;
         }
-        spans.push_back(Span{x, quint16(length), d.line, d.column, d.bold});
+        spans.push_back(Span{x, quint16(length), d.line, d.column, d.bold, d.size});
     }
     row.spanCount = quint32(spans.size()) - row.firstSpan;
     row.table = current;
@@ -1202,7 +1276,7 @@ void PageDocument::paintPage(QPainter& p, int page) const
             start += sp.length;
             if (sp.line < s.from || sp.line >= s.to)
                 continue;
-            p.setFont(fontFor(t.fontSize, sp.bold));
+            p.setFont(fontFor(sp.size == 100 ? t.fontSize : t.fontSize * sp.size / 100.0, sp.bold));
             const double x = d->left + shape.left[sp.column] + t.padX() + sp.x;
             const double baseline = s.y + t.padY() + (sp.line - s.from) * lh + ascent;
             p.drawText(QPointF(x, baseline), d->letters.text(row, at, sp.length));

@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -29,7 +30,7 @@ public:
         // Every job starts at the printer, never at a file an earlier job was printed to,
         // and is named after its document (the name a print to file is offered under).
         p.setOutputFileName(QString());
-        p.setDocName(document.title());
+        p.setDocName(FileNameFor(document.title()));
         QPrintDialog dialog(&p, owner);
         dialog.setMinMax(1, qMax(1, document.PageCount()));
         if (dialog.exec() != QDialog::Accepted)
@@ -80,6 +81,12 @@ bool PrintComposed(const std::function<void(PageDocument&)>& compose, QWidget* o
     compose(doc);
     doc.EndDoc();
     return CurrentPrinter().print(doc, owner);
+}
+
+QString FileNameFor(const QString& title)
+{
+    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    return QString(title).replace(unfit, QStringLiteral("-")).simplified();
 }
 
 bool WritePdf(const PageDocument& document, const QString& path)

@@ -37,6 +37,11 @@ void setPrinter(Printer* printer);
 // cancelled or refused. The controls that print themselves (chart, diary views) use it.
 bool PrintComposed(const std::function<void(PageDocument&)>& compose, QWidget* owner);
 
+// A document's title as a file named after it: each character that no file name may hold,
+// on this desktop or on a shared drive ("/", "\", ":", "*", "?", """, "<", ">", "|" and the
+// control characters), becomes "-", and runs of blanks become one. Empty for an empty title.
+QString FileNameFor(const QString& title);
+
 // Writes the document's pages to a PDF file; false when the file cannot be written.
 bool WritePdf(const PageDocument& document, const QString& path);
 

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -217,9 +216,7 @@ QString PrintPreview::suggestedFileName() const
     QString name = m_document.title();
     if (name.isEmpty())
         name = window()->windowTitle();
-    // Characters that no file name may hold, on this desktop or on a shared drive.
-    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    name = name.replace(unfit, QStringLiteral("-")).simplified();
+    name = FileNameFor(name);
     return (name.isEmpty() ? QStringLiteral("Document") : name) + QStringLiteral(".pdf");
 }
 

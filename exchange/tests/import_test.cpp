@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 using namespace qvtest;
@@ -126,6 +128,30 @@ TEST_P(Import, ClickSequencesSwapDropAndCancelAsTheHeadingsSay)
         const bool selecting = c.steps == QStringList{"2"};
         EXPECT_EQ(w->preview->ColumnColour(2) != -1, selecting || c.confirmShown);
     }
+}
+
+// The preview shows every heading and every cell whole, however narrow the column was:
+// the table scrolls sideways; a cell names its whole text as its tooltip.
+TEST_P(Import, ThePreviewShowsItsHeadingsAndCellsWhole)
+{
+    const QString path = file({QString::fromUtf8("Ms\tHélène\tÓ Súilleabháin\tGeschäftsführerin\t"
+                                                 "helene.osuilleabhain@angstrom-and-son.example\tÅngström & Søn's A/S\t"
+                                                 "Accounts\tUnit 4, Harbourside Industrial Estate")});
+    auto w = open(path);
+    w->show();
+    QCoreApplication::processEvents();
+    const QHeaderView* header = w->ctFieldList->horizontalHeader();
+    const int margin = w->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int cellMargin = w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->ctFieldList) + 1;
+    for (int c = 1; c <= 17; ++c) {
+        const QString heading = w->preview->ColumnHeading(c);
+        const int room = header->sectionSize(c - 1);
+        EXPECT_GE(room, header->fontMetrics().horizontalAdvance(heading) + 2 * margin) << heading.toStdString();
+        const QString cell = w->preview->CellText(0, c);
+        EXPECT_GE(room, w->ctFieldList->fontMetrics().horizontalAdvance(cell) + 2 * cellMargin) << cell.toStdString();
+        EXPECT_EQ(w->preview->data(w->preview->index(0, c - 1), Qt::ToolTipRole).toString(), cell);
+    }
+    EXPECT_TRUE(w->ctFieldList->horizontalScrollBar()->isVisible());
 }
 
 TEST_P(Import, TheSwappedMappingIsWhatIsStoredAndTheHeadingLineIsSkippedWhenTicked)

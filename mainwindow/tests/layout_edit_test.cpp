@@ -4,18 +4,26 @@
 
 #include "mainwindow/elastic.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/adodb/currency.h"
+#include "platform/chart.h"
 #include "platform/gridlist.h"
+#include "testsupport/cutcells.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 using namespace qvtest;
+
+using qvtest::cutCells;
 
 namespace {
 
@@ -70,6 +78,61 @@ TEST_F(Layout, ThePagesFillTheWindowAtEverySizeAndEveryListHeadingShowsWhole)
     const int before = w.tabPages->width();
     w.resize(w.width() + 300, w.height());
     EXPECT_GT(w.tabPages->width(), before);
+}
+
+// The Sales page at the window's opening size, with long dates, a long reference and a long
+// name in its list: the chart stays whole inside the window, the list scrolls sideways and
+// shows its cells whole; so too with a larger font (a desktop at 144 dots to the inch).
+TEST_F(Layout, TheSalesChartStaysInsideTheWindowWhateverTheListHolds)
+{
+    const long company = addCompany(QString::fromUtf8("Ångström & Søn's"), "AS1");
+    {
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        const QDate today = QDate::currentDate();
+        const struct {
+            QDate date;
+            const char* reference;
+            const char* who;
+        } sales[] = {
+            {today.addDays(-13), "Geschäftsführer-Référence-0001", "Ms Hélène Łódź-Żółkiewska"},
+            {today.addMonths(-3), "INV-2026-0930", "Mr Pádraig Ó Súilleabháin"},
+            {today.addDays(-2), "INV-7", "Bob"},
+        };
+        int key = 0;
+        for (const auto& sale : sales)
+            cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
+                       "SaleCompanyId) VALUES (?, ?, ?, ?, 'Delivered to the Łódź warehouse', ?, ?)",
+                       {QString("S%1").arg(++key), sale.date,
+                        QVariant::fromValue(*adodb::Currency::fromText(QStringLiteral("12500.00"))),
+                        QString::fromUtf8(sale.who), QString::fromUtf8(sale.reference), qlonglong(company)});
+    }
+    frmCompanies& w = load();
+    w.Show();
+    QApplication::sendPostedEvents();
+    const QFont before = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = before;
+        font.setPointSizeF(before.pointSizeF() * scale);
+        QApplication::setFont(font);
+        w.resize(w.openingSizeWithin(QSize(1280, 1024)));
+        ASSERT_TRUE(w.tabPages->setCurrentPage(6));
+        w.chkSale->click();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(w.ctSales->RowCount(), 3);
+        ASSERT_TRUE(w.Chart2d1->isVisible());
+        const QRect chart(w.Chart2d1->mapTo(&w, QPoint(0, 0)), w.Chart2d1->size());
+        EXPECT_TRUE(w.rect().contains(chart)) << "chart " << chart.x() << "+" << chart.width() << " in a window "
+                                              << w.width() << " wide";
+        EXPECT_GE(w.Chart2d1->width(), w.Chart2d1->minimumSizeHint().width());
+        EXPECT_EQ(cutCells(*w.ctSales), QStringList());
+        if (w.ctSales->header()->length() > w.ctSales->viewport()->width())
+            EXPECT_TRUE(w.ctSales->horizontalScrollBar()->isVisible());
+        w.chkSale->click();
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(Layout, TheNavigationBarGoesAboveOrBelowTheTabsAndIsStored)

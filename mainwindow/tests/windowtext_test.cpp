@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -103,12 +104,9 @@ void checkInside(const QWidget* w, const QRect& part, const QWidget* window, con
     }
 }
 
-// Lists of dates, amounts, references, names and phone numbers: every cell shows whole.
-const QStringList shortCellLists = {QStringLiteral("ctSales"), QStringLiteral("ctCalls")};
-
-// A list's headings show whole, its columns lie within it, and its cells show whole,
-// unless the columns together cannot hold every cell: then only the column that needs
-// most may cut its longest texts at its edge (never in a list of short texts).
+// A list's headings show whole and its cells show whole: a list narrower than its columns
+// scrolls sideways; only a cell wider than the whole list may be cut, and then its tooltip
+// holds its whole text.
 void checkList(const QTreeView* list, const QWidget* window, const QString& name, QStringList& faults)
 {
     const QHeaderView* header = list->header();
@@ -116,8 +114,7 @@ void checkList(const QTreeView* list, const QWidget* window, const QString& name
     const int cellMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     const QAbstractItemModel* model = list->model();
     const QFontMetrics fm(list->font());
-    QList<int> needs(header->count());
-    int total = 0, widest = -1;
+    const bool scrolls = list->horizontalScrollBar()->isVisible();
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
             continue;
@@ -126,36 +123,18 @@ void checkList(const QTreeView* list, const QWidget* window, const QString& name
         const int need = textWidth(QFontMetrics(header->font()), heading.trimmed()) + 2 * margin;
         if (!heading.trimmed().isEmpty() && need > room)
             faults << QStringLiteral("%1: heading \"%2\" needs %3, has %4").arg(name, heading).arg(need).arg(room);
-        if (header->sectionViewportPosition(c) + room > list->viewport()->width() + 1)
+        if (header->sectionViewportPosition(c) + room > list->viewport()->width() + 1 && !scrolls)
             faults << QStringLiteral("%1: column \"%2\" past the list's edge").arg(name, heading);
-        int cells = 0;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex index = model->index(r, c);
             const QString text = model->data(index).toString();
-            int w = text.isEmpty() ? 0 : textWidth(fm, text) + 2 * cellMargin;
-            if (model->data(index, Qt::CheckStateRole).isValid())
-                w += list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 4;
-            cells = qMax(cells, w);
-        }
-        needs[c] = qMax(need, cells);
-        total += needs[c];
-        if (widest < 0 || needs[c] > needs[widest])
-            widest = c;
-    }
-    const bool allFit = total <= list->viewport()->width() || shortCellLists.contains(list->objectName());
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || (!allFit && c == widest))
-            continue;
-        const int room = header->sectionSize(c);
-        for (int r = 0; r < model->rowCount(); ++r) {
-            const QString text = model->data(model->index(r, c)).toString();
             if (text.isEmpty())
                 continue;
-            const int need = textWidth(fm, text) + 2 * cellMargin
-                + (model->data(model->index(r, c), Qt::CheckStateRole).isValid()
+            const int cell = textWidth(fm, text) + 2 * cellMargin
+                + (model->data(index, Qt::CheckStateRole).isValid()
                        ? list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 4 : 0);
-            if (need > room)
-                faults << QStringLiteral("%1: cell \"%2\" needs %3, has %4").arg(name, text).arg(need).arg(room);
+            if (cell > room && room < list->viewport()->width())
+                faults << QStringLiteral("%1: cell \"%2\" needs %3, has %4").arg(name, text).arg(cell).arg(room);
         }
     }
     // A title above the headings shows whole.

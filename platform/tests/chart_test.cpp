@@ -1,4 +1,11 @@
 #include "platform/chart.h"
+#include "platform/printer.h"
+#include "testsupport/printscript.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 
 #include <QChart>
 #include <QChartView>
@@ -58,6 +65,36 @@ TEST(ChartValueAxis, TickLabelsAreDistinctAndCoverTheValuesAtEveryRange)
         for (const QString& l : labels)
             EXPECT_LE(l.size(), 10) << l.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The chart prints under its header's name, as the print dialog offers it for a print to a
+// file: a company "Ångström & Søn's A/S" gives a name a file can hold.
+TEST(ChartPrint, IsOfferedUnderANameAFileCanHold)
+{
+    vb::setPrinter(nullptr);
+    vb::Chart2D chart;
+    chart.headerText = QString::fromUtf8("Ångström & Søn's A/S\r\nSales for the year to 31/12/2026");
+    chart.pointLabels = {"Jan", "Feb"};
+    chart.points = {10, 20};
+    chart.refresh();
+    chart.resize(500, 400);
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no print dialog";
+            return;
+        }
+        offered = dialog->printer()->docName();
+        dialog->reject();
+    });
+    EXPECT_FALSE(chart.PrintPicture(nullptr));
+    qvtest::PrintScript::failUnscripted();
+    EXPECT_EQ(offered, QString::fromUtf8("Ångström & Søn's A-S Sales for the year to 31-12-2026"));
 }
 
 } // namespace

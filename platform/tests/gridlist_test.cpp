@@ -1,15 +1,21 @@
 #include "platform/gridlist.h"
+#include "testsupport/cutcells.h"
 #include "platform/vberror.h"
 #include "testsupport/worldnames.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using qvtest::cutCells;
 
 namespace {
 
@@ -417,42 +423,131 @@ TEST_F(Grid, ColumnWidthsSetTogetherShowEveryHeadingWhole)
     EXPECT_EQ(list.ColumnWidth(3), 250);
 }
 
-// A list of short texts that asks room for its cells shows every cell whole, the widest
-// one of each column too, beside the open/close mark of a row with a detail and beside an
-// empty cell.
-TEST(GridCells, ShowWholeInAListThatAsksRoomForThem)
+// A sales-shaped list with long dates, references and names, shown at a given width.
+struct SalesList : ::testing::Test {
+    vb::GridList list;
+
+    void SetUp() override
+    {
+        list.setColumnCount(4);
+        const QStringList headings{"Date", "Amount", " Reference", "Sales Person"};
+        for (int c = 1; c <= 4; ++c)
+            list.setColumnHeading(c, headings[c - 1]);
+        list.setColumnWidths({115, 80, 70, 75});
+        const int sale = list.AddRow(QString::fromUtf8("Wednesday, 2 December 2026;1,250.50; Geschäftsführer-Référence-0001;"
+                                                       "Ms Hélène Łódź-Żółkiewska"));
+        list.setDetailText(sale, "Paid on delivery");
+        list.AddRow(QString::fromUtf8("Wednesday, 30 September 2026;12,500.00; INV-7;Ó Súilleabháin"));
+        list.resize(360, 300);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    int columnsWidth() const { return list.header()->length(); }
+};
+
+// A list narrower than its cells gives each column its widest cell, the open/close mark of
+// a row with a detail beside it, and scrolls sideways to the last column; with room for
+// them all, the columns share the list's width and nothing scrolls.
+TEST_F(SalesList, NarrowerThanItsCellsScrollsSidewaysAndShowsEachCellWhole)
+{
+    EXPECT_EQ(cutCells(list), QStringList());
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_GE(list.ColumnWidth(c), list.HeadingWidth(c)) << c;
+    EXPECT_GT(columnsWidth(), list.viewport()->width());
+    QScrollBar* sideways = list.horizontalScrollBar();
+    ASSERT_TRUE(sideways->isVisible());
+    sideways->setValue(sideways->maximum());
+    settle();
+    const QRect last = list.visualRect(list.model()->index(0, 3));
+    EXPECT_LE(last.right(), list.viewport()->width());
+    EXPECT_GE(last.left(), 0);
+
+    list.resize(columnsWidth() + 120, 300);
+    settle();
+    EXPECT_EQ(cutCells(list), QStringList());
+    EXPECT_FALSE(sideways->isVisible());
+    EXPECT_EQ(columnsWidth(), list.viewport()->width());
+}
+
+// A larger font (a desktop at 144 dots to the inch) measures the cells again.
+TEST_F(SalesList, ALargerFontMeasuresTheCellsAgain)
+{
+    list.resize(columnsWidth() + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width() + 4, 300);
+    settle();
+    ASSERT_EQ(cutCells(list), QStringList());
+    QFont larger = list.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    list.setFont(larger);
+    settle();
+    EXPECT_EQ(cutCells(list), QStringList());
+    EXPECT_TRUE(list.horizontalScrollBar()->isVisible());
+}
+
+// A cell cut at its column's edge (one wider than the whole list) shows its whole text as
+// its tooltip; a cell shown whole has none.
+TEST_F(SalesList, ACutCellShowsItsWholeTextAsItsTooltip)
+{
+    const QString note = QString::fromUtf8("Ångström & Søn's order for the whole of the winter season, delivered "
+                                           "in three parts to the warehouse at Łódź");
+    const int row = list.AddRow(QString::fromUtf8("Monday, 7 December 2026;99.00; ") + note + ";Bob");
+    settle();
+    const auto tipAt = [&](int r, int c) {
+        QToolTip::hideText();
+        const QRect cell = list.visualRect(list.model()->index(r, c - 1));
+        list.scrollTo(list.model()->index(r, c - 1));
+        settle();
+        const QRect shown = list.visualRect(list.model()->index(r, c - 1)).intersected(list.viewport()->rect());
+        EXPECT_FALSE(shown.isEmpty()) << cell.x();
+        QHelpEvent help(QEvent::ToolTip, shown.center(), list.viewport()->mapToGlobal(shown.center()));
+        QApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(cutCells(list), QStringList({QString("%1,3").arg(row)}));
+    EXPECT_LE(list.ColumnWidth(3), list.viewport()->width());
+    EXPECT_EQ(tipAt(row, 1), QString());
+    EXPECT_EQ(tipAt(row, 3), QString(" ") + note);
+    QToolTip::hideText();
+
+    // A cell cut by the list's edge while the list is scrolled to its start.
+    list.horizontalScrollBar()->setValue(0);
+    settle();
+    int straddling = 1;
+    while (straddling < 4 && list.visualRect(list.model()->index(0, straddling - 1)).right() < list.viewport()->width())
+        ++straddling;
+    const QRect edge = list.visualRect(list.model()->index(0, straddling - 1));
+    ASSERT_LT(edge.left() + 20, list.viewport()->width());
+    const QPoint at((edge.left() + list.viewport()->width()) / 2, edge.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), list.CellText(0, straddling));
+    QToolTip::hideText();
+}
+
+// A column the widths do not reach (the summary's empty "Due") is as wide as its heading,
+// and leaves the room to the columns with text.
+TEST(GridCells, AColumnPastTheWidthsGivenTakesItsHeadingsRoom)
 {
     vb::GridList list;
-    list.setColumnCount(4);
-    const QStringList headings{"Date", "Amount", " Reference", "Sales Person"};
-    for (int c = 1; c <= 4; ++c)
-        list.setColumnHeading(c, headings[c - 1]);
-    list.setAsksRoomForCells(true);
-    list.setColumnWidths({115, 80, 70, 75});
-    const int sale = list.AddRow("Monday, 14 December 2026;; INV-2026-0042;Anna");
-    list.setDetailText(sale, "Paid on delivery");
-    list.AddRow("Tuesday, 3 November 2026;1,250.50; INV-7;Ólafur Þórðarson");
-    list.AddRow(QString::fromUtf8("Wednesday, 30 September 2026;12,500.00; Ångström & Søn;Zoë"));
+    list.setColumnCount(3);
+    list.setColumnHeading(1, "Contact");
+    list.setColumnHeading(2, "Telephone");
+    list.setColumnHeading(3, "Due");
+    list.setColumnWidths({130, 110});
+    list.AddRow(QString::fromUtf8("    Mr Pádraig Ó Súilleabháin;B +353 1 234 5678"));
+    list.resize(420, 200);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    QCoreApplication::processEvents();
-    list.resize(list.minimumSizeHint().width(), 300);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-
-    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
-    const QFontMetrics fm(list.font());
-    for (int r = 0; r < list.RowCount(); ++r)
-        for (int c = 1; c <= 4; ++c) {
-            const QString text = list.CellText(r, c);
-            if (text.isEmpty())
-                continue;
-            // The room the style draws the text in, and the text as it draws it there.
-            const QRect cell = list.visualRect(list.model()->index(r, c - 1));
-            const int room = cell.width() - 2 * margin;
-            EXPECT_EQ(fm.elidedText(text, Qt::ElideRight, room), text) << r << "," << c << " in " << room;
-            EXPECT_LE(cell.right(), list.viewport()->width()) << r << "," << c;
-        }
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(cutCells(list), QStringList());
+    EXPECT_EQ(list.ColumnWidth(3), list.HeadingWidth(3));
+    EXPECT_EQ(list.header()->length(), list.viewport()->width());
 }
 
 // A detail text wraps only after blanks or after a hyphen, so a word or number stays whole;

@@ -428,7 +428,10 @@ TEST_F(PageDocumentTest, WordsAndNumbersWrapOnlyAtBlanksAndHyphens)
         {"2880|1440|1530;", "Geschäftsführer", {"Geschäftsführer"}},
         {"2880|1440|1530;", "Neuer Geschäftsführer", {"Neuer", "Geschäftsführer"}},
         {"2880|1530|1530;", "+49-30-1234-5678-90", {"+49-30-1234-", "5678-90"}},
-        {"2880|1530|1530;", "+49 (0)30 12345678", {"+49 (0)30", "12345678"}},
+        // A number's blanks do not part it: wider than its cell, its letters are made smaller.
+        {"2880|1530|1530;", "+49 (0)30 12345678", {"+49 (0)30 12345678"}},
+        {"2880|1440|1530;", "+49 89 1234 0001", {"+49 89 1234 0001"}},
+        {"2880|1530|1530;", "Tel 0113 496 0000", {"Tel", "0113 496 0000"}},
         {"2880|1530|1530;", "Müller-Lüdenscheidt-Ångström", {"Müller-", "Lüdenscheidt-", "Ångström"}},
     };
     for (const auto& c : cases) {

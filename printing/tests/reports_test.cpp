@@ -95,6 +95,27 @@ QList<QList<PageLine>> bodyLines(const QString& pdf)
     return pages;
 }
 
+// A phone number stays on one line, its blanks never parting it, and ends clear of the next
+// cell's label: in a requests block (beside "Fax:"), in a company block and in the contacts'
+// narrow phone columns.
+TEST_P(Reports, PhoneNumbersStayWholeAndClearOfTheNextLabel)
+{
+    const long id = acme({{"Company", QString::fromUtf8("Ångström & Søn's A/S")}});
+    addRequest(id, QDate(2024, 3, 5), QTime(14, 5), {{"Subject", "Brochure"}});
+    addContact(id, {{"Title", "Mr"}, {"FirstName", QString::fromUtf8("Pádraig")},
+                    {"LastName", QString::fromUtf8("Ó Súilleabháin")}, {"BusinessPhone", "+49 89 1234 0001"},
+                    {"MobilePhone", "+353 87 123 4567"}, {"HomePhone", "+44 (0)113 496 0002"}});
+    frmCompanies::instance();
+    for (const Report report : {Report::Requests, Report::Companies, Report::Contacts}) {
+        ReportPreview preview(report);
+        const QString text = words(textOf(preview));
+        EXPECT_TRUE(text.contains(QRegularExpression("Phone: 0113 496 0000 Fax:"))) << text.toStdString();
+        if (report == Report::Contacts)
+            for (const char* number : {"+49 89 1234 0001", "+353 87 123 4567", "+44 (0)113 496 0002"})
+                EXPECT_TRUE(text.contains(number)) << number << " in\n" << text.toStdString();
+    }
+}
+
 TEST_P(Reports, RequestsNewestEntryFirstWithTheirTimesDatesAndActioned)
 {
     const long id = acme();
