@@ -168,12 +168,15 @@ int columnOf(adodb::Recordset& rs, QLatin1String name)
     return -1;
 }
 
-// Today's date in the current row, checked against the date as the row was read; a row
+// Today's date in the current row, checked against the date as the row was read, and the
+// row's last-change stamp (the merge of an offline copy finds changed rows by it); a row
 // another user deleted since is refused as a changed one.
-void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
+void dateRow(adodb::Recordset& rs, int dateColumn, int stampColumn, const QDate& today)
 {
     try {
         rs.fields(dateColumn).setValue(today);
+        if (stampColumn >= 0)
+            rs.fields(stampColumn).setValue(vb::Now());
         rs.update();
     } catch (const vb::VbError& e) {
         if (rs.editMode() != adodb::EditMode::None)
@@ -184,10 +187,12 @@ void dateRow(adodb::Recordset& rs, int dateColumn, const QDate& today)
     }
 }
 
-// Today's date for a company by its key; false when the company is gone.
+// Today's date for a company by its key, with its last-change stamp; false when the company
+// is gone.
 bool dateByKey(adodb::Connection& cn, const QVariant& id, const QDate& today)
 {
-    return cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?"), {today, id}) != 0;
+    return cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?"), {today, vb::Now(), id})
+           != 0;
 }
 
 // The rows a recording walks, a window of them per transaction: a keyed record set, whose
@@ -215,7 +220,8 @@ public:
     explicit RecordsetRows(adodb::Recordset& rs)
         : m_rs(rs), m_writable(rs.lockType() != adodb::LockType::ReadOnly), m_id(columnOf(rs, QLatin1String("CompanyId"))),
           m_reference(columnOf(rs, QLatin1String("Reference"))), m_company(columnOf(rs, QLatin1String("Company"))),
-          m_date(m_writable ? columnOf(rs, QLatin1String("LastMailedDate")) : -1)
+          m_date(m_writable ? columnOf(rs, QLatin1String("LastMailedDate")) : -1),
+          m_stamp(m_writable ? columnOf(rs, QLatin1String("DTG")) : -1)
     {
     }
     void first() override
@@ -245,7 +251,7 @@ public:
     {
         if (!m_writable)
             return dateByKey(cn, c.id, today);
-        dateRow(m_rs, m_date, today);
+        dateRow(m_rs, m_date, m_stamp, today);
         return true;
     }
     QVariant position() const override { return m_rs.eof() ? QVariant() : m_rs.bookmark(); }
@@ -258,7 +264,7 @@ public:
 private:
     adodb::Recordset& m_rs;
     bool m_writable;
-    int m_id, m_reference, m_company, m_date;
+    int m_id, m_reference, m_company, m_date, m_stamp;
 };
 
 class ListRows : public MailingRows {
@@ -388,8 +394,8 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     c = *row;
                     dateNext = true;   // also after a refused row, as the user goes on
                     detailRow = -1;
-                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)"),
-                               {qlonglong(number), c.id, campaign});
+                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                               {qlonglong(number), c.id, campaign, vb::Now()});
                     detailRow = number;
                     ++number;
                     ++written;

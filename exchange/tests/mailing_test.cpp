@@ -65,6 +65,11 @@ protected:
 
 TEST_P(Mailing, YesRecordsEachCompanyOnceWithConsecutiveNumbersAndTodaysDate)
 {
+    const QDateTime recorded(vb::Date(), QTime(11, 30));
+    vb::setFixedNow(recorded);
+    const struct Clock {
+        ~Clock() { vb::setFixedNow({}); }
+    } machineClockAfter;
     exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (41, ?, 'Older')", {qlonglong(betaId)});
     exportAndRecord(vb::vbYes, true);
     ASSERT_EQ(boxes->count(), 2);
@@ -75,13 +80,14 @@ TEST_P(Mailing, YesRecordsEachCompanyOnceWithConsecutiveNumbersAndTodaysDate)
     EXPECT_EQ(recordedCompanies(), (QStringList{id(alphaId), id(betaId), id(betaId), id(gammaId)}));
     const QString campaign = column("SELECT CampaignId FROM MailCampaign").value(0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId = ?", {campaign}), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE DTG IS NOT NULL"), 0);
-    // Today's date as a date; the companies' last-change stamps untouched.
+    // Today's date as a date; every row written stamped with the time of the recording, so the
+    // merge of an offline copy sees the change.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE DTG = ?", {recorded}), 3);
     adodb::Connection cn = connect();
     adodb::Recordset rs = cn.openRecordset("SELECT LastMailedDate, DTG FROM Company", adodb::LockType::ReadOnly);
     for (; !rs.eof(); rs.moveNext()) {
         EXPECT_EQ(rs.fields(0).value().toDate(), vb::Date());
-        EXPECT_EQ(rs.fields(1).value().toDateTime(), QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+        EXPECT_EQ(rs.fields(1).value().toDateTime(), recorded);
     }
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }

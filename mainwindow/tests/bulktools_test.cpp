@@ -284,13 +284,16 @@ TEST_F(BulkTools, TheEMailListRecordsTheDayAsTheOtherRecordingsDoAndASearchForIt
     MsgBoxScript boxes({vb::vbOK, vb::vbYes});
     qv::RunMenuChoice("miPrepareEMailList", 1);
     ASSERT_EQ(boxes.count(), 2);
-    // The day as the export and the labels store it, and no stamp of its own.
+    // The day as the export and the labels store it; each written row stamped with the time
+    // of the recording, so the merge of an offline copy sees the change.
+    const QDateTime recorded(QDate(2026, 12, 15), QTime(10, 0));
     for (long id : {york, hull}) {
         EXPECT_EQ(value("SELECT LastMailedDate || '' FROM Company WHERE CompanyId = ?", {qlonglong(id)}).toString(),
                   "2026-12-15");
-        EXPECT_EQ(value("SELECT DTG FROM Company WHERE CompanyId = ?", {qlonglong(id)}).toDateTime(), stamp);
+        EXPECT_EQ(value("SELECT DTG FROM Company WHERE CompanyId = ?", {qlonglong(id)}).toDateTime(), recorded);
     }
-    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE DTG IS NULL"), 2);
+    EXPECT_EQ(value("SELECT DTG FROM Company WHERE CompanyId = ?", {qlonglong(older)}).toDateTime(), stamp);
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE DTG = ?", {recorded}), 2);
     // A Last Mailed search for that day, or for days up to it, finds all three.
     for (const char* typed : {"2026-12-15", "between 2026-12-01 and 2026-12-15", "<=2026-12-15"}) {
         QString condition;

@@ -560,7 +560,10 @@ TEST_P(LabelMailing, YesAndSaveNumbersTheCompaniesInNameOrderAndDatesThem)
     EXPECT_EQ(boxes->shown()[0].prompt, "Do you want these labels to be recorded as a mail shot campaign for these records?");
     EXPECT_EQ(numbersInNameOrder(), (QStringList{"42", "43", "44"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE LastMailedDate = ?", {QDate(2026, 3, 9)}), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE DTG IS NOT NULL"), 0);
+    // Every row written carries the time of the recording.
+    const QDateTime recorded(QDate(2026, 3, 9), QTime(10, 0));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE DTG = ?", {recorded}), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE DTG = ?", {recorded}), 3);
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
