@@ -1,3 +1,4 @@
+#include "platform/accessible.h"
 #include "platform/msgbox.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    // Assistive tools meet the windows' controls as the program describes them from its
+    // first window, as in the program's own main.
+    vb::installAccessibleControls();
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

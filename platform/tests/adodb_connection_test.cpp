@@ -1,6 +1,7 @@
 #include "adodb_fixture.h"
 
 #include "platform/adodb/currency.h"
+#include "platform/adodb/textcollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -391,9 +392,12 @@ protected:
         qvtest::makeEmptyDataFile(path);
         Connection c;
         open(c, path);
-        c.execute("CREATE TABLE CategoryType (CatId VARCHAR(255) PRIMARY KEY, DTG DATETIME)");
-        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, Company VARCHAR(40), "
-                  "Town VARCHAR(40), Category VARCHAR(255))");
+        // Text columns declared as the program's data file declares them, so that no upgrade of
+        // the file's text order is due when it is opened again.
+        c.execute("CREATE TABLE CategoryType (CatId VARCHAR(255) COLLATE QVTEXT PRIMARY KEY, DTG DATETIME)");
+        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY AUTOINCREMENT, Company VARCHAR(40) COLLATE QVTEXT, "
+                  "Town VARCHAR(40) COLLATE QVTEXT, Category VARCHAR(255) COLLATE QVTEXT)");
+        c.execute(QStringLiteral("PRAGMA user_version = %1").arg(qint32(adodb::textCollationVersion())));
         c.beginTrans();
         for (const char* cat : {"Customer", "Supplier", "Ångström & Søn's"})
             c.execute("INSERT INTO CategoryType (CatId) VALUES (?)", {QString::fromUtf8(cat)});
