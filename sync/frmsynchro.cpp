@@ -4,6 +4,7 @@
 
 #include "customise/colourscheme.h"
 #include "diary/moddiary.h"
+#include "platform/accessible.h"
 #include "platform/adodb/connection.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
@@ -134,6 +135,8 @@ frmSynchro::frmSynchro(QWidget* parent) : QDialog(parent)
         box->setAcceptRichText(false);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
+    vb::nameByLabel(lblOffline, txtOffline);
+    vb::nameByLabel(Label1, txtOnline);
     const struct {
         const char* caption;
         QRect r;

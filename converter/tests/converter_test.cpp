@@ -4,12 +4,14 @@
 #include "earlierversion.h"
 
 #include "converter/frmconvert.h"
+#include "converter/inputbox.h"
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/registrystore.h"
 #include "startup/registerdatabase.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -88,6 +90,19 @@ TEST_F(ConverterTest, WindowShowsTheWarning)
     EXPECT_TRUE(text.startsWith("Quorvia data from a previous version has been detected"));
     EXPECT_TRUE(text.contains("only use the new program.\n\nThe new program cannot share data"));
     EXPECT_TRUE(text.endsWith("then uninstall this new program from your PC."));
+}
+
+TEST_F(ConverterTest, AScreenReaderReadsTheWindowAndTheRenameBoxByTheirLabels)
+{
+    QStringList found = qvtest::misnamedControls(form);
+    qvtest::ModalScript modal;
+    modal.expect(QStringLiteral("InputBox"), [&](QDialog& d) {
+        found << qvtest::misnamedControls(d);
+        d.reject();
+    });
+    qvconv::InputBox(QStringLiteral("Rename the field:"), QStringLiteral("Illegal Character"), QStringLiteral("Coût (€)"));
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(found, QStringList());
 }
 
 TEST_F(ConverterTest, FullConversion)

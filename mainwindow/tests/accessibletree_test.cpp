@@ -3,7 +3,7 @@
 // user fields, the file dialog, the import preview, the chart window). No list, table,
 // drop-down, spin box, text box or button goes without its label's name, a drop-down reads its
 // chosen item, a text hidden under a drawn chart is not read as showing, and an open drop-down
-// of a tool is met in the tree.
+// of a tool is met in the tree. The export, backup and colour windows too.
 #include "mainwindowenv.h"
 
 #include "platform/chart.h"
@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -279,6 +280,53 @@ TEST_F(Windows, TheFileDialogAndTheImportPreviewNameTheirListsAndTable)
         });
         modal.expect("frmImportList", noteAndClose(found));
         w.tool("miFile", "miImportData").action()->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+    DialogScript::failUnscripted();
+    EXPECT_EQ(found, QStringList());
+}
+
+TEST_F(Windows, TheExportBackupAndColourWindowsNameTheirListsAndBoxes)
+{
+    frmCompanies& w = openWithRecords();
+    vb::setCommonDialogHook({});
+    QStringList found;
+    {
+        // File > Export Data: the contact choice, then where to write.
+        MsgBoxScript boxes({vb::vbYes});
+        ModalScript modal;
+        modal.expect("frmIncludeMainContact", [&](QDialog& d) {
+            found << wrongIn(d);
+            d.findChild<QPushButton*>("cmdContinue")->click();
+        });
+        modal.expect("", noteAndClose(found));
+        w.tool("miFile", "miExportData").action()->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+    {
+        // File > Backup Data: where to write the archive.
+        MsgBoxScript boxes({vb::vbYes});
+        ModalScript modal;
+        modal.expect("", [&](QDialog& d) {
+            EXPECT_NE(qobject_cast<QFileDialog*>(&d), nullptr);
+            found << wrongIn(d);
+            d.reject();
+        });
+        w.tool("miFile", "miBackupData").action()->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+    {
+        // The Sales chart double-clicked chooses its colour.
+        MsgBoxScript boxes;
+        ModalScript modal;
+        modal.expect("", [&](QDialog& d) {
+            EXPECT_NE(qobject_cast<QColorDialog*>(&d), nullptr);
+            found << wrongIn(d);
+            d.reject();
+        });
+        ASSERT_TRUE(w.tabPages->setCurrentPage(6));
+        settle();
+        emit w.Chart2d1->DblClick();
         EXPECT_EQ(modal.pending(), 0);
     }
     DialogScript::failUnscripted();

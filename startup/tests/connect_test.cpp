@@ -3,6 +3,7 @@
 #include "startupenv.h"
 
 #include "startup/frmconnect.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/testenv.h"
@@ -156,6 +157,13 @@ TEST_F(Connect, ReconnectingKeepsTheDisconnectedWorkForTheNextStart)
     clickContinue();
     EXPECT_EQ(machine("Folder"), current);
     EXPECT_TRUE(disconnectedFilesKept());
+}
+
+TEST_F(Connect, AScreenReaderReadsEveryBoxAndButtonOfTheWindowByItsLabel)
+{
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(misnamedControls(*window), QStringList());
 }
 
 TEST_F(Connect, CancelReopensTheDataFileInUseAndShowsTheMainWindowAgain)

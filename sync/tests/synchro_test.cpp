@@ -6,6 +6,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/modal.h"
 #include "sync/frmsynchro.h"
+#include "testsupport/accessiblenames.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
@@ -151,6 +152,26 @@ TEST_F(Synchro, TheLastConnectionIsReadToTheMinute)
     });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(value(*std::make_unique<adodb::Connection>(backEnd()), "SELECT Town FROM Company").toString(), "Leeds");
+}
+
+TEST_F(Synchro, AScreenReaderReadsEveryBoxOfTheWindowByItsLabel)
+{
+    const long acme = addCompany(backEnd(), "Ångström & Søn's", Before);
+    goOffline(LO);
+    backEnd().execute("UPDATE Company SET Town = 'Łódź', DTG = ? WHERE CompanyId = ?", {LO.addSecs(30), qlonglong(acme)});
+    offline().execute("UPDATE Company SET Town = 'Kraków', DTG = ? WHERE CompanyId = ?", {After, qlonglong(acme)});
+    QStringList found;
+    frmSynchro::setChoiceHook([&](frmSynchro& w) {
+        // A conflict shown: both entries in their boxes.
+        found << misnamedControls(w);
+        w.cmdAccept[1]->click();
+    });
+    MsgBoxScript boxes;
+    frmSynchro w;
+    w.show();
+    found << misnamedControls(w);
+    w.cmdContinue->click();
+    EXPECT_EQ(found, QStringList());
 }
 
 TEST_F(Synchro, TheBarRunsToTheEndAndTheSecondContinueRecordsTheConnection)
