@@ -494,7 +494,10 @@ void frmCompanies::designSales(QWidget* page)
 
 void frmCompanies::designDiary(QWidget* page)
 {
-    auto* layout = new QHBoxLayout(page);
+    // The columns above, and under them a row for the side list's check box.
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* layout = new QHBoxLayout;
+    pageLayout->addLayout(layout, 1);
     auto* left = new QVBoxLayout;
     mvwDiary = named(new QCalendarWidget(page), QStringLiteral("mvwDiary"));
     // The calendar's table of days is read by the month and year it shows.
@@ -563,9 +566,10 @@ void frmCompanies::designDiary(QWidget* page)
     chkShowExtra = named(new QCheckBox(QStringLiteral("Show extra details of tasks - Double-click entry above to edit task"),
                                        page),
                          QStringLiteral("chkShowExtra"));
-    // Its long caption shows whole: the window opens wide enough for it.
-    side->addWidget(chkShowExtra);
     layout->addLayout(side, 1);
+    // Its long caption takes the width of the day view and the side list together, ending
+    // under the list it belongs to, so it shows whole at a larger desktop font too.
+    pageLayout->addWidget(chkShowExtra, 0, Qt::AlignRight);
 }
 
 void frmCompanies::designPlanner(QWidget* page)

@@ -135,6 +135,39 @@ TEST_F(Layout, TheSalesChartStaysInsideTheWindowWhateverTheListHolds)
     QApplication::setFont(before);
 }
 
+// The Diary page at the window's opening size: the long caption of the check box under the
+// side list shows whole inside the window, at the default font and at a larger one.
+TEST_F(Layout, TheDiaryPagesCheckBoxShowsItsCaptionWholeInsideTheWindow)
+{
+    frmCompanies& w = load();
+    w.Show();
+    QApplication::sendPostedEvents();
+    // The window's own font, which its controls take: a desktop at 144 dots to the inch
+    // draws it half as large again.
+    const QFont before = w.font();
+    const QFont boxBefore = w.chkShowExtra->font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = before;
+        font.setPointSizeF(before.pointSizeF() * scale);
+        w.setFont(font);
+        QFont boxFont = boxBefore;
+        boxFont.setPointSizeF(boxBefore.pointSizeF() * scale);
+        w.chkShowExtra->setFont(boxFont);
+        w.resize(w.openingSizeWithin(QSize(1280, 1024)));
+        ASSERT_TRUE(w.tabPages->setCurrentPage(7));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(w.chkShowExtra->isVisible());
+        const QRect box(w.chkShowExtra->mapTo(&w, QPoint(0, 0)), w.chkShowExtra->size());
+        EXPECT_TRUE(w.rect().contains(box)) << "check box " << box.x() << "+" << box.width() << " in a window "
+                                            << w.width() << " wide";
+        EXPECT_GE(w.chkShowExtra->width(), w.chkShowExtra->sizeHint().width());
+    }
+    w.setFont(before);
+    w.chkShowExtra->setFont(boxBefore);
+}
+
 TEST_F(Layout, TheNavigationBarGoesAboveOrBelowTheTabsAndIsStored)
 {
     setUser("Buttons", "1");
