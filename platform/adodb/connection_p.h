@@ -90,6 +90,10 @@ quint64 designGeneration();
 void noteDesignChange();
 } // namespace pool
 
+// The device and inode of the file at path (the file, not its name: another file put in its
+// place is another file); nothing when there is none.
+std::optional<FileIdentity> identityOfFile(const QString& path);
+
 // The data files found damaged in this run (damage.cpp).
 namespace damage {
 bool any();

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -23,8 +25,13 @@ struct Marked {
     quint64 inode = 0;
 };
 
+// Connections of several threads open and mark files: the lists are kept under one lock,
+// and whether any file is marked is read without it on every statement.
 struct Registry {
+    std::mutex lock;
     std::vector<Marked> files;
+    std::vector<Marked> lookedOver;
+    std::atomic<bool> anyMarked{false};
     DamagedFileHandler handler;
 };
 
@@ -39,16 +46,12 @@ QString absolute(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-// The device and inode of the file at path; nothing when there is none.
-std::optional<FileIdentity> fileAt(const QString& path)
+bool listed(const std::vector<Marked>& files, const QString& absolutePath, const FileIdentity& identity)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    FileIdentity identity;
-    identity.device = quint64(st.st_dev);
-    identity.inode = quint64(st.st_ino);
-    return identity;
+    for (const Marked& m : files)
+        if (m.path == absolutePath && m.device == identity.device && m.inode == identity.inode)
+            return true;
+    return false;
 }
 
 // A b-tree's first page and the pages down to its first row: a table or index whose pages
@@ -126,11 +129,22 @@ int lookOver(sqlite3* h)
 
 } // namespace
 
+std::optional<FileIdentity> identityOfFile(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = quint64(st.st_dev);
+    identity.inode = quint64(st.st_ino);
+    return identity;
+}
+
 namespace damage {
 
 bool any()
 {
-    return !registry().files.empty();
+    return registry().anyMarked.load(std::memory_order_acquire);
 }
 
 // The file is known by its path and by the file at that path: another file put in its
@@ -139,33 +153,41 @@ bool marked(const QString& path, const FileIdentity& identity)
 {
     if (!any())
         return false;
-    const QString p = absolute(path);
-    for (const Marked& m : registry().files)
-        if (m.path == p && m.device == identity.device && m.inode == identity.inode)
-            return true;
-    return false;
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    return listed(r.files, absolute(path), identity);
 }
 
 bool mark(const QString& path)
 {
-    const std::optional<FileIdentity> identity = fileAt(path);
-    if (!identity || marked(path, *identity))
+    const std::optional<FileIdentity> identity = identityOfFile(path);
+    if (!identity)
         return false;
-    registry().files.push_back({absolute(path), identity->device, identity->inode});
+    Registry& r = registry();
+    const QString p = absolute(path);
+    const std::lock_guard<std::mutex> hold(r.lock);
+    if (listed(r.files, p, *identity))
+        return false;
+    r.files.push_back({p, identity->device, identity->inode});
+    r.anyMarked.store(true, std::memory_order_release);
     return true;
 }
 
 bool lookOverOnce(sqlite3* h, const QString& path, const FileIdentity& identity)
 {
-    static std::vector<Marked> seen;
+    Registry& r = registry();
     const QString p = absolute(path);
-    for (const Marked& m : seen)
-        if (m.path == p && m.device == identity.device && m.inode == identity.inode)
+    {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        if (listed(r.lookedOver, p, identity))
             return false;
+    }
     const int rc = lookOver(h);
     // Another failure (the file locked a while) leaves the look for the next open.
-    if (rc == SQLITE_OK)
-        seen.push_back({p, identity.device, identity.inode});
+    if (rc == SQLITE_OK) {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        r.lookedOver.push_back({p, identity.device, identity.inode});
+    }
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
@@ -186,7 +208,7 @@ void setDamagedFileHandler(DamagedFileHandler handler)
 
 bool isFoundDamaged(const QString& path)
 {
-    const std::optional<FileIdentity> identity = fileAt(path);
+    const std::optional<FileIdentity> identity = identityOfFile(path);
     return identity && damage::marked(path, *identity);
 }
 

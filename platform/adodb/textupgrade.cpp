@@ -1,5 +1,6 @@
 #include "textupgrade.h"
 
+#include "connection_p.h"
 #include "errors.h"
 #include "sqltext.h"
 #include "textcollation.h"
@@ -60,10 +61,10 @@ QHash<QString, Look>& looks()
 QString fileKey(const QString& dataFile)
 {
     const QString path = QFileInfo(dataFile).absoluteFilePath();
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const std::optional<FileIdentity> identity = identityOfFile(path);
+    if (!identity)
         return path;
-    return path + QStringLiteral("|%1|%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return path + QStringLiteral("|%1|%2").arg(identity->device).arg(identity->inode);
 }
 
 // A statement of SQLite's own, finalized when it goes.
