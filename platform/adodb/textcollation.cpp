@@ -32,38 +32,6 @@ const UCollator* collator()
     return c;
 }
 
-// The primary weights of the 128 ASCII characters as ranks, taken from the collator once: equal
-// ranks are one letter ("a", "A"), a higher rank files later, 0 marks a character the
-// collation ignores (most control characters).
-struct AsciiRanks {
-    uint8_t rank[128] = {};
-};
-
-const AsciiRanks& asciiRanks()
-{
-    static const AsciiRanks ranks = [] {
-        AsciiRanks r;
-        std::string keys[128];
-        for (int c = 0; c < 128; ++c) {
-            const UChar unit = UChar(c);
-            uint8_t key[16];
-            const int32_t n = collator() ? ucol_getSortKey(collator(), &unit, 1, key, int32_t(sizeof key)) : 0;
-            // The key ends in a zero byte; at the first strength it holds the primary only.
-            if (n > 1)
-                keys[c].assign(reinterpret_cast<const char*>(key), size_t(n - 1));
-        }
-        std::vector<std::string> order(keys, keys + 128);
-        std::sort(order.begin(), order.end());
-        order.erase(std::unique(order.begin(), order.end()), order.end());
-        order.erase(std::remove(order.begin(), order.end(), std::string()), order.end());
-        for (int c = 0; c < 128; ++c)
-            if (!keys[c].empty())
-                r.rank[c] = uint8_t(1 + (std::lower_bound(order.begin(), order.end(), keys[c]) - order.begin()));
-        return r;
-    }();
-    return ranks;
-}
-
 int compareIcu(const char* a, int na, const char* b, int nb)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -76,12 +44,71 @@ inline bool isMaxCharacter(const uint8_t* s, int n)
     return n >= 3 && s[0] == 0xEF && s[1] == 0xBF && s[2] == 0xBF;
 }
 
+// The weight of one character as LIKE compares it: its collation key at the first strength,
+// packed with its length. Two characters match when their weights are equal ("a", "A",
+// "Å"; "l" and "Ł"). A character whose key is empty (a combining mark) or too long to pack
+// matches only itself.
+constexpr std::uint64_t OwnWeight = std::uint64_t(1) << 63;
+
+std::uint64_t computeWeight(UChar32 c)
+{
+    UChar unit[2];
+    int32_t length = 0;
+    UBool failed = false;
+    U16_APPEND(unit, length, 2, c, failed);
+    uint8_t key[16];
+    const int32_t n = failed ? 0 : ucol_getSortKey(collator(), unit, length, key, int32_t(sizeof key));
+    // The key ends in a zero byte; up to seven bytes before it fit beside their count.
+    if (n < 2 || n > 8)
+        return OwnWeight | std::uint64_t(uint32_t(c));
+    std::uint64_t w = std::uint64_t(n - 1) << 56;
+    for (int32_t i = 0; i < n - 1; ++i)
+        w |= std::uint64_t(key[i]) << (8 * i);
+    return w;
+}
+
+// The ASCII characters as the collation sees them, worked out once from their keys: the
+// weight LIKE matches by, and a rank for ordering. Equal ranks are one letter ("a", "A"), a
+// higher rank files later, 0 marks a character the collation ignores (most control characters).
+struct AsciiTable {
+    std::uint64_t weight[128];
+    uint8_t rank[128];
+};
+
+// The bytes of the key a weight was packed from.
+std::string keyOf(std::uint64_t w)
+{
+    std::string key;
+    for (int i = 0, n = int(w >> 56); i < n; ++i)
+        key.push_back(char(w >> (8 * i)));
+    return key;
+}
+
+const AsciiTable& asciiTable()
+{
+    static const AsciiTable table = [] {
+        AsciiTable t{};
+        std::vector<std::string> order;
+        for (int c = 0; c < 128; ++c) {
+            t.weight[c] = computeWeight(c);
+            if (!(t.weight[c] & OwnWeight))
+                order.push_back(keyOf(t.weight[c]));
+        }
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        for (int c = 0; c < 128; ++c)
+            if (!(t.weight[c] & OwnWeight))
+                t.rank[c] = uint8_t(1 + (std::lower_bound(order.begin(), order.end(), keyOf(t.weight[c])) - order.begin()));
+        return t;
+    }();
+    return table;
+}
+
 // Texts of ASCII letters, digits and signs are ordered by the ranks alone: the shared start is
 // passed over and the first two characters of different rank decide. Anything else (a
 // character past ASCII, one the collation ignores) is left to ICU, with the whole texts.
-int compareUtf8(const char* a, int na, const char* b, int nb)
+int compareUtf8(const uint8_t* rank, const char* a, int na, const char* b, int nb)
 {
-    const uint8_t* rank = asciiRanks().rank;
     const auto* x = reinterpret_cast<const uint8_t*>(a);
     const auto* y = reinterpret_cast<const uint8_t*>(b);
     const int n = na < nb ? na : nb;
@@ -117,46 +144,11 @@ int compareUtf8(const char* a, int na, const char* b, int nb)
     return 0;
 }
 
-int collate(void*, int na, const void* a, int nb, const void* b)
+// The collation's argument is the ASCII table's ranks.
+int collate(void* rank, int na, const void* a, int nb, const void* b)
 {
-    return compareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
-}
-
-// The weight of one character as LIKE compares it: its collation key at the first strength,
-// packed with its length. Two characters match when their weights are equal ("a", "A",
-// "Å"; "l" and "Ł"). A character whose key is empty (a combining mark) or too long to pack
-// matches only itself.
-constexpr std::uint64_t OwnWeight = std::uint64_t(1) << 63;
-
-std::uint64_t computeWeight(UChar32 c)
-{
-    UChar unit[2];
-    int32_t length = 0;
-    UBool failed = false;
-    U16_APPEND(unit, length, 2, c, failed);
-    uint8_t key[16];
-    const int32_t n = failed ? 0 : ucol_getSortKey(collator(), unit, length, key, int32_t(sizeof key));
-    // The key ends in a zero byte; up to seven bytes before it fit beside their count.
-    if (n < 2 || n > 8)
-        return OwnWeight | std::uint64_t(uint32_t(c));
-    std::uint64_t w = std::uint64_t(n - 1) << 56;
-    for (int32_t i = 0; i < n - 1; ++i)
-        w |= std::uint64_t(key[i]) << (8 * i);
-    return w;
-}
-
-// The weights of the ASCII characters, worked out once.
-const std::uint64_t* asciiWeights()
-{
-    static const struct Table {
-        std::uint64_t w[128];
-        Table()
-        {
-            for (int c = 0; c < 128; ++c)
-                w[c] = computeWeight(c);
-        }
-    } table;
-    return table.w;
+    return compareUtf8(static_cast<const uint8_t*>(rank), static_cast<const char*>(a), na,
+                       static_cast<const char*>(b), nb);
 }
 
 // Weights of the rest of the Basic Multilingual Plane, worked out when a character is first
@@ -167,7 +159,7 @@ std::atomic<std::uint64_t> bmpWeights[0x10000];
 std::uint64_t weight(UChar32 c)
 {
     if (c >= 0 && c < 0x80)
-        return asciiWeights()[c];
+        return asciiTable().weight[c];
     if (c < 0 || c > 0xFFFF)
         return computeWeight(c);
     std::uint64_t w = bmpWeights[c].load(std::memory_order_relaxed);
@@ -186,10 +178,10 @@ struct LikePattern {
         UChar32 c;
         std::uint64_t weight;
     };
-    std::string text;        // the pattern it was made from
     UChar32 escape = -1;
     std::vector<Element> elements;
     bool matchesNothing = false;   // ends in its escape character
+    const std::uint64_t* ascii = asciiTable().weight;
 };
 
 // The character at `i` of a UTF-8 text and the index after it; a malformed sequence reads
@@ -205,7 +197,6 @@ inline UChar32 nextChar(const uint8_t* s, int32_t& i, int32_t n)
 
 void compilePattern(LikePattern& p, const uint8_t* s, int32_t n, UChar32 escape)
 {
-    p.text.assign(reinterpret_cast<const char*>(s), size_t(n));
     p.escape = escape;
     p.elements.clear();
     p.matchesNothing = false;
@@ -237,7 +228,7 @@ bool likeMatch(const LikePattern& pattern, const uint8_t* text, int32_t n)
         return false;
     const LikePattern::Element* e = pattern.elements.data();
     const size_t count = pattern.elements.size();
-    const std::uint64_t* ascii = asciiWeights();
+    const std::uint64_t* ascii = pattern.ascii;
     size_t p = 0;
     size_t starP = SIZE_MAX;
     int32_t t = 0, starT = 0;
@@ -261,7 +252,8 @@ bool likeMatch(const LikePattern& pattern, const uint8_t* text, int32_t n)
             }
             int32_t tNext = t;
             const UChar32 tc = nextChar(text, tNext, n);
-            if (pe.kind == LikePattern::One || pe.c == tc || pe.weight == weight(tc)) {
+            if (pe.kind == LikePattern::One || pe.c == tc
+                || pe.weight == (tc < 0x80 ? ascii[tc] : weight(tc))) {
                 ++p;
                 t = tNext;
                 continue;
@@ -304,13 +296,11 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv)
             return;
         }
     }
-    // The pattern is taken apart once per statement while it stays the same.
+    // The pattern is taken apart once per statement. SQLite keeps what is attached to an
+    // argument only while that argument stays the same (a literal or a bound value), and
+    // drops it after each call otherwise, so what it gives back was made from this pattern.
     auto* compiled = static_cast<LikePattern*>(sqlite3_get_auxdata(context, 0));
-    const bool same = compiled && compiled->escape == escape && compiled->text.size() == size_t(patternBytes)
-                      && compiled->text.compare(0, size_t(patternBytes), reinterpret_cast<const char*>(pattern),
-                                                size_t(patternBytes))
-                             == 0;
-    if (!same) {
+    if (!compiled || compiled->escape != escape) {
         // Kept with the statement, or deleted at once when SQLite cannot keep it.
         auto* made = new LikePattern;
         compilePattern(*made, pattern, patternBytes, escape);
@@ -333,7 +323,8 @@ int registerTextCollationOn(sqlite3* db)
 {
     if (!collator())
         return SQLITE_ERROR;
-    int rc = sqlite3_create_collation_v2(db, TextCollationName, SQLITE_UTF8, nullptr, collate, nullptr);
+    void* rank = const_cast<uint8_t*>(asciiTable().rank);
+    int rc = sqlite3_create_collation_v2(db, TextCollationName, SQLITE_UTF8, rank, collate, nullptr);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     for (int args : {2, 3})
         if (rc == SQLITE_OK)
@@ -349,7 +340,7 @@ void registerTextCollation()
 
 int compareText(const std::string& a, const std::string& b)
 {
-    return compareUtf8(a.data(), int(a.size()), b.data(), int(b.size()));
+    return compareUtf8(asciiTable().rank, a.data(), int(a.size()), b.data(), int(b.size()));
 }
 
 bool matchesLike(const std::string& text, const std::string& pattern)
