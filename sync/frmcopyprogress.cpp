@@ -30,9 +30,11 @@ void frmCopyProgress::report(qint64 pagesCopied, qint64 pages, bool checking)
         if (m_started.elapsed() < m_showAfterMs)
             return;
         show();
-    } else if (m_painted.isValid() && m_painted.elapsed() < 50) {
+    } else if (checking == m_checking && m_painted.isValid() && m_painted.elapsed() < 50) {
+        // Within a step only every 50 ms; the step's change is always shown.
         return;
     }
+    m_checking = checking;
     if (checking) {
         lblStatus->setText(QStringLiteral("Checking the copy of the data file..."));
         barProgress->setRange(0, 0);

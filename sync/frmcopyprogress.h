@@ -25,4 +25,5 @@ private:
     QElapsedTimer m_started;
     QElapsedTimer m_painted;
     int m_showAfterMs;
+    bool m_checking = false;
 };

@@ -183,6 +183,13 @@ TEST_F(OfflineCopy, TheCopysProgressIsShownPageByPageThenWhileItIsChecked)
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_EQ(window.windowTitle(), "Quorvia");
 
+    // The check is shown as soon as it begins, however soon after the copy's last page.
+    frmCopyProgress quick(0);
+    quick.report(10, 10, false);
+    quick.report(0, 0, true);
+    EXPECT_EQ(quick.lblStatus->text(), "Checking the copy of the data file...");
+    EXPECT_EQ(quick.barProgress->maximum(), 0) << "a busy bar while the copy is checked";
+
     // Quick work shows nothing.
     frmCopyProgress later(60000);
     later.report(1, 2, false);
