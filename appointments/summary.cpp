@@ -3,6 +3,7 @@
 #include "sidelistrows.h"
 #include "tasksorcalls.h"
 
+#include "diary/diarypage.h"
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
@@ -35,8 +36,8 @@ void LoadCallsInSummary()
         {
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT ") + QLatin1String(CallColumns)
-                                   + QStringLiteral(" FROM CompanyContacts WHERE (Who Is Null OR Who = ?) AND NextCallDate <= ? "
-                                                    "ORDER BY NextCallDate DESC"),
+                                   + QStringLiteral(" FROM CompanyContacts WHERE ") + OwnOrNobodysCalls(QStringLiteral("?"))
+                                   + QStringLiteral(" AND NextCallDate <= ? ORDER BY NextCallDate DESC"),
                                cn, {gstrCurrentUser, today});
             rs.appendRest(values);
         }

@@ -114,7 +114,7 @@ void LoadCallsInDiary()
         QVariantList params;
         if (gintDisplayOptions == 0) {
             // Contacts that belong to nobody are the current user's too.
-            sql += QStringLiteral("(Who Is Null OR Who = ?) AND ");
+            sql += OwnOrNobodysCalls(QStringLiteral("?")) + QStringLiteral(" AND ");
             params << gstrCurrentUser;
         } else if (gintDisplayOptions != 1) {
             sql += QStringLiteral("(") + CreateWhoList() + QStringLiteral(") AND ");

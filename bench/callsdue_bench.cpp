@@ -124,7 +124,7 @@ void BM_LoadCallsInDiary_RawSqlite(benchmark::State& state)
                            .constData(),
                        -1, &diary, nullptr);
     sqlite3_prepare_v2(db,
-                       (QByteArray(columns) + " FROM CompanyContacts WHERE (Who IS NULL OR Who = 'Anna') AND "
+                       (QByteArray(columns) + " FROM CompanyContacts WHERE (Who IS NULL OR Who = '' OR Who = 'Anna') AND "
                                               "NextCallDate <= ?1 ORDER BY NextCallDate DESC")
                            .constData(),
                        -1, &summary, nullptr);

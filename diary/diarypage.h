@@ -35,6 +35,10 @@ void DetermineUserColor();
 // The SQL condition for the selected users (" Who = 'Ann' OR Who = 'Bob'"), each name quoted
 // for the open back end; a condition that matches no row when there is no user to name.
 QString CreateWhoList();
+// The SQL condition for the calls of one user and those of no one: `Who` Null or the empty
+// text (the contacts of a deleted user hold the empty text). `userSql` is a parameter marker
+// or the user's name quoted for the open back end.
+QString OwnOrNobodysCalls(const QString& userSql);
 // The selected users as a caption: "Ann/Bob".
 QString StripWhoList();
 // Fills the user list "lstUser" of an appointment dialog (empty strRepeatId) or selects the

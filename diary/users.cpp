@@ -230,6 +230,11 @@ QString CreateWhoList()
     }
 }
 
+QString OwnOrNobodysCalls(const QString& userSql)
+{
+    return QStringLiteral("(Who Is Null OR Who = '' OR Who = ") + userSql + QLatin1Char(')');
+}
+
 QString StripWhoList()
 {
     try {

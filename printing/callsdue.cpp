@@ -75,7 +75,7 @@ void frmCallsMake::cmdContinue_Click()
         // The users' condition: names reach the SQL through the dialect's quoting.
         QString users;
         if (gintDisplayOptions == 0)
-            users = QStringLiteral(" WHERE (Who Is Null OR Who = ") + dialect.quote(gstrCurrentUser) + QStringLiteral(") AND");
+            users = QStringLiteral(" WHERE ") + OwnOrNobodysCalls(dialect.quote(gstrCurrentUser)) + QStringLiteral(" AND");
         else if (gintDisplayOptions == 1)
             users = QStringLiteral(" WHERE");
         else

@@ -97,6 +97,16 @@ TEST_P(CallsDue, TheListShowsTheDueContactsOfTheUsersShownLatestFirst)
     EXPECT_EQ(window().ctOverdueCallSum->RowCount(), 0);
 }
 
+// A deleted user's contacts hold the empty text: no one's, so the current user's too.
+TEST_P(CallsDue, AContactLeftToNoOneWithTheEmptyTextIsInTheCurrentUsersView)
+{
+    addCallContact("", "Mx", "Kim", "Freed", Monday, {"0444"});
+    const QString freedRow = "Unknown|Mx Kim Freed|B 0444|Today";
+    EXPECT_TRUE(load(0).contains(freedRow));
+    setUser("UserList", "Bob");
+    EXPECT_FALSE(load(2).contains(freedRow));
+}
+
 TEST_P(CallsDue, ThePanelFollowsTheOptionsAndTheBoxAndRemembersThem)
 {
     frmCompanies& w = window();

@@ -4,6 +4,8 @@
 #include "customiseenv.h"
 
 #include "customise/frmdiaryoptions.h"
+#include "platform/clock.h"
+#include "platform/gridlist.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
@@ -118,6 +120,28 @@ TEST_P(DiaryUsers, DeletingAUserDeletesTheirAppointmentsAndTasksAndFreesTheirCon
     EXPECT_EQ(column("SELECT Who FROM DiaryUsers"), QStringList{"Anna"});
     EXPECT_EQ(listed(d), QStringList{"Anna"});
     EXPECT_TRUE(button(d, "cmdEdit")->isEnabled());
+}
+
+// A deleted user's calls fall to no one, and no one's calls are everyone's own: the next
+// call Bob had today is on the Summary page of the user left when the window closes.
+TEST_P(DiaryUsers, ADeletedUsersCallsDueStayOnTheSummaryPage)
+{
+    usersWithDiaries();
+    exec("UPDATE CompanyContacts SET NextCallDate = ?", {vb::Date()});
+    frmDiaryOptions d;
+    select(d, "Bob");
+    MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK, vb::vbOK});
+    button(d, "cmdDelete")->click();
+    ASSERT_EQ(boxes.count(), 4);
+    button(d, "cmdClose")->click();
+
+    const vb::GridList& today = *frmCompanies::instance().ctTodayCallSum;
+    QStringList contacts;
+    for (int row = 0; row < today.RowCount(); ++row)
+        contacts << today.CellText(row, 1).trimmed();
+    contacts.sort();
+    EXPECT_EQ(contacts, (QStringList{"Anna", "Bob"}));
+    EXPECT_EQ(boxes.count(), 4);
 }
 
 TEST_P(DiaryUsers, ACancelledQuestionLeavesEverythingAsItWas)

@@ -66,7 +66,9 @@ TEST_P(CallsDue, TheConditionAndTitleForEachChoice)
     due(acme, QDate(2026, 12, 13), {{"LastName", "Ztoday"}, {"Who", "O'Neil"}});
     due(acme, QDate(2026, 12, 20), {{"LastName", "Zlater"}});
     due(acme, QDate(2026, 12, 21), {{"LastName", "Ztoolate"}, {"Who", "Zed"}});
-    const QString mine = " WHERE (Who Is Null OR Who = 'Anna') AND";
+    // A deleted user's contact is left to no one with the empty text: the current user's too.
+    due(acme, QDate(2026, 12, 19), {{"LastName", "Zfreed"}, {"Who", ""}});
+    const QString mine = " WHERE (Who Is Null OR Who = '' OR Who = 'Anna') AND";
     const QString all = " WHERE";
     const QString selected = " WHERE ( Who = 'Anna' OR Who = 'O''Neil') AND";
     const struct {
@@ -82,9 +84,9 @@ TEST_P(CallsDue, TheConditionAndTitleForEachChoice)
         {2, true, selected + " NextCallDate <'2026-12-13'",
          "Calls to Make for Selected Users - Missed Calls at 13 December 2026", {"Zmissed"}},
         {0, false, mine + " NextCallDate >='2026-12-13'AND NextCallDate <='2026-12-20'",
-         "Calls to Make for Anna - Upcoming Calls from 13 Dec 26 to 20 Dec 26", {"Zlater"}},
+         "Calls to Make for Anna - Upcoming Calls from 13 Dec 26 to 20 Dec 26", {"Zfreed", "Zlater"}},
         {1, false, all + " NextCallDate >='2026-12-13'AND NextCallDate <='2026-12-20'",
-         "Calls to Make for All Users - Upcoming Calls from 13 Dec 26 to 20 Dec 26", {"Ztoday", "Zlater"}},
+         "Calls to Make for All Users - Upcoming Calls from 13 Dec 26 to 20 Dec 26", {"Ztoday", "Zfreed", "Zlater"}},
         {2, false, selected + " NextCallDate >='2026-12-13'AND NextCallDate <='2026-12-20'",
          "Calls to Make for Selected Users - Upcoming Calls from 13 Dec 26 to 20 Dec 26", {"Ztoday"}},
     };
@@ -100,7 +102,7 @@ TEST_P(CallsDue, TheConditionAndTitleForEachChoice)
         const Seen seen = proceed(dialog);
         EXPECT_EQ(seen.filter, r.filter);
         EXPECT_TRUE(seen.text.startsWith(QString(r.header) + " Page 1")) << seen.text.toStdString();
-        for (const char* name : {"Zmissed", "Ztoday", "Zlater", "Ztoolate"})
+        for (const char* name : {"Zmissed", "Ztoday", "Zfreed", "Zlater", "Ztoolate"})
             EXPECT_EQ(seen.text.contains(name), r.shown.contains(name)) << r.header << " " << name;
         EXPECT_TRUE(dialog.isHidden());
     }
