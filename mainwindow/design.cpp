@@ -38,6 +38,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using qv::IndexedName;
@@ -324,11 +325,21 @@ void frmCompanies::designCompany(QWidget* page)
     txtDTG = named(new QLineEdit(page), QStringLiteral("txtDTG"));
     txtDTG->hide();
 
-    auto* layout = new QVBoxLayout(page);
+    // The page scrolls when the window is lower than it needs (a small screen, larger text):
+    // the boxes keep their height rather than be squeezed over each other.
+    auto* scroller = named(new QScrollArea(page), QStringLiteral("scrRecord"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = named(new QWidget(scroller), QStringLiteral("fraRecord"));
+    auto* layout = new QVBoxLayout(body);
     layout->addLayout(fields);
     layout->addWidget(lblImport);
     layout->addWidget(ctContacts, 1);
     layout->addWidget(chkShowContactExtras);
+    scroller->setWidget(body);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(scroller);
 
     // The tab order follows the reading order: down the left column, down the right one,
     // then the check boxes, the notes and the contacts.
@@ -532,6 +543,8 @@ void frmCompanies::designDiary(QWidget* page)
     // The day view and, in its place, the week calendar.
     ctAppt = named(new vb::DayView(page), QStringLiteral("ctAppt"));
     ctAppt->setToolTip(QStringLiteral("Create an appointment by selecting time and type the required text"));
+    // Three users side by side before the side list has more than its least width.
+    ctAppt->setSizePolicy(QSizePolicy::MinimumExpanding, ctAppt->sizePolicy().verticalPolicy());
     ctWeek = named(new vb::WeekCalendar(page), QStringLiteral("ctWeek"));
     ctWeek->hide();
     auto* views = new QVBoxLayout;
@@ -561,6 +574,10 @@ void frmCompanies::designDiary(QWidget* page)
     ctCalls = gridList(page, QStringLiteral("ctCalls"), {"Who", "Contact", "Phone", "Due Date"},
                        QStringLiteral("Calls Due Today"));
     ctCalls->hide();
+    // The lists take the third of the width the day view leaves them, scrolling sideways when
+    // their columns need more: the users' columns of the day view come first.
+    for (vb::GridList* list : {ctTasks, ctCalls})
+        list->setSizePolicy(QSizePolicy::Ignored, list->sizePolicy().verticalPolicy());
     side->addWidget(ctTasks, 1);
     side->addWidget(ctCalls, 1);
     chkShowExtra = named(new QCheckBox(QStringLiteral("Show extra details of tasks - Double-click entry above to edit task"),

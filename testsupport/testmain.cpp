@@ -15,14 +15,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen screen is the size the program is used on, 1280 x 1024 at 96 dots an
-    // inch, so windows open as they do for a user.
+    // inch (or as many as QV_TEST_SCREEN_DPI says, for a screen set to larger text), so
+    // windows open as they do for a user.
     QTemporaryDir screenDir;
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screenDir.isValid()) {
         const QString config = screenDir.filePath(QStringLiteral("screen.json"));
+        const int dpi = qEnvironmentVariableIsSet("QV_TEST_SCREEN_DPI") ? qEnvironmentVariableIntValue("QV_TEST_SCREEN_DPI") : 96;
         QFile f(config);
         if (f.open(QIODevice::WriteOnly)) {
-            f.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                        "logicalDpi": %1, "logicalBaseDpi": 96, "dpr": 1}]})")
+                        .arg(dpi > 0 ? dpi : 96)
+                        .toUtf8());
             f.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
         }

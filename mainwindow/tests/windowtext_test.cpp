@@ -31,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -158,6 +161,17 @@ QStringList clippedTexts(QWidget* window)
             continue;
         const QString name = pathOf(w, window);
         const QFontMetrics fm(w->font());
+        // A box lower than a line of its text within its frame cuts the text; any control
+        // below its least size is squeezed.
+        if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            const int need = fm.height() + 4;
+            if (w->height() < need)
+                faults << QStringLiteral("%1: box needs %2 high, has %3").arg(name).arg(need).arg(w->height());
+        } else if (w->height() < w->minimumHeight() || w->width() < w->minimumWidth()) {
+            faults << QStringLiteral("%1: needs at least %2x%3, has %4x%5")
+                          .arg(name).arg(w->minimumWidth()).arg(w->minimumHeight()).arg(w->width()).arg(w->height());
+        }
         if (auto* l = qobject_cast<QLabel*>(w)) {
             const QString text = l->text();
             if (text.trimmed().isEmpty() || l->pixmap().cacheKey() != 0)
@@ -337,12 +351,13 @@ TEST_F(WindowText, TheMainWindowShowsEveryPageWhole)
     frmCompanies& w = load();
     w.Show();
     QCoreApplication::processEvents();
-    // The test screen is smaller than the user's: the window is given the size it opens
-    // with on a 1280 x 1024 screen.
-    w.resize(w.openingSizeWithin(QSize(1280, 1024)));
+    // The window is given the size it opens with on the test screen, 1280 x 1024 pixels
+    // (fewer of the window's own at a larger text size).
+    const QSize screen = w.screen()->size();
+    w.resize(w.openingSizeWithin(screen));
     QCoreApplication::processEvents();
-    EXPECT_LE(w.frameGeometry().width(), 1280);
-    EXPECT_LE(w.frameGeometry().height(), 1024 - 40);
+    EXPECT_LE(w.frameGeometry().width(), screen.width());
+    EXPECT_LE(w.frameGeometry().height(), screen.height() - 40);
     const struct {
         int page;
         const char* name;
