@@ -162,9 +162,14 @@ QStringList clippedTexts(QWidget* window)
         const QString name = pathOf(w, window);
         const QFontMetrics fm(w->font());
         // A box lower than a line of its text within its frame cuts the text; any control
-        // below its least size is squeezed.
-        if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
-            || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+        // below its least size is squeezed. The frameless editor inside a drop-down or a
+        // spin box is measured by the box around it.
+        const bool editorOfABox = qobject_cast<QLineEdit*>(w)
+                                  && (qobject_cast<QComboBox*>(w->parentWidget())
+                                      || qobject_cast<QAbstractSpinBox*>(w->parentWidget()));
+        if (editorOfABox)
+            continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
             const int need = fm.height() + 4;
             if (w->height() < need)
                 faults << QStringLiteral("%1: box needs %2 high, has %3").arg(name).arg(need).arg(w->height());
