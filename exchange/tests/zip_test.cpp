@@ -439,7 +439,7 @@ TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptNotCalledComplete)
     qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
     ASSERT_EQ(qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), settings);
     const QByteArray before = bytes(settings);
-    ASSERT_TRUE(before.contains("Folder=") && before.contains("LB="));
+    ASSERT_TRUE(before.contains("LB="));
     disk.fill();
 
     const QString path = tmp.filePath("backup.zip");

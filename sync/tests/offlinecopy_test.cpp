@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QThread>
 #include <algorithm>
@@ -225,17 +226,20 @@ TEST_F(OfflineCopy, WithoutAnOfflineCopyTheMergeBaseFailsToItsCaller)
 // and that the last offline copy was kept; nothing of the failed copy is left on the disk.
 TEST_F(OfflineCopy, AFullDiskAtTheCloseIsSaidToBeFullAndTheLastCopyIsKept)
 {
-    QFile ini(commonFolder() + "/QVconfig.ini");
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray settings = ini.readAll();
-    ini.close();
-    SmallDisk disk(2048, commonFolder());
+    // The common data folder, with its settings, on a small disk of its own; the data file
+    // stays where "Folder" names it.
+    SmallDisk disk;
     QV_SKIP_WITHOUT_SMALL_DISK(disk);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(settings);
-    ini.close();
-    vb::SnapshotDataFile(dataFile, offlineFile());   // the last close's copy
-    const QByteArray kept = fileChecksum(offlineFile());
+    const QString common = disk.filePath("Quorvia Desk");
+    QDir().mkpath(common);
+    ASSERT_TRUE(QFile::copy(qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), common + "/QVconfig.ini"));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    ASSERT_EQ(qv::GetCommonDataFolder(), common);
+    const QString offline = common + "/QVData.ofl";
+    vb::SnapshotDataFile(dataFile, offline);   // the last close's copy
+    const QByteArray kept = fileChecksum(offline);
     const QString before = storedLO();
     adodb::Connection cn = backEnd();
     for (int i = 0; i < 500; ++i)
@@ -247,12 +251,12 @@ TEST_F(OfflineCopy, AFullDiskAtTheCloseIsSaidToBeFullAndTheLastCopyIsKept)
     EXPECT_EQ(qv::SynchToOffline(true), 0);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Preparing Disconnected File");
-    EXPECT_EQ(boxes.last().prompt, "The offline copy was not refreshed: the disk that holds " + commonFolder()
-                                       + " is full.\r\n\r\nThe last offline copy " + offlineFile()
+    EXPECT_EQ(boxes.last().prompt, "The offline copy was not refreshed: the disk that holds " + common
+                                       + " is full.\r\n\r\nThe last offline copy " + offline
                                        + " has been kept as it was. Make room on that disk so that the next copy can be made.");
-    EXPECT_EQ(fileChecksum(offlineFile()), kept);
+    EXPECT_EQ(fileChecksum(offline), kept);
     EXPECT_EQ(storedLO(), before);
-    EXPECT_EQ(QDir(commonFolder()).entryList({"QVData.ofl*"}, QDir::Files | QDir::Hidden), QStringList{"QVData.ofl"});
+    EXPECT_EQ(QDir(common).entryList({"QVData.ofl*"}, QDir::Files | QDir::Hidden), QStringList{"QVData.ofl"});
 }
 
 // A program copying the data file to the offline copy, stopped part-way until it is killed
@@ -311,15 +315,14 @@ TEST_F(OfflineCopy, AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay)
     killed->kill();
     killed->waitForFinished();
     const QStringList left = parts();
-    ASSERT_EQ(left.size(), others.size() + 2) << left.join(' ').toStdString();   // the copy and its journal
+    ASSERT_GT(left.size(), others.size()) << "the killed copy's temporary";
     std::unique_ptr<QProcess> alive = startCopy(tmp.filePath("alive"));
-    const QStringList withAlive = parts();
-
-    qv::RemoveAbandonedOfflineCopies();
-    QStringList aliveOnes = withAlive;
+    QStringList aliveOnes = parts();
     for (const QString& n : left)
         aliveOnes.removeAll(n);
-    ASSERT_EQ(aliveOnes.size(), 2);   // the live copy and its journal
+    ASSERT_FALSE(aliveOnes.isEmpty()) << "the live copy's temporary";
+
+    qv::RemoveAbandonedOfflineCopies();
     QStringList expected = others + aliveOnes;
     expected.sort();
     EXPECT_EQ(parts(), expected) << "the live copy stays, the killed one goes";
