@@ -137,12 +137,15 @@ void RemoveAbandonedCopies(const QString& target)
             continue;
         struct stat mine{}, there{};
         // A copy whose program is alive holds its lock: it is left alone. What is removed is
-        // this user's own file, as a copy leaves it: empty or a data file begun.
+        // this user's own file, as a copy leaves it: empty, or a data file begun, whose first
+        // page SQLite may not have written yet (zeros).
+        static const char zeros[16] = {};
         char head[16] = {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
             && mine.st_uid == ::geteuid()
             && (mine.st_size == 0
-                || (::pread(fd, head, sizeof head, 0) == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0))
+                || (::pread(fd, head, sizeof head, 0) == sizeof head
+                    && (std::memcmp(head, "SQLite format 3", 16) == 0 || std::memcmp(head, zeros, 16) == 0)))
             && ::lstat(bytes.constData(), &there) == 0 && mine.st_ino == there.st_ino && mine.st_dev == there.st_dev) {
             QFile::remove(part + QStringLiteral("-journal"));
             QFile::remove(part);

@@ -127,9 +127,11 @@ int SynchToOffline(bool blnWindowsClosing)
             if (e.number() == vb::fileerr::DiskFull) {
                 vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the disk that holds ")
                                + QDir::toNativeSeparators(GetCommonDataFolder()) + QStringLiteral(" is full.") + CrLf + CrLf
-                               + QStringLiteral("The last offline copy ") + QDir::toNativeSeparators(offline)
-                               + QStringLiteral(" has been kept as it was. Make room on that disk so that the next "
-                                                "copy can be made."),
+                               + (QFileInfo::exists(offline)
+                                      ? QStringLiteral("The last offline copy ") + QDir::toNativeSeparators(offline)
+                                            + QStringLiteral(" has been kept as it was.")
+                                      : QStringLiteral("There is no offline copy yet."))
+                               + QStringLiteral(" Make room on that disk so that the next copy can be made."),
                            vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Preparing Disconnected File"));
                 return 0;
             }
