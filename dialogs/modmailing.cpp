@@ -57,6 +57,17 @@ frmCompanies& main()
     return frmCompanies::instance();
 }
 
+// A new campaign as its dialog took it: the recording writes its row in the transaction of
+// its first companies, so a run ended between the two (killed) leaves no campaign without
+// companies.
+struct NewCampaign {
+    QString id;
+    QVariant subject;
+    QDate date;
+    QDateTime stamp;
+};
+std::optional<NewCampaign> newCampaign;
+
 QVariant companyKey()
 {
     bool ok = false;
@@ -332,9 +343,12 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                        + gstrTermMailShot.toLower() + QStringLiteral(" campaign"),
                    vb::vbInformation, QStringLiteral("Working Disconnected"));
     }
-    const QString campaign = w.Tag;
+    QString campaign = w.Tag;
+    std::optional<NewCampaign> unstored = std::exchange(newCampaign, std::nullopt);
     if (campaign.isEmpty())
         return MailingRecorded::No;
+    if (unstored && unstored->id != campaign)
+        unstored.reset();
 
     // The rows are walked once; each new company takes two steps, its detail row and then
     // its date. A failed step is told once the transaction has ended, and the recording goes
@@ -363,6 +377,9 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             try {
                 cn.beginTrans();
                 open = true;
+                if (unstored)
+                    cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                               {unstored->id, unstored->subject, unstored->date, unstored->stamp});
                 long number = FindNextMailingNumber(cn);
                 QElapsedTimer held;
                 held.start();
@@ -421,6 +438,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             if (open) {
                 try {
                     cn.commitTrans();
+                    unstored.reset();
                     recorded += written;
                 } catch (const vb::VbError& e) {
                     try {
@@ -741,25 +759,26 @@ void frmMailShot::save()
                 throw RowChanged();
         });
     } else if (m_campaign) {
-        // A generated key already stored gives way to a fresh one, up to 3000 attempts.
+        // The row is written by the recording with its first companies (see NewCampaign). A
+        // generated key already stored gives way to a fresh one, up to 3000 attempts.
         for (int clashes = 0;;) {
-            try {
-                cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
-                           {txtCampaignId->text(), subject, *date, now});
-                break;
-            } catch (const adodb::AdoError& e) {
-                if (e.kind() != adodb::ErrorKind::Duplicate && !e.description().toLower().contains(QLatin1String("duplicate values")))
-                    throw;
-                if (++clashes >= 3000) {
-                    QApplication::restoreOverrideCursor();
-                    vb::MsgBox(QStringLiteral("There are too many mailing campaigns. You need to delete some and then try this again."),
-                               vb::vbInformation, QStringLiteral("Nothing Saved"));
-                    QApplication::setOverrideCursor(Qt::WaitCursor);
-                    reject();
-                    return;
+            {
+                adodb::Recordset taken = cn.openRecordset(QStringLiteral("SELECT CampaignId FROM MailCampaign WHERE CampaignId = ?"),
+                                                          adodb::LockType::ReadOnly, {txtCampaignId->text()});
+                if (taken.eof()) {
+                    newCampaign = NewCampaign{txtCampaignId->text(), subject, *date, now};
+                    break;
                 }
-                txtCampaignId->setText(newKey());
             }
+            if (++clashes >= 3000) {
+                QApplication::restoreOverrideCursor();
+                vb::MsgBox(QStringLiteral("There are too many mailing campaigns. You need to delete some and then try this again."),
+                           vb::vbInformation, QStringLiteral("Nothing Saved"));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                reject();
+                return;
+            }
+            txtCampaignId->setText(newKey());
         }
     } else {
         // The mail shot and its one detail row are one write, numbered inside it.

@@ -23,7 +23,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -73,7 +79,87 @@ QString zipFailure(int result)
     }
 }
 
+// The backup's work folder, under the temporary folder: the copy of the data file is made
+// in it, and it notes the archive being written. Locked (flock) while the backup runs, so
+// that the clean-up at the next start can tell a backup that was ended part-way.
+const QString WorkTemplate = QStringLiteral("/Quorvia-XXXXXX");
+const QString ArchiveNote = QStringLiteral("archive");
+
+class BackupWork {
+public:
+    BackupWork() : m_dir(QDir::tempPath() + WorkTemplate)
+    {
+        if (!m_dir.isValid())
+            return;
+        m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~BackupWork()
+    {
+        m_dir.remove();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_dir.isValid() && m_fd >= 0; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Notes the archive about to be written, whose temporary the archiver makes beside it.
+    void noteArchive(const QString& archive) const
+    {
+        QFile note(m_dir.filePath(ArchiveNote));
+        if (note.open(QIODevice::WriteOnly))
+            note.write(QFile::encodeName(QFileInfo(archive).absoluteFilePath()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_fd = -1;
+};
+
+// The temporaries the archiver left beside `archive` (its name, a dot and six letters and
+// digits), made since `since`: only a run of that moment can have made them.
+void removeArchiveParts(const QString& archive, const QDateTime& since)
+{
+    const QFileInfo info(archive);
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDir folder = info.absoluteDir();
+    for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(f.fileName()).hasMatch() && !f.isSymLink() && f.ownerId() == ::geteuid()
+            && f.lastModified() >= since.addSecs(-2))
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
 } // namespace
+
+void RemoveAbandonedBackups()
+{
+    const QRegularExpression pattern(QStringLiteral("^Quorvia-[A-Za-z0-9]{6}$"));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& d : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!pattern.match(d.fileName()).hasMatch() || d.isSymLink() || d.ownerId() != ::geteuid())
+            continue;
+        const int fd = ::open(QFile::encodeName(d.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A backup still running holds its folder's lock; a folder of anything but plain
+        // files is not one of ours.
+        QDir work(d.absoluteFilePath());
+        const bool ours = work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size()
+            == work.entryInfoList(QDir::Files | QDir::Hidden | QDir::System).size();
+        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            QFile note(work.filePath(ArchiveNote));
+            if (note.open(QIODevice::ReadOnly)) {
+                const QString archive = QFile::decodeName(note.readAll());
+                if (QFileInfo(archive).isAbsolute())
+                    removeArchiveParts(archive, QFileInfo(note).lastModified());
+            }
+            work.removeRecursively();
+        }
+        ::close(fd);
+    }
+}
 
 void mnuFileBackup()
 {
@@ -124,11 +210,12 @@ void mnuFileBackup()
         }
         // The archive holds a consistent copy of the data file, under the file's own name;
         // an earlier archive at that path is replaced only by a complete new one.
-        QTemporaryDir work;
+        const BackupWork work;
         if (!work.isValid())
             throw vb::VbError(75, QStringLiteral("Path/File access error"));
         const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
         vb::SnapshotDataFile(gstrDataSource, copy);
+        work.noteArchive(mZipObject->ZipFile());
         mZipObject->setStoreFolderNames(false);
         mZipObject->setRecurseSubDirs(false);
         mZipObject->ClearFileSpecs();
@@ -138,10 +225,12 @@ void mnuFileBackup()
         mZipObject.reset();
         if (result != vb::zip::Ok)
             throw vb::VbError(result, zipFailure(result));
-        vb::MsgBox(QStringLiteral("Backup file created successfully"), vb::vbInformation | vb::vbOKOnly,
-                   QStringLiteral("Backup Complete"));
+        // The date of the backup is stored before the backup is called complete: a settings
+        // file that cannot take it (its disk full) is named in the error box instead.
         VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ,
                       Base64Enc(QLocale::system().toString(vb::Date(), ShortDateFormat())));
+        vb::MsgBox(QStringLiteral("Backup file created successfully"), vb::vbInformation | vb::vbOKOnly,
+                   QStringLiteral("Backup Complete"));
         exchangelink::SetTag(QString());
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),

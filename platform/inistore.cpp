@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -248,19 +248,106 @@ QString oneLine(QString value)
     return value;
 }
 
-bool writeLines(const QString& file, const IniLines& f)
+// Writes all of `data` at the descriptor's offset; false with errno set when it cannot.
+bool writeAll(int fd, const QByteArray& data)
 {
-    QSaveFile out(file);
-    // In a folder where no temporary file may be made, write the file in place.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    for (int i = 0; i < f.lines.size(); ++i) {
-        out.write(f.lines.at(i));
-        if (i + 1 < f.lines.size() || f.endsWithNewline)
-            out.write("\n");
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
     }
-    return out.commit();
+    return true;
+}
+
+bool diskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// Replaces the file with `data` whole, or leaves it exactly as it was and returns the
+// error. The new text is written, flushed to the disk and closed in a temporary file
+// beside it, and only then renamed over it: a full disk, a failed write or a crash before
+// the rename leave the old file. Every step's result is checked (a buffered writer that
+// lets a failed flush pass would rename an empty file into place).
+int replaceWhole(const QString& file, const QByteArray& data)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat old{};
+    const bool exists = ::stat(path.constData(), &old) == 0;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray part;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        part = path + '.';
+        for (int i = 0; i < 6; ++i)
+            part += letters[QRandomGenerator::global()->bounded(62)];
+        // A new file takes the umask's permissions, a replaced one keeps its own.
+        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (!error && !writeAll(fd, data))
+        error = errno;
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(part.constData(), path.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(part.constData());
+    return error;
+}
+
+// In a folder where no file may be made but whose file may be written, the file is
+// written in place: the room for the new text is taken first, so a full disk leaves the
+// file as it was.
+int writeInPlace(const QString& file, const QByteArray& data)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = data.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(data.size()));
+    if (!error && !writeAll(fd, data))
+        error = errno;
+    if (!error && ::ftruncate(fd, off_t(data.size())) != 0)
+        error = errno;
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
+IniWrite writeLines(const QString& file, const IniLines& f)
+{
+    QByteArray data;
+    for (int i = 0; i < f.lines.size(); ++i) {
+        data += f.lines.at(i);
+        if (i + 1 < f.lines.size() || f.endsWithNewline)
+            data += '\n';
+    }
+    int error = replaceWhole(file, data);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        if (QFileInfo::exists(file))
+            error = writeInPlace(file, data);
+    if (!error)
+        return IniWrite::Written;
+    return diskFullError(error) ? IniWrite::DiskFull : IniWrite::Failed;
 }
 
 } // namespace
@@ -307,21 +394,20 @@ bool iniFileIsReadOnly(const QString& file)
     return (info.permissions() & writeBits) == 0;
 }
 
-bool iniWriteString(const QString& file, const QString& section, const QString& key,
-                    const QString& value)
+IniWrite iniWrite(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     if (!nameFits(section, QStringLiteral("[]")) || !nameFits(key, QStringLiteral("=")) ||
         key.startsWith(QLatin1Char('[')))
-        return false;
+        return IniWrite::Failed;
     const QFileInfo info(file);
     if (!info.absoluteDir().exists() || info.isDir() || iniFileIsReadOnly(file))
-        return false;
+        return IniWrite::Failed;
 
     const FileLock lock(file, true);
     forget(file);
     const auto read = readLinesIfReadable(file);
     if (!read)
-        return false;
+        return IniWrite::Failed;
     IniLines f = *read;
     const QByteArray keyLine = (key + QLatin1Char('=') + oneLine(value)).toUtf8();
     const QByteArray cr = f.eol.endsWith("\r\n") ? QByteArray("\r") : QByteArray();
@@ -345,6 +431,12 @@ bool iniWriteString(const QString& file, const QString& section, const QString& 
         f.endsWithNewline = true;
     }
     return writeLines(file, f);
+}
+
+bool iniWriteString(const QString& file, const QString& section, const QString& key,
+                    const QString& value)
+{
+    return iniWrite(file, section, key, value) == IniWrite::Written;
 }
 
 } // namespace qv

@@ -7,8 +7,10 @@
 // Writing replaces the key's line where it stands, or adds the key at the end of its
 // section, or adds the section at the end of the file; every other line is kept byte
 // for byte. A missing file is created when its folder exists. The file is rewritten
-// through a temporary file beside it and a rename, so a crash leaves the old file or
-// the new one, never half of one. Text is UTF-8.
+// through a temporary file beside it, written, flushed to the disk and then renamed into
+// place, so a full disk, a failed write or a crash leaves the old file or the new one,
+// never half of one nor an empty one, and a write that did not reach the disk is
+// reported as failed. Text is UTF-8.
 //
 // The store keeps no state: every call reads or writes the file anew, so a change made
 // by another program instance is seen at the next call. A write reads, changes and
@@ -41,6 +43,10 @@ bool iniHasSection(const QString& file, const QString& section);
 // Line breaks inside the value are written as blanks, so a value stays on its one line.
 bool iniWriteString(const QString& file, const QString& section, const QString& key,
                     const QString& value);
+
+// The same write, telling a full disk (or a user's quota used up) from other failures.
+enum class IniWrite { Written, Failed, DiskFull };
+IniWrite iniWrite(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // True when `file` exists and none of its permission bits allows writing. Decided from
 // the bits themselves, so the answer is the same for every user, the superuser included.

@@ -6,10 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <filesystem>
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vb {
 
@@ -20,8 +28,21 @@ struct Db {
     ~Db() { sqlite3_close_v2(h); }
 };
 
+bool diskFullErrno(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// The disk of the copy is full (SQLite's SQLITE_FULL, or the system's own error).
+bool diskFull(sqlite3* h)
+{
+    return h && ((sqlite3_extended_errcode(h) & 0xff) == SQLITE_FULL || diskFullErrno(sqlite3_system_errno(h)));
+}
+
 [[noreturn]] void raise(sqlite3* h, const QString& path)
 {
+    if (diskFull(h))
+        throw FileError(fileerr::DiskFull);
     const adodb::BackendFailure f{adodb::Backend::File, QString::number(h ? sqlite3_extended_errcode(h) : SQLITE_CANTOPEN),
                                   h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("cannot open")};
     adodb::FailureContext context;
@@ -54,7 +75,91 @@ QString quickCheck(sqlite3* h, const SnapshotProgress& progress)
     return answer;
 }
 
+// Seven letters and digits after the target's name and a dot, as a temporary of ours is named.
+QRegularExpression partPattern(const QString& target)
+{
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(QFileInfo(target).fileName())
+                              + QStringLiteral("\\.[A-Za-z0-9]{6}(-journal)?$"));
+}
+
 } // namespace
+
+HeldTemporary::HeldTemporary(const QString& target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = base;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+        const QByteArray bytes = QFile::encodeName(name);
+        fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw FileError(diskFullErrno(errno) ? fileerr::DiskFull : fileerr::PermissionDenied);
+        }
+        // The lock says the copy is alive. A clean-up that removed the file between its making
+        // and the lock (it found it unlocked) leaves another name at the path, or none: then
+        // another name is made.
+        struct stat mine{}, there{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(bytes.constData(), &there) == 0
+            && mine.st_ino == there.st_ino && mine.st_dev == there.st_dev) {
+            path = name;
+            return;
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    throw FileError(fileerr::PermissionDenied);
+}
+
+HeldTemporary::~HeldTemporary()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void RemoveAbandonedCopies(const QString& target)
+{
+    const QFileInfo to(target);
+    const QDir folder = to.absoluteDir();
+    const QRegularExpression pattern = partPattern(target);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const auto match = pattern.match(name);
+        if (!match.hasMatch() || !match.captured(1).isEmpty())
+            continue;
+        const QString part = folder.filePath(name);
+        const QByteArray bytes = QFile::encodeName(part);
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat mine{}, there{};
+        // A copy whose program is alive holds its lock: it is left alone. What is removed is
+        // this user's own file, as a copy leaves it: empty, or a data file begun, whose first
+        // page SQLite may not have written yet (zeros).
+        static const char zeros[16] = {};
+        char head[16] = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
+            && mine.st_uid == ::geteuid()
+            && (mine.st_size == 0
+                || (::pread(fd, head, sizeof head, 0) == sizeof head
+                    && (std::memcmp(head, "SQLite format 3", 16) == 0 || std::memcmp(head, zeros, 16) == 0)))
+            && ::lstat(bytes.constData(), &there) == 0 && mine.st_ino == there.st_ino && mine.st_dev == there.st_dev) {
+            QFile::remove(part + QStringLiteral("-journal"));
+            QFile::remove(part);
+        }
+        ::close(fd);
+    }
+    // A journal whose copy is gone (a clean-up stopped between the two) goes too.
+    for (const QString& name : names) {
+        const auto match = pattern.match(name);
+        if (match.hasMatch() && !match.captured(1).isEmpty()
+            && !QFileInfo::exists(folder.filePath(name.chopped(match.captured(1).size()))))
+            QFile::remove(folder.filePath(name));
+    }
+}
 
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
 {
@@ -64,14 +169,8 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     if (!to.absoluteDir().exists())
         throw FileError(fileerr::PathNotFound);
 
-    QString part;
-    {
-        QTemporaryFile reserve(to.absoluteDir().filePath(to.fileName() + QStringLiteral(".XXXXXX")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw FileError(fileerr::PermissionDenied);
-        part = reserve.fileName();
-    }
+    const HeldTemporary held(target);
+    const QString& part = held.path;
     try {
         Db from, into;
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -106,6 +205,8 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
         }
         sqlite3_backup_finish(backup);
         sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_FULL)
+            throw FileError(fileerr::DiskFull);
         if (rc != SQLITE_DONE)
             raise(into.h, part);
         if (sqlite3_errcode(into.h) != SQLITE_OK && sqlite3_errcode(into.h) != SQLITE_DONE)

@@ -17,9 +17,27 @@ namespace vb {
 using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bool checking)>;
 
 // Copies the data file `source` to `target`. A missing source raises 53, a missing target
-// folder 76, a target folder that may not be written 70, a source that is no database or
-// cannot be read the data layer's description, and a copy that fails its check the
-// damaged-file error naming the source; in each case the target is left as it was.
+// folder 76, a target folder that may not be written 70, a full disk 61, a source that is
+// no database or cannot be read the data layer's description, and a copy that fails its
+// check the damaged-file error naming the source; in each case the target is left as it was.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
+
+// The temporary a copy is made in: "<target>.XXXXXX" beside the target (six letters and
+// digits), made new, and locked (flock) for as long as this lives, which tells a clean-up
+// that its program is still at work. Raises 61 on a full disk and 70 where no file may be
+// made. SQLite's journal of the copy is the temporary's name with "-journal".
+struct HeldTemporary {
+    explicit HeldTemporary(const QString& target);
+    ~HeldTemporary();
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+    QString path;
+    int fd = -1;
+};
+
+// Removes what copies to `target` left when their program was ended part-way (killed, a
+// power cut): the temporaries named as above, and their journals, whose lock no program
+// holds. Nothing else is touched, nor a temporary of a copy still under way.
+void RemoveAbandonedCopies(const QString& target);
 
 } // namespace vb

@@ -313,6 +313,16 @@ int frmSplash::loadStep(int step)
         } catch (const vb::VbError& e) {
             if (e.number() != vb::err::SettingMissing || e.description() != QLatin1String("Folder"))
                 throw;
+            if (qv::SettingsFileLost(qv::HKEY_LOCAL_MACHINE)) {
+                // Not a first start: the data's location is not known, and the common data
+                // folder is not taken for it. The connection asks for the data file.
+                // The connection waits for the box: its question comes after it.
+                tmrSplash->stop();
+                vb::MsgBox(qv::SettingsLostText(qv::HKEY_LOCAL_MACHINE), vb::vbOKOnly | vb::vbExclamation,
+                           QStringLiteral("Settings Lost"));
+                tmrSplash->start();
+                return 10;
+            }
             qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Folder"), qv::REG_SZ,
                               qv::GetCommonDataFolder());
             qv::VbRegQueryValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Folder"));

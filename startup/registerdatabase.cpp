@@ -1,10 +1,13 @@
 #include "registerdatabase.h"
 
 #include "inifiles.h"
+#include "platform/inistore.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -67,6 +70,11 @@ QString SettingsFilePath(quint32 root)
     return GetCommonDataFolder() + QStringLiteral("/QVconfig.ini");
 }
 
+QString SettingsDiskFull(const QString& path)
+{
+    return path + QStringLiteral(" could not be written: the disk is full");
+}
+
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)
 {
     const QString value = INIGetSettingString(ConfigSection, valueName, SettingsFilePath(root), QString());
@@ -79,8 +87,29 @@ void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName
                    const QVariant& value)
 {
     const QString path = SettingsFilePath(root);
-    if (!INIWriteSetting(ConfigSection, valueName, settingText(value), path))
-        throw vb::VbError(vb::err::SettingsFileNotWritten, path + QStringLiteral(" not found"));
+    switch (iniWrite(path, ConfigSection, valueName, settingText(value))) {
+    case IniWrite::Written:
+        return;
+    case IniWrite::DiskFull:
+        throw vb::VbError(vb::err::SettingsFileNotWritten, SettingsDiskFull(path));
+    case IniWrite::Failed:
+        break;
+    }
+    throw vb::VbError(vb::err::SettingsFileNotWritten, path + QStringLiteral(" not found"));
+}
+
+bool SettingsFileLost(quint32 root)
+{
+    const QString path = SettingsFilePath(root);
+    return QFileInfo::exists(path) && !iniHasSection(path, ConfigSection);
+}
+
+QString SettingsLostText(quint32 root)
+{
+    return QStringLiteral("The settings file ") + QDir::toNativeSeparators(SettingsFilePath(root))
+        + QStringLiteral(" is empty or cannot be read, so the settings it held, among them the location of the "
+                         "data file, are lost.\r\n\r\nWhen asked, find the data file again rather than work "
+                         "disconnected.");
 }
 
 void VbRegCreateKey(quint32 root, const QString& subKey)

@@ -29,15 +29,26 @@ QString ShortDateFormat(const QLocale& locale = QLocale::system());
 // The full path of the settings file that `root` selects.
 QString SettingsFilePath(quint32 root);
 
+// The description of error 5000 for a settings file whose disk is full.
+QString SettingsDiskFull(const QString& path);
+
 // The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
 // the setting is missing or empty.
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName);
 
 // Writes the value's text (numbers in decimal, dates in the short date form). The
 // sub-key and the value type (REG_SZ, REG_DWORD) are ignored. Raises vb::VbError 5000
-// "<settings file path> not found" when the file cannot be written.
+// "<settings file path> not found" when the file cannot be written, and 5000 with
+// SettingsDiskFull(path) when its disk is full; the file is then left as it was.
 void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName, int valueType,
                    const QVariant& value);
+
+// True when the settings file of `root` exists but none of its settings can be read: it
+// is empty, holds no settings section, or may not be read. Such a file is not a first
+// start's missing one, and its defaults are not to be taken for what it held.
+bool SettingsFileLost(quint32 root);
+// What the user is told of such a file, naming it.
+QString SettingsLostText(quint32 root);
 
 // Creates the settings file of `root` (for the per-user file also its folder); reports
 // its own errors in a box. The common data folder is never created here.

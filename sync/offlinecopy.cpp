@@ -66,6 +66,13 @@ void StoreLastOnline(const QDateTime& moment)
                                             + moment.time().toString(QStringLiteral(" hh:mm:ss")));
 }
 
+void RemoveAbandonedOfflineCopies()
+{
+    const QString folder = GetCommonDataFolder();
+    for (const char* name : {"/QVData.ofl", "/Comparison.ofl"})
+        vb::RemoveAbandonedCopies(folder + QLatin1String(name));
+}
+
 void PrepareComparisonFile()
 {
     // The offline copy is always a data file; there is no file to copy on a server.
@@ -117,6 +124,17 @@ int SynchToOffline(bool blnWindowsClosing)
                 progress.report(copied, pages, checking);
             });
         } catch (const vb::VbError& e) {
+            if (e.number() == vb::fileerr::DiskFull) {
+                vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the disk that holds ")
+                               + QDir::toNativeSeparators(GetCommonDataFolder()) + QStringLiteral(" is full.") + CrLf + CrLf
+                               + (QFileInfo::exists(offline)
+                                      ? QStringLiteral("The last offline copy ") + QDir::toNativeSeparators(offline)
+                                            + QStringLiteral(" has been kept as it was.")
+                                      : QStringLiteral("There is no offline copy yet."))
+                               + QStringLiteral(" Make room on that disk so that the next copy can be made."),
+                           vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Preparing Disconnected File"));
+                return 0;
+            }
             if (!adodb::isDamagedFile(e))
                 throw;
             // The copy of a damaged file failed its check: the last offline copy stays.

@@ -20,12 +20,17 @@ void PrepareComparisonFile();
 // shows the progress when that takes more than a second), and only when that copy is
 // complete are "LO" (now) and "LW" ("Online") stored: 1. A server back end stores both and
 // copies nothing: 0. A failed copy, or one of a damaged data file, is reported, replaces
-// nothing, stores nothing and returns 0, the close going on.
+// nothing, stores nothing and returns 0, the close going on; a full disk is said to be
+// full, with the last offline copy kept.
 int SynchToOffline(bool blnWindowsClosing);
 
 // The time of the last connection as "LO" holds it, to the minute; invalid when "LO" is
 // missing or not a date and time.
 QDateTime LastOnlineSetting();
+
+// At start: removes the temporaries that copies to the offline copy and the merge base left
+// when their program was ended part-way, except those of a copy still under way.
+void RemoveAbandonedOfflineCopies();
 // Stores "LO" as the given moment in the form the settings keep it.
 void StoreLastOnline(const QDateTime& moment);
 

@@ -171,8 +171,22 @@ TEST_F(MailShots, ACampaignRefusesTheBackslashAndRetriesClashingKeysUpToItsLimit
     w.Tag.clear();
     qv::ShowCampaignDialog();
     EXPECT_EQ(w.Tag, "Fresh");
+    // The row waits for the recording, which stores it with its first companies.
+    EXPECT_EQ(count("SELECT * FROM MailCampaign WHERE CampaignId = 'Fresh'"), 0);
+    {
+        QList<qv::MailedCompany> one;
+        qv::AddMailedCompany(one, qlonglong(company), "A1", "Acme");
+        adodb::Connection cn = connect();
+        MsgBoxScript yes({vb::vbYes});
+        dialogs.expect("frmMailingCampaign", [&](QDialog& d) {
+            child<QLineEdit>(d, "txtSubject")->setText("News");
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+        EXPECT_EQ(qv::RecordCompaniesAsMailing(cn, one, "Record?", "Conflict"), qv::MailingRecorded::Done);
+    }
     EXPECT_EQ(value("MailCampaign", "CampaignId", "Fresh", "Subject").toString(), "News");
     EXPECT_EQ(value("MailCampaign", "CampaignId", "Fresh", "DTG").toDateTime(), FixedNow);
+    EXPECT_EQ(value("MailingDetails", "CampaignId", "Fresh", "CompanyId").toLongLong(), company);
 
     // Every key taken: 3000 attempts, then nothing saved and no key handed back.
     qv::setMailKeySource([&](const QString&) { return QString("Taken"); });

@@ -237,6 +237,29 @@ TEST_P(MailingBesideAnotherDesktop, ARecordingThatCannotStartKeepsNoCampaignWith
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
+// While the recording's first window waits for B, nothing of the campaign is stored: a run
+// killed at that moment leaves no campaign without companies. On Retry the campaign and its
+// companies are stored together.
+TEST_P(MailingBesideAnotherDesktop, TheCampaignIsStoredOnlyWithItsFirstCompanies)
+{
+    long storedWhileWaiting = -1;
+    exportAndRecordBeside([&] { holdTheDataFile(); }, {vb::vbRetry}, [&](const vb::MsgBoxCall& call) {
+        if (call.title == "Create Mail Shot" || !desktopB)
+            return;
+        // What is committed, as B sees it: what a kill of A now would leave.
+        storedWhileWaiting =
+            desktopB->openRecordset("SELECT COUNT(*) FROM MailCampaign", adodb::LockType::ReadOnly).fields(0).value().toLongLong();
+        desktopB->rollbackTrans();
+        desktopB.reset();
+    });
+    EXPECT_EQ(storedWhileWaiting, 0);
+    ASSERT_EQ(boxes->count(), 3);
+    EXPECT_EQ(boxes->shown()[2].title, "Error Recording Mail Shot");
+    EXPECT_EQ(column("SELECT Subject FROM MailCampaign"), QStringList{QString::fromUtf8("Spring & Søn's")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails WHERE CampaignId = (SELECT CampaignId FROM MailCampaign)"), 3);
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
 TEST_P(MailingBesideAnotherDesktop, ACompanyDeletedByAnotherDesktopIsLeftOut)
 {
     exportAndRecordBeside([&] { exec("DELETE FROM Company WHERE CompanyId = ?", {qlonglong(betaId)}); });

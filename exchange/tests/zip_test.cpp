@@ -6,8 +6,13 @@
 #include "exchange/mzip.h"
 #include "platform/ziplibrary.h"
 #include "startup/frmconnect.h"
+#include "testsupport/smalldisk.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPointer>
 #include <QFileInfo>
@@ -421,6 +426,110 @@ TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
     EXPECT_EQ(bytes(path), "the old archive");
     EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptNotCalledComplete)
+{
+    SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    // The common data folder, with its settings, on a disk that is then filled.
+    QDir(disk.path()).mkpath("Quorvia Desk");
+    const QString settings = disk.filePath("Quorvia Desk/QVconfig.ini");
+    ASSERT_TRUE(QFile::copy(qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), settings));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    ASSERT_EQ(qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), settings);
+    const QByteArray before = bytes(settings);
+    ASSERT_TRUE(before.contains("LB="));
+    disk.fill();
+
+    const QString path = tmp.filePath("backup.zip");
+    runBackup(vb::vbYes, path);
+    EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "File Backup Error"}));
+    EXPECT_EQ(boxes->last().prompt, "5000 " + settings + " could not be written: the disk is full in procedure File Backup");
+    EXPECT_EQ(bytes(settings), before);
+    EXPECT_EQ(entries(path), QStringList{"QVData.dat"});   // the archive itself was written elsewhere
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+// A backup that runs until it is killed while its archive is written (run by the test below,
+// which names the archive; the temporary folder is the test's own).
+TEST_P(Backup, ChildBacksUpUntilKilled)
+{
+    const QString archive = qEnvironmentVariable("QV_BACKUP_ARCHIVE");
+    if (archive.isEmpty())
+        GTEST_SKIP() << "run by AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay";
+    adodb::Connection cn = connect();
+    cn.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        cn.execute("INSERT INTO Company (Company, Reference, Notes) VALUES (?, ?, ?)",
+                   {QStringLiteral("Ångström & Søn's %1").arg(i), i, QString::number(i).repeated(2000)});
+    cn.commitTrans();
+    cn.close();
+    for (;;)
+        runBackup(vb::vbYes, archive);
+}
+
+TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
+{
+    const QString temp = tmp.filePath("temp");
+    QDir().mkpath(temp);
+    const QString target = tmp.filePath("media/QV.zip");
+    QDir().mkpath(tmp.filePath("media"));
+    writeFile(tmp.filePath("media/QV.zip.backup"), "the user's own file, older than any backup");
+    {
+        QFile older(tmp.filePath("media/QV.zip.backup"));
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    const auto leftovers = [&] {
+        QStringList names = QDir(temp).entryList({"Quorvia-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString& n : QDir(tmp.filePath("media")).entryList(QDir::Files))
+            names << "media/" + n;
+        names.sort();
+        return names;
+    };
+    const auto startBackup = [&](const QString& archive) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_BACKUP_ARCHIVE", archive);
+        env.insert("TMPDIR", temp);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DataFile/Backup.ChildBacksUpUntilKilled/*"});
+        // Until the archiver's temporary stands beside the archive.
+        const QRegularExpression part("^" + QRegularExpression::escape(QFileInfo(archive).fileName()) + "\\.[A-Za-z0-9]{6}$");
+        for (int i = 0; i < 24000; ++i) {
+            const QStringList names = QFileInfo(archive).dir().entryList(QDir::Files);
+            if (std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                    return n != "QV.zip.backup" && part.match(n).hasMatch();
+                }))
+                break;
+            QThread::msleep(5);
+        }
+        return p;
+    };
+    std::unique_ptr<QProcess> killed = startBackup(target);
+    killed->kill();
+    killed->waitForFinished();
+    const QStringList left = leftovers();
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();   // the work folder, the user's file, the archive's part
+
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    std::unique_ptr<QProcess> alive = startBackup(tmp.filePath("media/Other.zip"));
+    const QStringList withAlive = leftovers();
+    qv::RemoveAbandonedBackups();
+    QStringList expected = withAlive;
+    for (const QString& n : left)
+        if (n != "media/QV.zip.backup")
+            expected.removeAll(n);
+    EXPECT_EQ(leftovers(), expected) << "the killed backup's leftovers go, the running one's stay";
+    alive->kill();
+    alive->waitForFinished();
+    qv::RemoveAbandonedBackups();
+    qunsetenv("TMPDIR");
+    QStringList after = leftovers();
+    after.removeAll("media/Other.zip");   // it may have finished one archive before it was killed
+    EXPECT_EQ(after, QStringList{"media/QV.zip.backup"});
 }
 
 TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)

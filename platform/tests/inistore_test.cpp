@@ -1,4 +1,5 @@
 #include "platform/inistore.h"
+#include "testsupport/smalldisk.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -144,6 +145,36 @@ TEST_F(IniStore, WriteFailsWithoutTouchingAnything)
     for (const auto& c : bad)
         EXPECT_FALSE(iniWriteString(path(), c.section, c.key, "v")) << c.section << "/" << c.key;
     EXPECT_EQ(contents(), "[Config]\nA=1\n");
+}
+
+TEST(IniStoreFullDisk, AWriteOnAFullDiskLeavesTheFileAsItWasAndFails)
+{
+    qvtest::SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString file = disk.filePath("QVconfig.ini");
+    const QByteArray before = "[Config]\nFolder=/srv/Ångström & Søn's\nLO=MTUvMTIvMjAyNg==\nLW=T25saW5l\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    ASSERT_TRUE(iniWriteString(file, "Config", "LB", "first"));   // the lock file is made while there is room
+    const QByteArray written = before + "LB=first\n";
+    disk.fill();
+
+    // A changed value, a new key, a new section: each fails and changes nothing.
+    EXPECT_EQ(iniWrite(file, "Config", "LB", "MTUvMTIvMjAyNg=="), IniWrite::DiskFull);
+    EXPECT_FALSE(iniWriteString(file, "Config", "UpdateChecked", "14/11/2026"));
+    EXPECT_FALSE(iniWriteString(file, "Quorvia", "Default", ""));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), written);
+    EXPECT_EQ(iniGetString(file, "Config", "Folder"), QString::fromUtf8("/srv/Ångström & Søn's"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList({"QVconfig.ini", "QVconfig.ini.lock"}));
+
+    disk.release();
+    EXPECT_EQ(iniWrite(file, "Config", "LB", "second"), IniWrite::Written);
+    EXPECT_EQ(iniGetString(file, "Config", "LB"), "second");
 }
 
 // One of the two programs of the test below: writes its keys one by one, each time also

@@ -5,6 +5,7 @@
 #include "platform/registrystore.h"
 #include "startup/frmsplash.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/dialogscript.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
@@ -249,4 +250,35 @@ TEST_F(Splash, TheAboutBoxIsReadAsItShows)
     EXPECT_EQ(names.value("picLogo"), "Quorvia logo");
     EXPECT_EQ(names.value("imgFlower"), "Marrowfield picture");
     delete about;
+}
+
+TEST_F(Splash, AnEmptiedSettingsFileIsNamedAndTheDataFileAskedForNotTakenAsAFirstStart)
+{
+    const QString shared = tmp.filePath("Ångström & Søn's");
+    makeDataFile(shared + "/QVData.dat", {"Anna"});
+    makeDataFile(commonFolder() + "/QVData.ofl", {"Anna"});
+    for (const QByteArray& left : {QByteArray(), QByteArray("\n\n"), QByteArray("Folder=\n")}) {
+        SCOPED_TRACE(left.toStdString());
+        usedMachine(shared);
+        put(machineFile(), left);   // what a write on a full disk used to leave
+        {
+            MsgBoxScript boxes;
+            QPointer<frmSplash> s = new frmSplash;
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Lost"});
+            EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + machineFile() + " is empty or cannot be read"))
+                << boxes.last().prompt.toStdString();
+            EXPECT_EQ(machine("Folder"), "");   // the common data folder is not taken for the data's
+            EXPECT_TRUE(child<QTimer>(*s, "tmrSplash")->isActive());
+            delete s;
+        }
+        // The connection does not quietly open the offline copy: it asks, and No finds the data file.
+        MsgBoxScript boxes({vb::vbNo});
+        DialogScript dialogs;
+        dialogs.choose(shared + "/QVData.dat");
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()).value(0), "Data File Lost");
+        EXPECT_EQ(qv::gstrDataExt, ".dat");
+        EXPECT_EQ(machine("Folder"), shared);
+        releaseMainWindow();
+    }
 }

@@ -6,8 +6,11 @@
 #include "sync/frmcopyprogress.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QThread>
 #include <algorithm>
@@ -218,3 +221,115 @@ TEST_F(OfflineCopy, WithoutAnOfflineCopyTheMergeBaseFailsToItsCaller)
 }
 
 } // namespace
+
+// The common data folder's disk is full at the close: the user is told so, in those words,
+// and that the last offline copy was kept; nothing of the failed copy is left on the disk.
+TEST_F(OfflineCopy, AFullDiskAtTheCloseIsSaidToBeFullAndTheLastCopyIsKept)
+{
+    // The common data folder, with its settings, on a small disk of its own; the data file
+    // stays where "Folder" names it.
+    SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString common = disk.filePath("Quorvia Desk");
+    QDir().mkpath(common);
+    ASSERT_TRUE(QFile::copy(qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), common + "/QVconfig.ini"));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    ASSERT_EQ(qv::GetCommonDataFolder(), common);
+    const QString offline = common + "/QVData.ofl";
+    vb::SnapshotDataFile(dataFile, offline);   // the last close's copy
+    const QByteArray kept = fileChecksum(offline);
+    const QString before = storedLO();
+    adodb::Connection cn = backEnd();
+    for (int i = 0; i < 500; ++i)
+        cn.execute("INSERT INTO Company (Company, Reference) VALUES (?, ?)", {QStringLiteral("Łódź & Søn's %1").arg(i), i});
+    cn.close();
+    disk.fill();
+
+    MsgBoxScript boxes;
+    EXPECT_EQ(qv::SynchToOffline(true), 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Error Preparing Disconnected File");
+    EXPECT_EQ(boxes.last().prompt, "The offline copy was not refreshed: the disk that holds " + common
+                                       + " is full.\r\n\r\nThe last offline copy " + offline
+                                       + " has been kept as it was. Make room on that disk so that the next copy can be made.");
+    EXPECT_EQ(fileChecksum(offline), kept);
+    EXPECT_EQ(storedLO(), before);
+    EXPECT_EQ(QDir(common).entryList({"QVData.ofl*"}, QDir::Files | QDir::Hidden), QStringList{"QVData.ofl"});
+}
+
+// A program copying the data file to the offline copy, stopped part-way until it is killed
+// (run by the test below, which names the files).
+TEST(OfflineCopyChild, CopiesUntilKilled)
+{
+    const QString mark = qEnvironmentVariable("QV_COPY_MARK");
+    if (mark.isEmpty())
+        GTEST_SKIP() << "run by AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay";
+    vb::SnapshotDataFile(qEnvironmentVariable("QV_COPY_SOURCE"), qEnvironmentVariable("QV_COPY_TARGET"),
+                         [&](qint64, qint64, bool) {
+                             QFile(mark).open(QIODevice::WriteOnly);
+                             QThread::sleep(120);
+                         });
+}
+
+TEST_F(OfflineCopy, AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay)
+{
+    {
+        adodb::Connection cn = backEnd();
+        cn.beginTrans();
+        for (int i = 0; i < 3000; ++i)
+            cn.execute("INSERT INTO Company (Company, Reference, Notes) VALUES (?, ?, ?)",
+                       {QStringLiteral("Ó Súilleabháin & Søn's %1").arg(i), i, QString(500, QChar(0x0141))});
+        cn.commitTrans();
+    }
+    adodb::releaseIdleConnections();
+    const auto startCopy = [&](const QString& mark) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_COPY_MARK", mark);
+        env.insert("QV_COPY_SOURCE", dataFile);
+        env.insert("QV_COPY_TARGET", offlineFile());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OfflineCopyChild.CopiesUntilKilled"});
+        for (int i = 0; i < 600 && !QFileInfo::exists(mark); ++i)
+            QThread::msleep(50);
+        EXPECT_TRUE(QFileInfo::exists(mark));
+        return std::unique_ptr<QProcess>(p);
+    };
+    const auto parts = [&] {
+        QStringList names = QDir(commonFolder()).entryList({"QVData.ofl.*"}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    // Names like ours that are not ours: kept.
+    for (const char* name : {"QVData.ofl.notes1", "QVData.ofl.1", "QVData.ofl.older-copy"}) {
+        QFile f(commonFolder() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own words");
+    }
+    const QStringList others{"QVData.ofl.1", "QVData.ofl.notes1", "QVData.ofl.older-copy"};
+
+    std::unique_ptr<QProcess> killed = startCopy(tmp.filePath("killed"));
+    killed->kill();
+    killed->waitForFinished();
+    const QStringList left = parts();
+    ASSERT_GT(left.size(), others.size()) << "the killed copy's temporary";
+    std::unique_ptr<QProcess> alive = startCopy(tmp.filePath("alive"));
+    QStringList aliveOnes = parts();
+    for (const QString& n : left)
+        aliveOnes.removeAll(n);
+    ASSERT_FALSE(aliveOnes.isEmpty()) << "the live copy's temporary";
+
+    qv::RemoveAbandonedOfflineCopies();
+    QStringList expected = others + aliveOnes;
+    expected.sort();
+    EXPECT_EQ(parts(), expected) << "the live copy stays, the killed one goes";
+
+    alive->kill();
+    alive->waitForFinished();
+    qv::RemoveAbandonedOfflineCopies();
+    EXPECT_EQ(parts(), others);
+    EXPECT_FALSE(QFileInfo::exists(offlineFile()));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A small disk for the tests of what the program does when a disk is full: a tmpfs of its
+// own mounted on a temporary folder, or on a folder the test names (what it held is hidden
+// until the disk goes), filled to its last block on request. The tests run as the
+// superuser; where mounting is not allowed the test is skipped.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace qvtest {
+
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes = 2048, const QString& mountOn = QString())
+        : m_path(mountOn.isEmpty() ? m_dir.path() : mountOn)
+    {
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        m_mounted = m_dir.isValid()
+            && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // False where this process may not mount: the caller skips its test.
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return QDir(m_path).filePath(name); }
+
+    // Takes every free block of the disk, until a write meets ENOSPC.
+    void fill()
+    {
+        const int fd = ::open(QFile::encodeName(filePath(QStringLiteral(".filler"))).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'f');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        char one = 'f';
+        while (::write(fd, &one, 1) > 0) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+    // Gives the blocks back.
+    void release() { QFile::remove(filePath(QStringLiteral(".filler"))); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    bool m_mounted = false;
+};
+
+} // namespace qvtest
+
+#define QV_SKIP_WITHOUT_SMALL_DISK(disk)                                                   \
+    if (!(disk).mounted())                                                                 \
+    GTEST_SKIP() << "a tmpfs cannot be mounted here"
