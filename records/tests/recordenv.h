@@ -37,9 +37,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include "testsupport/longsave.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -183,6 +186,15 @@ public:
     {
         exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, MainContact) VALUES (?, ?, ?, ?)",
              {qlonglong(companyId), first, last, main ? -1 : 0});
+    }
+
+    // Another desktop's long save, holding the data's lock (on a server, every row of the
+    // table) until it is released.
+    std::unique_ptr<LongSave> longSave(const QString& table = "Company") const
+    {
+        if (onServer())
+            return std::make_unique<LongSave>(connect(), "UPDATE " + table + " SET DTG = DTG");
+        return std::make_unique<LongSave>(dataFile);
     }
 
     // One value of a stored company; an invalid QVariant when the company is gone.
