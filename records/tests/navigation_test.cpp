@@ -4,6 +4,7 @@
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace qvtest;

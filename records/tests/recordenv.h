@@ -26,6 +26,7 @@
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
+#include "testsupport/longsave.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
@@ -37,8 +38,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include "testsupport/longsave.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
