@@ -319,7 +319,9 @@ TEST_F(DataConnection, ALongSaveElsewhereAtStartUpOffersRetryAndEndsOnlyOnCancel
         EXPECT_EQ(titles(boxes.shown()), (QStringList{"Data File Busy", "Data File Busy"}));
         EXPECT_EQ(qv::gstrDataSource, file);
         EXPECT_EQ(qv::gstrDataExt, ".dat");
-        EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia - ");
+        // The diary log-on ran: the main window knows its user.
+        EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+        EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Anna");
     }
 }
 
