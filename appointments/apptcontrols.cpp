@@ -2,6 +2,7 @@
 
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
+#include "platform/datafault.h"
 #include "platform/accessible.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
@@ -207,7 +208,9 @@ void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::functio
             dialog.reject();
             return;
         }
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, errorTitle);
+        // The dialog stays open with what was typed.
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, errorTitle);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
@@ -168,7 +169,7 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         }
         if (e.description().contains(QStringLiteral("updateable query")))
             diary::ShowReadOnlyBox();
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Task"));
         return QString();
     }

@@ -6,9 +6,11 @@
 
 #include "mainlink.h"
 
+#include "diary/diarystore.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -112,7 +114,19 @@ bool frmDiaryOptions::AddToList()
                                       "You can only make the change when you have exclusive access to it."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
         } else {
-            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("Add To List Error"));
+            if (d.contains(QLatin1String("updateable query")))
+                diary::ShowReadOnlyBox();
+            else if (!vb::TellDataFault(e))
+                vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("Add To List Error"));
+            // The diary needs a user: on a first start with none stored, a data file that
+            // takes no write ends the start here, once, rather than asking again and again.
+            if (ctUser->count() == 0) {
+                vb::MsgBox(QStringLiteral("No diary user could be saved to the data file, and ") + gstrAppTitle
+                               + QStringLiteral(" cannot start without one.\r\n\r\nStart ") + gstrAppTitle
+                               + QStringLiteral(" again once the data file can be written to. The program will now close."),
+                           vb::vbOKOnly | vb::vbCritical, QStringLiteral("Diary Users Not Saved"));
+                vb::EndProgram();
+            }
             return false;
         }
         txtNewFieldName->clear();

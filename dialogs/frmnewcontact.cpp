@@ -5,6 +5,7 @@
 
 #include "customise/colourscheme.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -421,7 +422,7 @@ void frmNewContact::cmdSave_Click()
                            vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
             else if (d.contains(QLatin1String("updateable query")))
                 vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
-            else
+            else if (!vb::TellDataFault(e))
                 vb::MsgBox(SaveErrorText(e), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Saving New Contact"));
             return;
         }

@@ -5,6 +5,7 @@
 #include "customise/colourscheme.h"
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -711,7 +712,7 @@ void frmMailShot::cmdSave_Click()
             ShowWrongType();
         else if (!m_campaign && d.contains(QLatin1String("updateable query")))
             vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(SaveErrorText(e), vb::vbOKOnly, m_campaign ? QStringLiteral("Mail Shot Save") : QStringLiteral("frmNewMail Save"));
     }
 }

@@ -1,6 +1,7 @@
 #include "recordframe.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -156,6 +157,8 @@ void ShowWrongType()
 void ShowSaveError(const vb::VbError& e, const QString& title)
 {
     const QString d = e.description();
+    if (vb::TellDataFault(e))
+        return;
     if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
         ShowWrongType();
     else if (d.contains(QLatin1String("updateable query")))

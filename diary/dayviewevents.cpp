@@ -5,6 +5,7 @@
 
 #include "appointments/appointmentdialogs.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
@@ -226,9 +227,11 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             // Another desktop changed the rows since they were read.
             ShowEditingConflict();
             rebuild();
-        } else if (IsLockError(e)) {
-            // Nobody changed them: a lock outlasted the wait, and the change was not saved.
-            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+        } else if (vb::TellDataFault(e) || IsLockError(e)) {
+            // Nobody changed them: a lock outlasted the wait (or the disk is full), and the
+            // change was not saved.
+            if (!vb::IsDataFault(e))
+                vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
             rebuild();
         } else {
             vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));

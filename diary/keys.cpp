@@ -4,6 +4,7 @@
 #include "moddiary.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
@@ -225,6 +226,8 @@ QString NumberAndDescription(const vb::VbError& e)
 
 void ReportSaveError(const vb::VbError& e)
 {
+    if (vb::TellDataFault(e))
+        return;
     if (e.description().contains(QStringLiteral("updateable query")))
         ShowReadOnlyBox();
     else

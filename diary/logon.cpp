@@ -5,6 +5,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -84,8 +85,9 @@ void CheckLogon()
             return;
         } catch (const vb::VbError& e) {
             // The handler's own work (a failed write of a default) is not trapped here:
-            // it passes to the caller, as does a damaged data file, which the start-up reports.
-            if (adodb::isDamagedFile(e))
+            // it passes to the caller, as do a damaged data file, a busy one and a full disk,
+            // which the start-up reports.
+            if (adodb::isDamagedFile(e) || vb::IsDataFault(e))
                 throw;
             if (e.number() == vb::err::SettingMissing) {
                 if (e.description() == SortOrderKey) {
@@ -164,8 +166,8 @@ QString CheckValidUser(QString& strUser)
         cn.close();
         return result;
     } catch (const vb::VbError& e) {
-        if (adodb::isDamagedFile(e))
-            throw;   // the start-up reports a damaged data file and ends the program
+        if (adodb::isDamagedFile(e) || vb::IsDataFault(e))
+            throw;   // the start-up reports a damaged, busy or full data file
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure CheckValidUser of Module modDiary"),
                    vb::vbOKOnly);

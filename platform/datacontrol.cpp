@@ -2,6 +2,7 @@
 
 #include "platform/adodb/errors.h"
 #include "platform/boundcontrols.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vb {
@@ -146,25 +148,40 @@ void DataControl::Refresh()
 {
     m_refused.clear();
     bool opening = false;
-    try {
+    // The rows are read again before the record set shown is let go: one that cannot be read
+    // because another desktop's long save holds the data (or its disk is full) leaves the
+    // record set shown as it was, its pending edit with it, for the next save or move.
+    std::optional<adodb::Connection> connection;
+    adodb::Recordset fresh;
+    const auto takeConnection = [&] {
+        if (!connection)
+            return;
+        m_connection = std::move(*connection);
+        m_openedWith = m_connection.isOpen() ? m_connectionString : QString();
+    };
+    const auto letGo = [&] {
         if (m_rs.isOpen()) {
             if (m_rs.editMode() != EditMode::None)
                 m_rs.cancelUpdate();
             m_rs.close();
         }
         m_rs = adodb::Recordset();
+    };
+    try {
         if (!m_connection.isOpen() || m_openedWith != m_connectionString) {
-            m_connection = adodb::Connection();
-            m_openedWith.clear();
+            connection.emplace();
             if (m_opener)
-                m_opener(m_connection, m_connectionString);
+                m_opener(*connection, m_connectionString);
             else
-                m_connection.open(m_connectionString);
-            m_openedWith = m_connectionString;
+                connection->open(m_connectionString);
         }
         opening = true;
-        m_rs.open(m_recordSource, m_connection, adodb::LockType::Optimistic);
+        fresh.open(m_recordSource, connection ? *connection : m_connection, adodb::LockType::Optimistic);
     } catch (const adodb::AdoError& e) {
+        if (!IsDataFault(e)) {
+            letGo();
+            takeConnection();
+        }
         // The back end's own refusal of the statement: a record source it cannot run.
         const adodb::AdoError reported = opening && e.kind() == adodb::ErrorKind::Other
                                              ? adodb::AdoError(QueryFailed, e.description(), e.kind())
@@ -173,6 +190,9 @@ void DataControl::Refresh()
         reportError(reported);
         throw reported;
     }
+    letGo();
+    m_rs = std::move(fresh);
+    takeConnection();
     showRow();
     emit MoveComplete(adRsnRequery);
 }
@@ -181,7 +201,7 @@ void DataControl::reportError(const vb::VbError& error)
 {
     bool cancelDisplay = false;
     emit Error(error.number(), error.description(), &cancelDisplay);
-    if (!cancelDisplay)
+    if (!cancelDisplay && !TellDataFault(error))
         MsgBox(error.description(), vbExclamation);
 }
 

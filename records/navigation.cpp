@@ -7,6 +7,7 @@
 #include "recordwindow.h"
 
 #include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/datacontrol.h"
 #include "platform/pagecontrol.h"
 #include "startup/regioninfo.h"
@@ -159,6 +160,10 @@ void cmdNavigate_Click(int Index)
                 ++step;
                 continue;
             }
+            // The row being left could not be written or the next one read: the company
+            // and its edit stay shown, and the same move can be made again.
+            if (vb::TellDataFault(e))
+                return;
             if (d.contains(QStringLiteral("Row cannot be located for updating"))) {
                 vb::MsgBox(firstConflictText(), vb::vbExclamation, QStringLiteral("Editing Conflict"));
                 w.RefreshNetwork();
@@ -310,6 +315,10 @@ void frmCompanies::RefreshNetwork()
             if (e.number() == adodb::adoerr::NoCurrentRecord || e.number() == adodb::adoerr::BadArguments)
                 continue;
             if (e.number() == 1)
+                return;
+            // The list could not be read again: the data control has said why, and shows
+            // the company as it was.
+            if (step == 3 && vb::IsDataFault(e))
                 return;
             errorBox(e, QString(), QStringLiteral("RefreshNetwork"));
             return;

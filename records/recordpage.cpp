@@ -8,6 +8,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/pagecontrol.h"
 #include "startup/regioninfo.h"
 
@@ -157,6 +158,8 @@ void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDi
     // damaged data file is not shown here: the failure is raised to whoever refreshed the
     // list, and at start-up the start-up ends the program with its own message.
     if (Description.contains(QStringLiteral("Unrecognized database format"), Qt::CaseInsensitive))
+        ;
+    else if (vb::TellDataFault(vb::VbError(Number, Description)))
         ;
     else if (Number == vb::DataControl::QueryFailed)
         vb::MsgBox(QStringLiteral("There is an error in your search criteria"), vb::vbExclamation, QStringLiteral("Error"));

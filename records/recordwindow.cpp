@@ -1,5 +1,6 @@
 #include "recordwindow.h"
 
+#include "platform/datafault.h"
 #include "startup/regioninfo.h"
 
 #include <QCheckBox>
@@ -53,6 +54,8 @@ QString controlName(const QWidget* control)
 
 void errorBox(const vb::VbError& e, const QString& suffix, const QString& title, int buttons)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + suffix, buttons, title);
 }
 

@@ -6,6 +6,7 @@
 #include "recordwindow.h"
 
 #include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
@@ -163,6 +164,22 @@ bool frmCompanies::SaveRecordData()
                 ++step;
                 continue;
             }
+            // The command that asked for the save (Refresh, Search) stops with it, so that it
+            // does not read the list again over the edit.
+            const auto stopCommand = [this] {
+                const QString active = controlName(focusWidget());
+                const QString lastTool = barMenu->value();
+                if (Tag == QLatin1String("Saving") || active == QLatin1String("cmdAdjust")
+                    || active == QLatin1String("cboStatus") || lastTool.left(7) == QLatin1String("Refresh")
+                    || lastTool.left(6) == QLatin1String("Search"))
+                    gblnLoadStatusNotAllowed = true;
+            };
+            // A colleague's long save or a full disk: nobody changed the row, and the edit
+            // stays on screen, bound and pending, for the next save.
+            if (vb::TellDataFault(e)) {
+                stopCommand();
+                return false;
+            }
             if (d.contains(QStringLiteral("Row cannot be located for updating")) || d.contains(QStringLiteral("locked"))) {
                 if (mblnClosingDown) {
                     RefreshNetwork();
@@ -175,12 +192,7 @@ bool frmCompanies::SaveRecordData()
             }
             if (d.contains(QStringLiteral("Operation was canceled"))) {
                 vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Action Cancelled"));
-                const QString active = controlName(focusWidget());
-                const QString lastTool = barMenu->value();
-                if (Tag == QLatin1String("Saving") || active == QLatin1String("cmdAdjust")
-                    || active == QLatin1String("cboStatus") || lastTool.left(7) == QLatin1String("Refresh")
-                    || lastTool.left(6) == QLatin1String("Search"))
-                    gblnLoadStatusNotAllowed = true;
+                stopCommand();
                 return false;
             }
             const QString lower = d.toLower();

@@ -14,6 +14,8 @@
 #include "mousepointer.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/connstring.h"
+#include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -150,6 +152,7 @@ private:
     void locateDataFile();
     // The handler: the step to go on at.
     int recover(int failed, long number, const QString& description);
+    int dataFault(int failed, const vb::VbError& e);
     int refused(const QString& text, const QString& title);
 
     adodb::Connection m_test;
@@ -161,6 +164,7 @@ private:
 void DataConnection::run()
 {
     adodb::setDamagedFileHandler(RefuseDamagedDataFile);
+    vb::ShowLockWaits();
     const bool wasConnecting = std::exchange(connecting, true);
     const auto restore = qScopeGuard([wasConnecting] { connecting = wasConnecting; });
     int n = 1;
@@ -172,7 +176,7 @@ void DataConnection::run()
                                        "in a connection. Check them and try again"),
                         QStringLiteral("Unknown Host"));
         } catch (const vb::VbError& e) {
-            n = recover(n, e.number(), e.description());
+            n = vb::IsDataFault(e) ? dataFault(n, e) : recover(n, e.number(), e.description());
         } catch (const std::exception& e) {
             n = recover(n, 0, QString::fromLocal8Bit(e.what()));
         }
@@ -304,6 +308,31 @@ int DataConnection::refused(const QString& text, const QString& title)
     vb::MsgBox(text, vb::vbOKOnly | vb::vbExclamation, title);
     SetMousePointer(MousePointer::Default);
     return 2;   // the log-on dialog again
+}
+
+// Another desktop's long save still holds the data file, or the disk holding it is full:
+// nothing is wrong with the file itself. A busy file can be tried again; without room to
+// write, the program cannot start and says so.
+int DataConnection::dataFault(int failed, const vb::VbError& e)
+{
+    const QString title = vb::DataFaultMessageOf(e).title;
+    if (adodb::isBusy(e)) {
+        SetMousePointer(MousePointer::Default);
+        if (vb::MsgBox(QStringLiteral("The data file is busy: another desktop is still saving a large change to it, and ")
+                           + gstrAppTitle + QStringLiteral(" can start only when it is done.") + CrLf + CrLf
+                           + QStringLiteral("Click Retry to try again, or Cancel to close ") + gstrAppTitle
+                           + QStringLiteral("."),
+                       vb::vbRetryCancel | vb::vbExclamation, title)
+            == vb::vbRetry)
+            return failed;
+        vb::EndProgram();
+    }
+    vb::MsgBox(QStringLiteral("The disk holding the data file is full, and ") + gstrAppTitle
+                   + QStringLiteral(" cannot start without room to write to it.") + CrLf + CrLf
+                   + QStringLiteral("Free some space on that disk, then start ") + gstrAppTitle
+                   + QStringLiteral(" again. The program will now close."),
+               vb::vbOKOnly | vb::vbExclamation, title);
+    vb::EndProgram();
 }
 
 int DataConnection::recover(int failed, long number, const QString& description)

@@ -1,4 +1,5 @@
 #include "platform/accessible.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/msgbox.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     // Assistive tools meet the windows' controls as the program describes them from its
     // first window, as in the program's own main.
     vb::installAccessibleControls();
+    // Another session's lock is waited for as long as the tests' second desktops expect;
+    // the tests of the wait itself shorten or lengthen it.
+    adodb::setLockWait(std::chrono::seconds(3));
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

@@ -249,9 +249,11 @@ TEST_P(Meeting, AnotherUsersLockKeepsTheDialogOpenWithTheChangeToSaveAgain)
         });
         EXPECT_TRUE(open);
         ASSERT_GE(boxes.count(), 2);
-        // Nobody changed the meeting: no editing conflict, the plain refusal instead.
-        EXPECT_EQ(boxes.shown()[1].title, "Create Meeting");
-        EXPECT_TRUE(boxes.shown()[1].prompt.contains("locked")) << boxes.shown()[1].prompt.toStdString();
+        // Nobody changed the meeting: no editing conflict, but the data file said to be busy.
+        EXPECT_EQ(boxes.shown()[1].title, "Data File Busy");
+        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith("The data file is busy: another desktop is still saving a large "
+                                                       "change to it."))
+            << boxes.shown()[1].prompt.toStdString();
         for (const auto& b : boxes.shown())
             EXPECT_NE(b.title, "Editing Conflict");
         q = QSqlQuery();

@@ -11,6 +11,7 @@
 #include "platform/modal.h"
 #include "platform/vbcontrols.h"
 #include "testsupport/launchscript.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -73,6 +74,43 @@ TEST_P(Options, FirstUseOpensTheDiaryPageWhereANewUserIsAddedAndMadeCurrent)
     EXPECT_EQ(user("DiaryUser"), "Carl O'Neil");
     EXPECT_EQ(column("SELECT Who FROM DiaryUsers ORDER BY Who"), (QStringList{"Anna", "Carl O'Neil"}));
     EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Carl O'Neil");
+}
+
+// A first start on a data file that takes no write (another desktop's long save holds it, or
+// it may only be read, as in a read-only folder): the Add says why in its own words, once, and the start ends
+// in plain words, rather than asking for a user again and again.
+TEST_P(OptionsOnFile, AFirstStartWhoseUserCannotBeSavedSaysWhyOnceAndEnds)
+{
+    const struct {
+        const char* what;
+        const char* refusal;
+    } cases[] = {{"a long save elsewhere", "Data File Busy"}, {"a read-only data file", "Error Saving to Data File"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM DiaryUsers");
+        setUser("DiaryUser", "");
+        qv::gstrCurrentUser.clear();
+        std::unique_ptr<LongSave> colleague;
+        const bool busy = c.refusal == QStringLiteral("Data File Busy");
+        if (!busy)
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner);
+        MsgBoxScript boxes;
+        ModalScript modals;
+        modals.expect("frmDiaryOptions", [&](QDialog& d) {
+            if (busy)
+                colleague = std::make_unique<LongSave>(dataFile);
+            typeNewUser(d, "Bjørn");
+        });
+        EXPECT_THROW(qv::CheckLogon(), vb::ProgramEnded);
+        QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        colleague.reset();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Set Diary Options", c.refusal, "Diary Users Not Saved"}));
+        EXPECT_EQ(boxes.last().prompt, "No diary user could be saved to the data file, and Quorvia cannot start without "
+                                       "one.\r\n\r\nStart Quorvia again once the data file can be written to. The "
+                                       "program will now close.");
+        EXPECT_EQ(modals.shown(), QStringList{"frmDiaryOptions"});
+        releaseWindows();
+    }
 }
 
 TEST_P(OptionsOnFile, EachControlStoresItsSettingInItsFileAtOnce)

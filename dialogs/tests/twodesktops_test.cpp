@@ -226,6 +226,34 @@ TEST_P(Roads, BothChangingOneThingTellsAnnThenHerNextSaveWritesWhatSheTyped)
     }
 }
 
+// A colleague's long save holds the data when Ann saves: each record dialog says the data
+// file is busy (nobody edited the record), stays open with what she typed, and her next
+// Save, once the save elsewhere has ended, writes it.
+TEST_P(Roads, AColleaguesLongSaveKeepsTheDialogAndTheNextSaveWritesIt)
+{
+    start();
+    for (const auto& [r, tag] : roads()) {
+        ModalScript dialogs;
+        MsgBoxScript boxes;
+        dialogs.expect(r.window, [&](QDialog& ann) {
+            setText(ann, r.annBox, r.annText);
+            {
+                const auto colleague = longSave(r.table);
+                child<QPushButton>(ann, "cmdSave")->click();
+                ASSERT_EQ(boxes.count(), 1) << r.window;
+                EXPECT_EQ(boxes.last().title, "Data File Busy") << r.window << " " << boxes.last().prompt.toStdString();
+                EXPECT_TRUE(ann.isVisible()) << r.window;
+                EXPECT_EQ(textOf(ann, r.annBox), r.annText) << r.window;
+            }
+            child<QPushButton>(ann, "cmdSave")->click();
+            EXPECT_EQ(boxes.count(), 1) << r.window << " " << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(ann.isVisible()) << r.window;
+        });
+        r.show(tag);
+        EXPECT_EQ(shownOf(stored(r, tag, r.annColumn)), shownOf(r.annStored)) << r.window;
+    }
+}
+
 TEST_P(Roads, ASaveWithNothingChangedWritesNothing)
 {
     start();

@@ -340,8 +340,8 @@ TEST_P(DayViewLocked, ASeriesChangeMeetingALockSaysItWasNotSavedWithoutAnEditing
         drag(i, v.SlotRect(1, middleSlot(i) + 60));
         q.exec("ROLLBACK");
         ASSERT_GE(boxes.count(), 2);
-        EXPECT_EQ(boxes.shown()[1].title, "Error Saving Appointments");
-        EXPECT_TRUE(boxes.shown()[1].prompt.contains("currently locked")) << boxes.shown()[1].prompt.toStdString();
+        EXPECT_EQ(boxes.shown()[1].title, "Data File Busy");
+        EXPECT_FALSE(boxes.shown()[1].prompt.contains("Editing Conflict")) << boxes.shown()[1].prompt.toStdString();
         q = QSqlQuery();
         other.close();
     }

@@ -211,8 +211,11 @@ TEST_P(TwoDesktops, ASaveALockRefusesStaysPendingAndIsMadeWhenTheDayIsLeft)
     {
         MsgBoxScript boxes;
         dragBy("K1", 60);
-        ASSERT_EQ(titles(boxes), QStringList{"Error Saving Appointments"});
-        EXPECT_TRUE(boxes.last().prompt.contains("locked")) << boxes.last().prompt.toStdString();
+        // Nobody edited it: the data is busy, and the change waits on screen.
+        ASSERT_EQ(titles(boxes), QStringList{"Data File Busy"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The data file is busy: another desktop is still saving a large "
+                                                   "change to it."))
+            << boxes.last().prompt.toStdString();
     }
     otherUnlocks();
     EXPECT_EQ(diary("K1", "StartTime"), "600");
@@ -240,7 +243,7 @@ TEST_P(TwoDesktops, UnderALockAMeetingMoveSaysItWasNotSavedAndTheDayStays)
         otherUnlocks();
         ASSERT_GE(shown.size(), 2);
         EXPECT_EQ(shown[0], "Meeting Change");
-        EXPECT_EQ(shown[1], "Error Saving Appointments");
+        EXPECT_EQ(shown[1], "Data File Busy");
         EXPECT_FALSE(shown.contains("Editing Conflict"));
         EXPECT_FALSE(shown.contains("Error in SetColumnNumbers"));
         EXPECT_LE(shown.size(), 3) << shown.join(" | ").toStdString();

@@ -5,6 +5,7 @@
 #include "recordset_p.h"
 #include "sqltext.h"
 #include "textcollation.h"
+#include "lockwait.h"
 #include "textupgrade.h"
 
 #include <QDir>
@@ -21,13 +22,64 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace adodb {
 
 namespace {
 
-// How long a statement waits for another session's lock before it is refused.
-constexpr int lockWaitSeconds = 3;
+// How long a statement waits for another session's lock before it is refused (setLockWait).
+std::atomic<long long> lockWaitMs{30000};
+std::atomic<LockWaitObserver*> lockObserver{nullptr};
+// A server waits for a lock this long at a time; the layer asks it again until the whole
+// wait has passed, telling the observer between the slices.
+constexpr int serverLockSliceSeconds = 1;
+// A wait shorter than this is not shown.
+constexpr std::chrono::milliseconds quietWait{500};
+
+void tellLockWait(std::chrono::milliseconds waited)
+{
+    if (waited < quietWait)
+        return;
+    if (LockWaitObserver* o = lockObserver.load())
+        o->waitingForLock(waited);
+}
+
+// SQLite's wait for the file's lock: short sleeps, the observer told, and no wait at all
+// while another desktop upgrades the file (the open waits for that in its own way).
+int waitForFileLock(void* handle, int count)
+{
+    using namespace std::chrono;
+    struct Wait {
+        void* handle;
+        steady_clock::time_point since;
+    };
+    // Waits nest when a window event handled while the observer shows the wait opens
+    // another connection: each handle has its own.
+    thread_local std::vector<Wait> waits;
+    const auto now = steady_clock::now();
+    auto it = std::find_if(waits.begin(), waits.end(), [&](const Wait& w) { return w.handle == handle; });
+    if (count == 0 || it == waits.end()) {
+        if (it != waits.end())
+            waits.erase(it);
+        const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
+        if (file && *file && upgradeUnderWayElsewhere(QString::fromUtf8(file)))
+            return 0;
+        waits.push_back({handle, now});
+        it = waits.end() - 1;
+    }
+    const auto waited = duration_cast<milliseconds>(now - it->since);
+    const milliseconds limit{lockWaitMs.load()};
+    if (waited >= limit) {
+        waits.erase(it);
+        return 0;
+    }
+    tellLockWait(waited);
+    static constexpr int steps[] = {1, 2, 5, 10, 20, 50, 100};
+    const int step = steps[std::min<size_t>(size_t(count), std::size(steps) - 1)];
+    sqlite3_sleep(int(std::min<long long>(step, (limit - waited).count())));
+    return 1;
+}
 // Prepared statements kept per connection.
 constexpr int statementCacheSize = 256;
 
@@ -370,13 +422,15 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
     uri.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitSeconds * 1000);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI");
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open())
         throw makeError(ErrorKind::NoPermission, {path});
     isOpen = true;
+    if (sqlite3* h = sqliteHandle(db))
+        sqlite3_busy_handler(h, waitForFileLock, h);
 
     // A file that is not a database fails its first read. One whose upgrade another desktop
     // began meanwhile is read once that is done.
@@ -440,9 +494,9 @@ void ConnectionImpl::openServer()
         exec(QStringLiteral("SET collation_connection = IF(@@character_set_database = 'utf8mb4', "
                             "@@collation_database, @@collation_connection)"));
         exec(QString::fromLatin1(mysqlSessionMode));
-        exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, lock_wait_timeout=%1").arg(lockWaitSeconds));
+        exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, lock_wait_timeout=%1").arg(serverLockSliceSeconds));
     } else {
-        exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitSeconds * 1000));
+        exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitMs.load()));
     }
 }
 
@@ -581,11 +635,14 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
     if (sessionLost && txLevel == 0 && !replacing && !replaceSession())
         throw makeError(ErrorKind::DiskOrNetwork);
     failedBeforeRunning = false;
+    lockWaitEnded = false;
     try {
         QueryPtr q = attempt();
         waitedInPool = false;
         return q;
-    } catch (const AdoError&) {
+    } catch (const AdoError& e) {
+        if (std::exchange(lockWaitEnded, false))
+            return waitForServerLock(attempt, e);
         const bool mustReprepare = std::exchange(reprepare, false);
         if ((!sessionLost && !mustReprepare) || txLevel > 0 || replacing)
             throw;
@@ -605,6 +662,27 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
                                           "so it is not known whether it was saved. Check the record, and enter "
                                           "the change again if it is missing."));
         return attempt();
+    }
+}
+
+// A server's lock wait ended in one slice: the statement alone was undone (the server keeps
+// the transaction), so it is asked again until the whole wait has passed.
+QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal)
+{
+    using namespace std::chrono;
+    const auto since = steady_clock::now() - seconds(serverLockSliceSeconds);
+    for (;;) {
+        const auto waited = duration_cast<milliseconds>(steady_clock::now() - since);
+        if (waited >= milliseconds(lockWaitMs.load()))
+            throw refusal;
+        tellLockWait(waited);
+        try {
+            return attempt();
+        } catch (const AdoError& e) {
+            if (!std::exchange(lockWaitEnded, false))
+                throw;
+            refusal = e;
+        }
     }
 }
 
@@ -873,6 +951,7 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
             reusable = false;
         }
         reprepare = stale.contains(f.code);
+        lockWaitEnded = f.code == QLatin1String("1205");
     }
     if (info.backend == Backend::File && kind == ErrorKind::RelatedRequired && isOpen) {
         const FailureContext fk = sqliteForeignKey(sql, values);
@@ -886,6 +965,21 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     if (info.backend == Backend::File && kind == ErrorKind::BadFormat)
         damageMet();
     throw clean;
+}
+
+void setLockWait(std::chrono::milliseconds wait)
+{
+    lockWaitMs = std::max<long long>(wait.count(), 0);
+}
+
+std::chrono::milliseconds lockWait()
+{
+    return std::chrono::milliseconds(lockWaitMs.load());
+}
+
+void setLockWaitObserver(LockWaitObserver* observer)
+{
+    lockObserver = observer;
 }
 
 void ConnectionImpl::refuseIfDamaged() const

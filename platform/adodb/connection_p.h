@@ -176,12 +176,14 @@ public:
     bool waitedInPool = false;         // taken from the pool, no statement run on it yet
     bool failedBeforeRunning = false;  // the failing statement never reached the server
     bool reprepare = false;            // the failing statement must be prepared again
+    bool lockWaitEnded = false;        // the failing statement waited for a server's lock in vain
     bool replacing = false;
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
     bool reuse(const QString& key, const FileIdentity& identity);
     QueryPtr onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt);
+    QueryPtr waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal);
     bool replaceSession() noexcept;
     // Hands the database to the pool when it is clean, else closes it.
     void release() noexcept;

@@ -44,8 +44,9 @@ const Rule rules[] = {
      "person or process.",
      "", "", ""},
     {K::ReadOnly, P, "Operation must use an updateable query.", "8", "1036 1290", "3906"},
-    {K::DiskOrNetwork, P, "Disk or network error.", "10 13 15", "2006 2013 2055 1021",
+    {K::DiskOrNetwork, P, "Disk or network error.", "10 15", "2006 2013 2055",
      "08S01 08S02 10054"},
+    {K::DiskFull, P, "The disk holding the data file is full.", "13", "1021 1114", "1105 9002"},
     {K::BadValue, adoerr::MultipleStep,
      "Multiple-step operation generated errors. Check each status value.",
      "20 18", "1292 1366 1406 1264 1265 1367 1690",
@@ -206,6 +207,22 @@ bool isDamagedFile(const vb::VbError& error)
 {
     const auto* e = dynamic_cast<const AdoError*>(&error);
     return e && e->kind() == K::BadFormat;
+}
+
+// By kind, or by the description where only the number and description came through (a
+// data control's error event, an error copied as the program's own).
+bool isBusy(const vb::VbError& error)
+{
+    if (const auto* e = dynamic_cast<const AdoError*>(&error); e && e->kind() != K::Other)
+        return e->kind() == K::Locked;
+    return error.description() == QLatin1String(ruleOf(K::Locked).text);
+}
+
+bool isDiskFull(const vb::VbError& error)
+{
+    if (const auto* e = dynamic_cast<const AdoError*>(&error); e && e->kind() != K::Other)
+        return e->kind() == K::DiskFull;
+    return error.description() == QLatin1String(ruleOf(K::DiskFull).text);
 }
 
 AdoError makeError(ErrorKind kind, const QStringList& args)

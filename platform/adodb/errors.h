@@ -17,10 +17,11 @@ enum class ErrorKind {
     RelatedRequired,      // a child row names a parent that does not exist (arg: parent table)
     RelatedExists,        // a parent row still has children (arg: child table)
     NullKey,              // NULL into a key or required column
-    Locked,               // row or file locked by another session
+    Locked,               // row or file locked by another session past the lock wait
     TableLocked,          // a change of a table's design could not lock it (arg: table)
     ReadOnly,             // the data file is read-only
-    DiskOrNetwork,        // I/O failure, disk full, server connection lost
+    DiskOrNetwork,        // I/O failure, server connection lost
+    DiskFull,             // the disk (or the server's table space) holding the data is full
     BadValue,             // type, range or length refused
     Canceled,
     Conflict,             // optimistic update or delete found the row changed or gone
@@ -83,6 +84,12 @@ private:
 
 // True for the error of a data file that is damaged (or is no data file at all).
 bool isDamagedFile(const vb::VbError& error);
+// True for a statement refused because another session (another desktop's long save) held
+// its lock on the data past the lock wait: nobody changed the row, and the same statement
+// can succeed once the lock is gone ("currently locked").
+bool isBusy(const vb::VbError& error);
+// True for a write refused because the disk holding the data is full.
+bool isDiskFull(const vb::VbError& error);
 
 // The error of a kind, its description filled with args (%1, %2).
 AdoError makeError(ErrorKind kind, const QStringList& args = {});

@@ -1,10 +1,14 @@
 #include "adodb_fixture.h"
 
 #include "platform/adodb/currency.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/textcollation.h"
+#include "testsupport/longsave.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <thread>
@@ -43,6 +47,50 @@ protected:
 };
 
 } // namespace
+
+// A full disk refuses the write in words of its own: it is neither damage nor a lost
+// network. The file stays sound and the connection goes on.
+TEST_F(DataFileTest, AFullDiskRefusesTheWriteAndLeavesTheFileSound)
+{
+    const QString path = dir.filePath("QVData.dat");
+    qvtest::makeEmptyDataFile(path);
+    {
+        Connection c;
+        open(c, path);
+        c.execute("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT)");
+        c.execute("INSERT INTO Notes (Body) VALUES ('Ångström & Søn''s')");
+        // The file may grow no more: SQLite answers as on a full disk.
+        c.execute("PRAGMA max_page_count = 1");
+        for (bool inTransaction : {false, true}) {
+            SCOPED_TRACE(inTransaction);
+            try {
+                if (inTransaction)
+                    c.beginTrans();
+                c.execute("INSERT INTO Notes (Body) VALUES (?)", {QString(100000, u'x')});
+                if (inTransaction)
+                    c.commitTrans();
+                ADD_FAILURE() << "written past the end of the disk";
+            } catch (const adodb::AdoError& e) {
+                EXPECT_TRUE(adodb::isDiskFull(e));
+                EXPECT_FALSE(adodb::isBusy(e));
+                EXPECT_FALSE(adodb::isDamagedFile(e));
+                EXPECT_EQ(e.number(), adodb::adoerr::ProviderError);
+                EXPECT_EQ(e.description(), "The disk holding the data file is full.");
+            }
+            if (c.transactionLevel() > 0)
+                c.rollbackTrans();
+        }
+        c.execute("UPDATE Notes SET Body = 'Łódź' WHERE Id = 1");
+    }
+    EXPECT_FALSE(adodb::isFoundDamaged(path));
+    Connection again;
+    open(again, path);
+    Recordset rs = again.openRecordset("SELECT Body FROM Notes");
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.fields("Body").value().toString(), "Łódź");
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+}
 
 TEST_F(DataFileTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
 {
@@ -213,6 +261,61 @@ TEST_P(ConnectionTest, LocksHeldByAnotherSession)
     // The catalogue follows the change of design.
     Recordset rs = other.openRecordset("SELECT * FROM Company");
     EXPECT_EQ(rs.fields("Region").definedSize(), 255);
+}
+
+// Another desktop's long save: a write waits for its lock as long as the layer's lock wait,
+// telling the observer while it waits, and goes through when the save ends within it; past
+// the wait it is refused as busy, with nothing changed, and the same write on the same
+// connection succeeds once the lock is gone.
+TEST_P(ConnectionTest, ALongSaveElsewhereIsWaitedForThenRefusedAsBusy)
+{
+    using namespace std::chrono_literals;
+    addCompanies(1);
+    struct Counting : adodb::LockWaitObserver {
+        std::atomic<int> calls{0};
+        void waitingForLock(std::chrono::milliseconds) override { ++calls; }
+    } observer;
+    adodb::setLockWaitObserver(&observer);
+    const auto forget = qScopeGuard([] { adodb::setLockWaitObserver(nullptr); });
+    const auto holdLock = [this](std::chrono::milliseconds wait) {
+        return onFile() ? std::make_unique<qvtest::LongSave>(path, wait)
+                        : std::make_unique<qvtest::LongSave>(connect(), "UPDATE Company SET Town = 'theirs'", wait);
+    };
+
+    Connection mine = connect();
+    {
+        // The save elsewhere ends after 1.6 s, within a wait of 5 s.
+        std::atomic<bool> held{false};
+        std::thread colleague([&] {
+            const auto lock = holdLock(5s);
+            held = true;
+            std::this_thread::sleep_for(1600ms);
+        });
+        while (!held)
+            std::this_thread::yield();
+        mine.execute("UPDATE Company SET Town = 'mine'");
+        colleague.join();
+        EXPECT_GT(observer.calls.load(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = 'mine'"), 1);
+    }
+    {
+        const auto lock = holdLock(qvtest::LongSave::ShortWait);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            mine.execute("UPDATE Company SET Town = 'again'");
+            ADD_FAILURE() << "written under another desktop's lock";
+        } catch (const adodb::AdoError& e) {
+            EXPECT_TRUE(adodb::isBusy(e));
+            EXPECT_FALSE(adodb::isDiskFull(e));
+            EXPECT_EQ(e.description(), "Could not update; currently locked by another session on this machine.");
+        }
+        EXPECT_GE(waited.elapsed(), 300);
+        EXPECT_LT(waited.elapsed(), 2500);
+        lock->release();
+        mine.execute("UPDATE Company SET Town = 'again'");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = 'again'"), 1);
 }
 
 class ServerTest : public qvtest::BackendTest {};

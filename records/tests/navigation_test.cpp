@@ -4,6 +4,7 @@
 #include "testsupport/msgboxscript.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace qvtest;
@@ -154,6 +155,27 @@ TEST_F(Navigation, RefreshNetworkFillsOnlyTheListsOfPagesThatHaveOne)
     }
 }
 
+// Refresh while a colleague's long save holds the whole data file: the list cannot be read
+// again, the user is told so once, and the list shown stays open for the next move.
+TEST_F(Navigation, ARefreshDuringAColleaguesLongSaveKeepsTheListForTheNextMove)
+{
+    const long a = addCompany("Ångström & Søn's", "A1");
+    const long b = addCompany("Łódź", "B1");
+    frmCompanies& w = load();
+    {
+        const auto colleague = longSave();
+        MsgBoxScript boxes;
+        w.tool("AStandard", "miBRefresh").action()->trigger();
+        ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+    }
+    MsgBoxScript boxes;
+    w.cmdNavigate[2]->click();
+    EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().title.toStdString() + ": " + boxes.last().prompt.toStdString() : "");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(b));
+}
+
 using NavigationOnBackEnds = RecordBackendTest;
 
 TEST_P(NavigationOnBackEnds, NotesAreCommittedWithTheRowByTheMove)
@@ -167,6 +189,30 @@ TEST_P(NavigationOnBackEnds, NotesAreCommittedWithTheRowByTheMove)
     EXPECT_EQ(stored(a, "Notes").toString(), notes);
     qv::cmdNavigate_Click(0);
     EXPECT_EQ(text(w.txtFields[17]), notes);
+}
+
+// Next under a colleague's long save: the company and its edit stay shown, and the same
+// Next saves the edit and moves once the save elsewhere has ended.
+TEST_P(NavigationOnBackEnds, NextDuringAColleaguesLongSaveStaysWithTheEdit)
+{
+    const long a = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    const long b = addCompany("Łódź", "B1");
+    frmCompanies& w = load();
+    type(w.txtFields[6], "Ó Súilleabháin");
+    {
+        const auto colleague = longSave();
+        MsgBoxScript boxes;
+        w.cmdNavigate[2]->click();
+        ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(a));
+        EXPECT_EQ(text(w.txtFields[6]), "Ó Súilleabháin");
+    }
+    MsgBoxScript boxes;
+    w.cmdNavigate[2]->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(b));
+    EXPECT_EQ(stored(a, "Town").toString(), "Ó Súilleabháin");
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, NavigationOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),

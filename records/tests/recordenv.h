@@ -26,6 +26,7 @@
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
+#include "testsupport/longsave.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -183,6 +185,15 @@ public:
     {
         exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, MainContact) VALUES (?, ?, ?, ?)",
              {qlonglong(companyId), first, last, main ? -1 : 0});
+    }
+
+    // Another desktop's long save, holding the data's lock (on a server, every row of the
+    // table) until it is released.
+    std::unique_ptr<LongSave> longSave(const QString& table = "Company") const
+    {
+        if (onServer())
+            return std::make_unique<LongSave>(connect(), "UPDATE " + table + " SET DTG = DTG");
+        return std::make_unique<LongSave>(dataFile);
     }
 
     // One value of a stored company; an invalid QVariant when the company is gone.

@@ -320,6 +320,37 @@ TEST_P(SavingOnBackEnds, NotesAreWrittenWithTheRowAndKeptWhenTheRowIsRefused)
     EXPECT_EQ(text(w.txtFields[17]), notes);
 }
 
+// A colleague's long save holds the data past the wait: the user is told so in plain words,
+// nobody is said to have edited the record, the edit stays on screen and in the record set,
+// and the same Refresh saves it, and Next moves, once the save elsewhere has ended.
+TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
+{
+    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    const long next = addCompany("Łódź", "B1");
+    frmCompanies& w = load();
+    type(w.txtFields[6], "Ó Súilleabháin");
+    const auto refresh = [&] { w.tool("AStandard", "miBRefresh").action()->trigger(); };
+    {
+        const auto colleague = longSave();
+        MsgBoxScript boxes;
+        refresh();
+        ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_EQ(boxes.last().prompt, "The data file is busy: another desktop is still saving a large change to it.\r\n\r\n"
+                                       "Nothing has been saved yet, and nothing is lost. Wait a moment, then try again.");
+        EXPECT_EQ(text(w.txtFields[6]), "Ó Súilleabháin");
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    }
+    MsgBoxScript boxes;
+    refresh();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(stored(id, "Town").toString(), "Ó Súilleabháin");
+    w.cmdNavigate[2]->click();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(next));
+    EXPECT_EQ(text(w.txtFields[1]), "Łódź");
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, SavingOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
 

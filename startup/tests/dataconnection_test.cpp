@@ -7,6 +7,7 @@
 #include "platform/pagecontrol.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/dialogscript.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -284,6 +285,44 @@ TEST_F(DataConnection, ADamagedDataFileEndsTheProgramAndIsLeftAsItWas)
                                    "You need to restore from a backup and try again. The program will now close.");
     EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
     EXPECT_EQ(checksum(file), before);
+}
+
+// A colleague's long save holds the data file as the program starts: the user is told in
+// plain words that the file is busy and may try again. Retry once the save has ended
+// starts the program; Cancel ends it. The file is never taken for lost or damaged.
+TEST_F(DataConnection, ALongSaveElsewhereAtStartUpOffersRetryAndEndsOnlyOnCancel)
+{
+    const QString folder = tmp.filePath("data");
+    usedMachine(folder);
+    const QString file = folder + "/QVData.dat";
+    makeDataFile(file, {"Anna"});
+    const QString busy = "The data file is busy: another desktop is still saving a large change to it, and Quorvia "
+                         "can start only when it is done.\r\n\r\nClick Retry to try again, or Cancel to close Quorvia.";
+    {
+        SCOPED_TRACE("Cancel");
+        qvtest::LongSave colleague(file);
+        MsgBoxScript boxes({vb::vbCancel});
+        EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+        EXPECT_EQ(boxes.last().prompt, busy);
+        EXPECT_EQ(boxes.last().buttons, vb::vbRetryCancel | vb::vbExclamation);
+    }
+    {
+        SCOPED_TRACE("Retry, twice: the second time the save elsewhere has ended");
+        qvtest::LongSave colleague(file);
+        MsgBoxScript boxes({vb::vbRetry, vb::vbRetry});
+        boxes.whileShown([&](const vb::MsgBoxCall&) {
+            if (boxes.count() == 2)
+                colleague.release();
+        });
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Data File Busy", "Data File Busy"}));
+        EXPECT_EQ(qv::gstrDataSource, file);
+        EXPECT_EQ(qv::gstrDataExt, ".dat");
+        // The diary log-on ran: the main window knows its user.
+        EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+        EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Anna");
+    }
 }
 
 TEST_F(DataConnection, AfterARunThatEndedOfflineTheReachableDataFileIsSynchronisedFirst)

@@ -1,0 +1,126 @@
+#include "datafault.h"
+
+#include "adodb/lockwait.h"
+#include "adodb/errors.h"
+#include "msgbox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vb {
+
+bool IsDataFault(const VbError& e)
+{
+    return adodb::isBusy(e) || adodb::isDiskFull(e);
+}
+
+DataFaultMessage DataFaultMessageOf(const VbError& e)
+{
+    if (adodb::isDiskFull(e))
+        return {QStringLiteral("Disk Full"),
+                QStringLiteral("The disk holding the data file is full. Your change was not saved: free some space and "
+                               "save again.")};
+    if (adodb::isBusy(e))
+        return {QStringLiteral("Data File Busy"),
+                QStringLiteral("The data file is busy: another desktop is still saving a large change to it.\r\n\r\n"
+                               "Nothing has been saved yet, and nothing is lost. Wait a moment, then try again.")};
+    return {};
+}
+
+bool TellDataFault(const VbError& e)
+{
+    const DataFaultMessage m = DataFaultMessageOf(e);
+    if (m.title.isEmpty())
+        return false;
+    MsgBox(m.text, vbOKOnly | vbExclamation, m.title);
+    return true;
+}
+
+namespace {
+
+// The window of a wait: shown at the first call of a wait, gone once the calls have stopped
+// for a moment (the wait ended and the program went back to its events).
+class LockWaitDisplay : public adodb::LockWaitObserver {
+public:
+    void waitingForLock(std::chrono::milliseconds) override
+    {
+        if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
+        m_lastCall.start();
+        if (!m_window)
+            build();
+        if (!m_window->isVisible()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            place();
+            m_window->show();
+            m_ended.start();
+        }
+        // The window is painted, and no other window's input is taken while the lock is
+        // waited for. A statement run by an event handled meanwhile that waits as well shows
+        // the same window and paints nothing more.
+        if (m_painting)
+            return;
+        m_painting = true;
+        m_window->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_painting = false;
+    }
+
+private:
+    void build()
+    {
+        m_window = new QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_window->setObjectName(QStringLiteral("frmLockWait"));
+        m_window->setFrameStyle(QFrame::Box | QFrame::Raised);
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+        auto* layout = new QVBoxLayout(m_window);
+        auto* line = new QLabel(QStringLiteral("Another desktop is saving to the data file. ")
+                                    + QCoreApplication::applicationName()
+                                    + QStringLiteral(" goes on as soon as it is done."),
+                                m_window);
+        line->setObjectName(QStringLiteral("lblLockWait"));
+        layout->addWidget(line);
+        m_ended.setInterval(200);
+        QObject::connect(&m_ended, &QTimer::timeout, [this] {
+            if (m_lastCall.isValid() && m_lastCall.elapsed() < 300)
+                return;
+            m_ended.stop();
+            m_window->hide();
+            QApplication::restoreOverrideCursor();
+        });
+    }
+
+    // Over the middle of the active window, else of the screen.
+    void place()
+    {
+        m_window->adjustSize();
+        QRect over;
+        if (QWidget* active = QApplication::activeWindow())
+            over = active->frameGeometry();
+        else if (QScreen* screen = QGuiApplication::primaryScreen())
+            over = screen->availableGeometry();
+        m_window->move(over.center() - m_window->rect().center());
+    }
+
+    QFrame* m_window = nullptr;
+    QTimer m_ended;
+    QElapsedTimer m_lastCall;
+    bool m_painting = false;
+};
+
+} // namespace
+
+void ShowLockWaits()
+{
+    static LockWaitDisplay* display = new LockWaitDisplay;
+    adodb::setLockWaitObserver(display);
+}
+
+} // namespace vb

@@ -1,0 +1,72 @@
+#pragma once
+// Another desktop's long save (a large list import, a big recording, a merge): it holds the
+// data's write lock until it is released. On the data file it holds the file's exclusive
+// lock, as a save does while it writes its pages, through a connection of its own as
+// another program would; on a server, the rows a statement changed in a transaction it
+// leaves open. While it lasts the data layer's lock wait is short, so a test meets the end
+// of the wait in a fraction of a second (on a server, after the server's own wait of a
+// second).
+
+#include "platform/adodb/connection.h"
+#include "platform/adodb/lockwait.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+
+namespace qvtest {
+
+class LongSave {
+public:
+    static constexpr std::chrono::milliseconds ShortWait{300};
+
+    explicit LongSave(const QString& dataFile, std::chrono::milliseconds wait = ShortWait) : m_previous(adodb::lockWait())
+    {
+        adodb::setLockWait(wait);
+        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &m_file, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(m_file, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_file);
+    }
+
+    // `statement` changes rows in a transaction on `connection` (a server's), left open.
+    LongSave(adodb::Connection connection, const QString& statement, std::chrono::milliseconds wait = ShortWait)
+        : m_previous(adodb::lockWait()), m_server(std::move(connection))
+    {
+        adodb::setLockWait(wait);
+        m_server->beginTrans();
+        m_server->execute(statement);
+    }
+
+    ~LongSave()
+    {
+        release();
+        adodb::setLockWait(m_previous);
+    }
+
+    LongSave(const LongSave&) = delete;
+    LongSave& operator=(const LongSave&) = delete;
+
+    // The save ends: its changes are undone and the lock is gone.
+    void release()
+    {
+        if (m_file) {
+            sqlite3_exec(m_file, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_file);
+            m_file = nullptr;
+        }
+        if (m_server) {
+            m_server->rollbackTrans();
+            m_server.reset();
+        }
+    }
+
+private:
+    std::chrono::milliseconds m_previous;
+    sqlite3* m_file = nullptr;
+    std::optional<adodb::Connection> m_server;
+};
+
+} // namespace qvtest
