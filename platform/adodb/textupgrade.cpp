@@ -802,10 +802,12 @@ std::unordered_map<sqlite3*, quint32>& guarded()
 
 // Another collator version's order in the file: one that is neither the run's nor this
 // program's own (a desktop of this version upgrading a file only brings it to this order).
+// A header of 0 records no version: an earlier file (put in place of this one by a copy),
+// ordered by SQLite's own NOCASE, the same on every desktop.
 bool otherOrder(sqlite3* db, quint32 order)
 {
     quint32 now = 0;
-    return headerVersion(db, now) && now != order && now != textCollationVersion();
+    return headerVersion(db, now) && now != 0 && now != order && now != textCollationVersion();
 }
 
 // Refuses a commit once another collator version has rebuilt the file: its statements went
