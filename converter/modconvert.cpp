@@ -11,6 +11,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
+#include "startup/dataconnection.h"
 #include "startup/driveandfile.h"
 #include "startup/registerdatabase.h"
 
@@ -151,7 +152,28 @@ QString ConversionFailedOpening()
 void ReportRoadError(frmConvert& form, const vb::VbError& e)
 {
     const QString description = e.description().toLower();
-    if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
+    // The earlier file is refused by its own name, not by its work copy's.
+    const auto* refusal = dynamic_cast<const adodb::AdoError*>(&e);
+    const QString earlier = withExtension(state().workingPath, QStringLiteral("dat"));
+    if (refusal && refusal->kind() == adodb::ErrorKind::NotDataFile) {
+        vb::MsgBox(QStringLiteral("The file ") + earlier + QStringLiteral(" is not a Quorvia data file.") + CRLF
+                       + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
+                       + QStringLiteral("Put the data file of the old Quorvia in its place and run this conversion "
+                                        "program again."),
+                   vb::vbExclamation, QStringLiteral("Not a Data File"));
+    } else if (refusal && refusal->kind() == adodb::ErrorKind::BadFormat) {
+        vb::MsgBox(QStringLiteral("The data file ") + earlier
+                       + QStringLiteral(" is damaged: part of it can no longer be read.") + CRLF
+                       + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
+                       + QStringLiteral("Restore it from a backup and run this conversion program again."),
+                   vb::vbCritical, QStringLiteral("Data File Damaged"));
+    } else if (refusal && refusal->kind() == adodb::ErrorKind::ReadFailed) {
+        vb::MsgBox(QStringLiteral("The data file ") + earlier
+                       + QStringLiteral(" could not be read (disk or network error).") + CRLF
+                       + QStringLiteral("Conversion cannot continue. Check that its folder can be reached and run "
+                                        "this conversion program again."),
+                   vb::vbExclamation, QStringLiteral("Error"));
+    } else if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
         vb::MsgBox(QStringLiteral("There is no ") + state().workingPath + QStringLiteral(" present.") + CRLF
                        + QStringLiteral("Conversion cannot continue.") + CRLF
                        + QStringLiteral("If you are sharing data with others Quorvia users this may") + CRLF
@@ -416,8 +438,18 @@ void InitialiseConnection(frmConvert& form)
                 if (!MayReplace(s.chosenPath))
                     continue;
                 s.workingPath = folder + QStringLiteral("/MFQuorvia.new");
-                s.connection->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + s.workingPath
-                                   + QStringLiteral(";Persist Security Info=False"));
+                try {
+                    s.connection->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
+                                       + s.workingPath + QStringLiteral(";Persist Security Info=False"));
+                    qv::CheckIsDataFile(*s.connection, s.workingPath);
+                } catch (const vb::VbError&) {
+                    // A work copy that cannot be converted is not left behind.
+                    s.connection.reset();
+                    adodb::releaseIdleConnections();
+                    std::error_code ignored;
+                    fs::remove(toPath(s.workingPath), ignored);
+                    throw;
+                }
                 UpgradeTables(form);
                 s.connection.reset();
                 return;

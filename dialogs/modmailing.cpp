@@ -127,7 +127,7 @@ void ShowMailingData()
             list.setRowData(row, rs.fields(0).value().toString() + Separator + rs.fields(3).value().toString());
         }
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("Disk or network error"))) {
+        if (e.description().contains(QLatin1String("Disk or network error"), Qt::CaseInsensitive)) {
             vb::MsgBox(QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
                            + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
                            + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again"),

@@ -216,7 +216,7 @@ void cmdNavigate_Click(int Index)
                 vb::MsgBox(lookupRefusedText(), vb::vbExclamation, QStringLiteral("Delete Error"));
                 return;
             }
-            if (d.contains(QStringLiteral("Disk or network error"))) {
+            if (d.contains(QStringLiteral("Disk or network error"), Qt::CaseInsensitive)) {
                 vb::MsgBox(lostNetworkText(), vb::vbExclamation, QStringLiteral("Checking Diary Reminders"));
                 vb::EndProgram(0);
             }

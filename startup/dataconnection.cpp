@@ -130,6 +130,19 @@ bool isProgramDataFile(const QString& path)
     vb::EndProgram();
 }
 
+// The start-up's refusal of a file that is not a data file at all: it is named, and left
+// as it is.
+[[noreturn]] void refuseNotDataFile(const QString& path)
+{
+    vb::MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(path)
+                   + QStringLiteral(" is not a Quorvia data file, so Quorvia cannot work on it. Nothing has been "
+                                    "written to it.")
+                   + CrLf + CrLf + QStringLiteral("Put the Quorvia data file ") + QFileInfo(path).fileName()
+                   + QStringLiteral(" in its place and start again. The program will now close."),
+               vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Connecting to Data File"));
+    vb::EndProgram();
+}
+
 [[noreturn]] void programHalted()
 {
     vb::MsgBox(QStringLiteral("There is a problem creating the registry key. Please read the README.TXT "
@@ -227,6 +240,8 @@ int DataConnection::step(int n)
         if (m_test.isOpen())
             m_test.close();
         OpenDataConnection(m_test);
+        if (gBackend == adodb::Backend::File)
+            CheckIsDataFile(m_test, gstrDataSource);
         ShowDataUpgradeNotice(gstrDataSource);
         return 8;
     case 8:
@@ -404,6 +419,8 @@ int DataConnection::recover(int failed, long number, const QString& description)
                    vb::vbOKOnly, QStringLiteral("Error Connecting to Data File"));
         vb::EndProgram();
     }
+    if (has("is not a quorvia data file"))
+        refuseNotDataFile(gstrDataSource);
     if (has("unrecognized database format"))
         refuseAtStartUp();
     if (number == -2147024769) {
@@ -482,6 +499,17 @@ QString DisconnectedWarning(int days)
     if (days < 7)
         return last + excessive;
     return last + QStringLiteral("You should synchronise every few days and also note") + CrLf + excessive;
+}
+
+void CheckIsDataFile(adodb::Connection& cn, const QString& path)
+{
+    try {
+        cn.execute(QStringLiteral("SELECT 1 FROM Company WHERE 1 = 0"));
+    } catch (const adodb::AdoError& e) {
+        if (e.description().contains(QLatin1String("no such table"), Qt::CaseInsensitive))
+            throw adodb::makeError(adodb::ErrorKind::NotDataFile, {path});
+        throw;
+    }
 }
 
 void RefuseDamagedDataFile(const QString& path)

@@ -9,6 +9,10 @@
 
 #include <QString>
 
+namespace adodb {
+class Connection;
+}
+
 namespace qv {
 
 // The whole connection; called at start-up, by Cancel in the connection window and by
@@ -22,6 +26,10 @@ void InitialiseDataConnection();
 // File"); later it says that the data file is damaged and must be restored. Another file
 // (a copy being checked, a file chosen in a dialog) is left to the code that opened it.
 void RefuseDamagedDataFile(const QString& path);
+
+// Raises the "not a Quorvia data file" error (adodb::ErrorKind::NotDataFile) for `path`, open
+// on `cn`, when it holds no company table: an SQLite database of another program.
+void CheckIsDataFile(adodb::Connection& cn, const QString& path);
 
 // The forms of "Folder" (cut at its first NUL character).
 enum class FolderForm { DataFile, MySql, SqlServer };

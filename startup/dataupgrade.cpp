@@ -128,6 +128,22 @@ public:
 
     void waitEnds() override { close(); }
 
+    bool waitingForLock(const QString&, int) override
+    {
+        if (!onMainThread() || !m_window)
+            return true;
+        // The upgrade's window, now saying what it waits for; nothing of the file is
+        // locked here yet, so the window is let be painted.
+        if (m_window->prgUpgrade->maximum() != 0)
+            m_window->present(QStringLiteral("Upgrading the Data File"),
+                              QStringLiteral("Another desktop is saving to the data file. ") + gstrAppTitle
+                                  + QStringLiteral(" rebuilds the data file's indexes as soon as that save is done, "
+                                                   "before it writes anything."),
+                              0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }
+
 private:
     static bool onMainThread()
     {
@@ -197,10 +213,12 @@ void ShowDataUpgradeNotice(const QString& dataFile)
 
 void EndIfDataFileBeingUpgraded(const QString& description)
 {
+    // The refusals of an upgrade the start-up cannot wait out say themselves what to do.
     const QString refusal = adodb::makeError(adodb::ErrorKind::Upgrading).description();
-    if (description != refusal)
+    const QString notRebuilt = adodb::makeError(adodb::ErrorKind::NotRebuilt, {gstrDataSource}).description();
+    if (description != refusal && description != notRebuilt)
         return;
-    vb::MsgBox(refusal, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Connecting to Data File"));
+    vb::MsgBox(description, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Connecting to Data File"));
     vb::EndProgram();
 }
 

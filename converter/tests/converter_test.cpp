@@ -12,11 +12,14 @@
 #include "platform/registrystore.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/damagedfile.h"
+#include "testsupport/earlierdatafile.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QDialog>
+#include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,26 +394,65 @@ TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
 
 namespace {
 
-TEST_F(ConverterTest, DamagedEarlierFileIsReportedAndKept)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile damaged(oldFile("dat"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(QByteArray(4096, 'x'));
-    damaged.close();
-    const QByteArray bytes = contents(oldFile("dat"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
-    qvtest::MsgBoxScript boxes;
-    qvtest::DialogScript dialogs;
-    dialogs.choose(targetFile());
-    pressConvert();
+// An earlier file that is no data file at all, or one that is damaged, is refused in plain
+// words by its own name; it is kept as it was and no work copy is left beside it.
+TEST_F(ConverterTest, AnEarlierFileThatIsNoDataFileOrDamagedIsRefusedInPlainWordsAndKept)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* title;
+        QString prompt;
+    } files[] = {
+        {"a text", [](const QString& f) { writeFile(f, QByteArray(4096, 'x')); }, "Not a Data File",
+         "The file " + oldFile("dat") + " is not a Quorvia data file.\r\nConversion cannot continue. The file has "
+         "not been changed.\r\nPut the data file of the old Quorvia in its place and run this conversion program again."},
+        {"an empty file", [](const QString& f) { writeFile(f, QByteArray()); }, "Not a Data File",
+         "The file " + oldFile("dat") + " is not a Quorvia data file.\r\nConversion cannot continue. The file has "
+         "not been changed.\r\nPut the data file of the old Quorvia in its place and run this conversion program again."},
+        {"another program's database",
+         [](const QString& f) {
+             QFile::remove(f);
+             qvtest::execOnFile(f, "CREATE TABLE Recipe (Name TEXT, Steps TEXT)");
+         },
+         "Not a Data File",
+         "The file " + oldFile("dat") + " is not a Quorvia data file.\r\nConversion cannot continue. The file has "
+         "not been changed.\r\nPut the data file of the old Quorvia in its place and run this conversion program again."},
+        {"a damaged earlier file", [](const QString& f) { ASSERT_GT(qvtest::zeroPagesOfTable(f, "Company"), 0); },
+         "Data File Damaged",
+         "The data file " + oldFile("dat") + " is damaged: part of it can no longer be read.\r\nConversion cannot "
+         "continue. The file has not been changed.\r\nRestore it from a backup and run this conversion program again."},
+    };
+    const QByteArray earlier = contents(oldFile("dat"));
+    for (const auto& kind : files) {
+        SCOPED_TRACE(kind.what);
+        adodb::releaseIdleConnections();
+        QFile::remove(oldFile("dat"));
+        ASSERT_NO_FATAL_FAILURE(writeFile(oldFile("dat"), earlier));
+        ASSERT_NO_FATAL_FAILURE(kind.make(oldFile("dat")));
+        const QByteArray bytes = contents(oldFile("dat"));
 
-    EXPECT_EQ(boxes.last().title, "Converter");
-    EXPECT_TRUE(boxes.last().prompt.contains("Unrecognized database format")) << boxes.last().prompt.toStdString();
-    EXPECT_TRUE(boxes.last().prompt.endsWith(" in procedure InitialiseConnection of modConvert"));
-    EXPECT_FALSE(unloaded);
-    EXPECT_EQ(runConverter(), 1);
-    EXPECT_EQ(contents(oldFile("dat")), bytes);
-    EXPECT_FALSE(QFile::exists(targetFile()));
+        qvtest::MsgBoxScript boxes;
+        qvtest::DialogScript dialogs;
+        dialogs.choose(targetFile());
+        pressConvert();
+
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.last().title, kind.title);
+        EXPECT_EQ(boxes.last().prompt, kind.prompt);
+        EXPECT_FALSE(unloaded);
+        EXPECT_EQ(runConverter(), 1);
+        EXPECT_EQ(contents(oldFile("dat")), bytes);
+        EXPECT_FALSE(QFile::exists(targetFile()));
+        EXPECT_FALSE(QFile::exists(oldFile("new")));
+    }
 }
 
 } // namespace

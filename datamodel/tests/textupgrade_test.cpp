@@ -140,6 +140,12 @@ public:
         return keepWaiting;
     }
     void waitEnds() override {}
+    bool waitingForLock(const QString&, int) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++lockWaits;
+        return keepWaiting;
+    }
 
     bool waitBegun()
     {
@@ -152,7 +158,7 @@ public:
     QList<Kind> kinds;
     QList<double> progress;
     bool begun = false, ended = false, holdUntilWaitedFor = false, keepWaiting = true;
-    int waits = 0;
+    int waits = 0, lockWaits = 0;
 };
 
 class TextUpgrade : public ::testing::Test {
@@ -351,24 +357,27 @@ int reversed(void*, int na, const void* a, int nb, const void* b)
                                std::string(static_cast<const char*>(b), size_t(nb)));
 }
 
+// The file as a program with another collator left it: its indexes in that order, its
+// version in the header.
+void makeOtherVersionFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
+    QString sql = "BEGIN;";
+    for (const QString& s : qvdm::createStatements(adodb::Backend::File))
+        sql += s + ";";
+    for (const qvtest::WorldName& n : qvtest::worldNames())
+        sql += QString("INSERT INTO Company (Company, Town) VALUES ('%1', '%2');")
+                   .arg(QString(n.company).replace("'", "''"), n.town);
+    sql += "PRAGMA user_version = 1234; COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 TEST_F(TextUpgrade, IndexesBuiltByAnotherCollatorVersionAreRebuiltAndItsVersionRecorded)
 {
-    // The file as a program with another collator left it: its indexes in that order, its
-    // version in the header.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
-        QString sql = "BEGIN;";
-        for (const QString& s : qvdm::createStatements(adodb::Backend::File))
-            sql += s + ";";
-        for (const qvtest::WorldName& n : qvtest::worldNames())
-            sql += QString("INSERT INTO Company (Company, Town) VALUES ('%1', '%2');")
-                       .arg(QString(n.company).replace("'", "''"), n.town);
-        sql += "PRAGMA user_version = 1234; COMMIT;";
-        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeOtherVersionFile(path));
     ASSERT_NE(firstValue(path, "PRAGMA integrity_check"), "ok");
 
     Recorder seen;
@@ -428,3 +437,148 @@ TEST_F(TextUpgrade, UserFieldsTakeTheCollationWithTheRest)
 }
 
 } // namespace
+
+// Another desktop's save that holds the file's write lock: from construction, for `hold`,
+// with a company renamed in it, then committed.
+class ColleaguesLongSave {
+public:
+    ColleaguesLongSave(const QString& path, std::chrono::milliseconds hold)
+        : m_thread([this, path, hold] {
+              sqlite3* db = nullptr;
+              sqlite3_open(QFile::encodeName(path).constData(), &db);
+              sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
+              int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Company SET Notes = 'Saved by a colleague' "
+                                        "WHERE CompanyId = 1", nullptr, nullptr, nullptr);
+              {
+                  std::lock_guard<std::mutex> lock(m_mutex);
+                  m_began = rc;
+                  m_changed.notify_all();
+              }
+              std::this_thread::sleep_for(hold);
+              m_committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+              sqlite3_close(db);
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_began >= 0; });
+    }
+    ~ColleaguesLongSave()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int began() const { return m_began; }
+    int committed()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_committed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_began = -1;
+    std::atomic<int> m_committed{-1};
+    std::thread m_thread;
+};
+
+// A desktop that opens a file whose indexes another collator version ordered while a
+// colleague's save holds the write lock longer than a statement waits: the rebuild waits for
+// the save (the upgrade's window says so), is done before anything is written, and the
+// colleague's save is kept.
+TEST_F(TextUpgrade, ARebuildWaitsForAColleaguesLongSaveAndIsDoneBeforeAnyWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(makeOtherVersionFile(path));
+    Recorder seen;
+    qvtest::UpgradeObserverScope scope(seen);
+    ColleaguesLongSave colleague(path, std::chrono::seconds(5));
+    ASSERT_EQ(colleague.began(), SQLITE_OK);
+    {
+        Connection c = connect(path);
+        EXPECT_EQ(firstValue(path, "PRAGMA user_version").toLongLong(), qint32(adodb::textCollationVersion()));
+        c.execute("UPDATE Company SET Company = ? WHERE CompanyId = 2", {QStringLiteral("Ångström & Søn's")});
+    }
+    EXPECT_EQ(colleague.committed(), SQLITE_OK);
+    adodb::releaseIdleConnections();
+    EXPECT_GT(seen.lockWaits, 0);
+    EXPECT_EQ(seen.kinds, QList{adodb::TextUpgradeObserver::Kind::Rebuild});
+    EXPECT_EQ(firstValue(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(firstValue(path, "SELECT Notes FROM Company WHERE CompanyId = 1"), "Saved by a colleague");
+    EXPECT_EQ(firstValue(path, "SELECT Company FROM Company WHERE CompanyId = 2"), QStringLiteral("Ångström & Søn's"));
+}
+
+// A rebuild that cannot be made (the wait given up) leaves the desktop writing nothing: the
+// open is refused in plain words, the file as it was; the next open tries again.
+TEST_F(TextUpgrade, ARebuildThatCannotBeMadeRefusesTheOpenInPlainWords)
+{
+    ASSERT_NO_FATAL_FAILURE(makeOtherVersionFile(path));
+    Recorder seen;
+    seen.keepWaiting = false;
+    qvtest::UpgradeObserverScope scope(seen);
+    {
+        ColleaguesLongSave colleague(path, std::chrono::seconds(4));
+        ASSERT_EQ(colleague.began(), SQLITE_OK);
+        try {
+            connect(path);
+            ADD_FAILURE() << "opened for writing through another version's order";
+        } catch (const adodb::AdoError& e) {
+            EXPECT_EQ(e.description(), "The data file '" + path + "' could not be made ready for this version of "
+                                       "Quorvia: another desktop kept it locked. Nothing has been written to it. "
+                                       "Start Quorvia again in a minute.");
+        }
+        EXPECT_EQ(colleague.committed(), SQLITE_OK);
+    }
+    EXPECT_EQ(firstValue(path, "PRAGMA user_version"), "1234");
+    seen.keepWaiting = true;
+    openAndClose(path);
+    EXPECT_EQ(firstValue(path, "PRAGMA user_version").toLongLong(), qint32(adodb::textCollationVersion()));
+}
+
+// Two desktops with different collator versions: while this one runs, the other rebuilds
+// the file's indexes for its own order. This desktop writes nothing more through them (a
+// statement on its own, a save in a transaction, a connection opened later) and says in
+// plain words to start again; it never calls the file damaged.
+TEST_F(TextUpgrade, ARunningDesktopWritesNothingThroughAnotherVersionsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(makeOtherVersionFile(path));
+    QStringList told;
+    adodb::setDamagedFileHandler([&](const QString& p) { told << p; });
+    Connection c = connect(path);   // rebuilt for this version
+    Connection saving = connect(path);
+    saving.beginTrans();
+    saving.execute("UPDATE Company SET Town = 'York' WHERE CompanyId = 3");
+
+    // The other desktop's rebuild waits for the save under way, then takes the file.
+    std::thread other([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE; REINDEX; PRAGMA user_version = 1234; COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    saving.execute("UPDATE Company SET Company = ? WHERE CompanyId = 3", {QStringLiteral("Łódź Branch Two")});
+    saving.commitTrans();   // begun before the rebuild: written in this version's order, then rebuilt
+    other.join();
+    ASSERT_EQ(firstValue(path, "PRAGMA user_version"), "1234");
+    const QByteArray rebuilt = qvtest::fileChecksum(path);
+
+    const std::string restart = ("The data file '" + path + "' was rebuilt meanwhile by a desktop with another "
+                                 "version of Quorvia. Nothing more is written to it from this desktop: close Quorvia "
+                                 "and start it again.").toStdString();
+    EXPECT_ADO_ERROR(c.execute("UPDATE Company SET Company = ? WHERE CompanyId = 1", {QStringLiteral("Ó Súilleabháin")}),
+                     restart.c_str());
+    EXPECT_ADO_ERROR(c.beginTrans(), restart.c_str());
+    Connection later = connect(path);
+    EXPECT_ADO_ERROR(later.execute("INSERT INTO Company (Company) VALUES ('Bjørn')"), restart.c_str());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_FALSE(adodb::isFoundDamaged(path));
+    c.close();
+    later.close();
+    saving.close();
+    adodb::releaseIdleConnections();
+    EXPECT_EQ(qvtest::fileChecksum(path), rebuilt);
+    adodb::setDamagedFileHandler({});
+}

@@ -17,6 +17,8 @@
 #include <QStringEncoder>
 #include <QUrl>
 #include <sqlite3.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,32 @@ int TableInfo::columnIndex(const QString& n) const
 }
 
 // ---------------------------------------------------------------------------------------
+// The connections of this process open for writing on data files, so that a wait for a
+// file's write lock can tell whether this very process holds it (a wait that cannot end).
+
+namespace {
+
+std::mutex writersMutex;
+std::set<ConnectionImpl*>& writers()
+{
+    static std::set<ConnectionImpl*> all;
+    return all;
+}
+
+} // namespace
+
+bool writeLockHeldHere(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> hold(writersMutex);
+    for (ConnectionImpl* c : writers())
+        if (sqlite3* h = sqliteHandle(c->db); h && sqlite3_txn_state(h, "main") == SQLITE_TXN_WRITE
+                                             && QFileInfo(c->info.path).absoluteFilePath() == file)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
 // ConnectionImpl
 
 ConnectionImpl::ConnectionImpl() = default;
@@ -292,10 +320,14 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
             if (sqlite3* h = sqliteHandle(db))
                 changesAtOpen = sqlite3_total_changes(h);
         reusable = true;
+        if (info.backend == Backend::File && !readOnly) {
+            const std::lock_guard<std::mutex> hold(writersMutex);
+            writers().insert(this);
+        }
     } catch (const AdoError& e) {
         close();
-        if (info.backend == Backend::File && e.kind() == ErrorKind::BadFormat && damage::mark(info.path))
-            damage::tell(info.path);
+        if (info.backend == Backend::File && e.kind() == ErrorKind::BadFormat)
+            throw damage::met(info.path, 0);
         throw;
     } catch (...) {
         close();
@@ -404,9 +436,22 @@ void ConnectionImpl::checkFile(FileIdentity& identity)
         throw makeError(ErrorKind::FileNotFound, {path});
     if (!canRead(file))
         throw makeError(ErrorKind::NoPermission, {path});
-    // An empty file would be taken for a new database and written to.
+    // An empty file would be taken for a new database and written to; a file that does not
+    // begin as every SQLite database does is another program's (a text, a spreadsheet).
+    // One whose first page is only zeros is a data file a disk fault wiped the start of.
     if (file.st_size == 0)
-        throw makeError(ErrorKind::BadFormat, {path});
+        throw makeError(ErrorKind::NotDataFile, {path});
+    {
+        QFile f(path);
+        QByteArray head;
+        if (f.open(QIODevice::ReadOnly))
+            head = f.read(100);
+        if (!head.isEmpty() && !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+            if (head.size() == 100 && head.count('\0') == 100 && file.st_size % 512 == 0)
+                throw makeError(ErrorKind::BadFormat, {path});
+            throw makeError(ErrorKind::NotDataFile, {path});
+        }
+    }
     readOnly = !canWrite(file) || !canWrite(folder);
     identity = identityOf(file);
 }
@@ -426,8 +471,16 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
-    if (!db.open())
+    if (!db.open()) {
+        // Reading the file may fail already as it opens: a disk or share away a moment.
+        const QSqlError e = db.lastError();
+        const ErrorKind kind = classify({Backend::File, e.nativeErrorCode(), e.databaseText()});
+        if (kind == ErrorKind::BadFormat)
+            throw makeError(ErrorKind::BadFormat, {path});
+        if (kind == ErrorKind::DiskOrNetwork || kind == ErrorKind::ReadFailed)
+            throw makeError(ErrorKind::ReadFailed, {path});
         throw makeError(ErrorKind::NoPermission, {path});
+    }
     isOpen = true;
     if (sqlite3* h = sqliteHandle(db))
         sqlite3_busy_handler(h, waitForFileLock, h);
@@ -438,8 +491,7 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
     for (bool again = true;; again = false) {
         if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             break;
-        const QSqlError e = probe.lastError();
-        const BackendFailure f{Backend::File, e.nativeErrorCode(), e.databaseText()};
+        const BackendFailure f = sqliteFailure(sqliteHandle(db));
         const ErrorKind kind = classify(f);
         if (kind == ErrorKind::BadFormat)
             throw makeError(ErrorKind::BadFormat, {path});
@@ -456,8 +508,10 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
     // version of the collator built, is upgraded once; one that cannot be (a read-only file,
     // two names now taken for one in a unique column) keeps its order and is still read and
     // written as before.
-    if (!readOnly)
+    if (!readOnly) {
         upgradeTextOrder(sqliteHandle(db), path);
+        guardTextOrder(sqliteHandle(db), path);
+    }
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     schemaVersion = readSchemaVersion();
 }
@@ -502,6 +556,10 @@ void ConnectionImpl::openServer()
 
 void ConnectionImpl::close() noexcept
 {
+    {
+        const std::lock_guard<std::mutex> hold(writersMutex);
+        writers().erase(this);
+    }
     if (!isOpen && !db.isValid())
         return;
     if (txLevel > 0 && db.isOpen()) {
@@ -927,9 +985,15 @@ void ConnectionImpl::finalizeSqliteStatements()
 
 void ConnectionImpl::raise(const QSqlError& error, const QString& sql, const QVariantList& values)
 {
-    raise(BackendFailure{info.backend, error.nativeErrorCode(),
-                         error.databaseText().isEmpty() ? error.text() : error.databaseText()},
-          sql, values);
+    // Qt's driver gives SQLite's primary code; the handle still holds the extended one, which
+    // tells a failed read from damage.
+    QString code = error.nativeErrorCode();
+    if (info.backend == Backend::File)
+        if (sqlite3* h = sqliteHandle(db))
+            if (const int extended = sqlite3_extended_errcode(h); QString::number(extended & 0xff) == code)
+                code = QString::number(extended);
+    raise(BackendFailure{info.backend, code, error.databaseText().isEmpty() ? error.text() : error.databaseText()}, sql,
+          values);
 }
 
 void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QVariantList& values)
@@ -963,7 +1027,7 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     if (txLevel > 0)
         noteTransactionEnd(f);
     if (info.backend == Backend::File && kind == ErrorKind::BadFormat)
-        damageMet();
+        throw damageMet(f.code.toInt());
     throw clean;
 }
 
@@ -990,15 +1054,21 @@ void ConnectionImpl::refuseIfDamaged() const
 
 // Nothing of a transaction that met damage is committed: it is undone at once (putting back
 // the file's pages as they were before it) and its commit refused. The session is not kept.
-void ConnectionImpl::damageMet()
+AdoError ConnectionImpl::damageMet(int code)
 {
     if (txLevel > 0 && db.isOpen()) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         txAbort = makeError(ErrorKind::BadFormat, {info.path});
     }
     reusable = false;
-    if (damage::mark(info.path))
-        damage::tell(info.path);
+    // Indexes another collator version rebuilt meanwhile are in another order, not damaged.
+    // Else the look for the damage reads the file while no lock of this connection is held.
+    sqlite3* h = sqliteHandle(db);
+    const AdoError e = h && textOrderChanged(h, info.path) ? makeError(ErrorKind::TextOrderChanged, {info.path})
+                                                           : damage::met(info.path, code);
+    if (txLevel > 0)
+        txAbort = e;
+    return e;
 }
 
 void ConnectionImpl::endRead(QSqlQuery& q, const QString& sql, const QVariantList& values)
@@ -1243,10 +1313,16 @@ int ConnectionImpl::begin()
     refuseIfDamaged();
     if (txLevel == 0) {
         txAbort.reset();
-        if (info.backend == Backend::File)
+        if (info.backend == Backend::File) {
             // Taking the write lock at the start spares two sessions a deadlock later.
             exec(readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-        else if (info.backend == Backend::MySql)
+            // With the write lock held no desktop rebuilds the file: one rebuilt for another
+            // collator version since it was opened is not written through that order.
+            if (!readOnly && textOrderChanged(sqliteHandle(db), info.path)) {
+                exec(QStringLiteral("ROLLBACK"));
+                throw makeError(ErrorKind::TextOrderChanged, {info.path});
+            }
+        } else if (info.backend == Backend::MySql)
             exec(QStringLiteral("START TRANSACTION"));
         else if (!db.transaction())
             raise(db.lastError(), QString(), {});

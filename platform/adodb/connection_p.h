@@ -94,6 +94,9 @@ void noteDesignChange();
 // place is another file); nothing when there is none.
 std::optional<FileIdentity> identityOfFile(const QString& path);
 
+// Whether a connection of this process holds a write transaction on the data file at path.
+bool writeLockHeldHere(const QString& path);
+
 // The data files found damaged in this run (damage.cpp).
 namespace damage {
 bool any();
@@ -103,6 +106,12 @@ bool marked(const QString& path, const FileIdentity& identity);
 bool mark(const QString& path);
 // Tells the program's handler, when it has set one.
 void tell(const QString& path);
+// A statement on the data file met SQLite's "malformed" or "not a database" answer (its
+// extended code; 0 at an open). The file is looked at again on a connection of its own:
+// when that finds the damage the file is marked and the handler told, and the damaged-file
+// error is returned; a file that reads sound (the answer came of a read the system failed
+// a moment) is left unmarked and the read error returned.
+AdoError met(const QString& path, int code);
 // At the first open of a data file in this run, reads each table and index from its first
 // page down to its first row, so that a table whose pages were zeroed is found before
 // anything is written into the file, even one no list reads by itself. True when damage
@@ -201,8 +210,9 @@ private:
     void noteTransactionEnd(const BackendFailure& failure);
     // Refuses every statement on a data file found damaged in this run.
     void refuseIfDamaged() const;
-    // Damage met on this connection's data file: its transaction is undone, the file marked.
-    void damageMet();
+    // "Malformed" met on this connection's data file: its transaction is undone; the error
+    // to raise, the damaged-file error once the damage is confirmed (damage::met).
+    AdoError damageMet(int code);
     FailureContext sqliteForeignKey(const QString& sql, const QVariantList& values);
     QString scrub(QString text) const;
 

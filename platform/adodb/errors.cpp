@@ -108,6 +108,19 @@ const Rule rules[] = {
     {K::DateSyntax, adoerr::SyntaxError, "Syntax error in date in query expression '%1'.", "", "", ""},
     {K::Upgrading, P, "The data file is being upgraded by another desktop. Start Quorvia again in a minute.", "", "",
      ""},
+    {K::ReadFailed, P,
+     "The data file '%1' could not be read (disk or network error). The file itself is not damaged: do not "
+     "restore it from a backup. Check that its disk or network folder can be reached.",
+     "266 522 8458", "", ""},
+    {K::NotDataFile, P, "The file '%1' is not a Quorvia data file.", "", "", ""},
+    {K::TextOrderChanged, P,
+     "The data file '%1' was rebuilt meanwhile by a desktop with another version of Quorvia. Nothing more is "
+     "written to it from this desktop: close Quorvia and start it again.",
+     "531", "", ""},
+    {K::NotRebuilt, P,
+     "The data file '%1' could not be made ready for this version of Quorvia: another desktop kept it locked. "
+     "Nothing has been written to it. Start Quorvia again in a minute.",
+     "", "", ""},
 };
 
 const char* codesOf(const Rule& r, Backend b)
@@ -206,7 +219,7 @@ AdoError fromRule(const Rule& r, const QStringList& args)
 bool isDamagedFile(const vb::VbError& error)
 {
     const auto* e = dynamic_cast<const AdoError*>(&error);
-    return e && e->kind() == K::BadFormat;
+    return e && (e->kind() == K::BadFormat || e->kind() == K::NotDataFile);
 }
 
 // By kind, or by the description where only the number and description came through (a
@@ -261,6 +274,8 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
     case K::AccessDenied:
         return fromRule(*r, {f.message});
     case K::BadFormat:
+    case K::ReadFailed:
+    case K::TextOrderChanged:
         return fromRule(*r, {ctx.path});
     case K::UnknownHost:
     case K::CannotConnect:

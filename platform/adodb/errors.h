@@ -49,6 +49,10 @@ enum class ErrorKind {
     ServerNotFound,       // SQL Server not reachable
     DateSyntax,           // a typed date that cannot be read (arg: the criterion)
     Upgrading,            // another desktop is upgrading the data file and the wait ended
+    ReadFailed,           // the system failed a read of a sound data file (arg: path)
+    NotDataFile,          // the file is no SQLite database, or none of ours (arg: path)
+    TextOrderChanged,     // another collator version rebuilt the file's indexes since it was opened (arg: path)
+    NotRebuilt,           // the rebuild for this collator version could not be made (arg: path)
 };
 
 // The error numbers the layer raises and its callers test.

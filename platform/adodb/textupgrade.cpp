@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -18,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <chrono>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace adodb {
 
@@ -49,6 +52,9 @@ thread_local QSet<QString> markersHeldHere;
 struct Look {
     bool done = false;
     QVector<TextKeyCollision> untold;
+    // The collator version (PRAGMA user_version) of the order this process writes through,
+    // taken once the first open of the run has upgraded the file or left it as it was.
+    std::optional<quint32> order;
 };
 
 std::mutex looksMutex;
@@ -457,6 +463,28 @@ private:
     double m_done = 0, m_weight = 0, m_expected = 1, m_ops = 0;
 };
 
+// The write lock for the upgrade. Another desktop's save may hold it longer than a
+// statement waits: the upgrade waits for as long as that takes (the window says why), up to
+// the wait limit, so that nothing is written here through the indexes' earlier order.
+int takeWriteLock(sqlite3* db, const QString& dataFile, TextUpgradeObserver* observer)
+{
+    QString timeout;
+    run(db, QStringLiteral("PRAGMA busy_timeout"), &timeout);
+    sqlite3_busy_timeout(db, 250);
+    QElapsedTimer waited;
+    waited.start();
+    int rc;
+    while ((rc = run(db, QStringLiteral("BEGIN IMMEDIATE"))) == SQLITE_BUSY) {
+        // A lock this process holds itself is not given up while it waits here.
+        const int seconds = int(waited.elapsed() / 1000);
+        if (seconds >= waitLimitSeconds || writeLockHeldHere(dataFile)
+            || (observer && !observer->waitingForLock(dataFile, seconds)))
+            break;
+    }
+    sqlite3_busy_timeout(db, timeout.toInt());
+    return rc;
+}
+
 // The upgrade itself, in one transaction: the definitions, the indexes, the check and the
 // version. Returns SQLITE_OK when it was committed or nothing was left to do; rolls back
 // otherwise. `damaged` names what the check found wrong.
@@ -467,7 +495,7 @@ int convert(sqlite3* db, const QString& dataFile, TextUpgradeObserver::Kind kind
     if (observer)
         observer->upgradeBegins(dataFile, kind);
     Progress progress(db, observer);
-    int rc = run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    int rc = takeWriteLock(db, dataFile, observer);
     if (rc != SQLITE_OK)
         return rc;
     Needs needs;
@@ -650,21 +678,42 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
         waitForUpgradeElsewhere(dataFile);
         return waited = true;
     };
+    // A file whose text indexes another collator version ordered is not written through
+    // that order: an open that cannot rebuild them is refused.
+    const auto refused = [&](int rc) {
+        qWarning("%s: indexes not rebuilt: %s", qPrintable(dataFile), sqlite3_errstr(rc));
+        throw makeError(ErrorKind::NotRebuilt, {dataFile});
+    };
+    Needs needs;
     const auto failed = [&](int rc) {
         if (rc == SQLITE_OK)
             return false;
         if (isDamage(rc))
             refuseDamaged(dataFile, QString::fromUtf8(sqlite3_errmsg(db)));
+        if ((rc & 0xff) == SQLITE_BUSY && needs.otherVersion)
+            refused(rc);
         qWarning("%s: text order not upgraded: %s", qPrintable(dataFile), sqlite3_errmsg(db));
         return true;
     };
-    Needs needs;
+    const QString key = fileKey(dataFile);
+    // Whatever this open leaves the file at is the order this run writes through.
+    const int unwinding = std::uncaught_exceptions();
+    const auto noteOrder = qScopeGuard([&] {
+        QString version;
+        if (std::uncaught_exceptions() > unwinding)
+            return;   // the open is refused
+        if (run(db, QStringLiteral("PRAGMA user_version"), &version) != SQLITE_OK)
+            return;
+        std::lock_guard<std::mutex> lock(looksMutex);
+        Look& look = looks()[key];
+        if (!look.order)
+            look.order = quint32(version.toLongLong());
+    });
     int rc = lookAt(db, needs);
     if (waitedForAnother(rc))
         rc = lookAt(db, needs);
     if (failed(rc) || !needs.any())
         return;
-    const QString key = fileKey(dataFile);
     {
         std::lock_guard<std::mutex> lock(looksMutex);
         Look& look = looks()[key];
@@ -672,6 +721,11 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
             return;
         look.done = true;
     }
+    // An upgrade that could not be made is tried again at the next open.
+    auto again = qScopeGuard([&] {
+        std::lock_guard<std::mutex> lock(looksMutex);
+        looks()[key].done = false;
+    });
 
     QVector<TextKeyCollision> collisions;
     rc = findCollisions(db, needs, collisions);
@@ -684,6 +738,7 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
     if (failed(rc))
         return;
     if (!collisions.isEmpty()) {
+        again.dismiss();
         qWarning("%s: text order not upgraded: %d groups of keys would be one", qPrintable(dataFile),
                  int(collisions.size()));
         std::lock_guard<std::mutex> lock(looksMutex);
@@ -695,6 +750,7 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
     if (!marker.acquired()) {
         // Another desktop is at it: once it is done there is nothing left to do here.
         waitForUpgradeElsewhere(dataFile);
+        again.dismiss();
         return;
     }
     QString check;
@@ -710,8 +766,92 @@ void upgradeTextOrder(sqlite3* db, const QString& dataFile)
     rc = convert(db, dataFile, kind, damaged);
     if (isDamage(rc))
         refuseDamaged(dataFile, damaged);
+    // A connection of this process that already writes goes on in the order it writes in.
+    if (rc != SQLITE_OK && needs.otherVersion && needs.textIndexes && !writeLockHeldHere(dataFile))
+        refused(rc);
     if (rc != SQLITE_OK)
         qWarning("%s: text order not upgraded: %s", qPrintable(dataFile), qPrintable(damaged));
+    else
+        again.dismiss();
+}
+
+namespace {
+
+// The collator version in the file's header as the file holds it now, read through the
+// connection's own file (a second descriptor of the file would lose the connection's locks
+// when closed). False when it cannot be read.
+bool headerVersion(sqlite3* db, quint32& version)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return false;
+    unsigned char bytes[4];
+    if (file->pMethods->xRead(file, bytes, 4, 60) != SQLITE_OK)
+        return false;
+    version = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+    return true;
+}
+
+std::mutex guardedMutex;
+// The order each guarded connection writes through.
+std::unordered_map<sqlite3*, quint32>& guarded()
+{
+    static std::unordered_map<sqlite3*, quint32> all;
+    return all;
+}
+
+// Another collator version's order in the file: one that is neither the run's nor this
+// program's own (a desktop of this version upgrading a file only brings it to this order).
+// A header of 0 records no version: an earlier file (put in place of this one by a copy),
+// ordered by SQLite's own NOCASE, the same on every desktop.
+bool otherOrder(sqlite3* db, quint32 order)
+{
+    quint32 now = 0;
+    return headerVersion(db, now) && now != 0 && now != order && now != textCollationVersion();
+}
+
+// Refuses a commit once another collator version has rebuilt the file: its statements went
+// through indexes in another order. Runs while the connection holds the file's write lock,
+// so no other desktop changes the header meanwhile.
+int refuseOtherOrder(void* db)
+{
+    quint32 order = 0;
+    {
+        std::lock_guard<std::mutex> lock(guardedMutex);
+        const auto it = guarded().find(static_cast<sqlite3*>(db));
+        if (it == guarded().end())
+            return 0;
+        order = it->second;
+    }
+    return otherOrder(static_cast<sqlite3*>(db), order) ? 1 : 0;
+}
+
+std::optional<quint32> orderOfRun(const QString& dataFile)
+{
+    const QString key = fileKey(dataFile);
+    std::lock_guard<std::mutex> lock(looksMutex);
+    const auto it = looks().constFind(key);
+    return it == looks().constEnd() ? std::nullopt : it->order;
+}
+
+} // namespace
+
+void guardTextOrder(sqlite3* db, const QString& dataFile)
+{
+    const std::optional<quint32> order = orderOfRun(dataFile);
+    if (!order)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(guardedMutex);
+        guarded()[db] = *order;
+    }
+    sqlite3_commit_hook(db, refuseOtherOrder, db);
+}
+
+bool textOrderChanged(sqlite3* db, const QString& dataFile)
+{
+    const std::optional<quint32> order = orderOfRun(dataFile);
+    return order && otherOrder(db, *order);
 }
 
 QVector<TextKeyCollision> takeTextUpgradeCollisions(const QString& dataFile)

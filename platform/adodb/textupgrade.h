@@ -42,6 +42,14 @@ public:
     // second until the wait ends. False gives up the wait.
     virtual bool waitingForUpgrade(const QString& dataFile, int secondsWaited) = 0;
     virtual void waitEnds() = 0;
+    // This process's upgrade waits for the write lock that another desktop's save holds;
+    // called several times a second until it is taken. False gives up the wait.
+    virtual bool waitingForLock(const QString& dataFile, int secondsWaited)
+    {
+        (void)dataFile;
+        (void)secondsWaited;
+        return true;
+    }
 };
 
 // The process's observer; none at first, nullptr removes it.
@@ -60,6 +68,17 @@ void waitForUpgradeElsewhere(const QString& dataFile);
 // it already looked at the file in this run. Raises the damaged-file error when the file is
 // found damaged, with the file as it was.
 void upgradeTextOrder(sqlite3* db, const QString& dataFile);
+
+// Keeps a connection open for writing on the data file (after upgradeTextOrder) from
+// writing through another collator version's order: once a desktop of another version has
+// rebuilt the file's indexes for its own, every commit on `db` is refused
+// (SQLITE_CONSTRAINT_COMMITHOOK, ErrorKind::TextOrderChanged), so nothing more is written
+// from this run. The order of the run is the one its first open left the file at.
+void guardTextOrder(sqlite3* db, const QString& dataFile);
+
+// True when another collator version rebuilt the file open on `db` since this run first
+// opened it.
+bool textOrderChanged(sqlite3* db, const QString& dataFile);
 
 // The colliding keys the look found in the data file, once: they are forgotten as they are
 // taken, so the user is told once per run.

@@ -96,8 +96,9 @@ TEST_F(DataFileTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
 {
     const QString missingFolder = dir.filePath("gone/QVData.dat");
     const QString missingFile = dir.filePath("QVData.dat");
-    const QString damaged = write("Damaged.dat", QByteArray("This is not a database, just some text.\n").repeated(200));
+    const QString text = write("Text.dat", QByteArray("This is not a database, just some text.\n").repeated(200));
     const QString empty = write("Empty.dat", QByteArray());
+    const QString wiped = write("Wiped.dat", QByteArray(8192, '\0'));   // a data file whose start a disk fault zeroed
     const QString locked = dir.filePath("locked.dat");
     qvtest::makeEmptyDataFile(locked);
     QFile::setPermissions(locked, QFileDevice::Permissions());
@@ -109,8 +110,9 @@ TEST_F(DataFileTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
     const struct { QString path; const char* words; } cases[] = {
         {missingFolder, "' is not a valid path.  Make sure that the path name is spelled correctly"},
         {missingFile, "Could not find file '"},
-        {damaged, "Unrecognized database format '"},
-        {empty, "Unrecognized database format"},
+        {text, "' is not a Quorvia data file."},
+        {empty, "' is not a Quorvia data file."},
+        {wiped, "Unrecognized database format '"},
         {locked, "you need permission to view its data."},
         {inClosedFolder, "need permission to view"},
     };
@@ -646,4 +648,138 @@ TEST_F(DamagedTableTest, TheFirstOpenFindsDamageNoListWouldMeetAndRefusesTheFile
         adodb::releaseIdleConnections();
         EXPECT_EQ(qvtest::fileChecksum(copy), bytes);
     }
+}
+
+namespace {
+
+// A disk or a share that fails the reads of data files for a while, as the system's file
+// access of this process: until `until`, every read of a main database file answers as
+// Linux's EIO reaches SQLite (SQLITE_IOERR_CORRUPTFS, which SQLite reports as "malformed").
+class FailingReads {
+public:
+    FailingReads()
+    {
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "qv-test-failing-reads";
+        m_vfs.szOsFile = int(sizeof(File)) + m_real->szOsFile;
+        m_vfs.pAppData = this;
+        m_vfs.xOpen = open;
+        m_methods = {1, close, read, write, truncate, sync, fileSize, lock, unlock, reserved, control, sector, device,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        self() = this;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FailingReads()
+    {
+        sqlite3_vfs_register(m_real, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+        self() = nullptr;
+    }
+    void failFor(std::chrono::milliseconds span) { m_until = std::chrono::steady_clock::now() + span; }
+    int failed() const { return m_failed; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        bool mainDb;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static FailingReads*& self()
+    {
+        static FailingReads* s = nullptr;
+        return s;
+    }
+    static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
+    {
+        auto* me = static_cast<FailingReads*>(vfs->pAppData);
+        File* file = of(f);
+        file->base.pMethods = nullptr;
+        file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const int rc = me->m_real->xOpen(me->m_real, name, file->real(), flags, out);
+        if (rc == SQLITE_OK)
+            file->base.pMethods = &me->m_methods;
+        return rc;
+    }
+    static int read(sqlite3_file* f, void* out, int n, sqlite3_int64 at)
+    {
+        FailingReads* me = self();
+        if (of(f)->mainDb && me && std::chrono::steady_clock::now() < me->m_until.load()) {
+            ++me->m_failed;
+            return SQLITE_IOERR_CORRUPTFS;
+        }
+        return of(f)->real()->pMethods->xRead(of(f)->real(), out, n, at);
+    }
+    static int close(sqlite3_file* f) { return of(f)->real()->pMethods->xClose(of(f)->real()); }
+    static int write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at)
+    {
+        return of(f)->real()->pMethods->xWrite(of(f)->real(), in, n, at);
+    }
+    static int truncate(sqlite3_file* f, sqlite3_int64 n) { return of(f)->real()->pMethods->xTruncate(of(f)->real(), n); }
+    static int sync(sqlite3_file* f, int flags) { return of(f)->real()->pMethods->xSync(of(f)->real(), flags); }
+    static int fileSize(sqlite3_file* f, sqlite3_int64* n) { return of(f)->real()->pMethods->xFileSize(of(f)->real(), n); }
+    static int lock(sqlite3_file* f, int l) { return of(f)->real()->pMethods->xLock(of(f)->real(), l); }
+    static int unlock(sqlite3_file* f, int l) { return of(f)->real()->pMethods->xUnlock(of(f)->real(), l); }
+    static int reserved(sqlite3_file* f, int* r) { return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), r); }
+    static int control(sqlite3_file* f, int op, void* a) { return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, a); }
+    static int sector(sqlite3_file* f) { return of(f)->real()->pMethods->xSectorSize(of(f)->real()); }
+    static int device(sqlite3_file* f) { return of(f)->real()->pMethods->xDeviceCharacteristics(of(f)->real()); }
+
+    sqlite3_vfs* m_real;
+    sqlite3_vfs m_vfs;
+    sqlite3_io_methods m_methods;
+    std::atomic<std::chrono::steady_clock::time_point> m_until{};
+    std::atomic<int> m_failed{0};
+};
+
+} // namespace
+
+// Reads of a sound data file that fail for a moment (a share away for a second) are a read
+// error, not damage: the file is not marked, the program's damaged-file handler hears
+// nothing, the statement that met them says the file could not be read, and the next
+// statement, once the reads work again, reads and writes as before.
+TEST_F(DamagedTableTest, ReadsThatFailForAMomentAreAReadErrorNotDamage)
+{
+    const QByteArray before = qvtest::fileChecksum(path);
+    QStringList told;
+    adodb::setDamagedFileHandler([&](const QString& p) { told << p; });
+    FailingReads disk;
+    const std::string unreadable = ("The data file '" + path + "' could not be read (disk or network error)").toStdString();
+
+    // At an open: the first read of the file fails.
+    disk.failFor(std::chrono::milliseconds(1500));
+    Connection c;
+    EXPECT_ADO_ERROR(open(c, path), unreadable.c_str());
+    EXPECT_GT(disk.failed(), 0);
+    EXPECT_FALSE(adodb::isFoundDamaged(path));
+    EXPECT_EQ(qvtest::fileChecksum(path), before);
+
+    // A list read on a connection already open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    adodb::releaseIdleConnections();
+    open(c, path);
+    disk.failFor(std::chrono::milliseconds(1500));
+    EXPECT_ADO_ERROR(readEveryRow(c, "SELECT * FROM Company ORDER BY Company", LockType::ReadOnly), unreadable.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    readEveryRow(c, "SELECT * FROM Company ORDER BY Company", LockType::ReadOnly);
+
+    // A save: its earlier change is undone and its commit refused, nothing reaches the file.
+    c.beginTrans();
+    c.execute("UPDATE Company SET Town = 'York' WHERE CompanyId = 1");
+    disk.failFor(std::chrono::milliseconds(1500));
+    EXPECT_ADO_ERROR(c.execute("UPDATE CategoryType SET DTG = ? WHERE CatId = 'Supplier'", {QDateTime::currentDateTime()}),
+                     unreadable.c_str());
+    EXPECT_ADO_ERROR(c.commitTrans(), unreadable.c_str());
+    EXPECT_EQ(qvtest::fileChecksum(path), before);
+    EXPECT_FALSE(adodb::isFoundDamaged(path));
+
+    // Once the reads work, the same connection saves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    c.beginTrans();
+    c.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {QStringLiteral("Ó Súilleabháin")});
+    c.commitTrans();
+    Recordset rs = c.openRecordset("SELECT Town FROM Company WHERE CompanyId = 2", LockType::ReadOnly);
+    EXPECT_EQ(rs.fields(0).value().toString(), QStringLiteral("Ó Súilleabháin"));
+    EXPECT_TRUE(told.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/damagedfile.h"
+#include "testsupport/earlierdatafile.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
@@ -269,22 +270,40 @@ TEST_F(DataConnection, NeitherTheDataFileNorTheOfflineCopyAsksTheUserToFindTheDa
     EXPECT_EQ(qv::gstrDataExt, ".dat");
 }
 
-TEST_F(DataConnection, ADamagedDataFileEndsTheProgramAndIsLeftAsItWas)
+// A file in the data file's place that is no data file at all (a text, an empty file, the
+// database of another program) is named as such, never called corrupted, and left as it was.
+TEST_F(DataConnection, AFileThatIsNoDataFileIsNamedSoAndLeftAsItWas)
 {
-    const QString folder = tmp.filePath("data");
-    usedMachine(folder);
-    QDir().mkpath(folder);
-    const QString file = folder + "/QVData.dat";
-    put(file, QByteArray("This is not a database at all. ").repeated(200));
-    const QByteArray before = checksum(file);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } files[] = {
+        {"a text", [](const QString& f) { put(f, QByteArray("This is not a database at all. ").repeated(200)); }},
+        {"an empty file", [](const QString& f) { put(f, QByteArray()); }},
+        {"another program's database",
+         [](const QString& f) { qvtest::execOnFile(f, "CREATE TABLE Recipe (Name TEXT, Steps TEXT)"); }},
+    };
+    int n = 0;
+    for (const auto& kind : files) {
+        SCOPED_TRACE(kind.what);
+        const QString folder = tmp.filePath(QStringLiteral("data %1").arg(++n));
+        usedMachine(folder);
+        QDir().mkpath(folder);
+        const QString file = folder + "/QVData.dat";
+        kind.make(file);
+        const QByteArray before = checksum(file);
 
-    MsgBoxScript boxes;
-    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
-    ASSERT_EQ(titles(boxes.shown()), QStringList{"Error Connecting to Data File"});
-    EXPECT_EQ(boxes.last().prompt, "Unable to open the file QVData.dat.  It appears to be corrupted.\r\n"
-                                   "You need to restore from a backup and try again. The program will now close.");
-    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
-    EXPECT_EQ(checksum(file), before);
+        MsgBoxScript boxes;
+        EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Error Connecting to Data File"});
+        EXPECT_EQ(boxes.last().prompt, "The file " + file + " is not a Quorvia data file, so Quorvia cannot work on "
+                                       "it. Nothing has been written to it.\r\n\r\nPut the Quorvia data file "
+                                       "QVData.dat in its place and start again. The program will now close.");
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+        adodb::releaseIdleConnections();
+        EXPECT_EQ(checksum(file), before);
+        EXPECT_FALSE(adodb::isFoundDamaged(file));
+    }
 }
 
 // A colleague's long save holds the data file as the program starts: the user is told in
