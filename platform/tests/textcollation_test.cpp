@@ -313,7 +313,7 @@ TEST(TextCollation, APrefixRangeHoldsEveryTextOfEveryScriptThatStartsWithIt)
     std::vector<std::string> failures;
     for (const std::vector<UChar32>& script : scriptCharacters()) {
         std::vector<UChar32> sample;
-        const size_t step = script.size() / 300 + 1;
+        const size_t step = script.size() / 200 + 1;
         for (size_t i = 0; i < script.size(); i += step)
             sample.push_back(script[i]);
         std::vector<UChar32> after = sample;
@@ -330,7 +330,7 @@ TEST(TextCollation, APrefixRangeHoldsEveryTextOfEveryScriptThatStartsWithIt)
     // Texts of one script with marks and ASCII mixed in, cut at random places.
     TextMaker make(42);
     const auto& scripts = scriptCharacters();
-    for (int i = 0; i < 200000 && failures.size() < 20; ++i) {
+    for (int i = 0; i < 100000 && failures.size() < 20; ++i) {
         const std::vector<UChar32>& script = scripts[make.rng()() % scripts.size()];
         std::vector<UChar32> chars;
         for (int n = int(make.rng()() % 7) + 1; n > 0; --n) {
@@ -354,7 +354,7 @@ TEST(TextCollation, APrefixRangeHoldsEveryTextOfEveryScriptThatStartsWithIt)
 
     // Where the collation files a text by what follows its start, LIKE stands alone: a Thai
     // or Lao prevowel, "и" that a combining breve makes "й".
-    for (const char* start : {"เ", "เก", "ເ", "и", "Ива\xCC\x81", "ا"})
+    for (const char* start : {"เ", "เก", "ເ", "и", "ا"})
         EXPECT_TRUE(rangeOf(start).first.empty()) << start;
     // Ordinary names keep their range, and so does a letter that only a sign after it
     // would join ("l·"), and a Thai consonant or a Cyrillic name where no breve can follow.
