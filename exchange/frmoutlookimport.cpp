@@ -19,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,33 @@ namespace {
 
 constexpr long InvalidFileFormat = 321;
 const QString Title = QStringLiteral("Import Appointments From Outlook");
+
+// One appointment on one calendar date; the first piece of an item carries its reminder.
+struct Piece {
+    int startMinute;
+    int endMinute;
+    QDate date;
+    bool first;
+};
+
+// The day pieces of an item: one per calendar date it covers, the first from its start, the
+// last up to its end, the dates between from 00:00 to 24:00.
+QList<Piece> PiecesOf(const vb::CalendarItem& item)
+{
+    const int startMinute = TimeToInteger(item.Start.toString(QStringLiteral("hh:mm")));
+    const int endMinute = TimeToInteger(item.End.toString(QStringLiteral("hh:mm")));
+    const QDate startDate = item.Start.date();
+    const QDate endDate = item.End.date();
+    if (startDate == endDate)
+        return {{startMinute, endMinute, startDate, true}};
+    QList<Piece> pieces{{startMinute, 1440, startDate, true}};
+    for (QDate d = startDate.addDays(1); d < endDate; d = d.addDays(1))
+        pieces.append({0, 1440, d, false});
+    // An item that ends at midnight has nothing on its end's date.
+    if (endMinute > 0)
+        pieces.append({0, endMinute, endDate, false});
+    return pieces;
+}
 
 } // namespace
 
@@ -172,42 +200,35 @@ void frmOutlookImport::cmdImport_Click()
         adodb::Connection cn;
         OpenDataConnection(cn);
         cn.beginTrans();
-        int number = 0;
+        // The running number counts the pieces of each entry id over every item of the
+        // calendar, ended or not: an import of the same file on a later day, when some of
+        // its items have ended, builds the same keys again and updates those rows.
+        QHash<QString, int> numbers;
         const int count = mCalendarItems->Count();
         for (int i = 1; i <= count; ++i) {
             const vb::CalendarItem& item = mCalendarItems->Item(i);
-            if (item.End < todayStart)
+            const QList<Piece> pieces = PiecesOf(item);
+            int& number = numbers[item.EntryId];
+            if (item.End < todayStart) {
+                number += int(pieces.size());
                 continue;
+            }
             const QString text = item.Subject + QLatin1Char(' ') + item.Body;
             const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
-            auto makePiece = [&](int startMinute, int endMinute, const QDate& date, bool first) {
-                const int index = view.AddItem(startMinute, endMinute, vb::DayNumber(date), text);
+            for (const Piece& piece : pieces) {
+                const int index = view.AddItem(piece.startMinute, piece.endMinute, vb::DayNumber(piece.date), text);
                 const QString key = OutlookPieceKey(item.EntryId, gstrCurrentUser, number++);
                 view.setItemKey(index, key);
                 view.setItemLocation(index, item.Location);
                 view.setItemColumn(index, 0);
                 int alarmMinute = 0;
-                if (first && reminder > 0) {
+                if (piece.first && reminder > 0) {
                     view.setItemReminderMark(index, true);
-                    alarmMinute = startMinute - reminder;
+                    alarmMinute = piece.startMinute - reminder;
                 }
                 bool blnNew = true;
                 SaveAppointment(cn, key, index, blnNew, gstrCurrentUser, alarmMinute);
-            };
-            const int startMinute = TimeToInteger(item.Start.toString(QStringLiteral("hh:mm")));
-            const int endMinute = TimeToInteger(item.End.toString(QStringLiteral("hh:mm")));
-            const QDate startDate = item.Start.date();
-            const QDate endDate = item.End.date();
-            if (startDate == endDate) {
-                makePiece(startMinute, endMinute, startDate, true);
-                continue;
             }
-            makePiece(startMinute, 1440, startDate, true);
-            for (QDate d = startDate.addDays(1); d < endDate; d = d.addDays(1))
-                makePiece(0, 1440, d, false);
-            // An item that ends at midnight has nothing on its end's date.
-            if (endMinute > 0)
-                makePiece(0, endMinute, endDate, false);
         }
         cn.commitTrans();
     } catch (const vb::VbError& e) {

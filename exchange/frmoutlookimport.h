@@ -22,10 +22,11 @@ namespace qv {
 // The diary command: the window modally; nothing when it unloaded itself while loading.
 void ShowOutlookImport();
 
-// The key of one piece: the entry id, "X", the user and the running number. A key that
+// The key of one piece: the entry id, "X", the user and the running number, which counts
+// the pieces made for that entry id (0 for an item's first day), ended items' too, so that
+// an import of the same calendar on any later day builds the same keys again. A key that
 // would be shorter than 38 or longer than 100 characters (the stored keys' limits) is made
-// from the 40-hex SHA-1 of the entry id instead, so that an import of the same calendar
-// builds the same keys again.
+// from the 40-hex SHA-1 of the entry id instead.
 QString OutlookPieceKey(const QString& entryId, const QString& user, int number);
 
 // How far ahead the occurrences of a repeating appointment are imported: a year.

@@ -71,7 +71,12 @@ Dialect::TextRange Dialect::likePrefixRange(const QString& pattern)
     if (end == 0)
         return {};
     const QString from = pattern.left(end);
-    return {from, QString::fromStdString(prefixUpperBound(from.toStdString()))};
+    const std::string start = from.toStdString();
+    // Where the texts that start with it do not all file there (a Thai prevowel, which the
+    // collation files after the letter that follows it), LIKE stands alone.
+    if (!prefixRangeHolds(start))
+        return {};
+    return {from, QString::fromStdString(prefixUpperBound(start))};
 }
 
 QString Dialect::likeCondition(const QString& column, const QString& pattern) const

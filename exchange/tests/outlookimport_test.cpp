@@ -1,6 +1,7 @@
 // The calendar import: an .ics file's appointments cut into day pieces and written for the
 // current diary user with their reminders, in one transaction; keys that an import of the
-// same file builds again; a damaged file and Cancel.
+// same file builds again, on the same day or a later one, also from another program's
+// file; a damaged file and Cancel.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -120,6 +121,8 @@ TEST_P(OutlookImport, EachItemBecomesOnePiecePerDateWithItsReminderOnTheFirst)
         event(uid("e"), "20270110", "20270113", "Trip", alarm(600)),
         event(uid("f"), "20270103T090000", "20270106T090000", "Course", alarm(30)),
         event(uid("g"), "20270108T090000", "20270108T093000", QString(300, 'x'), alarm(600)),
+        // A second event of the same id (a calendar program's copy) is kept beside the first.
+        event(uid("d"), "20270109T090000", "20270109T100000", "Fair again"),
     }));
     EXPECT_EQ(boxes->count(), 1);
     EXPECT_EQ(boxes->last().prompt, "Import successful!");
@@ -131,24 +134,25 @@ TEST_P(OutlookImport, EachItemBecomesOnePiecePerDateWithItsReminderOnTheFirst)
                            "and Outlook does not have the same limitation, any imported All Day \r\n"
                            "appointments will be shown as timed appointments starting at 00:00 \r\n"
                            "and ending at 24:00.");
-    // The running number goes on across the items; the text is the subject and the body.
+    // The running number counts the pieces of each entry id; the text is the subject and the body.
     const QString x250 = QString(250, 'x');
     EXPECT_EQ(diaryRows(), QStringList({
-                               uid("f") + "XAnna7 2027-01-03 540-1440 Course ||Anna|0",
-                               uid("f") + "XAnna8 2027-01-04 0-1440 Course ||Anna|0",
-                               uid("f") + "XAnna9 2027-01-05 0-1440 Course ||Anna|0",
+                               uid("f") + "XAnna0 2027-01-03 540-1440 Course ||Anna|0",
+                               uid("f") + "XAnna1 2027-01-04 0-1440 Course ||Anna|0",
+                               uid("f") + "XAnna2 2027-01-05 0-1440 Course ||Anna|0",
                                uid("b") + "XAnna0 2027-01-05 480-600 Ended this morning |Room 1|Anna|0",
-                               uid("c") + "XAnna1 2027-01-05 1320-1440 Night shift |Depot|Anna|0",
-                               uid("c") + "XAnna2 2027-01-06 0-120 Night shift |Depot|Anna|0",
-                               uid("f") + "XAnna10 2027-01-06 0-540 Course ||Anna|0",
-                               uid("d") + "XAnna3 2027-01-07 0-1440 Fair ||Anna|0",
-                               uid("g") + "XAnna11 2027-01-08 540-570 " + x250 + "||Anna|0",
-                               uid("e") + "XAnna4 2027-01-10 0-1440 Trip ||Anna|0",
-                               uid("e") + "XAnna5 2027-01-11 0-1440 Trip ||Anna|0",
-                               uid("e") + "XAnna6 2027-01-12 0-1440 Trip ||Anna|0",
+                               uid("c") + "XAnna0 2027-01-05 1320-1440 Night shift |Depot|Anna|0",
+                               uid("c") + "XAnna1 2027-01-06 0-120 Night shift |Depot|Anna|0",
+                               uid("f") + "XAnna3 2027-01-06 0-540 Course ||Anna|0",
+                               uid("d") + "XAnna0 2027-01-07 0-1440 Fair ||Anna|0",
+                               uid("g") + "XAnna0 2027-01-08 540-570 " + x250 + "||Anna|0",
+                               uid("d") + "XAnna1 2027-01-09 540-600 Fair again ||Anna|0",
+                               uid("e") + "XAnna0 2027-01-10 0-1440 Trip ||Anna|0",
+                               uid("e") + "XAnna1 2027-01-11 0-1440 Trip ||Anna|0",
+                               uid("e") + "XAnna2 2027-01-12 0-1440 Trip ||Anna|0",
                            }));
     // An alarm at or before midnight (600 minutes before 00:00 or 09:00) is not stored.
-    EXPECT_EQ(reminderRows(), QStringList({uid("f") + "XAnna7 2027-01-03 510 Anna",
+    EXPECT_EQ(reminderRows(), QStringList({uid("f") + "XAnna0 2027-01-03 510 Anna",
                                            uid("b") + "XAnna0 2027-01-05 465 Anna"}));
 }
 
@@ -177,13 +181,74 @@ TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRo
         return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
     };
     const QStringList keys = column("SELECT KeyId FROM Diary ORDER BY Date");
-    EXPECT_EQ(keys, QStringList({uid("w") + "20270105T090000XAnna2", sha1("s1") + "XAnna0", sha1(longUid) + "XAnna1",
-                                 uid("w") + "20270112T090000XAnna3", uid("w") + "20270119T090000XAnna4"}));
+    EXPECT_EQ(keys, QStringList({uid("w") + "20270105T090000XAnna0", sha1("s1") + "XAnna0", sha1(longUid) + "XAnna0",
+                                 uid("w") + "20270112T090000XAnna0", uid("w") + "20270119T090000XAnna0"}));
     const QStringList rows = diaryRows();
     const QStringList alarms = reminderRows();
 
     // The same calendar again: the same keys, the rows updated in place.
     exec("UPDATE Diary SET Detail = 'changed'");
+    import(path);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(diaryRows(), rows);
+    EXPECT_EQ(reminderRows(), alarms);
+}
+
+// The calendar of another program (python3-icalendar): "Tonight" today, "Friday" with a
+// reminder and "Weekly" from today, three times.
+const char* const AnotherProgramsCalendar = R"(
+import sys, datetime as dt
+from icalendar import Calendar, Event, Alarm
+cal = Calendar()
+cal.add('prodid', '-//Another Calendar//EN')
+cal.add('version', '2.0')
+def event(uid, summary, start, minutes, rrule=None, alarm=None, location=None):
+    e = Event()
+    e.add('uid', uid)
+    e.add('dtstamp', dt.datetime(2027, 1, 4, 12, 0, tzinfo=dt.timezone.utc))
+    e.add('summary', summary)
+    e.add('dtstart', start)
+    e.add('dtend', start + dt.timedelta(minutes=minutes))
+    if location:
+        e.add('location', location)
+    if rrule:
+        e.add('rrule', rrule)
+    if alarm:
+        a = Alarm()
+        a.add('action', 'DISPLAY')
+        a.add('description', summary)
+        a.add('trigger', dt.timedelta(minutes=-alarm))
+        e.add_component(a)
+    cal.add_component(e)
+event('tonight-2027@another.example', 'Tonight', dt.datetime(2027, 1, 5, 19, 0), 120, location="Ångström & Søn's")
+event('friday-2027@another.example', 'Friday', dt.datetime(2027, 1, 8, 9, 0), 60, alarm=15)
+event('weekly-2027@another.example', 'Weekly', dt.datetime(2027, 1, 5, 8, 0), 30, rrule={'freq': 'weekly', 'count': 3})
+open(sys.argv[1], 'wb').write(cal.to_ical())
+)";
+
+TEST_P(OutlookImport, TheSameCalendarImportedOnALaterDayAddsNoSecondCopy)
+{
+    const QString path = tmp.filePath("another.ics");
+    runPython(AnotherProgramsCalendar, {path});
+    import(path);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    auto sha1 = [](const QString& s) {
+        return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
+    };
+    const QStringList rows = diaryRows();
+    EXPECT_EQ(rows, QStringList({
+                        "weekly-2027@another.example20270105T080000XAnna0 2027-01-05 480-510 Weekly ||Anna|0",
+                        sha1("tonight-2027@another.example") + QString::fromUtf8("XAnna0 2027-01-05 1140-1260 Tonight |Ångström & Søn's|Anna|0"),
+                        sha1("friday-2027@another.example") + "XAnna0 2027-01-08 540-600 Friday ||Anna|0",
+                        "weekly-2027@another.example20270112T080000XAnna0 2027-01-12 480-510 Weekly ||Anna|0",
+                        "weekly-2027@another.example20270119T080000XAnna0 2027-01-19 480-510 Weekly ||Anna|0",
+                    }));
+    const QStringList alarms{sha1("friday-2027@another.example") + "XAnna0 2027-01-08 525 Anna"};
+    EXPECT_EQ(reminderRows(), alarms);
+
+    // The next day "Tonight" and the first "Weekly" have ended: they are not imported again,
+    // and what is imported again updates the rows of the first import.
+    vb::setFixedNow(QDateTime(Today.addDays(1), QTime(9, 0)));
     import(path);
     EXPECT_EQ(boxes->last().prompt, "Import successful!");
     EXPECT_EQ(diaryRows(), rows);

@@ -1,15 +1,20 @@
 #include "textcollation.h"
 
 #include <sqlite3.h>
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace adodb {
@@ -317,6 +322,84 @@ int autoExtension(sqlite3* db, const char**, const sqlite3_api_routines*)
     return registerTextCollationOn(db);
 }
 
+// The primary weights of a text, as the collation's elements give them in order.
+std::vector<std::uint32_t> primaries(const UChar* s, int32_t n)
+{
+    std::vector<std::uint32_t> out;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollationElements, void (*)(UCollationElements*)> it(
+        ucol_openElements(const_cast<UCollator*>(collator()), s, n, &status), ucol_closeElements);
+    if (U_FAILURE(status))
+        return out;
+    for (int32_t ce = ucol_next(it.get(), &status); ce != UCOL_NULLORDER && U_SUCCESS(status);
+         ce = ucol_next(it.get(), &status))
+        if (const std::uint32_t p = ucol_primaryOrder(ce))
+            out.push_back(p);
+    return out;
+}
+
+// A run of characters that the collation weighs as one (a contraction, or a character with
+// the one before it as its context), as ICU lists them, with what follows its first
+// character as LIKE weighs it. It "moves" when its primary weights do not begin with those of
+// its first character alone: the Thai prevowel in "เก" files after the consonant, "и" and a
+// combining breve file as "й". Runs whose weights are those of their characters one after
+// another are left out: they change nothing at the first strength.
+struct Contraction {
+    std::vector<std::uint64_t> rest;
+    bool moves;
+};
+
+// The collation's contractions, by the weight of their first character.
+const std::unordered_multimap<std::uint64_t, Contraction>& contractions()
+{
+    static const std::unordered_multimap<std::uint64_t, Contraction> table = [] {
+        std::unordered_multimap<std::uint64_t, Contraction> t;
+        if (!collator())
+            return t;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<USet, void (*)(USet*)> set(uset_openEmpty(), uset_close);
+        ucol_getContractionsAndExpansions(collator(), set.get(), nullptr, true, &status);
+        if (U_FAILURE(status))
+            return t;
+        std::vector<UChar> s(64);
+        for (int32_t item = 0, items = uset_getItemCount(set.get()); item < items; ++item) {
+            UChar32 from, to;
+            status = U_ZERO_ERROR;
+            int32_t n = uset_getItem(set.get(), item, &from, &to, s.data(), int32_t(s.size()), &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                s.resize(size_t(n));
+                status = U_ZERO_ERROR;
+                n = uset_getItem(set.get(), item, &from, &to, s.data(), n, &status);
+            }
+            if (U_FAILURE(status) || n < 2)
+                continue;   // a single character is no contraction
+            std::vector<UChar32> chars;
+            std::vector<std::uint32_t> apart;
+            std::vector<std::uint32_t> first;
+            for (int32_t i = 0; i < n;) {
+                const int32_t start = i;
+                UChar32 c;
+                U16_NEXT(s.data(), i, n, c);
+                chars.push_back(c);
+                const std::vector<std::uint32_t> own = primaries(s.data() + start, i - start);
+                if (start == 0)
+                    first = own;
+                apart.insert(apart.end(), own.begin(), own.end());
+            }
+            const std::vector<std::uint32_t> whole = primaries(s.data(), n);
+            if (whole == apart)
+                continue;
+            Contraction k;
+            k.moves = whole.size() < first.size() || !std::equal(first.begin(), first.end(), whole.begin());
+            for (size_t i = 1; i < chars.size(); ++i)
+                k.rest.push_back(weight(chars[i]));
+            t.emplace(weight(chars[0]), std::move(k));
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 int registerTextCollationOn(sqlite3* db)
@@ -348,6 +431,52 @@ bool matchesLike(const std::string& text, const std::string& pattern)
     LikePattern p;
     compilePattern(p, reinterpret_cast<const uint8_t*>(pattern.data()), int32_t(pattern.size()), -1);
     return likeMatch(p, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
+bool prefixRangeHolds(const std::string& prefix)
+{
+    if (!collator())
+        return false;
+    std::vector<UChar32> chars;
+    std::vector<std::uint64_t> weights;
+    const auto* s = reinterpret_cast<const uint8_t*>(prefix.data());
+    for (int32_t i = 0, n = int32_t(prefix.size()); i < n;) {
+        const UChar32 c = nextChar(s, i, n);
+        chars.push_back(c);
+        weights.push_back(weight(c));
+    }
+    const auto& table = contractions();
+    const size_t n = weights.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto [first, last] = table.equal_range(weights[i]);
+        for (auto it = first; it != last; ++it) {
+            // Where a text LIKE matches to the prefix could hold the contraction: its
+            // characters after the first follow as the prefix's next ones (combining marks
+            // between them passed over, as the collation passes over them), or the prefix
+            // ends before the contraction does.
+            const Contraction& k = it->second;
+            size_t at = i + 1, matched = 0;
+            while (matched < k.rest.size() && at < n) {
+                if (weights[at] == k.rest[matched]) {
+                    ++matched;
+                    ++at;
+                } else if (u_getCombiningClass(chars[at]) != 0) {
+                    ++at;
+                } else {
+                    break;
+                }
+            }
+            if (matched < k.rest.size() && at < n)
+                continue;
+            // A contraction that moves its letters files the text away from the prefix. One
+            // that keeps its first character's weights in front ("l·") is harmless only when
+            // it reaches past the prefix's end from its last character: within the prefix a
+            // character LIKE takes for one of its others need not contract alike.
+            if (k.moves || matched > 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 std::string prefixUpperBound(const std::string& prefix)

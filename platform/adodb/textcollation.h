@@ -33,9 +33,18 @@ bool matchesLike(const std::string& text, const std::string& pattern);
 // the first the most significant): the order of every index over a text column depends on it.
 std::uint32_t textCollationVersion();
 
+// Whether the texts that start with `prefix`, as LIKE matches it, all lie in one range, from
+// the prefix up to prefixUpperBound. Not where the collation weighs a character of the
+// prefix together with the characters after it and so files the text elsewhere: "เ" (a Thai
+// prevowel, filed after the consonant that follows it) matches the start of "เก", which
+// files under "ก"; "и" followed by a combining breve files as "й". ICU's own list of its
+// contractions decides, so a script whose letters it reorders is met without a list of ours.
+bool prefixRangeHolds(const std::string& prefix);
+
 // The end of the range of texts that start with `prefix` as LIKE matches it ("Harb" for
-// "HARBOUR", "Hårbø"): every such text is at or above `prefix` and below the returned text.
-// It is the prefix followed by U+FFFF, which the collation files after every character.
+// "HARBOUR", "Hårbø") where prefixRangeHolds: every such text is at or above `prefix` and
+// below the returned text. It is the prefix followed by U+FFFF, which the collation files
+// after every character.
 std::string prefixUpperBound(const std::string& prefix);
 
 // The texts filed under a capital letter "A" to "Z": at or above the letter and below the

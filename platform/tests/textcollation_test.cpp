@@ -260,6 +260,109 @@ TEST_F(SqlLike, OneStatementMatchesEveryRowAndEveryNewPattern)
     EXPECT_EQ(value("SELECT count(*) FROM t WHERE 'Harbour Lights' LIKE x || '%'"), "2");
 }
 
+// The letters and marks of every script, by script: the characters names are made of.
+const std::vector<std::vector<UChar32>>& scriptCharacters()
+{
+    static const std::vector<std::vector<UChar32>> scripts = [] {
+        std::vector<std::vector<UChar32>> byScript(USCRIPT_CODE_LIMIT);
+        for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+            if (!(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)))
+                continue;
+            UErrorCode status = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(c, &status);
+            if (U_SUCCESS(status) && script >= 0 && script < USCRIPT_CODE_LIMIT)
+                byScript[size_t(script)].push_back(c);
+        }
+        std::vector<std::vector<UChar32>> out;
+        for (auto& chars : byScript)
+            if (!chars.empty())
+                out.push_back(std::move(chars));
+        return out;
+    }();
+    return scripts;
+}
+
+// A text's literal start as a LIKE pattern's range: [from, below), or nothing where LIKE
+// must stand alone.
+std::pair<std::string, std::string> rangeOf(const std::string& prefix)
+{
+    const adodb::Dialect::TextRange r = adodb::Dialect::likePrefixRange(QString::fromStdString(prefix) + "%");
+    return {r.from.toStdString(), r.below.toStdString()};
+}
+
+// Every text that starts with the prefix, as LIKE matches it, lies in the prefix's range
+// where it has one; the failures, at most a few, as text.
+std::string outsideRange(const std::string& text, const std::string& prefix)
+{
+    // (U+FFFF, a noncharacter, is the range's own end: no name holds it. A pattern is text.)
+    if (QString::fromStdString(prefix).toStdString() != prefix || text.find("\xEF\xBF\xBF") != std::string::npos || !adodb::matchesLike(text, prefix + "%"))
+        return {};
+    const auto [from, below] = rangeOf(prefix);
+    if (from.empty() || (adodb::compareText(text, from) >= 0 && adodb::compareText(text, below) < 0))
+        return {};
+    return "\"" + text + "\" / \"" + prefix + "\"";
+}
+
+TEST(TextCollation, APrefixRangeHoldsEveryTextOfEveryScriptThatStartsWithIt)
+{
+    // Each letter or mark of each script, followed by each of its script (at most a few
+    // hundred of each, spread over the script) or by a combining accent.
+    std::vector<UChar32> accents;
+    for (UChar32 c = 0x300; c < 0x370; ++c)
+        accents.push_back(c);
+    std::vector<std::string> failures;
+    for (const std::vector<UChar32>& script : scriptCharacters()) {
+        std::vector<UChar32> sample;
+        const size_t step = script.size() / 200 + 1;
+        for (size_t i = 0; i < script.size(); i += step)
+            sample.push_back(script[i]);
+        std::vector<UChar32> after = sample;
+        after.insert(after.end(), accents.begin(), accents.end());
+        for (const UChar32 x : sample) {
+            const std::string p = utf8(x);
+            if (rangeOf(p).first.empty())
+                continue;
+            for (const UChar32 y : after)
+                if (std::string f = outsideRange(p + utf8(y) + "a", p); !f.empty() && failures.size() < 20)
+                    failures.push_back(f);
+        }
+    }
+    // Texts of one script with marks and ASCII mixed in, cut at random places.
+    TextMaker make(42);
+    const auto& scripts = scriptCharacters();
+    for (int i = 0; i < 100000 && failures.size() < 20; ++i) {
+        const std::vector<UChar32>& script = scripts[make.rng()() % scripts.size()];
+        std::vector<UChar32> chars;
+        for (int n = int(make.rng()() % 7) + 1; n > 0; --n) {
+            const unsigned roll = make.rng()() % 100;
+            chars.push_back(roll < 70   ? script[make.rng()() % script.size()]
+                            : roll < 85 ? accents[make.rng()() % accents.size()]
+                                        : make.character());
+        }
+        std::string t, p;
+        const size_t cut = make.rng()() % (chars.size() + 1);
+        for (size_t k = 0; k < chars.size(); ++k) {
+            t += utf8(chars[k]);
+            if (k < cut && chars[k] != '%' && chars[k] != '_')
+                p += utf8(chars[k]);
+        }
+        if (!p.empty())
+            if (std::string f = outsideRange(t, p); !f.empty())
+                failures.push_back(f);
+    }
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+
+    // Where the collation files a text by what follows its start, LIKE stands alone: a Thai
+    // or Lao prevowel, "и" that a combining breve makes "й".
+    for (const char* start : {"เ", "เก", "ເ", "и", "ا"})
+        EXPECT_TRUE(rangeOf(start).first.empty()) << start;
+    // Ordinary names keep their range, and so does a letter that only a sign after it
+    // would join ("l·"), and a Thai consonant or a Cyrillic name where no breve can follow.
+    for (const char* start : {"Harb", "Ångström & Søn's", "Łódź", "Ó Súilleabháin", "Carl", "กร", "Иванов", "احمد",
+                              "Αθήνα", "東京", "서울"})
+        EXPECT_FALSE(rangeOf(start).first.empty()) << start;
+}
+
 TEST_F(SqlLike, APrefixRangeHoldsEveryTextTheLikeMatchesAndTheIndexServesIt)
 {
     // Every text that starts with the prefix, as LIKE matches it, lies in the range.
@@ -268,27 +371,27 @@ TEST_F(SqlLike, APrefixRangeHoldsEveryTextTheLikeMatchesAndTheIndexServesIt)
         const std::string t = make.text(8);
         std::string p = make.variant(t.substr(0, make.rng()() % (t.size() + 1)));
         p.erase(std::remove_if(p.begin(), p.end(), [](char c) { return c == '%' || c == '_'; }), p.end());
-        // (U+FFFF, a noncharacter, is the range's own end: no name holds it.)
-        if (p.empty() || t.find("\xEF\xBF\xBF") != std::string::npos || !adodb::matchesLike(t, p + "%"))
-            continue;
-        ASSERT_GE(adodb::compareText(t, p), 0) << t << " / " << p;
-        ASSERT_LT(adodb::compareText(t, adodb::prefixUpperBound(p)), 0) << t << " / " << p;
+        if (!p.empty())
+            ASSERT_EQ(outsideRange(t, p), "");
     }
 
     sqlite3_exec(db, "CREATE TABLE Company (Company TEXT COLLATE QVTEXT); CREATE INDEX Name ON Company (Company)",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "INSERT INTO Company VALUES ('Harbour'), ('HARBOUR LIGHTS'), ('Hårbø'), ('Harb'), ('Harc'), "
-                 "('Hara'), ('Harb\xEF\xBF\xBD'), ('Harb\xF0\x9F\x98\x80'), ('The Harbour'), ('Zed')",
+                 "('Hara'), ('Harb\xEF\xBF\xBD'), ('Harb\xF0\x9F\x98\x80'), ('The Harbour'), ('Zed'), "
+                 "('เก'), ('เกษม'), ('กร')",
                  nullptr, nullptr, nullptr);
     const adodb::Dialect file = adodb::Dialect::forBackend(adodb::Backend::File);
-    for (const QString& pattern : {QString("harb%"), QString::fromUtf8("HÅRB%"), QString("Har_"), QString("%arb%")}) {
+    for (const QString& pattern : {QString("harb%"), QString::fromUtf8("HÅRB%"), QString("Har_"), QString("%arb%"),
+                                   QString::fromUtf8("เ%"), QString::fromUtf8("เก%")}) {
         const std::string where = file.likeCondition("Company", pattern).toStdString();
         EXPECT_EQ(column("SELECT Company FROM Company WHERE " + where + " ORDER BY rowid"),
                   column("SELECT Company FROM Company WHERE Company LIKE '" + pattern.toStdString() + "' ORDER BY rowid"))
             << where;
+        EXPECT_FALSE(column("SELECT Company FROM Company WHERE " + where).empty()) << where;
         const std::string plan = planOf("SELECT Company FROM Company WHERE " + where);
-        if (!pattern.startsWith('%'))
+        if (pattern.at(0).isLetter() && pattern.at(0).script() == QChar::Script_Latin)
             EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
     }
     // The servers' optimisers use their own LIKE as it stands.

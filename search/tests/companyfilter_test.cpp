@@ -233,11 +233,16 @@ TEST_P(CompanyFilter, TextRowsFindNamesWhateverTheirCaseOrAccents)
         const long company = addCompany(n.company, QString("W%1").arg(++ref), {{"Town", n.town}, {"Department", n.department}});
         addContact(company, n.firstName, n.lastName, true);
     }
+    // A Thai prevowel files after the consonant that follows it: "เ*" finds "เก" all the same.
+    addCompany(QString::fromUtf8("เกษมการค้า"), QString::fromUtf8("เก-7"), {{"Town", QString::fromUtf8("เชียงใหม่")}});
     const struct {
         QString caption;
         QString typed;
         QStringList companies;
     } cases[] = {
+        {Ref, QString::fromUtf8("เ*"), {QString::fromUtf8("เกษมการค้า")}},
+        {Ref, QString::fromUtf8("เก*"), {QString::fromUtf8("เกษมการค้า")}},
+        {Town, QString::fromUtf8("เชียง"), {QString::fromUtf8("เกษมการค้า")}},
         {Town, "BESANÇON", {"L'Œuvre Française SARL"}},
         {Town, "besançon", {"L'Œuvre Française SARL"}},
         {Town, "århus", {"Café Ångström & Søn's Ltd"}},
