@@ -31,6 +31,9 @@ QColor ColourFromLong(const QVariant& value);
 long PaletteColour(int position);
 
 bool FillSelectedList();
+// Reads the users the diary shows, the per-user setting "DisplayOptions" (written as "1",
+// all users, when it is missing), into gintDisplayOptions.
+void ReadDisplayOptions();
 void DetermineUserColor();
 // The SQL condition for the selected users (" Who = 'Ann' OR Who = 'Bob'"), each name quoted
 // for the open back end; a condition that matches no row when there is no user to name.

@@ -103,7 +103,7 @@ void LoadAppointments(const QDate& datDate)
     vb::DayView& view = DayView();
     try {
         adodb::Connection cn = Open();
-        gintDisplayOptions = ReadSetting(QStringLiteral("DisplayOptions")).trimmed().toInt();
+        ReadDisplayOptions();
         gintUserColumn = view.FirstColumn();
         if (gintUserColumn == 0)
             SetColumnNumbers();

@@ -165,6 +165,11 @@ void lstSelectedUsers_Click()
     }
 }
 
+void ReadDisplayOptions()
+{
+    gintDisplayOptions = ReadSetting(QStringLiteral("DisplayOptions")).trimmed().toInt();
+}
+
 // A choice of the users shown: current user, all users or the selected users.
 void optUsers_Click(int index)
 {

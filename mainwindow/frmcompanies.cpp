@@ -360,6 +360,12 @@ void frmCompanies::loadStep(int step)
         FillQuickFindButtons();
         break;
     case 16:
+        // The users the diary shows, for every list and report that reads them before the
+        // diary page is first opened; the page's option follows (while the window loads its
+        // handler stores nothing and reloads nothing).
+        ReadDisplayOptions();
+        if (gintDisplayOptions >= 0 && gintDisplayOptions < optUsers.size())
+            optUsers[gintDisplayOptions]->setChecked(true);
         HideApptMenuItems();
         break;
     case 17:

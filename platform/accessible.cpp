@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -97,6 +98,16 @@ public:
     }
 };
 
+// A click of the left button in the middle of a label the program treats as a button.
+void clickLabel(QWidget* w)
+{
+    const QPointF at = QPointF(w->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
 class LabelButtonAccessible : public QAccessibleWidget {
 public:
     explicit LabelButtonAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
@@ -110,15 +121,46 @@ public:
     QStringList actionNames() const override { return QStringList{pressAction()}; }
     void doAction(const QString& action) override
     {
-        if (action != pressAction())
-            return;
-        QWidget* w = widget();
-        const QPointF at = QPointF(w->rect().center());
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
+        if (action == pressAction())
+            clickLabel(widget());
+    }
+};
+
+// The keyboard of a label the program treats as a button, as of a push button: Space or
+// Enter clicks it, and a line drawn round it shows that it has the focus. The line takes
+// the place of a margin as wide, so the text does not move.
+class LabelButtonKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    static void markFocus(QLabel* label, bool focused)
+    {
+        label->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+        label->setLineWidth(1);
+        label->setContentsMargins(focused ? QMargins() : QMargins(1, 1, 1, 1));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (!label)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            clickLabel(label);
+            return true;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            markFocus(label, event->type() == QEvent::FocusIn);
+            return false;
+        default:
+            return false;
+        }
     }
 };
 
@@ -210,6 +252,11 @@ void announceAsButton(QLabel* label)
 {
     installAccessibleControls();
     label->setProperty(ButtonProperty, true);
+    // Reached with Tab and chosen with Space or Enter, as a button is.
+    static LabelButtonKeys* const keys = new LabelButtonKeys(QCoreApplication::instance());
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->installEventFilter(keys);
+    LabelButtonKeys::markFocus(label, label->hasFocus());
     // A description made before (as the label was made) gives way to the button's.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label); made && made->role() != QAccessible::Button)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));

@@ -8,7 +8,8 @@
 //   reached while it is open;
 // - a tab strip shows only its shown tabs and is never named by its current tab;
 // - a label the program treats as a button (a clickable letter) is presented as a button,
-//   named by its text, whose Press action clicks it.
+//   named by its text, whose Press action clicks it; the keyboard reaches it with Tab and
+//   clicks it with Space or Enter.
 // The descriptions are in place once installAccessibleControls() has run (every window
 // of the program runs it; running it again does nothing).
 
@@ -45,7 +46,8 @@ void nameByLabel(QLabel* label, QWidget* control);
 
 void installAccessibleControls();
 
-// Presents a clickable label as a button: Press sends it a click of the left button.
+// Presents a clickable label as a button: Press, Space and Enter send it a click of the left
+// button, and Tab stops on it.
 void announceAsButton(QLabel* label);
 
 } // namespace vb

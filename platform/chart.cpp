@@ -10,10 +10,13 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QTextDocument>
+#include <QTransform>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -53,6 +56,8 @@ Chart2D::Chart2D(QWidget* parent) : QWidget(parent)
     // The footer as the chart's own text under the plot.
     m_footer = new QGraphicsTextItem(m_chart);
     connect(m_chart, &QChart::geometryChanged, this, &Chart2D::placeFooter);
+    // The labels follow the plot's width, however the chart comes to be laid out.
+    connect(m_chart, &QChart::plotAreaChanged, this, &Chart2D::fitLabels);
 
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
@@ -143,6 +148,9 @@ void Chart2D::refresh()
     m_footer->setFont(ff);
     m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
     placeFooter();
+    // Laid out now, so the labels are fitted to the plot of these values.
+    if (m_chart->layout())
+        m_chart->layout()->activate();
     fitLabels();
     updateGeometry();
 }
@@ -158,18 +166,40 @@ void Chart2D::placeFooter()
     m_footer->setPos(0, m_chart->size().height() - high);
 }
 
+qreal Chart2D::labelRoom(const QFont& labels) const
+{
+    // The chart lays out each label as a text document with a margin of half a pixel; a
+    // label at either end of the axis that is wider across it than its bar's slot is left
+    // out, and labels wider than their slots run into each other.
+    QTextDocument doc;
+    doc.setDocumentMargin(0.5);
+    doc.setDefaultFont(labels);
+    QTransform turn;
+    turn.rotate(-xLabelAngle);
+    qreal room = 0;
+    const QStringList texts = pointLabels.isEmpty() ? QStringList{QStringLiteral("00")} : pointLabels;
+    for (const QString& text : texts) {
+        doc.setHtml(text);
+        room = std::max(room, turn.mapRect(QRectF(QPointF(), doc.size())).width());
+    }
+    return room;
+}
+
+int Chart2D::besidePlot() const
+{
+    // What the chart draws beside its plot (the value axis, margins) and the view's frame,
+    // as last laid out; before that, an estimate from the value axis's labels.
+    const int frame = m_view->frameWidth() * 2;
+    const QRectF plot = m_chart->plotArea();
+    if (plot.width() > 0 && m_chart->size().width() > plot.width())
+        return int(std::ceil(m_chart->size().width() - plot.width())) + frame;
+    return QFontMetrics(m_yAxis->labelsFont()).horizontalAdvance(QStringLiteral("0000000")) + 48 + frame;
+}
+
 int Chart2D::widthFor(int points, const QFont& labels) const
 {
-    // Turned labels stand side by side, a line high each, beside the value axis.
-    const QFontMetrics fm(labels);
-    const int valueAxis = QFontMetrics(m_yAxis->labelsFont()).horizontalAdvance(QStringLiteral("0000000")) + 48;
-    if (xLabelAngle == 0 && points > 0) {
-        int each = 0;
-        for (const QString& l : pointLabels)
-            each = std::max(each, fm.horizontalAdvance(l) + 6);
-        return points * each + valueAxis;
-    }
-    return points * (fm.height() + 3) + valueAxis;
+    // Each point's slot as wide as its label needs, beside the value axis.
+    return int(std::ceil(points * labelRoom(labels))) + points + besidePlot();
 }
 
 int Chart2D::widthForPoints(int points) const
@@ -179,12 +209,17 @@ int Chart2D::widthForPoints(int points) const
 
 QFont Chart2D::leastLabelFont() const
 {
-    QFont least = m_labelFont;
-    if (least.pointSizeF() > 0)
-        least.setPointSizeF(least.pointSizeF() * LeastLabelShare);
+    return labelFont(int(LeastLabelShare * 10));
+}
+
+QFont Chart2D::labelFont(int tenths) const
+{
+    QFont labels = m_labelFont;
+    if (m_labelFont.pointSizeF() > 0)
+        labels.setPointSizeF(m_labelFont.pointSizeF() * tenths / 10);
     else
-        least.setPixelSize(std::max(1, int(least.pixelSize() * LeastLabelShare)));
-    return least;
+        labels.setPixelSize(std::max(1, m_labelFont.pixelSize() * tenths / 10));
+    return labels;
 }
 
 QSize Chart2D::sizeHint() const
@@ -201,14 +236,16 @@ QSize Chart2D::minimumSizeHint() const
 
 void Chart2D::fitLabels()
 {
-    // The largest size, in steps of a tenth, at which every label has room.
-    QFont labels = m_labelFont;
+    // The largest size, in steps of a tenth, at which every label has room in its slot of
+    // the plot as it is laid out now.
     const int n = int(pointLabels.size());
-    for (int tenth = 9; tenth >= int(LeastLabelShare * 10) && n > 0 && widthFor(n, labels) > width(); --tenth) {
-        if (m_labelFont.pointSizeF() > 0)
-            labels.setPointSizeF(m_labelFont.pointSizeF() * tenth / 10);
-        else
-            labels.setPixelSize(std::max(1, m_labelFont.pixelSize() * tenth / 10));
+    const qreal plot = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width()
+                                                        : m_view->width() - besidePlot();
+    QFont labels = m_labelFont;
+    for (int tenths = 10; n > 0 && tenths >= int(LeastLabelShare * 10); --tenths) {
+        labels = labelFont(tenths);
+        if (labelRoom(labels) + 1 <= plot / n)
+            break;
     }
     if (m_xAxis->labelsFont() != labels)
         m_xAxis->setLabelsFont(labels);

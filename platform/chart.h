@@ -50,7 +50,7 @@ public:
     QSize minimumSizeHint() const override;
     // The width that gives `points` turned labels room side by side at their own size.
     int widthForPoints(int points) const;
-    static constexpr double LeastLabelShare = 0.7;
+    static constexpr double LeastLabelShare = 0.6;
 
     QString Tag;   // free text kept for the program
 
@@ -110,7 +110,12 @@ private:
     QPoint m_inner{-1, -1};
     // The labels of the x axis at their own size, and the labels' width for some points.
     QFont m_labelFont;
+    // The width a label takes across the axis, turned, in a font: the least slot it needs.
+    qreal labelRoom(const QFont& labels) const;
+    // The chart's width beside its plot.
+    int besidePlot() const;
     int widthFor(int points, const QFont& labels) const;
+    QFont labelFont(int tenths) const;
     QFont leastLabelFont() const;
     void fitLabels();
 };

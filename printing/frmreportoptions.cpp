@@ -125,7 +125,9 @@ void frmReportOptions::showEvent(QShowEvent* event)
 void frmReportOptions::Form_Activate()
 {
     if (Tag == QLatin1String("Current")) {
-        // One company: only the details choice and the buttons.
+        // One company: only the details choice and the buttons. The order frame is hidden,
+        // not only covered, so assistive tools and the keyboard pass it by as well.
+        fraOrder->hide();
         fraDetails->move(fraDetails->x(), Pixels(225));
         cmdContinue->move(cmdContinue->x(), Pixels(1440));
         cmdCancel->move(cmdCancel->x(), Pixels(1440));

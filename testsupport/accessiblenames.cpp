@@ -2,8 +2,10 @@
 
 #include "platform/accesskeys.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,19 +49,35 @@ bool exposesChosenItem(QAccessibleInterface* a, const QComboBox& box)
     return false;
 }
 
-// The labels of the window that a shown sibling drawn above them covers whole.
-QStringList coveredLabels(QWidget& window)
+// The text a control shows of its own: a label's, a group's caption, a button's or an
+// option's caption.
+QString shownText(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->title();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    return QString();
+}
+
+// The labels, groups and buttons of the window that a shown sibling drawn above them
+// covers whole: a screen reader reads them as showing.
+QStringList coveredTexts(QWidget& window)
 {
     QStringList covered;
-    for (QLabel* l : window.findChildren<QLabel*>()) {
-        if (!l->isVisible() || l->text().trimmed().isEmpty() || !l->parentWidget())
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const QString text = shownText(w);
+        if (!w->isVisible() || text.trimmed().isEmpty() || !w->parentWidget())
             continue;
-        const QObjectList& siblings = l->parentWidget()->children();
-        for (qsizetype i = siblings.indexOf(l) + 1; i < siblings.size(); ++i) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
             auto* above = qobject_cast<QWidget*>(siblings[i]);
-            if (above && !above->isWindow() && above->isVisible() && above->geometry().contains(l->geometry()))
-                covered << l->objectName() + QStringLiteral(" QLabel: \"") + l->text()
-                               + QStringLiteral("\" read as showing under ") + above->objectName();
+            if (above && !above->isWindow() && above->isVisible() && above->geometry().contains(w->geometry()))
+                covered << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className())
+                               + QStringLiteral(": \"") + text + QStringLiteral("\" read as showing under ")
+                               + above->objectName();
         }
     }
     return covered;
@@ -129,7 +147,7 @@ QStringList misnamedControls(QWidget& window)
             walk(a->child(i), depth + 1);
     };
     walk(QAccessible::queryAccessibleInterface(&window), 0);
-    return wrong + coveredLabels(window);
+    return wrong + coveredTexts(window);
 }
 
 QStringList misnamedControlsOfShownWindows()

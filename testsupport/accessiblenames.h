@@ -22,8 +22,9 @@ QMap<QString, QString> accessibleNames(QWidget& window);
 // check box, option button, button or tab, shown, whose name reads no letter or digit
 // ("", "|<"), or a box or list whose name is not the label shown as its buddy; a drop-down whose chosen item cannot
 // be read (its value, and the selected item of its list or the text of its typing line);
-// a tab list named by a tab; a label read as showing that a control drawn over it hides.
-// Each as "objectName Class: name read / label shown" or with what is wrong.
+// a tab list named by a tab; a label, group caption, button or option read as showing that a
+// control drawn over it hides. Each as "objectName Class: name read / label shown" or with
+// what is wrong.
 QStringList misnamedControls(QWidget& window);
 
 // misnamedControls of every window of the application shown now (the windows, the

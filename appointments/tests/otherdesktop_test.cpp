@@ -125,6 +125,7 @@ class TasksOfTwoDesktops : public SideListEnv {};
 TEST_P(TasksOfTwoDesktops, ATickOnAnOlderListDoesNotSetBackTheOtherDesktopsDone)
 {
     addTask("T1", "Anna", "Call bank", "2-Med", "0", "0");
+    window();   // loaded first: its loading takes the stored choice
     qv::gintDisplayOptions = 1;
     qv::LoadTasks();
     vb::GridList& list = tasks();
@@ -150,6 +151,7 @@ TEST_P(TasksOfTwoDesktops, ATickOnAnOlderListDoesNotSetBackTheOtherDesktopsDone)
 TEST_P(TasksOfTwoDesktops, ATaskAddedHereAndDoneElsewhereIsNotReopenedByAnEditHere)
 {
     addUsers({"Bob"});
+    window();   // loaded first: its loading takes the stored choice
     qv::gintDisplayOptions = 1;
     qv::LoadTasks();
     vb::GridList& list = tasks();

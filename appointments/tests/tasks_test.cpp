@@ -28,6 +28,7 @@ protected:
     // Loads the list for a display option.
     vb::GridList& load(int option)
     {
+        window();   // loaded first: its loading takes the stored choice
         qv::gintDisplayOptions = option;
         qv::LoadTasks();
         return tasks();

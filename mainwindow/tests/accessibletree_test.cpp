@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -212,6 +213,50 @@ TEST_F(Windows, ThePrintDialogsAndTheirPreviewsNameTheirDateBoxesAndPageControls
         });
         modal.expect("", noteAndClose(found));
         w.tool("miPrint", "miCallsDue").action()->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+    EXPECT_EQ(found, QStringList());
+}
+
+// Print > Company Details, Contacts, Calls and Requests: the output options read only the
+// choices they show. For one company the order choice is left out: hidden, so that neither
+// a screen reader nor the Tab key meets it under the details.
+TEST_F(Windows, TheReportOptionsReadAndReachOnlyTheChoicesTheyShow)
+{
+    frmCompanies& w = openWithRecords();
+    const struct {
+        const char* band;
+        const char* tool;
+        bool oneCompany;
+    } rows[] = {
+        {"miCompanyDetails", "miAllCompaniesCompany", false}, {"miContacts", "miAllContacts", false},
+        {"miContacts", "miCurrentCompanyContactsOnly", true}, {"miCalls", "miAllCalls", false},
+        {"miCalls", "miAllInboundCalls", false},              {"miCalls", "miCurrentCompanyCallsonly", true},
+        {"miRequests", "miAllRequests", false},               {"miRequests", "miCurrentCompanyRequestsonly", true},
+    };
+    QStringList found;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tool);
+        MsgBoxScript boxes({vb::vbYes});   // the large-report question, where it is asked
+        ModalScript modal;
+        modal.expect("frmReportOptions", [&](QDialog& d) {
+            for (const QString& line : wrongIn(d))
+                found << QString::fromLatin1(r.tool) + QStringLiteral(": ") + line;
+            auto* order = d.findChild<QWidget*>("fraOrder");
+            ASSERT_NE(order, nullptr);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(order)->state().invisible, r.oneCompany);
+            // Tab goes round the choices shown and the buttons.
+            QSet<QString> reached;
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Tab);
+                if (QWidget* f = QApplication::focusWidget())
+                    reached << f->objectName();
+            }
+            EXPECT_EQ(reached.contains("optAlphabetical(0)"), !r.oneCompany);
+            EXPECT_TRUE(reached.contains("optDetails(0)"));
+            d.reject();
+        });
+        w.tool(r.band, r.tool).action()->trigger();
         EXPECT_EQ(modal.pending(), 0);
     }
     EXPECT_EQ(found, QStringList());

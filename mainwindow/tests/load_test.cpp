@@ -3,12 +3,19 @@
 #include "mainwindowenv.h"
 
 #include "platform/gridlist.h"
+#include "platform/printpreview.h"
+#include "printing/reportpreview.h"
 #include "startup/regioninfo.h"
+#include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/printscript.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 using namespace qvtest;
 
@@ -46,6 +53,7 @@ TEST_F(Load, FirstRunOnABlankDataFileWritesTheDefaultsAndOpensOnTheRecordPage)
         {"ShowCallExtras", "0", false},   {"ShowRequestExtras", "0", false},
         {"DisableBackup", "0", false},    {"Archive", "12", false},
         {"Buttons", "0", false},          {"AutoUpdate", "0", true},
+        {"DisplayOptions", "1", false},
         {"LB", qv::Base64Enc(shortDate(QDate::currentDate())), true},
         {"UpdateChecked", shortDate(QDate::currentDate().addDays(-31)), true},
     };
@@ -124,6 +132,52 @@ TEST_F(Load, TheStartPageFollowsShowStartWithItsCaptionAndToolbar)
     }
     // A start on the diary page writes the diary's user list with the current user.
     EXPECT_EQ(user("UserList"), "Anna");
+}
+
+// The users the diary shows are those stored, from the loading on: the calls-due report
+// printed before the diary page is first opened holds the current user's calls only.
+TEST_F(Load, TheStoredDiaryUsersHoldForTheCallsDueReportBeforeTheDiaryIsOpened)
+{
+    const long company = addCompany(QString::fromUtf8("Ångström & Søn's"), "A1");
+    {
+        adodb::Connection cn;
+        qv::OpenDataConnection(cn);
+        cn.execute("INSERT INTO DiaryUsers (Who) VALUES (?)", {QString::fromUtf8("Bjørn")});
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        const struct {
+            const char* last;
+            const char* who;
+        } due[] = {{"Łódź", "Anna"}, {"Ó Súilleabháin", "Bjørn"}};
+        for (const auto& d : due)
+            cn.execute("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, NextCallDate, Who) VALUES (?, 'Ewa', ?, ?, ?)",
+                       {qlonglong(company), QString::fromUtf8(d.last), yesterday, QString::fromUtf8(d.who)});
+    }
+    setUser("DisplayOptions", "0");
+    setUser("ShowStart", "1");
+    qv::gintDisplayOptions = 1;   // as a run begins
+    frmCompanies& w = load();
+    EXPECT_TRUE(w.optUsers[0]->isChecked());
+    EXPECT_NE(w.tabPages->currentPage(), 7);
+
+    // File > Print > Calls Due, the missed calls, printed from the preview.
+    PrintScript printer;
+    ModalScript windows;
+    windows.expect("frmCallsMake", [](QDialog& d) {
+        d.findChild<QRadioButton*>("optMissed")->click();
+        d.findChild<QPushButton*>("cmdContinue")->click();
+    });
+    windows.expect("frmCallsMakePreviewDate", [](QDialog& d) {
+        static_cast<qv::PreviewWindow&>(d).VSPrinter1->button(vb::PrintPreview::Button::Print)->click();
+        d.reject();
+    });
+    w.tool("miPrint", "miCallsDue").action()->trigger();
+    EXPECT_EQ(windows.pending(), 0);
+    ASSERT_EQ(printer.jobs().size(), 1);
+    const QString text = pdfText(printer.jobs()[0]);
+    EXPECT_TRUE(text.contains("Calls to Make for Anna - Missed Calls")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Łódź"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8("Súilleabháin"))) << text.toStdString();
+    EXPECT_EQ(user("DisplayOptions"), "0");
 }
 
 TEST_F(Load, OnTheOfflineCopyTheCaptionSaysDisconnectedAndBackupBulkDeleteAndRefreshAreOff)

@@ -10,6 +10,8 @@
 #include "testsupport/worldnames.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,36 @@ TEST_F(QuickFind, TheLettersAreButtonsToAssistiveTools)
     ASSERT_NE(m->actionInterface(), nullptr);
     m->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - M selected");
+}
+
+// A keyboard user reaches the letters with Tab, from the box before them on, and chooses one
+// with Space or Enter.
+TEST_F(QuickFind, TheLettersAreReachedWithTabAndChosenWithSpaceOrEnter)
+{
+    frmCompanies& w = load();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.tabPages->setCurrentPage(0);
+    w.chkShowStart->setFocus();
+    ASSERT_TRUE(w.chkShowStart->hasFocus());
+    QTest::keyClick(w.chkShowStart, Qt::Key_Tab);
+    EXPECT_TRUE(w.lblAlpha[0]->hasFocus());
+    for (int i = 0; i < 12 && QApplication::focusWidget(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(w.lblAlpha[12]->hasFocus());
+    QTest::keyClick(w.lblAlpha[12], Qt::Key_Space);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - M selected");
+    EXPECT_TRUE(w.lblAlpha[12]->font().bold());
+    for (int i = 0; i < 15 && QApplication::focusWidget(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(w.lblAlpha[27]->hasFocus());
+    QTest::keyClick(w.lblAlpha[27], Qt::Key_Return);
+    EXPECT_EQ(w.ctQuickList->title(), "QuickFind Results - All selected");
+    EXPECT_EQ(w.ctQuickList->RowCount(), 6);
+    // The focus is seen: a line round the letter that has it, none round the others.
+    EXPECT_NE(w.lblAlpha[27]->frameStyle(), int(QFrame::NoFrame));
+    EXPECT_EQ(w.lblAlpha[12]->frameStyle(), int(QFrame::NoFrame));
 }
 
 TEST_F(QuickFind, ADoubleClickOrAKeyGoesToTheCompanyAndAContactWithoutOneGoesNowhere)

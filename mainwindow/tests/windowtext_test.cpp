@@ -8,6 +8,7 @@
 #include "converter/frmconvert.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/adodb/currency.h"
+#include "platform/chart.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
@@ -24,7 +25,10 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsTextItem>
+#include <QSet>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,6 +45,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <functional>
@@ -261,6 +268,56 @@ QStringList checkWindow(QWidget* window)
         tabs->setCurrentIndex(was);
     }
     faults.removeDuplicates();
+    return faults;
+}
+
+// A drawn chart's texts that a user does not see whole: a label of the x axis that is
+// hidden or reaches past the chart's view, the footer's lines past it, or the view's
+// texts past the edge of what holds the chart.
+QStringList chartFaults(vb::Chart2D& chart, const QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    QStringList faults;
+    auto* view = chart.findChild<QChartView*>();
+    if (!view || !chart.isVisible())
+        return {name + QStringLiteral(": no chart drawn")};
+    const QRect seen = view->viewport()->rect();
+    // A text's lines, as drawn, inside the view and inside what holds the chart.
+    const auto shown = [&](const QGraphicsTextItem* item) {
+        QRectF lines;
+        const QTextDocument* doc = item->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QPointF at = doc->documentLayout()->blockBoundingRect(b).topLeft();
+            for (int i = 0; i < b.layout()->lineCount(); ++i)
+                lines |= b.layout()->lineAt(i).naturalTextRect().translated(at);
+        }
+        const QRect r = view->mapFromScene(item->mapToScene(lines)).boundingRect();
+        checkInside(view->viewport(), r, window, name + QStringLiteral(" text"), faults);
+        return seen.contains(r);
+    };
+    QSet<QString> labels;
+    bool footer = false;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        const QString plainText = text->toPlainText();
+        if (plainText.startsWith(QStringLiteral("Total "))) {
+            footer = true;
+            if (!shown(text))
+                faults << QStringLiteral("%1: footer \"%2\" not whole in the chart's view").arg(name, plainText);
+        } else if (text->rotation() != 0 && chart.pointLabels.contains(plainText)) {
+            if (shown(text))
+                labels << plainText;
+            else
+                faults << QStringLiteral("%1: label \"%2\" past the chart's view").arg(name, plainText);
+        }
+    }
+    if (!footer)
+        faults << name + QStringLiteral(": no footer shown");
+    for (const QString& label : std::as_const(chart.pointLabels))
+        if (!labels.contains(label))
+            faults << QStringLiteral("%1: no label \"%2\" under its bar").arg(name, label);
     return faults;
 }
 
@@ -497,6 +554,32 @@ TEST_F(WindowText, EveryDialogShowsItsTextsWhole)
         };
         for (const QString& f : opened(open, r.drivers))
             faults << QStringLiteral("%1: %2").arg(QString::fromLatin1(r.what), f);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The Sales page's chart and the chart window of every company, over the past year and the
+// past month: the footer's total and average lines show whole, and every bar has its date.
+TEST_F(WindowText, TheSalesChartsShowTheirFootersAndADateUnderEveryBar)
+{
+    frmCompanies& w = load();
+    w.Show();
+    QCoreApplication::processEvents();
+    w.resize(w.openingSizeWithin(w.screen()->size()));
+    ASSERT_TRUE(w.tabPages->setCurrentPage(6));
+    QStringList faults;
+    for (const int period : {1, 2}) {
+        const QString name = period == 1 ? QStringLiteral("past year") : QStringLiteral("past month");
+        w.optData[period]->click();
+        EXPECT_EQ(w.Chart2d1->pointLabels.size(), period == 1 ? 12 : QDate::currentDate().addMonths(-1).daysTo(QDate::currentDate()));
+        faults << chartFaults(*w.Chart2d1, &w, QStringLiteral("Sales page, ") + name);
+        ModalScript windows;
+        windows.expect("frmChart", [&](QDialog& d) {
+            auto* chart = d.findChild<vb::Chart2D*>("Chart2d1");
+            faults << chartFaults(*chart, &d, QStringLiteral("chart window, ") + name);
+            d.reject();
+        });
+        w.cmdAllChart->click();
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

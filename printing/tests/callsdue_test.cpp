@@ -26,7 +26,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         vb::setFixedNow(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
-        qv::gintDisplayOptions = 0;
+        // The current user's calls, as stored: the main window reads it as it loads.
+        setUser("DisplayOptions", "0");
         frmCompanies::instance();
     }
     void TearDown() override
