@@ -377,7 +377,7 @@ void BM_ImportList_RawSqlite(benchmark::State& state)
         state.PauseTiming();
         const QString dataFile = blankDataFile();
         state.ResumeTiming();
-        const QStringList lines = vb::ReadAnsiLines(file);
+        const QStringList lines = vb::ReadTextLines(file);
         sqlite3* db = nullptr;
         sqlite3_open_v2(dataFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         exec(db, "BEGIN IMMEDIATE");

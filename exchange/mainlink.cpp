@@ -21,11 +21,6 @@ QWidget& MainWindow()
     return window();
 }
 
-QString Tag()
-{
-    return window().Tag;
-}
-
 void SetTag(const QString& tag)
 {
     window().Tag = tag;

@@ -14,8 +14,7 @@ namespace qv::exchangelink {
 // The main window, loaded at its first use.
 QWidget& MainWindow();
 
-// The window's tag ("Saving" while a command saves the company record; a campaign key).
-QString Tag();
+// Sets the window's tag ("Saving" while a command saves the company record; a campaign key).
 void SetTag(const QString& tag);
 
 // Saves the company record. False when the save was refused for a value of the wrong type

@@ -146,11 +146,6 @@ QStringList splitLines(const Text& all, Decode decode)
 
 } // namespace
 
-QStringList ReadAnsiLines(const QString& path)
-{
-    return splitLines(readWhole(path), [](const QByteArray& b) { return FromAnsi(b); });
-}
-
 QString FromTextFileBytes(const QByteArray& bytes)
 {
     static const QByteArray Mark("\xEF\xBB\xBF");

@@ -57,16 +57,13 @@ private:
     QByteArray m_buffer;
 };
 
-// The lines of a text file; a line ends in CR LF or in LF alone, and a last line without
-// either still counts. A missing file raises 53, a missing folder 76, an unreadable file 75.
-QStringList ReadAnsiLines(const QString& path);
-
 // The text of a file that another program may have written in UTF-8: bytes that begin with
 // the UTF-8 byte-order mark (which is dropped), or that are valid UTF-8 holding characters
 // past ASCII, are read as UTF-8; anything else in the Western code page.
 QString FromTextFileBytes(const QByteArray& bytes);
 
-// ReadAnsiLines for such a file.
+// The lines of such a file; a line ends in CR LF or in LF alone, and a last line without
+// either still counts. A missing file raises 53, a missing folder 76, an unreadable file 75.
 QStringList ReadTextLines(const QString& path);
 
 } // namespace vb

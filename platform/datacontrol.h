@@ -1,5 +1,5 @@
 #pragma once
-// The data control (`Adodc` shape) and the boxes bound to it.
+// The data control and the boxes bound to it.
 //
 // A data control is given a connection string and a record source (SQL); Refresh opens
 // a connection of its own and reads the record source into a record set. That record set
@@ -44,7 +44,7 @@ namespace vb {
 
 class DataControl;
 
-// ADO's reasons for a change of a row or a move.
+// The reason given with a change of a row or a move.
 enum EventReason : int {
     adRsnAddNew = 1,
     adRsnDelete = 2,
@@ -147,7 +147,7 @@ public:
     void Refresh();
 
     DataRecordset& Recordset() { return m_recordset; }
-    // The connection the record set reads and writes through (ADO's ActiveConnection):
+    // The connection the record set reads and writes through:
     // statements run on it take part in the transactions begun on it, with the record
     // set's own writes. Open after the first Refresh.
     adodb::Connection& ActiveConnection() { return m_connection; }

@@ -318,12 +318,6 @@ void DayView::setColumnTitleFormat(const QString& format)
     update();
 }
 
-void DayView::setTodayFlag(bool on)
-{
-    m_todayFlag = on;
-    update();
-}
-
 void DayView::setShownDate(const QDate& date)
 {
     m_shownDate = date;
@@ -440,6 +434,17 @@ int DayView::FindItem(const QString& key) const
     return 0;
 }
 
+// An item's times are set when it is added and by the user's drags and resizes.
+int DayView::ItemStart(int i) const
+{
+    return valid(i) ? at(i).start : 0;
+}
+
+int DayView::ItemEnd(int i) const
+{
+    return valid(i) ? at(i).end : 0;
+}
+
 #define QV_ITEM_MEMBER(Type, Getter, Setter, field)          \
     Type DayView::Getter(int i) const                        \
     {                                                        \
@@ -453,8 +458,6 @@ int DayView::FindItem(const QString& key) const
         changed();                                           \
     }
 
-QV_ITEM_MEMBER(int, ItemStart, setItemStart, start)
-QV_ITEM_MEMBER(int, ItemEnd, setItemEnd, end)
 QV_ITEM_MEMBER(long, ItemDate, setItemDate, date)
 QV_ITEM_MEMBER(bool, ItemLocationMark, setItemLocationMark, locationMark)
 QV_ITEM_MEMBER(int, ItemPicture, setItemPicture, picture)
@@ -852,7 +855,7 @@ void DayView::paintEvent(QPaintEvent*)
         p.drawLine(x, 0, x, gridBottom);
         const QString caption = ColumnTitle(c);
         QFont f = font();
-        if (m_multiDay && m_todayFlag && ColumnDate(c) == today)
+        if (m_multiDay && ColumnDate(c) == today)
             f.setBold(true);
         p.setFont(f);
         p.setPen(text);

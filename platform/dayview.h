@@ -54,7 +54,6 @@ class DayView : public QWidget {
     Q_PROPERTY(QString ColumnTitleFormat READ ColumnTitleFormat WRITE setColumnTitleFormat)
     Q_PROPERTY(int ColumnKind READ ColumnKind WRITE setColumnKind)
     Q_PROPERTY(int UserColumns READ UserColumns WRITE setUserColumns)
-    Q_PROPERTY(bool TodayFlag READ TodayFlag WRITE setTodayFlag)
     Q_PROPERTY(int SelectedItem READ SelectedItem WRITE setSelectedItem)
     Q_PROPERTY(int SelectedColumn READ SelectedColumn WRITE setSelectedColumn)
     Q_PROPERTY(int ItemCount READ ItemCount)
@@ -88,8 +87,6 @@ public:
     void setColumnKind(int kind) { m_columnKind = kind; }
     int UserColumns() const { return m_userColumns; }
     void setUserColumns(int n) { m_userColumns = n; }
-    bool TodayFlag() const { return m_todayFlag; }
-    void setTodayFlag(bool on);
     QDate ShownDate() const { return m_shownDate; }
     void setShownDate(const QDate& date);
 
@@ -113,9 +110,7 @@ public:
     QString ItemKey(int i) const;
     void setItemKey(int i, const QString& key);
     int ItemStart(int i) const;
-    void setItemStart(int i, int minute);
     int ItemEnd(int i) const;
-    void setItemEnd(int i, int minute);
     long ItemDate(int i) const;
     void setItemDate(int i, long day);
     QString ItemText(int i) const;
@@ -270,7 +265,6 @@ private:
     QString m_titleFormat = QStringLiteral("ddd d MMM");
     int m_columnKind = 0;
     int m_userColumns = 0;
-    bool m_todayFlag = true;
     int m_selectedItem = 0;
     int m_selColumn = 1;
     int m_selStart = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// An ADO-shaped connection to the back end named by a connection string: the data file
+// A connection to the back end named by a connection string (connstring.h): the data file
 // (SQLite), a MariaDB/MySQL server, or a SQL Server through ODBC. Each operation of the
 // program opens its own Connection, runs statements or opens record sets, and closes it;
 // closing hands the open database to a pool of idle ones, and the next open of the same
@@ -26,7 +26,7 @@ public:
     Connection(Connection&&) noexcept;
     Connection& operator=(Connection&&) noexcept;
 
-    // Opens the back end of an ADO connection string. The data file is never created:
+    // Opens the back end the connection string names. The data file is never created:
     // a missing folder, a missing file, a file that is not a database or one that may not
     // be read raise the data layer's errors ("is not a valid path", "Could not find file",
     // "Unrecognized database format", ...; errors.h); a file without write permission opens read-only.

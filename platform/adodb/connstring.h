@@ -1,5 +1,5 @@
 #pragma once
-// The ADO connection strings the program builds, taken apart:
+// The connection strings the program builds and keeps in its settings, taken apart:
 //   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;Persist Security Info=False"
 //   "Provider=MSDASQL.1;Extended Properties='DATABASE=<db>;DRIVER={MySQL ODBC 3.51 Driver};
 //    OPTION=0;PWD=<pw>;PORT=0;SERVER=<server>;UID=<role>'"

@@ -249,7 +249,7 @@ QString likePattern(const QString& adoPattern, Backend backend)
     return p;
 }
 
-// A value meets an ADO pattern ("*" or "%" any run of characters, "_" one) as the data file's
+// A value meets a criterion's LIKE pattern ("*" or "%" any run of characters, "_" one) as the data file's
 // LIKE matches it.
 bool likeMatches(const QString& text, const QString& adoPattern)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The criteria of a record set's Filter and Find, in ADO's form:
+// The criteria of a record set's Filter and Find, fields compared with values and joined:
 //   "CompanyId = 5", "Town = 'Leeds' AND (Category <> 'Lapsed' OR NeverMail = 0)",
 //   "Company LIKE 'Acme*'", "FirstContactDate >= #2024-01-31#", "LastMailedDate = Null".
 // Names must be fields of the record set; values are typed by their field and reach SQL

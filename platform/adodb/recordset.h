@@ -1,5 +1,5 @@
 #pragma once
-// An ADO-shaped record set over a connection.
+// A record set: the rows of a SELECT over a connection, one current, written back.
 //
 // A plain single-table SELECT ("SELECT * | columns FROM table [WHERE ...] [ORDER BY ...]")
 // over a table with a key is served as a keyset: opening reads only the keys, in order, and
@@ -46,8 +46,8 @@ private:
 
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
-// Which values an optimistic update checks against the row as it is stored now (ADO's
-// "Update Criteria"). The default checks the key and the columns being changed, so a
+// Which values an optimistic update checks against the row as it is stored now. By default
+// it checks the key and the columns being changed, so a
 // change another user made to the same columns since the row was read is refused, while
 // a stamp written on another connection (the last-change stamp) is not taken for one.
 // AllCols also refuses a change to any other column. A delete checks the key only, and a
@@ -144,7 +144,7 @@ public:
     // and text values keep their letters in `letters` when it is given.
     void appendRest(QVariantList& out, TextBlocks* letters = nullptr);
 
-    // ADO criteria ("CompanyId = 5", "Town = 'Leeds' AND Company LIKE 'A*'"); "" clears.
+    // Criteria as criteria.h reads them ("CompanyId = 5", "Company LIKE 'A*'"); "" clears.
     void setFilter(const QString& criteria);
     QString filter() const;
     // Goes to the first row from the current one on that matches; EOF when none does.

@@ -33,7 +33,7 @@ struct ColumnInfo {
 // "VARCHAR(100)", "LONGTEXT", "BOOLINT", "DATETIME", "int(11)", "decimal(19,4)", "date"...
 std::pair<FieldKind, int> kindFromDeclaredType(const QString& declared);
 
-// ADO's defined size of a column: text width, or the storage size of the kind.
+// The defined size of a column (Field::definedSize): text width, or the storage size of the kind.
 int definedSizeOf(const ColumnInfo& column);
 
 // A stored value as the program reads it.
