@@ -72,8 +72,7 @@ protected:
             cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES (?)"), {qv::gstrCurrentUser});
         }
 
-        setMachine("LB", qv::Base64Enc(shortDate(QDate::currentDate())));
-        setMachine("UpdateChecked", shortDate(QDate::currentDate()));
+        answerLoadQuestions();
     }
 
     void TearDown() override
@@ -90,7 +89,11 @@ protected:
     }
 
     // Loads the main window (its first use).
-    frmCompanies& load() { return frmCompanies::instance(); }
+    frmCompanies& load()
+    {
+        keepLoadQuestionsAnswered();
+        return frmCompanies::instance();
+    }
 
 
     QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }

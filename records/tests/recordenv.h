@@ -66,9 +66,7 @@ public:
         qv::gstrSortOrder = "CompanyId";
         qv::gstrReportFilter.clear();
         qv::gstrDataExt = ".dat";
-        const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
-        setMachine("LB", qv::Base64Enc(today));
-        setMachine("UpdateChecked", today);
+        answerLoadQuestions();
     }
 
     // A data file with the program's schema, as the connection leaves it.
@@ -149,7 +147,11 @@ public:
     bool onServer() const { return !database.isEmpty(); }
 
     // Loads the main window (its first use).
-    frmCompanies& load() { return frmCompanies::instance(); }
+    frmCompanies& load()
+    {
+        keepLoadQuestionsAnswered();
+        return frmCompanies::instance();
+    }
 
 
 
