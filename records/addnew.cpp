@@ -5,7 +5,6 @@
 #include "recordwindow.h"
 
 #include "platform/adodb/errors.h"
-#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "startup/regioninfo.h"
@@ -126,8 +125,6 @@ void ShowReference()
                 setBoxText(notes, boxText(notes) + QLatin1Char(' '));
                 break;
             case Commit:
-                // Stamped, so that the merge of an offline copy carries the new row.
-                rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
                 rs.update();
                 key = rs.fields(QStringLiteral("CompanyId")).value();
                 break;

@@ -3,7 +3,6 @@
 // and a reference already taken.
 #include "recordenv.h"
 
-#include "platform/clock.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QAction>
@@ -34,17 +33,10 @@ TEST_F(AddingCompany, TheFirstKeystrokeCommitsTheRowAndItsKeyBecomesItsReference
     EXPECT_EQ(w.ctContacts->RowCount(), 0);
     EXPECT_EQ(count("SELECT * FROM Company"), 1);
 
-    // The row committed by the first keystroke is stamped at once, by the program's clock:
-    // the merge of an offline copy finds new rows by their stamps.
-    const QDateTime added(QDate(2026, 3, 15), QTime(10, 30));
-    vb::setFixedNow(added);
-    QTest::keyClicks(w.txtFields[1], "Z");
-    vb::setFixedNow({});
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QTest::keyClicks(w.txtFields[1], "Zed");
     const long id = w.txtCompanyId->text().toLong();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(stored(id, "DTG").toDateTime(), added);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    QTest::keyClicks(w.txtFields[1], "ed");
     EXPECT_EQ(count("SELECT * FROM Company"), 2);
     EXPECT_EQ(text(w.txtFields[11]), QString::number(id));
     EXPECT_TRUE(w.txtFields[11]->isEnabled());
