@@ -1,6 +1,5 @@
 #include "weekcalendar.h"
 
-#include "clock.h"
 #include "daynumber.h"
 #include "pagedocument.h"
 #include "printer.h"
@@ -22,7 +21,7 @@ WeekCalendar::WeekCalendar(QWidget* parent) : QWidget(parent)
 {
     InstallDayCellsAccessible("vb::WeekCalendar");
     setFocusPolicy(Qt::StrongFocus);
-    const QDate today = vb::Date();
+    const QDate today = QDate::currentDate();
     m_start = DayNumber(today.addDays(1 - today.dayOfWeek()));
     m_end = m_start + 7;
     m_selected = DayNumber(today);

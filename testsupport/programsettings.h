@@ -36,15 +36,16 @@ struct ProgramSettings {
     }
 
     // "LB" (the last backup) and "UpdateChecked" as the program's today, so that loading the
-    // main window asks nothing.
+    // main window asks nothing; answered again on the test's own today when it fixes the clock.
     static void answerLoadQuestions()
     {
+        vb::setFixedNowObserver(&keepLoadQuestionsAnswered);
         answeredOn() = vb::Date();
         setMachine("LB", qv::Base64Enc(shortDate(answeredOn())));
         setMachine("UpdateChecked", shortDate(answeredOn()));
     }
-    // Before a load: a test that fixed the program's clock since the two were answered (and
-    // left them as they were) has them answered again on its own today.
+    // A test that fixed the program's clock since the two were answered (and left them as
+    // they were) has them answered again on its own today.
     static void keepLoadQuestionsAnswered()
     {
         if (!answeredOn().isValid() || answeredOn() == vb::Date())

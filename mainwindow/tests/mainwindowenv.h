@@ -89,11 +89,7 @@ protected:
     }
 
     // Loads the main window (its first use).
-    frmCompanies& load()
-    {
-        keepLoadQuestionsAnswered();
-        return frmCompanies::instance();
-    }
+    frmCompanies& load() { return frmCompanies::instance(); }
 
 
     QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }

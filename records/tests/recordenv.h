@@ -147,11 +147,7 @@ public:
     bool onServer() const { return !database.isEmpty(); }
 
     // Loads the main window (its first use).
-    frmCompanies& load()
-    {
-        keepLoadQuestionsAnswered();
-        return frmCompanies::instance();
-    }
+    frmCompanies& load() { return frmCompanies::instance(); }
 
 
 
