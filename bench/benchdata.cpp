@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace qvbench {
@@ -138,6 +139,73 @@ int readAllRows(sqlite3_stmt* st)
         ++rows;
     }
     return rows;
+}
+
+void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign)
+{
+    // The stamps as the program writes them: local time to the second, made anew when the
+    // second changes.
+    std::time_t second = 0;
+    char stamp[20] = {};
+    const auto now = [&]() -> const char* {
+        const std::time_t t = std::time(nullptr);
+        if (t != second) {
+            second = t;
+            std::tm local{};
+            localtime_r(&t, &local);
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        }
+        return stamp;
+    };
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    sqlite3_stmt *campaignRow = nullptr, *highest = nullptr, *detail = nullptr, *date = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, 'Spring', ?, ?)",
+                             -1, &campaignRow, nullptr), db, "campaign");
+    check(sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &highest, nullptr), db, "highest");
+    check(sqlite3_prepare_v2(db, "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)", -1,
+                             &detail, nullptr), db, "detail");
+    check(sqlite3_prepare_v2(db, "UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?", -1, &date, nullptr),
+          db, "date");
+    sqlite3_bind_text(campaignRow, 1, campaign, -1, SQLITE_STATIC);
+    sqlite3_bind_text(campaignRow, 2, today.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(campaignRow, 3, now(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(campaignRow), db, "campaign");
+    size_t at = 0;
+    while (at < companies.size()) {
+        execSql(db, "BEGIN IMMEDIATE");
+        const auto started = std::chrono::steady_clock::now();
+        check(sqlite3_step(highest), db, "highest");
+        sqlite3_int64 mail = sqlite3_column_type(highest, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(highest, 0) + 1;
+        sqlite3_reset(highest);
+        for (long written = 0; at < companies.size(); ++at, ++written) {
+            if (written > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(1))
+                break;
+            sqlite3_bind_int64(detail, 1, mail++);
+            sqlite3_bind_int64(detail, 2, companies[at]);
+            sqlite3_bind_text(detail, 3, campaign, -1, SQLITE_STATIC);
+            sqlite3_bind_text(detail, 4, now(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(detail), db, "detail");
+            sqlite3_reset(detail);
+            sqlite3_bind_text(date, 1, today.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(date, 2, now(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(date, 3, companies[at]);
+            check(sqlite3_step(date), db, "date");
+            sqlite3_reset(date);
+        }
+        execSql(db, "COMMIT");
+    }
+    for (sqlite3_stmt* st : {campaignRow, highest, detail, date})
+        sqlite3_finalize(st);
+    sqlite3_stmt *keys = nullptr, *row = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &keys, nullptr), db, "keys");
+    std::vector<sqlite3_int64> listed;
+    while (sqlite3_step(keys) == SQLITE_ROW)
+        listed.push_back(sqlite3_column_int64(keys, 0));
+    sqlite3_finalize(keys);
+    check(sqlite3_prepare_v2(db, "SELECT * FROM Company WHERE CompanyId = ?", -1, &row, nullptr), db, "row");
+    sqlite3_bind_int64(row, 1, listed.empty() ? 0 : listed.front());
+    readAllRows(row);
+    sqlite3_finalize(row);
 }
 
 void prepareProgram()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 class frmCompanies;
 struct sqlite3;
@@ -26,6 +27,12 @@ void execSql(sqlite3* db, const char* sql);
 // Steps a statement to its end, every column of every row read as text, as a list fill
 // reads it; returns the rows.
 int readAllRows(sqlite3_stmt* st);
+// The program's recording of companies as a mailing (RecordCompaniesAsMailing), on the
+// SQLite C API: the campaign's row, then the companies in transactions that each end once a
+// second of writes has passed, each beginning with the highest mail number; for each company
+// its detail row and its last-mailed date by key, both stamped with the time to the second;
+// last, the company list's keys and its first row read again, as the main window refreshes.
+void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign);
 // The connection string of the data layer for a data file.
 QString connectionString(const QString& path);
 

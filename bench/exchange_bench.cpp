@@ -6,8 +6,8 @@
 //   runs the same union query and writes the same lines or cells. The counter peakMB is the
 //   process's peak memory after the run (the smaller size runs first).
 // BM_RecordExportMailing: the record of an export of 100,000 companies as a mail shot, from
-//   the companies the export noted as it wrote its rows (read untimed here); the twin reads
-//   the keys, inserts the detail rows and updates the dates in one transaction.
+//   the companies the export noted as it wrote its rows (read untimed here, as the twin's
+//   keys are); the twin makes the same rows, stamps and transactions (recordMailingRaw).
 // BM_ImportList: the list import of a 100,000-line file; the twin inserts each company,
 //   sets its reference and inserts its contact in one transaction.
 // BM_Backup: the backup of the 100,000-company file; the twin copies it with sqlite3_backup
@@ -299,39 +299,20 @@ void BM_RecordExportMailing_RawSqlite(benchmark::State& state)
     const QString dataFile = dataFileWithCompanies(int(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(dataFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int run = 0;
     for (auto _ : state) {
+        // The export's companies, noted as its rows were written.
         state.PauseTiming();
         exec(db, "DELETE FROM MailingDetails");
-        state.ResumeTiming();
-        exec(db, "BEGIN IMMEDIATE");
-        sqlite3_stmt* max = nullptr;
-        sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &max, nullptr);
-        sqlite3_step(max);
-        sqlite3_int64 next = sqlite3_column_type(max, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(max, 0) + 1;
-        sqlite3_finalize(max);
-        sqlite3_stmt *rows = nullptr, *insert = nullptr, *update = nullptr;
+        sqlite3_stmt* rows = nullptr;
         sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company", -1, &rows, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, 'Bench')", -1,
-                           &insert, nullptr);
-        sqlite3_prepare_v2(db, "UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ?", -1, &update, nullptr);
-        std::vector<sqlite3_int64> ids;
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int64(rows, 0));
-            sqlite3_bind_int64(insert, 1, next++);
-            sqlite3_bind_int64(insert, 2, ids.back());
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        for (sqlite3_int64 id : ids) {
-            sqlite3_bind_text(update, 1, "2026-12-14", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(update, 2, id);
-            sqlite3_step(update);
-            sqlite3_reset(update);
-        }
+        std::vector<long long> companies;
+        while (sqlite3_step(rows) == SQLITE_ROW)
+            companies.push_back(sqlite3_column_int64(rows, 0));
         sqlite3_finalize(rows);
-        sqlite3_finalize(insert);
-        sqlite3_finalize(update);
-        exec(db, "COMMIT");
+        const QByteArray campaign = QString("Bench%1").arg(++run).toUtf8();
+        state.ResumeTiming();
+        recordMailingRaw(db, companies, campaign.constData());
     }
     sqlite3_close(db);
 }

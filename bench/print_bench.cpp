@@ -12,8 +12,8 @@
 //   of the main contacts laid out; the twin runs the company query in name order and each
 //   company's main-contact query and reads every column.
 // BM_RecordLabelMailing: the 100,000 companies of a laid-out sheet recorded as a mailing
-//   (a MailingDetails row and the last-mailed date of each); the twin reads the highest mail
-//   number, inserts the rows and updates the dates by key in one transaction.
+//   (a MailingDetails row and the last-mailed date of each, both stamped); the twin makes
+//   the same rows, stamps and transactions (recordMailingRaw).
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -330,40 +330,21 @@ void BM_RecordLabelMailing_RawSqlite(benchmark::State& state)
     const QString path = fileWith("mailing-raw", 100000, [](sqlite3* db) {
         check(sqlite3_exec(db, "UPDATE Company SET NeverMail = 0", nullptr, nullptr, nullptr), db);
     });
-    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    int run = 0;
     for (auto _ : state) {
+        // The sheet's companies in name order, read before (as the laid-out sheet holds them).
+        state.PauseTiming();
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &st, nullptr);
-        sqlite3_step(st);
-        qint64 mail = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0) + 1;
+        sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY Company", -1, &st, nullptr);
+        std::vector<long long> companies;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            companies.push_back(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
-        sqlite3_stmt* companies = nullptr;
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_stmt* update = nullptr;
-        sqlite3_prepare_v2(db, "SELECT CompanyId, LastMailedDate FROM Company ORDER BY Company", -1, &companies, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, 'Raw')", -1,
-                           &insert, nullptr);
-        sqlite3_prepare_v2(db, "UPDATE Company SET LastMailedDate = ? WHERE CompanyId = ? AND LastMailedDate IS ?", -1,
-                           &update, nullptr);
-        while (sqlite3_step(companies) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(companies, 0);
-            sqlite3_bind_int64(insert, 1, mail++);
-            sqlite3_bind_int64(insert, 2, id);
-            check(sqlite3_step(insert), db);
-            sqlite3_reset(insert);
-            sqlite3_bind_text(update, 1, today.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(update, 2, id);
-            sqlite3_bind_value(update, 3, sqlite3_column_value(companies, 1));
-            check(sqlite3_step(update), db);
-            sqlite3_reset(update);
-        }
-        sqlite3_finalize(update);
-        sqlite3_finalize(insert);
-        sqlite3_finalize(companies);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const QByteArray campaign = QString("Raw%1").arg(++run).toUtf8();
+        state.ResumeTiming();
+        recordMailingRaw(db, companies, campaign.constData());
         sqlite3_close(db);
     }
 }

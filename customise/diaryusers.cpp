@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -100,7 +101,7 @@ bool frmDiaryOptions::AddToList()
         adodb::Connection cn;
         OpenDataConnection(cn);
         cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)"),
-                   {txtNewFieldName->text(), QDateTime::currentDateTime()});
+                   {txtNewFieldName->text(), vb::Now()});
         txtNewFieldName->clear();
         cn.close();
         return true;
@@ -197,8 +198,9 @@ void frmDiaryOptions::cmdDelete_Click()
 }
 
 // Asks about the user's appointments and tasks, then deletes them, frees the user's
-// contacts and deletes the user, all in one transaction: a Cancel or a failure anywhere
-// leaves everything as it was. False when a question was cancelled.
+// contacts (stamped, so that the merge of an offline copy sees them changed) and deletes
+// the user, all in one transaction: a Cancel or a failure anywhere leaves everything as it
+// was. False when a question was cancelled.
 bool frmDiaryOptions::deleteUser(const QString& name)
 {
     adodb::Connection cn;
@@ -227,7 +229,7 @@ bool frmDiaryOptions::deleteUser(const QString& name)
     cn.beginTrans();
     cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
-    cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ? WHERE Who = ?"), {QString(""), name});
+    cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ?, DTG = ? WHERE Who = ?"), {QString(""), vb::Now(), name});
     cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
     cn.commitTrans();
     cn.close();

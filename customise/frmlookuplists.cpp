@@ -7,6 +7,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -16,6 +17,7 @@
 #include "startup/mousepointer.h"
 #include "startup/regioninfo.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,9 +436,10 @@ void LookupEditDialog::cmdContinue_Click()
 }
 
 // Renames the entry in its list and in every company that holds it (as the back end
-// compares texts), all in one transaction. A change of letter case alone keeps the entry
-// and changes its text; any other new text is added as an entry, the companies are moved
-// to it and the old entry goes, so that the companies always name an existing category.
+// compares texts), all in one transaction; the companies are stamped, so that the merge
+// of an offline copy sees them changed. A change of letter case alone keeps the entry and
+// changes its text; any other new text is added as an entry, the companies are moved to
+// it and the old entry goes, so that the companies always name an existing category.
 bool LookupEditDialog::UpdateValue(const QString& oldText)
 {
     const QString newText = m_text->text();
@@ -451,18 +454,19 @@ bool LookupEditDialog::UpdateValue(const QString& oldText)
         // transaction, so it holds again when it is checked again.
         const bool caseOnly = newText.compare(oldText, Qt::CaseInsensitive) == 0;
         const bool unchecked = m_side.category && caseOnly && cn.backend() == adodb::Backend::MySql;
+        const QDateTime stamp = vb::Now();
         cn.beginTrans();
         if (unchecked)
             cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 0"));
         try {
             if (caseOnly) {
                 cn.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newText, oldText});
-                cn.execute(QStringLiteral("UPDATE Company SET %1 = ? WHERE %1 = ?").arg(companyColumn),
-                           {newText, oldText});
+                cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
+                           {newText, stamp, oldText});
             } else {
                 cn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {newText});
-                cn.execute(QStringLiteral("UPDATE Company SET %1 = ? WHERE %1 = ?").arg(companyColumn),
-                           {newText, oldText});
+                cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
+                           {newText, stamp, oldText});
                 cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {oldText});
             }
             cn.commitTrans();

@@ -3,6 +3,7 @@
 #include "appointments/tasksorcalls.h"
 #include "mainwindow/elastic.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/dayview.h"
 #include "platform/pagecontrol.h"
@@ -150,7 +151,7 @@ void ClearDayView()
 QDate DiaryDate()
 {
     auto* calendar = Control<QCalendarWidget>(QStringLiteral("mvwDiary"));
-    return calendar ? calendar->selectedDate() : QDate::currentDate();
+    return calendar ? calendar->selectedDate() : vb::Date();
 }
 
 void SetColumnNumbers()

@@ -749,10 +749,10 @@ void frmMailShot::save()
     OpenDataConnection(cn);
     if (!Tag.isEmpty()) {
         // Only what the user changed is written, refused when another desktop changed the
-        // same since the dialog opened; a single mail shot stamps only its detail row.
+        // same since the dialog opened; the mail shot and its detail row are stamped.
         m_row.set(QStringLiteral("Subject"), txtSubject->text(), subject);
         m_row.set(QStringLiteral("MailDate"), txtDate->text(), *date);
-        m_row.save(m_campaign ? QVariant(now) : QVariant(), [&](adodb::Connection& rowConnection) {
+        m_row.save(now, [&](adodb::Connection& rowConnection) {
             if (rowConnection.execute(QStringLiteral("UPDATE MailingDetails SET DTG = ? WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
                                       {now, m_mailId.toLongLong(), txtCompId->text().toLongLong(), txtCampaignId->text()})
                     == 0
@@ -784,8 +784,8 @@ void frmMailShot::save()
     } else {
         // The mail shot and its one detail row are one write, numbered inside it.
         cn.beginTrans();
-        cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate) VALUES (?, ?, ?)"),
-                   {txtCampaignId->text(), subject, *date});
+        cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                   {txtCampaignId->text(), subject, *date, now});
         const long n = FindNextMailingNumber(cn);
         cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
                    {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});

@@ -11,6 +11,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -94,7 +95,7 @@ void tick(const Activity& a, int row, int column, int value)
             rs.fields(QStringLiteral("Inbound")).setValue(value ? QStringLiteral("1") : QStringLiteral("0"));
         else
             rs.fields(QStringLiteral("Actioned")).setValue(value ? -1 : 0);
-        rs.fields(QStringLiteral("DTG")).setValue(QDateTime::currentDateTime());
+        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description() + QStringLiteral(" in procedure ")

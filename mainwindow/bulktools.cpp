@@ -10,6 +10,7 @@
 #include "exchange/frmincludemaincontact.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -119,7 +120,7 @@ void frmSelectionClear::cmdContinue_Click()
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
         cn.execute(QStringLiteral("UPDATE Company SET IncludeInNextMailing = 0, DTG = ? WHERE IncludeInNextMailing <> 0"),
-                   {QDateTime::currentDateTime()});
+                   {vb::Now()});
     } catch (const vb::VbError& e) {
         if (!e.description().toLower().contains(QLatin1String("could not update"))) {
             vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly,

@@ -15,6 +15,7 @@
 #include "diary/isformloaded.h"
 #include "exchange/filetools.h"
 #include "platform/adodb/errors.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
@@ -439,7 +440,7 @@ void frmCompanies::weeklyBackupReminder()
         return;
     if (settingNumber(QStringLiteral("DisableBackup")) != 0)
         return;
-    const QDate today = QDate::currentDate();
+    const QDate today = vb::Date();
     bool ok = false;
     const QString stored = Base64Dec(StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"))), &ok);
     QDate last = ok ? settingDate(stored) : QDate();
@@ -538,7 +539,7 @@ void frmCompanies::selectStartPage()
         ShowCompanyCaption();
         SetToolbarForTab(QStringLiteral("Planner"));
         ChangeToDiaryTabs();
-        PopulatePlanner(true, QDate::currentDate());
+        PopulatePlanner(true, vb::Date());
         break;
     }
     case 9:

@@ -12,6 +12,7 @@
 #include "customise/frmdiaryoptions.h"
 #include "exchange/filetools.h"
 #include "exchange/frmoutlookimport.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
@@ -181,7 +182,7 @@ void mnuDelete()
 void mnuShowToday()
 {
     frmCompanies& w = mainWindow();
-    w.mvwDiary->setSelectedDate(QDate::currentDate());
+    w.mvwDiary->setSelectedDate(vb::Date());
     if (currentPage() == 8) {
         Hourglass busy;
         PopulatePlanner(false, QDate());

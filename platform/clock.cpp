@@ -6,6 +6,7 @@ namespace vb {
 
 namespace {
 QDateTime fixedNow;
+std::function<void()> observer;
 }
 
 QDateTime Now()
@@ -33,6 +34,13 @@ QDate Date()
 void setFixedNow(const QDateTime& moment)
 {
     fixedNow = moment;
+    if (observer)
+        observer();
+}
+
+void setFixedNowObserver(std::function<void()> o)
+{
+    observer = std::move(o);
 }
 
 } // namespace vb

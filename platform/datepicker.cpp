@@ -1,5 +1,7 @@
 #include "datepicker.h"
 
+#include "clock.h"
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,7 +17,7 @@ DatePicker::DatePicker(QWidget* parent)
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dddd, d MMMM yyyy"));
     setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
-    setDate(QDate::currentDate());
+    setDate(vb::Date());
 }
 
 void DatePicker::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #include "dayview.h"
 
+#include "clock.h"
 #include "pagedocument.h"
 #include "printer.h"
 
@@ -237,7 +238,7 @@ DayView::DayView(QWidget* parent) : QWidget(parent)
         m_firstColumn = v;
         update();
     });
-    m_shownDate = QDate::currentDate();
+    m_shownDate = vb::Date();
     updateScrollBars();
     ScrollToMinute(480);
 }
@@ -848,7 +849,7 @@ void DayView::paintEvent(QPaintEvent*)
     // Column lines, headers and the all-day band.
     p.fillRect(QRect(0, 0, width(), m_headerHeight), header);
     p.fillRect(QRect(0, bandTop(), width(), bandHeight()), header.lighter(108));
-    const long today = DayNumber(QDate::currentDate());
+    const long today = DayNumber(vb::Date());
     for (int c = first + 1; c <= first + cols; ++c) {
         const int x = columnLeft(c);
         p.setPen(line);

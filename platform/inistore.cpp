@@ -415,6 +415,10 @@ IniWrite iniWrite(const QString& file, const QString& section, const QString& ke
     if (const auto s = findSection(f, section)) {
         const int i = findKey(f, *s, key);
         if (i >= 0) {
+            // A key that holds the value already is left as it is: the file is not
+            // rewritten (the window's loading sets its check boxes as they were saved).
+            if (f.lines[i] == keyLine + cr)
+                return true;
             f.lines[i] = keyLine + cr;
         } else {
             // After the section's last non-blank line, so blank lines before the next

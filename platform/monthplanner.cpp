@@ -1,5 +1,6 @@
 #include "monthplanner.h"
 
+#include "clock.h"
 #include "pagedocument.h"
 #include "printer.h"
 
@@ -18,7 +19,7 @@ constexpr int TitleHeight = 28;
 constexpr int HeadingHeight = 20;
 }
 
-MonthPlanner::MonthPlanner(QWidget* parent) : QWidget(parent), m_date(QDate::currentDate())
+MonthPlanner::MonthPlanner(QWidget* parent) : QWidget(parent), m_date(vb::Date())
 {
     InstallDayCellsAccessible("vb::MonthPlanner");
     setMouseTracking(true);

@@ -55,7 +55,12 @@ std::vector<ReportRow> ReadAllRows(adodb::Connection& cn, const QString& sql, co
     const int n = rs.fieldCount();
     for (int i = 0; i < n; ++i)
         columns->names << rs.fields(i).name();
+    // A window holds about as many values as the last window of the same statement: room
+    // for them is made at once, rather than the list being moved as it grows.
+    thread_local QHash<QString, qsizetype> lastCount;
+    columns->values.reserve(lastCount.value(sql));
     rs.appendRest(columns->values, &columns->letters);
+    lastCount.insert(sql, columns->values.size());
     rs.close();
     if (n == 0)
         return out;

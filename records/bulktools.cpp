@@ -7,6 +7,7 @@
 #include "mainwindow/hourglass.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
 #include "platform/pagecontrol.h"
@@ -132,7 +133,7 @@ void frmCompanies::ClearLastMailedField()
         adodb::Connection cn;
         OpenDataConnection(cn);
         cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = Null, DTG = ? WHERE LastMailedDate Is Not Null"),
-                   {QDateTime::currentDateTime()});
+                   {vb::Now()});
     } catch (const vb::VbError& e) {
         errorBox(e, QStringLiteral(" in procedure ClearLastMailedField of Form frmCompanies"));
         return;

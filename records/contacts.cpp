@@ -9,6 +9,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
@@ -43,7 +44,7 @@ void ChangeMainContact(long lngContactId, bool blnMain)
                        .arg(cn.dialect().quoteIdent(QStringLiteral("MainContact")),
                             cn.dialect().quoteIdent(QStringLiteral("DTG")),
                             cn.dialect().quoteIdent(QStringLiteral("ContactId"))),
-                   {blnMain ? -1 : 0, QDateTime::currentDateTime(), qlonglong(lngContactId)});
+                   {blnMain ? -1 : 0, vb::Now(), qlonglong(lngContactId)});
     } catch (const vb::VbError& e) {
         procedureError(e, "ChangeMainContact of Module dbCode");
     }

@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
@@ -112,7 +113,7 @@ void secondStep(frmCompanies& w)
         field("FaxNo").setValue(current("FaxNumber"));
         field("EMailName").setValue(QString());
         field("MainContact").setValue(0);
-        field("DTG").setValue(QDateTime::currentDateTime());
+        field("DTG").setValue(vb::Now());
         rs.update();
     } catch (...) {
         try {

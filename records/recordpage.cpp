@@ -6,6 +6,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
+#include "platform/clock.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
 #include "platform/datafault.h"
@@ -176,10 +177,7 @@ void UpdateDTG(long lngCompanyId)
         adodb::Connection cn;
         OpenDataConnection(cn);
         // The stamp is a real date and time, bound as a value: never the locale's text.
-        const QDateTime now = QDateTime::currentDateTime();
-        cn.execute(QStringLiteral("UPDATE Company SET DTG = ? WHERE CompanyId = ?"),
-                   {QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())),
-                    qlonglong(lngCompanyId)});
+        cn.execute(QStringLiteral("UPDATE Company SET DTG = ? WHERE CompanyId = ?"), {vb::Now(), qlonglong(lngCompanyId)});
     } catch (const vb::VbError&) {
         // The stamp is then simply not written.
     }

@@ -6,6 +6,7 @@
 #include "recordwindow.h"
 
 #include "platform/adodb/errors.h"
+#include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
@@ -90,9 +91,7 @@ bool frmCompanies::SaveRecordData()
             case Stamp:
                 // A new row has no key yet: it carries its stamp in itself.
                 if (rs.editMode() == adodb::EditMode::Add) {
-                    const QDateTime now = QDateTime::currentDateTime();
-                    rs.fields(QStringLiteral("DTG"))
-                        .setValue(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
+                    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
                 } else {
                     edited = rs.fields(QStringLiteral("CompanyId")).value();
                 }

@@ -15,6 +15,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/connstring.h"
 #include "platform/adodb/errors.h"
+#include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -257,7 +258,7 @@ int DataConnection::step(int n)
             const auto last = settingDate(decodedSetting(QStringLiteral("LO")));
             if (!last)
                 throw vb::VbError(vb::err::SettingMissing, QStringLiteral("LO"));
-            vb::MsgBox(DisconnectedWarning(int(last->daysTo(QDate::currentDate()))),
+            vb::MsgBox(DisconnectedWarning(int(last->daysTo(vb::Date()))),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Working Disconnected From The Network"));
         }
         return 11;

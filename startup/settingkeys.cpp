@@ -2,6 +2,7 @@
 
 #include "inifiles.h"
 #include "registerdatabase.h"
+#include "platform/clock.h"
 #include "platform/vberror.h"
 
 #include <QDate>
@@ -70,7 +71,7 @@ const SettingKey* findSettingKey(const QString& name)
 
 std::optional<QString> settingDefault(const SettingKey& key)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = vb::Date();
     switch (key.kind) {
     case D::None: return std::nullopt;
     case D::Text: return QString::fromLatin1(key.text);

@@ -4,6 +4,7 @@
 #include "startup/registerdatabase.h"
 #include "startup/settingkeys.h"
 
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
 #include "platform/vberror.h"
@@ -205,7 +206,7 @@ void CheckForUpdates(const UpdateCheckOptions& options)
             else
                 reportUpdate(runningText, latestText);
             VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("UpdateChecked"), REG_SZ,
-                          QDate::currentDate());
+                          vb::Date());
         } else if (latestText == FailedMarker) {
             reportFailure();
         }

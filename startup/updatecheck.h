@@ -2,6 +2,8 @@
 // The monthly update check: one blocking request to the maker's update server for the
 // number of the latest version, and a message saying whether a free update is available.
 
+#include "platform/clock.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,7 +19,7 @@ QString UpdateRequestAddress(int majorVersion);
 
 // True when the check is due: automatic checks on ("AutoUpdate" 0) and more than 30 days
 // since "UpdateChecked", or "UpdateChecked" in the future whatever "AutoUpdate" holds.
-bool UpdateCheckDue(const QDate& today = QDate::currentDate());
+bool UpdateCheckDue(const QDate& today = vb::Date());
 
 // One blocking GET of `address`; the reply text, or the empty text on failure or when
 // no reply has come within `timeoutMs`.

@@ -1,6 +1,7 @@
 #include "recorddelete.h"
 
 #include "platform/adodb/connection.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -27,7 +28,7 @@ void RecordDeleteTransaction(adodb::Connection& cn, const QString& strTable, con
     // The journal's own column names "Table" and "Field" are words of SQL: always quoted.
     cn.execute(QStringLiteral("INSERT INTO OfflineDel (%1, %2, RecordId, DTG) VALUES (?, ?, ?, ?)")
                    .arg(d.quoteIdent(QStringLiteral("Table")), d.quoteIdent(QStringLiteral("Field"))),
-               {strTable, strField, strRecordId, QDateTime::currentDateTime()});
+               {strTable, strField, strRecordId, vb::Now()});
 }
 
 void RecordDeleteTransaction(const QString& strTable, const QString& strField, const QString& strRecordId)

@@ -4,6 +4,7 @@
 // Header-only: the test programs that include it link the start-up and main-window libraries.
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/clock.h"
 #include "startup/inifiles.h"
 #include "startup/registerdatabase.h"
 
@@ -32,6 +33,30 @@ struct ProgramSettings {
     static QString user(const QString& key)
     {
         return qv::INIGetSettingString("Config", key, qv::SettingsFilePath(qv::HKEY_CURRENT_USER), QString());
+    }
+
+    // "LB" (the last backup) and "UpdateChecked" as the program's today, so that loading the
+    // main window asks nothing; answered again on the test's own today when it fixes the clock.
+    static void answerLoadQuestions()
+    {
+        vb::setFixedNowObserver(&keepLoadQuestionsAnswered);
+        answeredOn() = vb::Date();
+        setMachine("LB", qv::Base64Enc(shortDate(answeredOn())));
+        setMachine("UpdateChecked", shortDate(answeredOn()));
+    }
+    // A test that fixed the program's clock since the two were answered (and left them as
+    // they were) has them answered again on its own today.
+    static void keepLoadQuestionsAnswered()
+    {
+        if (!answeredOn().isValid() || answeredOn() == vb::Date())
+            return;
+        if (machine("LB") == qv::Base64Enc(shortDate(answeredOn())) && machine("UpdateChecked") == shortDate(answeredOn()))
+            answerLoadQuestions();
+    }
+    static QDate& answeredOn()
+    {
+        static QDate day;
+        return day;
     }
 
     // Unloads the main window as a change of data file does: nothing is asked or ended.

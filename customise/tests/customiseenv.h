@@ -83,8 +83,7 @@ protected:
             return;
         addUsers({"Anna"});
 
-        setMachine("LB", qv::Base64Enc(shortDate(QDate::currentDate())));
-        setMachine("UpdateChecked", shortDate(QDate::currentDate()));
+        answerLoadQuestions();
         setMachine("AutoUpdate", "0");
         setUser("DiaryUser", "Anna");
         setUser("Scheme", "0");

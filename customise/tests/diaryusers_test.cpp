@@ -105,7 +105,10 @@ TEST_P(DiaryUsers, DeletingAUserDeletesTheirAppointmentsAndTasksAndFreesTheirCon
     frmDiaryOptions d;
     select(d, "Bob");
     MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK, vb::vbOK});
+    const QDateTime deleted(QDate(2026, 3, 15), QTime(10, 30));
+    vb::setFixedNow(deleted);
     button(d, "cmdDelete")->click();
+    vb::setFixedNow({});
     EXPECT_EQ(titles(boxes.shown()),
               (QStringList{"Confirm Delete", "Confirmation Required", "Confirm Action", "Confirm Action"}));
     EXPECT_EQ(boxes.shown()[0].prompt, "This will delete the name Bob. Are you sure?");
@@ -117,6 +120,10 @@ TEST_P(DiaryUsers, DeletingAUserDeletesTheirAppointmentsAndTasksAndFreesTheirCon
     // The freed contact holds the empty text, not nothing.
     EXPECT_EQ(column("SELECT Who FROM CompanyContacts WHERE LastName = 'Bob'"), QStringList{""});
     EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE Who IS NULL"), 0);
+    // The freed contact is stamped by the program's clock, so that the merge of an offline
+    // copy sees it changed; Anna's is not.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE LastName = 'Bob' AND DTG = ?", {deleted}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts WHERE LastName = 'Anna' AND DTG IS NULL"), 1);
     EXPECT_EQ(column("SELECT Who FROM DiaryUsers"), QStringList{"Anna"});
     EXPECT_EQ(listed(d), QStringList{"Anna"});
     EXPECT_TRUE(button(d, "cmdEdit")->isEnabled());

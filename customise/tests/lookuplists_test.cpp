@@ -3,6 +3,7 @@
 #include "customiseenv.h"
 
 #include "customise/frmlookuplists.h"
+#include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -153,9 +154,16 @@ TEST_P(LookupLists, ARenameReachesEveryCompanyHoldingTheEntryOrNothing)
         addCompany("Cogs", {{s.companyColumn, "Silver"}});
         auto w = s.open();
         MsgBoxScript boxes;
+        // The companies renamed are stamped, the others not: the merge of an offline copy
+        // finds changed rows by their stamps.
+        const QDateTime renamed(QDate(2026, 3, 15), QTime(10, 30));
+        vb::setFixedNow(renamed);
         rename(*w, s, "Gold", "Ze O'Gold");
+        vb::setFixedNow({});
         EXPECT_EQ(entries(s), (QStringList{"Silver", "Ze O'Gold"}));
         EXPECT_EQ(heldByCompanies(s), (QStringList{"Ze O'Gold", "Ze O'Gold", "Silver"}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE DTG = ?", {renamed}), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE DTG IS NULL OR DTG <> ?", {renamed}), 1);
         EXPECT_EQ(listed(*w), (QStringList{"Silver", "Ze O'Gold"}));
         // A change of letter case alone.
         rename(*w, s, "Ze O'Gold", "ZE O'GOLD");

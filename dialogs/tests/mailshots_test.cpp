@@ -97,7 +97,7 @@ TEST_F(MailShots, ANewSingleMailShotIsStoredWithItsDetailRowAndItsKeyHandedBack)
     EXPECT_TRUE(QRegularExpression("^Anna[0-9A-F]{1,6}-f$").match(key).hasMatch()) << key.toStdString();
     EXPECT_EQ(w.Tag, key);
     EXPECT_EQ(value("MailCampaign", "CampaignId", key, "Subject").toString(), "/home/anna/letter.odt");
-    EXPECT_TRUE(value("MailCampaign", "CampaignId", key, "DTG").isNull());
+    EXPECT_EQ(value("MailCampaign", "CampaignId", key, "DTG").toDateTime(), FixedNow);
     EXPECT_EQ(value("MailingDetails", "CampaignId", key, "MailId").toLongLong(), 10);
     EXPECT_EQ(value("MailingDetails", "CampaignId", key, "CompanyId").toLongLong(), company);
     EXPECT_EQ(value("MailingDetails", "CampaignId", key, "DTG").toDateTime(), FixedNow);
@@ -147,6 +147,39 @@ TEST_F(MailShots, EditingTouchesOnlyThisCompanysRowOfTheMailing)
     EXPECT_EQ(value("MailCampaign", "CampaignId", "C1", "DTG").toDateTime(), FixedNow);
     EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE DTG IS NOT NULL AND CompanyId = ?", {qlonglong(company)}), 1);
     EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE DTG IS NOT NULL AND CompanyId = ?", {qlonglong(other)}), 0);
+}
+
+// The merge of an offline copy finds changed rows by their stamps: a new subject or date of
+// a single mail shot stamps the mail shot as well as its detail row.
+TEST_F(MailShots, ASingleMailShotsNewSubjectOrDateStampsTheMailShot)
+{
+    frmCompanies& w = start();
+    campaign("Anna1-f", {2026, 1, 5}, "Letter");
+    detail(4, company, "Anna1-f");
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* column;
+        const char* stored;
+    } cases[] = {{"txtSubject", "Second letter", "Subject", "Second letter"},
+                 {"txtDate", "6 January 2026", "MailDate", "2026-01-06"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        exec("UPDATE MailCampaign SET DTG = NULL");
+        exec("UPDATE MailingDetails SET DTG = NULL");
+        qv::ShowMailingData();
+        ModalScript dialogs;
+        dialogs.expect("frmNewMail", [&](QDialog& d) {
+            child<QLineEdit>(d, c.box)->setText(c.typed);
+            child<QPushButton>(d, "cmdSave")->click();
+        });
+        qv::ShowSingleMailShotDialog(w.ctMailShots->RowData(0));
+        const QVariant stored = value("MailCampaign", "CampaignId", "Anna1-f", c.column);
+        EXPECT_EQ(stored.typeId() == QMetaType::QString ? stored.toString() : stored.toDate().toString(Qt::ISODate),
+                  c.stored);
+        EXPECT_EQ(value("MailCampaign", "CampaignId", "Anna1-f", "DTG").toDateTime(), FixedNow);
+        EXPECT_EQ(value("MailingDetails", "CampaignId", "Anna1-f", "DTG").toDateTime(), FixedNow);
+    }
 }
 
 TEST_F(MailShots, ACampaignRefusesTheBackslashAndRetriesClashingKeysUpToItsLimit)

@@ -72,8 +72,7 @@ protected:
             cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES (?)"), {qv::gstrCurrentUser});
         }
 
-        setMachine("LB", qv::Base64Enc(shortDate(QDate::currentDate())));
-        setMachine("UpdateChecked", shortDate(QDate::currentDate()));
+        answerLoadQuestions();
     }
 
     void TearDown() override

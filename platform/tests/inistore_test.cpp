@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qv;
 
@@ -121,6 +122,22 @@ TEST_F(IniStore, RewriteKeepsTheFilePermissions)
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_TRUE(iniWriteString(path(), "Config", "A", "2"));
     EXPECT_EQ(QFile::permissions(path()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(IniStore, AValueWrittenAgainLeavesTheFileAsItWas)
+{
+    put("[Config]\r\nA=1\r\nB=x\r\n");
+    const auto inode = [&] {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    ASSERT_TRUE(iniWriteString(path(), "Config", "A", "1"));
+    // Not replaced by a new file: the same contents, the same file.
+    EXPECT_EQ(contents(), "[Config]\r\nA=1\r\nB=x\r\n");
+    EXPECT_EQ(inode(), before);
+    ASSERT_TRUE(iniWriteString(path(), "Config", "A", "2"));
+    EXPECT_EQ(contents(), "[Config]\r\nA=2\r\nB=x\r\n");
 }
 
 TEST_F(IniStore, WriteFailsWithoutTouchingAnything)

@@ -68,9 +68,7 @@ public:
         qv::gstrSortOrder = "CompanyId";
         qv::gstrReportFilter.clear();
         qv::gstrDataExt = ".dat";
-        const QString today = QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat());
-        setMachine("LB", qv::Base64Enc(today));
-        setMachine("UpdateChecked", today);
+        answerLoadQuestions();
     }
 
     // A data file with the program's schema, as the connection leaves it.
