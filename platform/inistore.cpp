@@ -418,7 +418,7 @@ IniWrite iniWrite(const QString& file, const QString& section, const QString& ke
             // A key that holds the value already is left as it is: the file is not
             // rewritten (the window's loading sets its check boxes as they were saved).
             if (f.lines[i] == keyLine + cr)
-                return true;
+                return IniWrite::Written;
             f.lines[i] = keyLine + cr;
         } else {
             // After the section's last non-blank line, so blank lines before the next
