@@ -25,6 +25,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/ansitext.h"
 #include "platform/commondialog.h"
+#include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
@@ -35,7 +36,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -212,9 +212,17 @@ void BM_ExportText_RawSqlite(benchmark::State& state)
     const QString dataFile = fileWithContacts(int(state.range(0)));
     const QString target = outDir().filePath("export-raw.txt");
     for (auto _ : state) {
-        QSaveFile out(target);
-        out.open(QIODevice::WriteOnly);
-        rawExportRows(dataFile, [&](const QStringList& cells) { out.write(cells.join(QLatin1Char('\t')).toUtf8() + "\r\n"); });
+        // The program's work: 64 KiB writes into a temporary beside the target, fsync, rename.
+        qv::FileReplacement out(target);
+        QByteArray buffer;
+        rawExportRows(dataFile, [&](const QStringList& cells) {
+            buffer += cells.join(QLatin1Char('\t')).toUtf8() + "\r\n";
+            if (buffer.size() > (1 << 16)) {
+                out.write(buffer);
+                buffer.clear();
+            }
+        });
+        out.write(buffer);
         out.commit();
     }
     state.counters["peakMB"] = peakMB();
@@ -230,11 +238,12 @@ BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 void BM_ExportXlsx_RawSqlite(benchmark::State& state)
 {
     const QString dataFile = fileWithContacts(int(state.range(0)));
-    const QByteArray target = QFile::encodeName(outDir().filePath("export-raw.xlsx"));
+    const QString target = outDir().filePath("export-raw.xlsx");
+    const QString part = target + ".part";
     for (auto _ : state) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(target.constData(), &options);
+        lxw_workbook* book = workbook_new_opt(QFile::encodeName(part).constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
         lxw_format* date = workbook_add_format(book);
         format_set_num_format(date, "dddd, mmmm dd, yyyy");
@@ -246,6 +255,7 @@ void BM_ExportXlsx_RawSqlite(benchmark::State& state)
             ++row;
         });
         workbook_close(book);
+        qv::replaceWithFinished(part, target);   // as the program: fsync, then rename
     }
     state.counters["peakMB"] = peakMB();
 }

@@ -69,15 +69,11 @@ AnsiTextFile::AnsiTextFile(const QString& path, TextEncoding encoding)
         throw FileError(fileerr::PathNotFound);
     if (info.isDir() || (info.exists() && !info.isWritable()))
         throw FileError(fileerr::PathFileAccess);
-    if (!m_file.open(QIODevice::WriteOnly))
-        throw FileError(fileerr::PathFileAccess);
+    if (m_file.error())
+        throw FileError(qv::isDiskFull(m_file.error()) ? fileerr::DiskFull : fileerr::PathFileAccess);
 }
 
-AnsiTextFile::~AnsiTextFile()
-{
-    if (m_file.isOpen())
-        m_file.cancelWriting();
-}
+AnsiTextFile::~AnsiTextFile() = default;
 
 void AnsiTextFile::writeLine(const QString& text)
 {
@@ -96,18 +92,27 @@ void AnsiTextFile::writeLine(const QString& text)
         flush();
 }
 
+namespace {
+
+VbError writeError(int error)
+{
+    return FileError(qv::isDiskFull(error) ? fileerr::DiskFull : fileerr::DeviceIO);
+}
+
+} // namespace
+
 void AnsiTextFile::flush()
 {
-    if (!m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
-        throw FileError(m_file.error() == QFileDevice::ResourceError ? fileerr::DiskFull : fileerr::DeviceIO);
+    if (!m_file.write(m_buffer))
+        throw writeError(m_file.error());
     m_buffer.clear();
 }
 
 void AnsiTextFile::commit()
 {
     flush();
-    if (!m_file.commit())
-        throw FileError(m_file.error() == QFileDevice::ResourceError ? fileerr::DiskFull : fileerr::DeviceIO);
+    if (const int error = m_file.commit())
+        throw writeError(error);
 }
 
 namespace {

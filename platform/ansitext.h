@@ -3,13 +3,13 @@
 // single-byte code page (Windows-1252), where a character the code page cannot hold is
 // written as "?", or in the system's encoding (the locale's, UTF-8 on Linux), which holds
 // every letter. A file being written goes to a temporary file beside its target and takes the
-// target's place only when it is complete, so a failed write leaves an earlier file whole.
-// Failures are raised as the run-time errors the program's handlers know (53, 75, 76, 57).
+// target's place only when it is complete, written and flushed to the disk, so a failed write
+// or a full disk leaves an earlier file whole and no temporary behind. Failures are raised as the run-time errors the program's handlers know (53, 75, 76, 57).
 
+#include "platform/filereplace.h"
 #include "platform/vberror.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
@@ -45,13 +45,14 @@ public:
     // Writes the text and CR LF. A text the system's encoding cannot hold (a lone half of a
     // surrogate pair) raises 5 and is not written.
     void writeLine(const QString& text);
-    // Puts the whole file in the target's place; raises 57 or 61 when it cannot.
+    // Puts the whole file in the target's place; raises 61 on a full disk, 57 on any other
+    // failure, and the target stays as it was.
     void commit();
 
 private:
     void flush();
 
-    QSaveFile m_file;
+    qv::FileReplacement m_file;
     TextEncoding m_encoding;
     QStringEncoder m_system;
     QByteArray m_buffer;

@@ -1,12 +1,13 @@
 #include "inistore.h"
 
+#include "filereplace.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -248,71 +249,6 @@ QString oneLine(QString value)
     return value;
 }
 
-// Writes all of `data` at the descriptor's offset; false with errno set when it cannot.
-bool writeAll(int fd, const QByteArray& data)
-{
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
-}
-
-bool diskFullError(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
-
-// Replaces the file with `data` whole, or leaves it exactly as it was and returns the
-// error. The new text is written, flushed to the disk and closed in a temporary file
-// beside it, and only then renamed over it: a full disk, a failed write or a crash before
-// the rename leave the old file. Every step's result is checked (a buffered writer that
-// lets a failed flush pass would rename an empty file into place).
-int replaceWhole(const QString& file, const QByteArray& data)
-{
-    const QByteArray path = QFile::encodeName(file);
-    struct stat old{};
-    const bool exists = ::stat(path.constData(), &old) == 0;
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray part;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        part = path + '.';
-        for (int i = 0; i < 6; ++i)
-            part += letters[QRandomGenerator::global()->bounded(62)];
-        // A new file takes the umask's permissions, a replaced one keeps its own.
-        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
-        error = errno;
-    if (!error && !writeAll(fd, data))
-        error = errno;
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(part.constData(), path.constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(part.constData());
-    return error;
-}
-
 // In a folder where no file may be made but whose file may be written, the file is
 // written in place: the room for the new text is taken first, so a full disk leaves the
 // file as it was.
@@ -322,8 +258,8 @@ int writeInPlace(const QString& file, const QByteArray& data)
     if (fd < 0)
         return errno;
     int error = data.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(data.size()));
-    if (!error && !writeAll(fd, data))
-        error = errno;
+    if (!error)
+        error = writeAllTo(fd, data);
     if (!error && ::ftruncate(fd, off_t(data.size())) != 0)
         error = errno;
     if (!error && ::fsync(fd) != 0)
@@ -341,13 +277,13 @@ IniWrite writeLines(const QString& file, const IniLines& f)
         if (i + 1 < f.lines.size() || f.endsWithNewline)
             data += '\n';
     }
-    int error = replaceWhole(file, data);
+    int error = replaceFileWhole(file, data);
     if (error == EACCES || error == EPERM || error == EROFS)
         if (QFileInfo::exists(file))
             error = writeInPlace(file, data);
     if (!error)
         return IniWrite::Written;
-    return diskFullError(error) ? IniWrite::DiskFull : IniWrite::Failed;
+    return isDiskFull(error) ? IniWrite::DiskFull : IniWrite::Failed;
 }
 
 } // namespace

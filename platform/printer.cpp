@@ -1,7 +1,9 @@
 #include "printer.h"
 
+#include "filereplace.h"
 #include "pagedocument.h"
 
+#include <QBuffer>
 #include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -35,6 +37,9 @@ public:
         dialog.setMinMax(1, qMax(1, document.PageCount()));
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        // Printed to a file: written whole or not at all, as a saved PDF is.
+        if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
+            return WritePdf(document, p.outputFileName());
         return document.paintAll(p);
     }
 
@@ -91,12 +96,19 @@ QString FileNameFor(const QString& title)
 
 bool WritePdf(const PageDocument& document, const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Quorvia"));
-    writer.setTitle(document.title());
-    const bool ok = document.paintAll(writer);
-    return ok;
+    // Made in memory and then put in the file's place whole: the PDF writer lets a failed
+    // write pass, so on a full disk it would leave a cut file and report success.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    bool ok;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Quorvia"));
+        writer.setTitle(document.title());
+        ok = document.paintAll(writer);
+    }
+    return ok && qv::replaceFileWhole(path, pdf.data()) == 0;
 }
 
 } // namespace vb

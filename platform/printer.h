@@ -42,7 +42,8 @@ bool PrintComposed(const std::function<void(PageDocument&)>& compose, QWidget* o
 // control characters), becomes "-", and runs of blanks become one. Empty for an empty title.
 QString FileNameFor(const QString& title);
 
-// Writes the document's pages to a PDF file; false when the file cannot be written.
+// Writes the document's pages to a PDF file, whole or not at all: false, with the file left as it
+// was, when it cannot be written (a full disk too).
 bool WritePdf(const PageDocument& document, const QString& path);
 
 } // namespace vb

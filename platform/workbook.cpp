@@ -1,5 +1,7 @@
 #include "workbook.h"
 
+#include "filereplace.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
 
-#include <filesystem>
 
 namespace vb {
 
@@ -141,12 +142,10 @@ void Workbook::close()
         QFile::remove(d->part);
         throw refused(QString::fromUtf8(lxw_strerror(e)));
     }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(d->part).toStdString(), QFile::encodeName(d->target).toStdString(), ec);
-    if (ec) {
-        QFile::remove(d->part);
-        throw refused(QStringLiteral("the file ") + QDir::toNativeSeparators(d->target) + QStringLiteral(" may not be written."));
-    }
+    if (const int error = qv::replaceWithFinished(d->part, d->target))
+        throw refused(qv::isDiskFull(error) ? QStringLiteral("the disk is full.")
+                                            : QStringLiteral("the file ") + QDir::toNativeSeparators(d->target)
+                                                  + QStringLiteral(" may not be written."));
     QFile::setPermissions(d->target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                          | QFileDevice::ReadOther);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // A small disk for the tests of what the program does when a disk is full: a tmpfs of its
-// own mounted on a temporary folder, or on a folder the test names (what it held is hidden
+// own (or a small ext2 disk) mounted on a temporary folder, or on a folder the test names (what it held is hidden
 // until the disk goes), filled to its last block on request. The tests run as the
 // superuser; where mounting is not allowed the test is skipped.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,12 +21,25 @@ namespace qvtest {
 
 class SmallDisk {
 public:
-    explicit SmallDisk(int kilobytes = 2048, const QString& mountOn = QString())
+    // A tmpfs, or an ext2 file system in an image file on a loop device: a disk that the
+    // program takes for a fixed one (it refuses to save to a RAM drive).
+    enum class Kind { Tmpfs, Fixed };
+
+    explicit SmallDisk(int kilobytes = 2048, const QString& mountOn = QString(), Kind kind = Kind::Tmpfs)
         : m_path(mountOn.isEmpty() ? m_dir.path() : mountOn)
     {
+        if (!m_dir.isValid())
+            return;
+        if (kind == Kind::Fixed) {
+            const QString image = m_imageDir.filePath(QStringLiteral("disk.img"));
+            QFile file(image);
+            m_mounted = m_imageDir.isValid() && file.open(QIODevice::WriteOnly) && file.resize(qint64(kilobytes) * 1024)
+                && QProcess::execute(QStringLiteral("mkfs.ext2"), {"-q", "-F", "-m", "0", image}) == 0
+                && QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, m_path}) == 0;
+            return;
+        }
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-        m_mounted = m_dir.isValid()
-            && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options.constData()) == 0;
     }
     ~SmallDisk()
     {
@@ -59,6 +73,7 @@ public:
     void release() { QFile::remove(filePath(QStringLiteral(".filler"))); }
 
 private:
+    QTemporaryDir m_imageDir;
     QTemporaryDir m_dir;
     QString m_path;
     bool m_mounted = false;

@@ -4,6 +4,7 @@
 #include "exchangeenv.h"
 
 #include "platform/ansitext.h"
+#include "testsupport/smalldisk.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -355,6 +356,35 @@ TEST_P(ExportFile, AWorkbookThatCannotBeWrittenSaysWhy)
     EXPECT_TRUE(boxes->last().prompt.startsWith("Export Cancelled\r\n\r\nThe workbook could not be written: the file "))
         << titles(boxes->shown()).join('|').toStdString() << ": " << boxes->last().prompt.toStdString();
     EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
+}
+
+// A full disk: the export says so, the earlier export stays as it was and no temporary is
+// left beside it.
+TEST_P(ExportFile, AFullDiskSaysSoAndLeavesTheEarlierExport)
+{
+    SmallDisk disk(1024, QString(), SmallDisk::Kind::Fixed);   // the export refuses a RAM drive
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    addExportCompanies(false);
+    frmCompanies::instance();
+    const QString path = disk.filePath("export.txt");
+    runExport(path, true);
+    const QByteArray json = runPython(
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding='utf-8', newline='') as f:\n"
+        "    names = [r[7] for r in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE)]\n"
+        "print(json.dumps(names[:1] + sorted(names[1:])))\n",
+        {path});
+    EXPECT_EQ(QJsonDocument::fromJson(json).array(), QJsonArray({"CompanyOrMailingName", "Alpha é", "Beta"}))
+        << json.toStdString();
+    const QByteArray before = bytes(path);
+
+    disk.fill();
+    runExport(path, true, {vb::vbYes}, false);
+    EXPECT_EQ(boxes->last().title, "Export Data Error");
+    EXPECT_EQ(boxes->last().prompt, "61 Disk full");
+    EXPECT_FALSE(qv::IsFormLoaded("frmExportProgress"));
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "export.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, ExportFile, ::testing::Values(adodb::Backend::File), backendName);

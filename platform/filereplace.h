@@ -1,0 +1,55 @@
+#pragma once
+// A file the user keeps is replaced whole or left exactly as it was. The new contents go
+// into a temporary file beside the target; every write, the flush to the disk and the close
+// are checked, and only then is the temporary renamed over the target. A full disk, a
+// failed write or a crash before the rename leave the old file (or no file) and no
+// temporary behind. Buffered writers that let a failed flush at close pass (QSaveFile,
+// stdio) are not used for this: they would rename an empty or cut file into place.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// True for the errors of a full disk or of a user's quota used up.
+bool isDiskFull(int error);
+
+// Writes all of `data` at the descriptor's offset; the error, or 0 when all was written.
+int writeAllTo(int fd, const QByteArray& data);
+
+// A replacement being written. The target changes only at a successful commit(); the
+// temporary is removed when the replacement ends without one.
+class FileReplacement {
+public:
+    // Opens the temporary beside `target`; error() tells when it could not be made.
+    explicit FileReplacement(const QString& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The first error met (an errno value), 0 while all is well.
+    int error() const { return m_error; }
+    // Appends `data`; false (with error() set) when it was not all written.
+    bool write(const QByteArray& data);
+    // Flushes the temporary to the disk, closes it and renames it over the target (which
+    // keeps its permissions; a new file takes the umask's). Returns the error, 0 on success.
+    int commit();
+
+private:
+    void discard();
+
+    QByteArray m_target;
+    QByteArray m_part;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// For a writer that makes its own temporary beside the target (the workbook library): flushes
+// the finished temporary `part` to the disk and renames it over `target`. The error, or 0;
+// on an error `part` is removed and the target stays as it was.
+int replaceWithFinished(const QString& part, const QString& target);
+
+// Replaces `file` with `data` whole; the error, or 0 when it was written.
+int replaceFileWhole(const QString& file, const QByteArray& data);
+
+} // namespace qv
