@@ -1,5 +1,6 @@
 #include "weekcalendar.h"
 
+#include "clock.h"
 #include "daynumber.h"
 #include "pagedocument.h"
 #include "printer.h"
@@ -21,10 +22,9 @@ WeekCalendar::WeekCalendar(QWidget* parent) : QWidget(parent)
 {
     InstallDayCellsAccessible("vb::WeekCalendar");
     setFocusPolicy(Qt::StrongFocus);
-    const QDate today = QDate::currentDate();
-    m_start = DayNumber(today.addDays(1 - today.dayOfWeek()));
-    m_end = m_start + 7;
-    m_selected = DayNumber(today);
+    // No week is shown until the diary fills one, so that its first fill, whatever week,
+    // reads the week's appointments.
+    m_selected = DayNumber(vb::Date());
 }
 
 void WeekCalendar::setWeekStartDate(long day)
