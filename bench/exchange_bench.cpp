@@ -309,7 +309,7 @@ void BM_RecordExportMailing_RawSqlite(benchmark::State& state)
     const QString dataFile = dataFileWithCompanies(int(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(dataFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    int run = 0;
+    static int run = 0;   // across repetitions too: each campaign name is new on the file
     for (auto _ : state) {
         // The export's companies, noted as its rows were written.
         state.PauseTiming();

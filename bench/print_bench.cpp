@@ -330,7 +330,7 @@ void BM_RecordLabelMailing_RawSqlite(benchmark::State& state)
     const QString path = fileWith("mailing-raw", 100000, [](sqlite3* db) {
         check(sqlite3_exec(db, "UPDATE Company SET NeverMail = 0", nullptr, nullptr, nullptr), db);
     });
-    int run = 0;
+    static int run = 0;   // across repetitions too: each campaign name is new on the file
     for (auto _ : state) {
         // The sheet's companies in name order, read before (as the laid-out sheet holds them).
         state.PauseTiming();
