@@ -499,25 +499,59 @@ TEST_F(TeamSetUp, LogsOnBeforeItAsksTheOtherPasswords)
     EXPECT_FALSE(databases().contains(database));
 }
 
-// An anonymous account is taken before qvadmin@% and qvuser@% on the machine it names: the
-// script names each one with the statement that removes it, and makes nothing.
-TEST_F(TeamSetUp, StopsAtAnonymousAccountsAndSaysWhatToRun)
+// An account taken before qvadmin@% and qvuser@% on the machine it names (an anonymous one,
+// or qvadmin or qvuser for one machine) would refuse the new passwords there: the script
+// names each one with the statement that removes it, and makes nothing.
+TEST_F(TeamSetUp, StopsAtAccountsTakenBeforeTheTeamsAndSaysWhatToRun)
 {
-    admin({"CREATE USER ''@'localhost'", "CREATE USER ''@'office-pc'"});
+    const struct {
+        QStringList accounts;
+        QString told, listed;
+    } cases[] = {
+        {{"''@'localhost'", "''@'office-pc'"},
+         "anonymous accounts",
+         "  DROP USER ''@'localhost';\n  DROP USER ''@'office-pc';\n"},
+        // The test's server takes a client at 127.0.0.1 for that host, not for localhost.
+        {{"'qvuser'@'127.0.0.1'", "'qvadmin'@'localhost'"},
+         "accounts qvadmin or qvuser for particular machines",
+         "  DROP USER 'qvadmin'@'localhost';\n  DROP USER 'qvuser'@'127.0.0.1';\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.told.toStdString());
+        for (const QString& account : k.accounts)
+            admin({"CREATE USER " + account + " IDENTIFIED BY 'an older password'"});
+        const Run run = setUp(database, server.password, AdminPassword, UserPassword);
+        EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
+        EXPECT_TRUE(run.said.contains(k.told)) << run.said.toStdString();
+        EXPECT_TRUE(run.said.contains(k.listed)) << run.said.toStdString();
+        EXPECT_FALSE(run.said.contains("may log on from any machine"));
+        EXPECT_FALSE(databases().contains(database));
+        EXPECT_FALSE(logsOn("qvuser", UserPassword, database));
+
+        // Once they are removed as told, the script goes on.
+        for (const QString& account : k.accounts)
+            admin({"DROP USER " + account});
+        const Run again = setUp(database, server.password, AdminPassword, UserPassword);
+        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+        EXPECT_TRUE(logsOn("qvuser", UserPassword, database));
+        admin({"DROP DATABASE " + database, "DROP USER 'qvadmin'@'%'", "DROP USER 'qvuser'@'%'"});
+    }
+}
+
+// Whatever else keeps an account out once its password is set is told, not taken for success.
+TEST_F(TeamSetUp, SaysSoWhenTheServerStillRefusesAnAccount)
+{
+    ASSERT_EQ(setUp(database, server.password, AdminPassword, UserPassword).exitCode, 0);
+    admin({"ALTER USER 'qvuser'@'%' ACCOUNT LOCK"});
     const Run run = setUp(database, server.password, AdminPassword, UserPassword);
     EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
-    EXPECT_TRUE(run.said.contains("anonymous accounts")) << run.said.toStdString();
-    EXPECT_TRUE(run.said.contains("  DROP USER ''@'localhost';\n  DROP USER ''@'office-pc';\n"))
-        << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("qvuser cannot log on to " + database)) << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("locked")) << run.said.toStdString();
     EXPECT_FALSE(run.said.contains("may log on from any machine"));
-    EXPECT_FALSE(databases().contains(database));
-    EXPECT_FALSE(logsOn("qvuser", UserPassword, database));
+    EXPECT_FALSE(run.said.contains(UserPassword));
 
-    // Once they are removed as told, the script goes on.
-    admin({"DROP USER ''@'localhost'", "DROP USER ''@'office-pc'"});
-    const Run again = setUp(database, server.password, AdminPassword, UserPassword);
-    EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
-    EXPECT_TRUE(logsOn("qvuser", UserPassword, database));
+    admin({"ALTER USER 'qvuser'@'%' ACCOUNT UNLOCK"});
+    EXPECT_EQ(setUp(database, server.password, AdminPassword, UserPassword).exitCode, 0);
 }
 
 // One pair of server accounts serves one database: a second team's database on the same
