@@ -520,7 +520,12 @@ void ConnectionImpl::openServer()
 {
     if (info.backend == Backend::MySql) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        db.setHostName(info.host);
+        // To the client library "localhost" is the Unix socket at its usual path, whatever the
+        // port. Typed with a port ("localhost:3307") it means the server on that port, over
+        // TCP, as the mariadb client and the team set-up script take it.
+        const bool portTyped = info.server != info.host;
+        const bool localhost = info.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+        db.setHostName(portTyped && localhost ? QStringLiteral("127.0.0.1") : info.host);
         db.setPort(info.port);
         db.setDatabaseName(info.database);
         db.setUserName(info.user);

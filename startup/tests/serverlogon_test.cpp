@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 using namespace qvtest;
 
 namespace {
@@ -552,6 +554,42 @@ TEST_F(TeamSetUp, SaysSoWhenTheServerStillRefusesAnAccount)
 
     admin({"ALTER USER 'qvuser'@'%' ACCOUNT UNLOCK"});
     EXPECT_EQ(setUp(database, server.password, AdminPassword, UserPassword).exitCode, 0);
+}
+
+// On the server's own machine, localhost with the port: the script reaches the server there
+// over TCP, and so does the desktop where the server is typed as the script says, whatever
+// characters the passwords hold.
+TEST_F(TeamSetUp, LocalhostWithThePortAndPasswordsOfAnyCharacters)
+{
+    const QString typed = "localhost:" + QString::number(server.port);
+    const QString adminPassword = "-Søn's \"pw\" \\ $HOME `id` #;% ";
+    const QString userPassword = "Ångström & Søn's \\" + QString(200, 'x');
+    const Run run = setUp(database, server.password, adminPassword, userPassword, typed);
+    ASSERT_EQ(run.exitCode, 0) << run.said.toStdString();
+    EXPECT_TRUE(run.said.contains("Server Name or IP Address  " + typed)) << run.said.toStdString();
+    admin({"INSERT INTO " + database + ".DiaryUsers (Who, DTG) VALUES ('Bob', NOW())"});
+
+    for (const auto& [userName, password, role] : {std::tuple{QString("Bob"), userPassword, QString("qvuser")},
+                                                    std::tuple{QString("admin"), adminPassword, QString("qvadmin")}}) {
+        SCOPED_TRACE(role.toStdString());
+        QFile::remove(userFile());
+        QFile::remove(machineFile());
+        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
+        setMachine("Folder", "MySQLDatabase\\" + typed);
+        setUser("DiaryUser", "Bob");
+        MsgBoxScript boxes;
+        ModalScript modals;
+        modals.expect("frmLogonMySQL", [&, userName = userName, password = password](QDialog& d) {
+            EXPECT_EQ(child<QLineEdit>(d, "txtServer")->text(), typed);
+            child<QLineEdit>(d, "txtDatabase")->setText(database);
+            answer(userName, password)(d);
+        });
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+        EXPECT_EQ(qv::gstrDbRole, role);
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        releaseMainWindow();
+    }
 }
 
 // One pair of server accounts serves one database: a second team's database on the same
