@@ -885,9 +885,19 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
         return false;
     sqlite3_stmt* st = sqliteStatement(h, sql, values);
     bindSqlite(st, values);
+    // The numbers are gathered in a buffer kept from read to read and then copied into place
+    // at once: a list of many thousands grown a step at a time takes new memory, and copies,
+    // at every step. A read begun while this one waits for a lock makes a buffer of its own.
+    thread_local std::vector<qint64> spare;
+    std::vector<qint64> gathered = std::exchange(spare, {});
+    gathered.clear();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(st, 0));
+        gathered.push_back(sqlite3_column_int64(st, 0));
+    out.insert(out.end(), gathered.begin(), gathered.end());
+    // The buffer a very large list left behind is not kept.
+    if (gathered.capacity() <= (std::size_t(1) << 21))
+        spare = std::move(gathered);
     if (rc != SQLITE_DONE) {
         const BackendFailure f = sqliteFailure(h);
         sqlite3_reset(st);
