@@ -21,8 +21,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace qvbench {
 
@@ -141,7 +145,7 @@ int readAllRows(sqlite3_stmt* st)
     return rows;
 }
 
-void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign)
+void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign, Dating dating)
 {
     // The stamps as the program writes them: local time to the second, made anew when the
     // second changes.
@@ -158,21 +162,75 @@ void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, cons
         return stamp;
     };
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
-    sqlite3_stmt *campaignRow = nullptr, *highest = nullptr, *detail = nullptr, *date = nullptr;
+    const bool asRead = dating == Dating::AsRead;
+    // A keyed record set reads its rows by key, 32 at a time, and dates a row only where it
+    // still holds the date and stamp it was read with.
+    constexpr int window = 32;
+    QByteArray fetchSql = "SELECT * FROM Company WHERE CompanyId IN (?";
+    for (int i = 1; i < window; ++i)
+        fetchSql += ", ?";
+    fetchSql += ")";
+    sqlite3_stmt *campaignRow = nullptr, *highest = nullptr, *detail = nullptr, *date = nullptr, *fetch = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, 'Spring', ?, ?)",
                              -1, &campaignRow, nullptr), db, "campaign");
     check(sqlite3_prepare_v2(db, "SELECT MAX(MailId) FROM MailingDetails", -1, &highest, nullptr), db, "highest");
     check(sqlite3_prepare_v2(db, "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)", -1,
                              &detail, nullptr), db, "detail");
-    check(sqlite3_prepare_v2(db, "UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?", -1, &date, nullptr),
-          db, "date");
+    check(sqlite3_prepare_v2(db,
+                             asRead ? "UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ? "
+                                      "AND LastMailedDate IS ? AND DTG IS ?"
+                                    : "UPDATE Company SET LastMailedDate = ?, DTG = ? WHERE CompanyId = ?",
+                             -1, &date, nullptr), db, "date");
+    if (asRead)
+        check(sqlite3_prepare_v2(db, fetchSql.constData(), -1, &fetch, nullptr), db, "fetch");
+    // The rows read, by key: their date and stamp as read (absent for NULL).
+    struct AsReadRow {
+        std::optional<std::string> date, stamp;
+    };
+    std::unordered_map<long long, AsReadRow> read;
+    int lastMailed = -1, dtg = -1;
+    const auto readAround = [&](size_t at) {
+        if (read.size() + window > 4096)
+            read.clear();
+        for (int i = 0; i < window; ++i)
+            sqlite3_bind_int64(fetch, i + 1, companies[std::min(at + i, companies.size() - 1)]);
+        while (sqlite3_step(fetch) == SQLITE_ROW) {
+            if (lastMailed < 0)
+                for (int c = 0; c < sqlite3_column_count(fetch); ++c) {
+                    if (std::strcmp(sqlite3_column_name(fetch, c), "LastMailedDate") == 0)
+                        lastMailed = c;
+                    if (std::strcmp(sqlite3_column_name(fetch, c), "DTG") == 0)
+                        dtg = c;
+                }
+            for (int c = 0; c < sqlite3_column_count(fetch); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(fetch, c));
+            const auto text = [&](int c) -> std::optional<std::string> {
+                if (sqlite3_column_type(fetch, c) == SQLITE_NULL)
+                    return std::nullopt;
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(fetch, c)));
+            };
+            read[sqlite3_column_int64(fetch, 0)] = AsReadRow{text(lastMailed), text(dtg)};
+        }
+        sqlite3_reset(fetch);
+    };
+    const auto bindAsRead = [&](int i, const std::optional<std::string>& v) {
+        if (v)
+            sqlite3_bind_text(date, i, v->c_str(), int(v->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(date, i);
+    };
     sqlite3_bind_text(campaignRow, 1, campaign, -1, SQLITE_STATIC);
     sqlite3_bind_text(campaignRow, 2, today.constData(), -1, SQLITE_STATIC);
     sqlite3_bind_text(campaignRow, 3, now(), -1, SQLITE_TRANSIENT);
-    check(sqlite3_step(campaignRow), db, "campaign");
+    bool campaignStored = false;
     size_t at = 0;
     while (at < companies.size()) {
         execSql(db, "BEGIN IMMEDIATE");
+        // The campaign is stored with its first companies.
+        if (!campaignStored) {
+            check(sqlite3_step(campaignRow), db, "campaign");
+            campaignStored = true;
+        }
         const auto started = std::chrono::steady_clock::now();
         check(sqlite3_step(highest), db, "highest");
         sqlite3_int64 mail = sqlite3_column_type(highest, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(highest, 0) + 1;
@@ -180,6 +238,8 @@ void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, cons
         for (long written = 0; at < companies.size(); ++at, ++written) {
             if (written > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(1))
                 break;
+            if (asRead && !read.count(companies[at]))
+                readAround(at);
             sqlite3_bind_int64(detail, 1, mail++);
             sqlite3_bind_int64(detail, 2, companies[at]);
             sqlite3_bind_text(detail, 3, campaign, -1, SQLITE_STATIC);
@@ -189,12 +249,21 @@ void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, cons
             sqlite3_bind_text(date, 1, today.constData(), -1, SQLITE_STATIC);
             sqlite3_bind_text(date, 2, now(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(date, 3, companies[at]);
+            if (asRead) {
+                const AsReadRow& was = read[companies[at]];
+                bindAsRead(4, was.date);
+                bindAsRead(5, was.stamp);
+            }
             check(sqlite3_step(date), db, "date");
+            if (asRead && sqlite3_changes(db) != 1) {
+                std::fprintf(stderr, "date: the row of company %lld was not written\n", companies[at]);
+                std::abort();
+            }
             sqlite3_reset(date);
         }
         execSql(db, "COMMIT");
     }
-    for (sqlite3_stmt* st : {campaignRow, highest, detail, date})
+    for (sqlite3_stmt* st : {campaignRow, highest, detail, date, fetch})
         sqlite3_finalize(st);
     sqlite3_stmt *keys = nullptr, *row = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &keys, nullptr), db, "keys");

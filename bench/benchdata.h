@@ -30,9 +30,14 @@ int readAllRows(sqlite3_stmt* st);
 // The program's recording of companies as a mailing (RecordCompaniesAsMailing), on the
 // SQLite C API: the campaign's row, then the companies in transactions that each end once a
 // second of writes has passed, each beginning with the highest mail number; for each company
-// its detail row and its last-mailed date by key, both stamped with the time to the second;
-// last, the company list's keys and its first row read again, as the main window refreshes.
-void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign);
+// its detail row and its last-mailed date, both stamped with the time to the second; last,
+// the company list's keys and its first row read again, as the main window refreshes.
+// A list of companies read before is dated by key (ByKey); a keyed record set's rows are read
+// as the walk reaches them, 32 at a time, and each is dated only where it still holds the
+// date and stamp it was read with (AsRead).
+enum class Dating { ByKey, AsRead };
+void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, const char* campaign,
+                      Dating dating = Dating::ByKey);
 // The connection string of the data layer for a data file.
 QString connectionString(const QString& path);
 

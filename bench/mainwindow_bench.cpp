@@ -2,8 +2,8 @@
 //
 // BM_OpenMainWindow: create and load frmCompanies (offscreen) on 100,000 and 1,000,000
 //   companies, as the diary log-on does at start-up, and unload it again. The company list
-//   reads its keys and the current row only; the twin reads the same keys and row with the
-//   SQLite C API. Each reports the peak resident memory of the process (peak_rss_MB): run the
+//   reads its keys and the current row only; the twin reads the same keys, keeping them as the
+//   list does, and the same row with the SQLite C API. Each reports the peak resident memory of the process (peak_rss_MB): run the
 //   million alone (--benchmark_filter=BM_OpenMainWindow/1000000) for the window's own peak.
 
 #include "benchdata.h"
@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace qvbench;
 
@@ -68,13 +69,11 @@ void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_stmt* keys = nullptr;
         sqlite3_prepare_v2(db, "SELECT CompanyId FROM Company ORDER BY CompanyId", -1, &keys, nullptr);
-        sqlite3_int64 first = 0;
-        int n = 0;
-        while (sqlite3_step(keys) == SQLITE_ROW) {
-            if (n++ == 0)
-                first = sqlite3_column_int64(keys, 0);
-        }
+        std::vector<sqlite3_int64> list;
+        while (sqlite3_step(keys) == SQLITE_ROW)
+            list.push_back(sqlite3_column_int64(keys, 0));
         sqlite3_finalize(keys);
+        const sqlite3_int64 first = list.empty() ? 0 : list.front();
         sqlite3_stmt* row = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM Company WHERE CompanyId = ?", -1, &row, nullptr);
         sqlite3_bind_int64(row, 1, first);
@@ -83,7 +82,7 @@ void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
                 benchmark::DoNotOptimize(sqlite3_column_text(row, i));
         sqlite3_finalize(row);
         sqlite3_close(db);
-        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(list.data());
     }
     state.counters["peak_rss_MB"] = peakResidentMB();
 }

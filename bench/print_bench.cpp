@@ -12,8 +12,10 @@
 //   of the main contacts laid out; the twin runs the company query in name order and each
 //   company's main-contact query and reads every column.
 // BM_RecordLabelMailing: the 100,000 companies of a laid-out sheet recorded as a mailing
-//   (a MailingDetails row and the last-mailed date of each, both stamped); the twin makes
-//   the same rows, stamps and transactions (recordMailingRaw).
+//   (a MailingDetails row and the last-mailed date of each, both stamped); the sheet's record
+//   set reads each company's row as the recording reaches it and dates it only where it still
+//   holds the date and stamp it was read with. The twin makes the same reads, rows, stamps and
+//   transactions (recordMailingRaw, Dating::AsRead).
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -344,7 +346,7 @@ void BM_RecordLabelMailing_RawSqlite(benchmark::State& state)
         sqlite3_finalize(st);
         const QByteArray campaign = QString("Raw%1").arg(++run).toUtf8();
         state.ResumeTiming();
-        recordMailingRaw(db, companies, campaign.constData());
+        recordMailingRaw(db, companies, campaign.constData(), Dating::AsRead);
         sqlite3_close(db);
     }
 }
