@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace qv {
@@ -102,6 +103,8 @@ bool flagSet(const QVariant& v)
 // Each line break (CR LF, a lone LF or a lone CR) as one blank.
 QString breaksAsBlanks(QString text)
 {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
     return text.replace(CrLf, QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
@@ -173,11 +176,15 @@ private:
     int m_id = -1, m_reference = -1, m_company = -1;
 };
 
-// The progress bar's step for a row: stays at N once the rows pass it.
+// The progress bar's step for a row: stays at N once the rows pass it. The bar moves by a
+// thousandth of the rows at most (and at the last row): finding the window and setting the bar
+// for every row of a long export cost more than writing the row.
 void stepProgress(int n, long N)
 {
-    if (frmExportProgress* p = ExportProgress(); p && n <= N)
-        p->progExport->setValue(n);
+    const long step = std::max(1L, N / 1000);
+    if (n <= N && (n % step == 0 || n == N))
+        if (frmExportProgress* p = ExportProgress())
+            p->progExport->setValue(n);
     YieldToMessageLoop();
 }
 
