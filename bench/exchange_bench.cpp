@@ -170,9 +170,9 @@ void rawExportRows(const QString& dataFile, Take take)
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             QString v = t ? QString::fromUtf8(t) : QString();
             if (i == 15 || i == 20 || i == 32) {   // the dates in the short form
-                const QDateTime d = QDateTime::fromString(v, "yyyy-MM-dd HH:mm:ss");
-                if (d.isValid())
-                    v = d.date().toString("dd/MM/yyyy") + d.time().toString(" hh:mm:ss");
+                // "yyyy-MM-dd hh:mm:ss" as "dd/MM/yyyy hh:mm:ss", cut and put together again.
+                if (v.size() == 19 && v[4] == u'-' && v[7] == u'-' && v[10] == u' ')
+                    v = v.mid(8, 2) + u'/' + v.mid(5, 2) + u'/' + v.left(4) + v.mid(10);
             } else if (i == 1 || i == 2 || i == 34) {
                 v = v.toInt() != 0 ? "Yes" : "No";
             } else if (i == 22) {
