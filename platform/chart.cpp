@@ -212,6 +212,16 @@ QFont Chart2D::leastLabelFont() const
     return labelFont(int(LeastLabelShare * 10));
 }
 
+int Chart2D::leastTenths() const
+{
+    // The chart asks for room for its labels at LeastLabelShare of their size. Given less,
+    // on a screen set to larger text (more device pixels to a pixel of the layout), it may
+    // make them smaller still, down to what that least size is in device pixels on a screen
+    // of one to one.
+    const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+    return std::max(1, int(std::ceil(LeastLabelShare * 10 / ratio - 1e-9)));
+}
+
 QFont Chart2D::labelFont(int tenths) const
 {
     QFont labels = m_labelFont;
@@ -242,7 +252,7 @@ void Chart2D::fitLabels()
     const qreal plot = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width()
                                                         : m_view->width() - besidePlot();
     QFont labels = m_labelFont;
-    for (int tenths = 10; n > 0 && tenths >= int(LeastLabelShare * 10); --tenths) {
+    for (int tenths = 10; n > 0 && tenths >= leastTenths(); --tenths) {
         labels = labelFont(tenths);
         if (labelRoom(labels) + 1 <= plot / n)
             break;

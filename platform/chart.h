@@ -45,7 +45,8 @@ public:
     // Room for every point's label side by side (the labels turned), the value axis and
     // the header and footer: as the chart would have it, and at the least, with the labels
     // made smaller. A chart narrower than it would have it makes its labels as much smaller
-    // as it must, down to LeastLabelShare of their size.
+    // as it must, down to LeastLabelShare of their size; one narrower than its least, on a
+    // screen of more device pixels to a point, down to the same size in those pixels.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The width that gives `points` turned labels room side by side at their own size.
@@ -117,6 +118,9 @@ private:
     int widthFor(int points, const QFont& labels) const;
     QFont labelFont(int tenths) const;
     QFont leastLabelFont() const;
+    // The smallest labels drawn, in tenths of their size, where the chart has less room
+    // than it asks for.
+    int leastTenths() const;
     void fitLabels();
 };
 

@@ -9,6 +9,7 @@
 #include "mainwindow/modmenusandtools.h"
 #include "platform/adodb/currency.h"
 #include "platform/chart.h"
+#include "platform/clock.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
@@ -560,26 +561,47 @@ TEST_F(WindowText, EveryDialogShowsItsTextsWhole)
 
 // The Sales page's chart and the chart window of every company, over the past year and the
 // past month: the footer's total and average lines show whole, and every bar has its date.
+// A day's sales of thousands, and of millions, whose longer values on the value axis leave
+// the plot less room for the days. Today is 15 January 2027: a past month of 31 days, 16 to
+// 31 December and 1 to 15 January.
 TEST_F(WindowText, TheSalesChartsShowTheirFootersAndADateUnderEveryBar)
 {
+    const QDate today(2027, 1, 15);
+    vb::setFixedNow(QDateTime(today, QTime(10, 0)));
+    const struct Clock {
+        ~Clock() { vb::setFixedNow({}); }
+    } machineClockAfter;
+    adodb::Connection cn;
+    qv::OpenDataConnection(cn);
+    // The fixture's sale on each of the past 31 days falls on each day of that month.
+    for (int d = 1; d <= 31; ++d)
+        cn.execute("UPDATE Sales SET SaleDate = ? WHERE SaleKeyId = ?", {today.addDays(1 - d), QStringLiteral("S%1").arg(d)});
     frmCompanies& w = load();
     w.Show();
     QCoreApplication::processEvents();
+    // As the program opens on a 1280 x 1024 screen: 1100 x 976 at 96 dots an inch.
     w.resize(w.openingSizeWithin(w.screen()->size()));
     ASSERT_TRUE(w.tabPages->setCurrentPage(6));
     QStringList faults;
-    for (const int period : {1, 2}) {
-        const QString name = period == 1 ? QStringLiteral("past year") : QStringLiteral("past month");
-        w.optData[period]->click();
-        EXPECT_EQ(w.Chart2d1->pointLabels.size(), period == 1 ? 12 : QDate::currentDate().addMonths(-1).daysTo(QDate::currentDate()));
-        faults << chartFaults(*w.Chart2d1, &w, QStringLiteral("Sales page, ") + name);
-        ModalScript windows;
-        windows.expect("frmChart", [&](QDialog& d) {
-            auto* chart = d.findChild<vb::Chart2D*>("Chart2d1");
-            faults << chartFaults(*chart, &d, QStringLiteral("chart window, ") + name);
-            d.reject();
-        });
-        w.cmdAllChart->click();
+    // The page opened on the past year of the fixture's 12,500.00 a day; each later click
+    // changes the period and reads the sales again.
+    for (const char* daily : {"12500.00", "1250000.00"}) {
+        cn.execute("UPDATE Sales SET SaleAmount = ? WHERE SaleReference = 'INV-2024-0001'",
+                   {QVariant::fromValue(*adodb::Currency::fromText(QString::fromLatin1(daily)))});
+        for (const int period : {1, 2}) {
+            const QString name = (period == 1 ? QStringLiteral("past year") : QStringLiteral("past month"))
+                + QStringLiteral(", %1 a day").arg(QString::fromLatin1(daily));
+            w.optData[period]->click();
+            EXPECT_EQ(w.Chart2d1->pointLabels.size(), period == 1 ? 12 : 31) << name.toStdString();
+            faults << chartFaults(*w.Chart2d1, &w, QStringLiteral("Sales page, ") + name);
+            ModalScript windows;
+            windows.expect("frmChart", [&](QDialog& d) {
+                auto* chart = d.findChild<vb::Chart2D*>("Chart2d1");
+                faults << chartFaults(*chart, &d, QStringLiteral("chart window, ") + name);
+                d.reject();
+            });
+            w.cmdAllChart->click();
+        }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
