@@ -148,8 +148,10 @@ void Chart2D::refresh()
     m_footer->setFont(ff);
     m_footer->setHtml(QStringLiteral("<div align=center>") + footer + QStringLiteral("</div>"));
     placeFooter();
-    // Laid out now, so the labels are fitted to the plot of these values.
-    if (m_chart->layout())
+    // Laid out now, so the labels are fitted to the plot of these values. A chart in a window
+    // not yet on screen is laid out as it is shown, and its labels fitted to the plot it then
+    // has.
+    if (window()->isVisible() && m_chart->layout())
         m_chart->layout()->activate();
     fitLabels();
     updateGeometry();
@@ -168,6 +170,16 @@ void Chart2D::placeFooter()
 
 qreal Chart2D::labelRoom(const QFont& labels) const
 {
+    // Measured once for each font while the labels stay the same: the layout asks for the
+    // chart's size often.
+    if (m_roomsLabels != pointLabels || m_roomsAngle != xLabelAngle) {
+        m_rooms.clear();
+        m_roomsLabels = pointLabels;
+        m_roomsAngle = xLabelAngle;
+    }
+    const QString fontKey = labels.key();
+    if (const auto known = m_rooms.constFind(fontKey); known != m_rooms.constEnd())
+        return *known;
     // The chart lays out each label as a text document with a margin of half a pixel; a
     // label at either end of the axis that is wider across it than its bar's slot is left
     // out, and labels wider than their slots run into each other.
@@ -182,6 +194,7 @@ qreal Chart2D::labelRoom(const QFont& labels) const
         doc.setHtml(text);
         room = std::max(room, turn.mapRect(QRectF(QPointF(), doc.size())).width());
     }
+    m_rooms.insert(fontKey, room);
     return room;
 }
 
@@ -267,11 +280,22 @@ void Chart2D::resizeEvent(QResizeEvent* event)
     fitLabels();
 }
 
+void Chart2D::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_chart->layout())
+        m_chart->layout()->activate();
+    fitLabels();
+}
+
 QImage Chart2D::image()
 {
     // A chart not yet laid out is drawn at its least size.
     if (size().isEmpty())
         resize(minimumSizeHint().expandedTo(QSize(400, 300)));
+    if (m_chart->layout())
+        m_chart->layout()->activate();
+    fitLabels();
     return m_view->grab().toImage();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -91,6 +92,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The footer placed under the plot, the plot's bottom margin as high as the footer.
@@ -122,6 +124,10 @@ private:
     // than it asks for.
     int leastTenths() const;
     void fitLabels();
+    // Label rooms measured, by font, for the labels and angle they were measured for.
+    mutable QHash<QString, qreal> m_rooms;
+    mutable QStringList m_roomsLabels;
+    mutable int m_roomsAngle = 0;
 };
 
 } // namespace vb
