@@ -309,8 +309,10 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
         poolKey = pool::keyOf(connectionString, userId, password, readOnly);
         if (!reuse(poolKey, identity)) {
             name = QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber());
-            if (info.backend == Backend::File)
+            if (info.backend == Backend::File) {
+                checkHeader(identity);
                 openFile(identity);
+            }
             else
                 openServer();
             pool::noteRealOpen();
@@ -441,19 +443,24 @@ void ConnectionImpl::checkFile(FileIdentity& identity)
     // One whose first page is only zeros is a data file a disk fault wiped the start of.
     if (file.st_size == 0)
         throw makeError(ErrorKind::NotDataFile, {path});
-    {
-        QFile f(path);
-        QByteArray head;
-        if (f.open(QIODevice::ReadOnly))
-            head = f.read(100);
-        if (!head.isEmpty() && !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-            if (head.size() == 100 && head.count('\0') == 100 && file.st_size % 512 == 0)
-                throw makeError(ErrorKind::BadFormat, {path});
-            throw makeError(ErrorKind::NotDataFile, {path});
-        }
-    }
     readOnly = !canWrite(file) || !canWrite(folder);
     identity = identityOf(file);
+}
+
+void ConnectionImpl::checkHeader(const FileIdentity& identity)
+{
+    // Read before a session is opened on the file; a session kept in the pool for the file
+    // as it is now (the same file, size and time of change) had its file read so already.
+    const QString path = info.path;
+    QFile f(path);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(100);
+    if (!head.isEmpty() && !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        if (head.size() == 100 && head.count('\0') == 100 && identity.size % 512 == 0)
+            throw makeError(ErrorKind::BadFormat, {path});
+        throw makeError(ErrorKind::NotDataFile, {path});
+    }
 }
 
 void ConnectionImpl::openFile(const FileIdentity& identity)

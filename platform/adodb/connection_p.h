@@ -201,6 +201,7 @@ private:
     std::unique_ptr<Session> detachSession();
     qint64 readSchemaVersion();
     void checkFile(FileIdentity& identity);
+    void checkHeader(const FileIdentity& identity);
     void openFile(const FileIdentity& identity);
     void openServer();
     void exec(const QString& sql);
