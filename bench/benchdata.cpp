@@ -202,8 +202,14 @@ void recordMailingRaw(sqlite3* db, const std::vector<long long>& companies, cons
                     if (std::strcmp(sqlite3_column_name(fetch, c), "DTG") == 0)
                         dtg = c;
                 }
+            // Each value read as what it is stored as, as the record set takes it.
             for (int c = 0; c < sqlite3_column_count(fetch); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(fetch, c));
+                switch (sqlite3_column_type(fetch, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(fetch, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(fetch, c)); break;
+                case SQLITE_NULL: break;
+                default: benchmark::DoNotOptimize(sqlite3_column_text(fetch, c)); break;
+                }
             const auto text = [&](int c) -> std::optional<std::string> {
                 if (sqlite3_column_type(fetch, c) == SQLITE_NULL)
                     return std::nullopt;
