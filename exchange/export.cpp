@@ -177,11 +177,11 @@ private:
 };
 
 // The progress bar's step for a row: stays at N once the rows pass it. The bar moves by a
-// thousandth of the rows at most (and at the last row): finding the window and setting the bar
-// for every row of a long export cost more than writing the row.
+// hundredth of the rows at most (and at the last row), as its percentage does: finding the
+// window and painting the bar for every row of a long export cost more than writing the row.
 void stepProgress(int n, long N)
 {
-    const long step = std::max(1L, N / 1000);
+    const long step = std::max(1L, N / 100);
     if (n <= N && (n % step == 0 || n == N))
         if (frmExportProgress* p = ExportProgress())
             p->progExport->setValue(n);
