@@ -427,14 +427,22 @@ qint64 ConnectionImpl::readSchemaVersion()
 void ConnectionImpl::checkFile(FileIdentity& identity)
 {
     const QString path = info.path;
-    const QFileInfo fi(path);
+    // The folder's and the file's names as the system takes them, made once for the path last
+    // checked: an absolute path names the same places whatever the working folder.
+    thread_local struct {
+        QString path;
+        QByteArray folder, file;
+    } names;
+    if (names.path != path || names.path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        const QFileInfo fi(path);
+        names = {path, QFile::encodeName(fi.absolutePath()), QFile::encodeName(fi.absoluteFilePath())};
+    }
     struct stat folder, file;
-    if (path.trimmed().isEmpty() || ::stat(QFile::encodeName(fi.absolutePath()).constData(), &folder) != 0
-        || !S_ISDIR(folder.st_mode))
+    if (path.trimmed().isEmpty() || ::stat(names.folder.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         throw makeError(ErrorKind::PathNotValid, {path});
     if (!canSearch(folder))
         throw makeError(ErrorKind::NoPermission, {path});
-    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &file) != 0 || S_ISDIR(file.st_mode))
+    if (::stat(names.file.constData(), &file) != 0 || S_ISDIR(file.st_mode))
         throw makeError(ErrorKind::FileNotFound, {path});
     if (!canRead(file))
         throw makeError(ErrorKind::NoPermission, {path});

@@ -5,6 +5,7 @@
 #include "sqltext.h"
 #include "textcollation.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,14 @@ std::atomic<TextUpgradeObserver*> theObserver{nullptr};
 
 QString markerPath(const QString& dataFile)
 {
-    return QFileInfo(dataFile).absoluteFilePath() + QStringLiteral("-upgrade");
+    // Made once for the file last asked about: an absolute path names the same marker whatever
+    // the working folder.
+    thread_local QString lastFile, lastMarker;
+    if (dataFile != lastFile || lastFile.isEmpty() || !QDir::isAbsolutePath(dataFile)) {
+        lastMarker = QFileInfo(dataFile).absoluteFilePath() + QStringLiteral("-upgrade");
+        lastFile = dataFile;
+    }
+    return lastMarker;
 }
 
 // The markers this thread holds: a marker it holds itself is no upgrade under way elsewhere.
