@@ -312,9 +312,9 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
             if (info.backend == Backend::File) {
                 checkHeader(identity);
                 openFile(identity);
-            }
-            else
+            } else {
                 openServer();
+            }
             pool::noteRealOpen();
             designGeneration = pool::designGeneration();
         }
