@@ -16,30 +16,82 @@
 
 namespace vb {
 
+DataFault DataFaultOf(const VbError& e)
+{
+    using K = adodb::ErrorKind;
+    switch (adodb::kindOf(e)) {
+    case K::Locked: return DataFault::Busy;
+    case K::DiskFull: return DataFault::DiskFull;
+    case K::ReadFailed: return DataFault::ReadFailed;
+    case K::NotDataFile: return DataFault::NotDataFile;
+    case K::TextOrderChanged: return DataFault::Rebuilt;
+    case K::NotRebuilt: return DataFault::NotRebuilt;
+    case K::DiskOrNetwork: return DataFault::NetworkLost;
+    default: return DataFault::None;
+    }
+}
+
 bool IsDataFault(const VbError& e)
 {
-    return adodb::isBusy(e) || adodb::isDiskFull(e);
+    return DataFaultOf(e) != DataFault::None;
 }
+
+namespace {
+
+QString appTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+// What was typed is still on screen: said after the words of every fault the program goes
+// on from.
+QString nothingLost()
+{
+    return QStringLiteral("\r\n\r\nNothing has been saved, and what you typed is still there.");
+}
+
+} // namespace
 
 DataFaultMessage DataFaultMessageOf(const VbError& e)
 {
-    if (adodb::isDiskFull(e))
-        return {QStringLiteral("Disk Full"),
-                QStringLiteral("The disk holding the data file is full. Your change was not saved: free some space and "
-                               "save again.")};
-    if (adodb::isBusy(e))
+    switch (DataFaultOf(e)) {
+    case DataFault::None:
+        return {};
+    case DataFault::Busy:
         return {QStringLiteral("Data File Busy"),
                 QStringLiteral("The data file is busy: another desktop is still saving a large change to it.\r\n\r\n"
                                "Nothing has been saved yet, and nothing is lost. Wait a moment, then try again.")};
+    case DataFault::DiskFull:
+        return {QStringLiteral("Disk Full"),
+                QStringLiteral("The disk holding the data file is full. Your change was not saved: free some space and "
+                               "save again.")};
+    case DataFault::ReadFailed:
+        return {QStringLiteral("Data File Not Read"), e.description() + nothingLost()};
+    case DataFault::NotDataFile:
+        return {QStringLiteral("Not a Data File"), e.description() + QStringLiteral(" Nothing has been written to it.")};
+    case DataFault::Rebuilt:
+        return {QStringLiteral("Data File Rebuilt"), e.description()};
+    case DataFault::NotRebuilt:
+        return {QStringLiteral("Data File Not Ready"), e.description()};
+    case DataFault::NetworkLost:
+        return {QStringLiteral("Checking Diary Reminders"),
+                QStringLiteral("The network or a disk has been disconnected. This program will now end.\r\n"
+                               "Check the network connection and back-end folder is available before\r\n"
+                               "starting up this copy of ")
+                    + appTitle() + QStringLiteral(" again")};
+    }
     return {};
 }
 
 bool TellDataFault(const VbError& e)
 {
-    const DataFaultMessage m = DataFaultMessageOf(e);
-    if (m.title.isEmpty())
+    const DataFault fault = DataFaultOf(e);
+    if (fault == DataFault::None)
         return false;
+    const DataFaultMessage m = DataFaultMessageOf(e);
     MsgBox(m.text, vbOKOnly | vbExclamation, m.title);
+    if (fault == DataFault::NetworkLost)
+        EndProgram(0);
     return true;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
-// The data that cannot be written just now, in plain words: another desktop's long save
-// holds the data's lock past the wait (the data file is busy), or the disk holding it is
-// full. Neither is damage, a conflict or a lost network: nothing the user typed is lost,
-// it stays on screen, and the same save succeeds once the lock is gone or space is freed.
-// Every window that reads or saves tells the user through these, and while the data layer
-// waits for a lock the user sees a busy pointer and a line saying why.
+// The data that cannot be read or written just now, in plain words, and the one road each
+// such failure takes on every window. Every window that reads or saves asks TellDataFault
+// first, and while the data layer waits for a lock the user sees a busy pointer and a line
+// saying why.
 
 #include <QString>
 
@@ -12,18 +10,36 @@ namespace vb {
 
 class VbError;
 
-// A busy data file or a full disk (adodb::isBusy, adodb::isDiskFull).
+// The failures of the data itself, as against a window's own business (a conflict, a
+// duplicate, a value refused). Each has one road, the same on every window, chosen here and
+// nowhere else:
+//   Busy         another desktop's long save kept the lock past the wait  "Data File Busy"
+//   DiskFull     the disk holding the data is full                        "Disk Full"
+//   ReadFailed   the system failed a read of a sound data file a moment   "Data File Not Read"
+//   NotDataFile  the file at the data file's path is no Quorvia data file "Not a Data File"
+//   Rebuilt      another version of the program rebuilt the file's order  "Data File Rebuilt"
+//   NotRebuilt   the rebuild for this version could not be made           "Data File Not Ready"
+//   NetworkLost  the server, or the data file's disk or folder, is gone   "Checking Diary Reminders"
+// The first six write nothing and end nothing: the window keeps what the user typed and its
+// record set, and the same command can be given again. A lost network ends the program once
+// the box is answered. A damaged data file is not among them: the data layer's handler has
+// already said so once, and ended the program.
+enum class DataFault { None, Busy, DiskFull, ReadFailed, NotDataFile, Rebuilt, NotRebuilt, NetworkLost };
+DataFault DataFaultOf(const VbError& e);
+
+// True for any of the faults above.
 bool IsDataFault(const VbError& e);
 
 struct DataFaultMessage {
     QString title;
     QString text;
 };
-// The box's title and text for a busy data file or a full disk; empty for anything else.
+// The box's title and text for a fault; empty for anything else.
 DataFaultMessage DataFaultMessageOf(const VbError& e);
 
-// Shows the box of a busy data file or a full disk and returns true; shows nothing and
-// returns false for any other error.
+// Shows the box of a fault and returns true (after a lost network the program ends and this
+// does not return); shows nothing and returns false for any other error, which the window
+// reports in its own words.
 bool TellDataFault(const VbError& e);
 
 // Installs the display of the data layer's lock waits: from half a second into a wait until

@@ -190,7 +190,9 @@ void DataConnection::run()
                                        "in a connection. Check them and try again"),
                         QStringLiteral("Unknown Host"));
         } catch (const vb::VbError& e) {
-            n = vb::IsDataFault(e) ? dataFault(n, e) : recover(n, e.number(), e.description());
+            n = vb::DataFaultOf(e) == vb::DataFault::Busy || vb::DataFaultOf(e) == vb::DataFault::DiskFull
+                    ? dataFault(n, e)
+                    : recover(n, e.number(), e.description());
         } catch (const std::exception& e) {
             n = recover(n, 0, QString::fromLocal8Bit(e.what()));
         }

@@ -1438,6 +1438,37 @@ void Connection::commitTrans() { d->commit(); }
 void Connection::rollbackTrans() { d->rollback(); }
 int Connection::transactionLevel() const { return d->txLevel; }
 
+Transaction::Transaction(Connection& cn) : m_cn(cn)
+{
+    m_level = m_cn.beginTrans();
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    // Nothing may escape a destructor: a rollback the back end refuses (a lost server) has
+    // nothing left to undo.
+    try {
+        rollback();
+    } catch (const vb::VbError&) {
+    }
+}
+
+void Transaction::commit()
+{
+    m_cn.commitTrans();
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    m_open = false;
+    if (m_cn.isOpen() && m_cn.transactionLevel() >= m_level)
+        m_cn.rollbackTrans();
+}
+
 namespace {
 
 // What running a statement needs to know of its text.

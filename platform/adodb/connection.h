@@ -65,6 +65,27 @@ private:
     std::unique_ptr<ConnectionImpl> d;
 };
 
+// A transaction that is whole or not at all: begun when made, rolled back on every way out
+// (a return, an error raised) unless commit() ended it. A commit that fails leaves it to be
+// rolled back as well, so a save that fails writes nothing.
+class Transaction {
+public:
+    explicit Transaction(Connection& cn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    // Undoes it now (a save that decided to write nothing after all).
+    void rollback();
+    bool isOpen() const { return m_open; }
+
+private:
+    Connection& m_cn;
+    int m_level = 0;
+    bool m_open = false;
+};
+
 // Closes every idle connection the pool holds, so that no handle stays open on a data file.
 // Called before the program copies, replaces, renames or deletes a data file, when the
 // connection text changes, and at close-down; connections idle for a minute close by themselves.

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+#include <vector>
+
 namespace adodb {
 
 namespace {
@@ -216,26 +219,59 @@ AdoError fromRule(const Rule& r, const QStringList& args)
 
 } // namespace
 
-bool isDamagedFile(const vb::VbError& error)
+namespace {
+
+// A rule's description as a pattern: its placeholders stand for any text. A rule that is
+// all placeholder (the server's own text) matches nothing by its description.
+const QRegularExpression& patternOf(const Rule& r)
 {
-    const auto* e = dynamic_cast<const AdoError*>(&error);
-    return e && (e->kind() == K::BadFormat || e->kind() == K::NotDataFile);
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> all;
+        static const QRegularExpression placeholder(QStringLiteral("%[12]"));
+        for (const Rule& rule : rules) {
+            const QStringList pieces = QString::fromLatin1(rule.text).split(placeholder);
+            QStringList escaped;
+            for (const QString& piece : pieces)
+                escaped << QRegularExpression::escape(piece);
+            const bool anything = !QString(pieces.join(QString())).trimmed().isEmpty();
+            all.emplace_back(anything ? QStringLiteral("\\A") + escaped.join(QStringLiteral(".*")) + QStringLiteral("\\z")
+                                      : QStringLiteral("(?!)"),
+                             QRegularExpression::DotMatchesEverythingOption);
+        }
+        return all;
+    }();
+    return patterns[std::size_t(&r - rules)];
 }
 
-// By kind, or by the description where only the number and description came through (a
-// data control's error event, an error copied as the program's own).
-bool isBusy(const vb::VbError& error)
+} // namespace
+
+ErrorKind kindOf(const vb::VbError& error)
 {
     if (const auto* e = dynamic_cast<const AdoError*>(&error); e && e->kind() != K::Other)
-        return e->kind() == K::Locked;
-    return error.description() == QLatin1String(ruleOf(K::Locked).text);
+        return e->kind();
+    const QString& d = error.description();
+    for (const Rule& r : rules) {
+        const bool placeholders = std::strchr(r.text, '%') != nullptr;
+        if (placeholders ? patternOf(r).match(d).hasMatch() : d == QLatin1String(r.text))
+            return r.kind;
+    }
+    return K::Other;
+}
+
+bool isDamagedFile(const vb::VbError& error)
+{
+    const ErrorKind k = kindOf(error);
+    return k == K::BadFormat || k == K::NotDataFile;
+}
+
+bool isBusy(const vb::VbError& error)
+{
+    return kindOf(error) == K::Locked;
 }
 
 bool isDiskFull(const vb::VbError& error)
 {
-    if (const auto* e = dynamic_cast<const AdoError*>(&error); e && e->kind() != K::Other)
-        return e->kind() == K::DiskFull;
-    return error.description() == QLatin1String(ruleOf(K::DiskFull).text);
+    return kindOf(error) == K::DiskFull;
 }
 
 AdoError makeError(ErrorKind kind, const QStringList& args)

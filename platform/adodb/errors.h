@@ -86,6 +86,11 @@ private:
     ErrorKind m_kind;
 };
 
+// The kind of an error: its own where the data layer raised it, else the kind whose
+// description it carries (a data control's error event, an error copied as the program's
+// own pass only the number and description). The one place a description is matched.
+ErrorKind kindOf(const vb::VbError& error);
+
 // True for the error of a data file that is damaged (or is no data file at all).
 bool isDamagedFile(const vb::VbError& error);
 // True for a statement refused because another session (another desktop's long save) held

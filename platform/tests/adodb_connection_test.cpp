@@ -3,6 +3,7 @@
 #include "platform/adodb/currency.h"
 #include "platform/adodb/lockwait.h"
 #include "platform/adodb/textcollation.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/longsave.h"
 
 #include <QDir>
@@ -242,6 +243,38 @@ TEST_P(ConnectionTest, TransactionsNestAndCloseRollsBack)
         c.beginTrans();
         c.execute("INSERT INTO Company (Company) VALUES ('left open')");
         // Closing with the transaction open undoes it.
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = 'kept'"), 1);
+}
+
+// A save's transaction guard: whatever way the save is left, by an error or a return, what it
+// wrote is undone unless it committed; nested in an open transaction it undoes only its own
+// part.
+TEST_P(ConnectionTest, ATransactionGuardUndoesEveryWayOutButItsCommit)
+{
+    Connection c = connect();
+    try {
+        adodb::Transaction save(c);
+        c.execute("INSERT INTO Company (Company) VALUES ('undone by the error')");
+        c.execute("INSERT INTO NoSuchTable (x) VALUES (1)");
+        save.commit();
+    } catch (const vb::VbError&) {
+    }
+    EXPECT_EQ(c.transactionLevel(), 0);
+    {
+        adodb::Transaction save(c);
+        c.execute("INSERT INTO Company (Company) VALUES ('left by a return')");
+    }
+    {
+        adodb::Transaction outer(c);
+        c.execute("INSERT INTO Company (Company) VALUES ('kept')");
+        {
+            adodb::Transaction inner(c);
+            c.execute("INSERT INTO Company (Company) VALUES ('inner undone')");
+        }
+        EXPECT_EQ(c.transactionLevel(), 1);
+        outer.commit();
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = 'kept'"), 1);
@@ -650,90 +683,7 @@ TEST_F(DamagedTableTest, TheFirstOpenFindsDamageNoListWouldMeetAndRefusesTheFile
     }
 }
 
-namespace {
-
-// A disk or a share that fails the reads of data files for a while, as the system's file
-// access of this process: until `until`, every read of a main database file answers as
-// Linux's EIO reaches SQLite (SQLITE_IOERR_CORRUPTFS, which SQLite reports as "malformed").
-class FailingReads {
-public:
-    FailingReads()
-    {
-        m_real = sqlite3_vfs_find(nullptr);
-        m_vfs = *m_real;
-        m_vfs.zName = "qv-test-failing-reads";
-        m_vfs.szOsFile = int(sizeof(File)) + m_real->szOsFile;
-        m_vfs.pAppData = this;
-        m_vfs.xOpen = open;
-        m_methods = {1, close, read, write, truncate, sync, fileSize, lock, unlock, reserved, control, sector, device,
-                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        self() = this;
-        sqlite3_vfs_register(&m_vfs, 1);
-    }
-    ~FailingReads()
-    {
-        sqlite3_vfs_register(m_real, 1);
-        sqlite3_vfs_unregister(&m_vfs);
-        self() = nullptr;
-    }
-    void failFor(std::chrono::milliseconds span) { m_until = std::chrono::steady_clock::now() + span; }
-    int failed() const { return m_failed; }
-
-private:
-    struct File {
-        sqlite3_file base;
-        bool mainDb;
-        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-    };
-    static FailingReads*& self()
-    {
-        static FailingReads* s = nullptr;
-        return s;
-    }
-    static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
-    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
-    {
-        auto* me = static_cast<FailingReads*>(vfs->pAppData);
-        File* file = of(f);
-        file->base.pMethods = nullptr;
-        file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-        const int rc = me->m_real->xOpen(me->m_real, name, file->real(), flags, out);
-        if (rc == SQLITE_OK)
-            file->base.pMethods = &me->m_methods;
-        return rc;
-    }
-    static int read(sqlite3_file* f, void* out, int n, sqlite3_int64 at)
-    {
-        FailingReads* me = self();
-        if (of(f)->mainDb && me && std::chrono::steady_clock::now() < me->m_until.load()) {
-            ++me->m_failed;
-            return SQLITE_IOERR_CORRUPTFS;
-        }
-        return of(f)->real()->pMethods->xRead(of(f)->real(), out, n, at);
-    }
-    static int close(sqlite3_file* f) { return of(f)->real()->pMethods->xClose(of(f)->real()); }
-    static int write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at)
-    {
-        return of(f)->real()->pMethods->xWrite(of(f)->real(), in, n, at);
-    }
-    static int truncate(sqlite3_file* f, sqlite3_int64 n) { return of(f)->real()->pMethods->xTruncate(of(f)->real(), n); }
-    static int sync(sqlite3_file* f, int flags) { return of(f)->real()->pMethods->xSync(of(f)->real(), flags); }
-    static int fileSize(sqlite3_file* f, sqlite3_int64* n) { return of(f)->real()->pMethods->xFileSize(of(f)->real(), n); }
-    static int lock(sqlite3_file* f, int l) { return of(f)->real()->pMethods->xLock(of(f)->real(), l); }
-    static int unlock(sqlite3_file* f, int l) { return of(f)->real()->pMethods->xUnlock(of(f)->real(), l); }
-    static int reserved(sqlite3_file* f, int* r) { return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), r); }
-    static int control(sqlite3_file* f, int op, void* a) { return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, a); }
-    static int sector(sqlite3_file* f) { return of(f)->real()->pMethods->xSectorSize(of(f)->real()); }
-    static int device(sqlite3_file* f) { return of(f)->real()->pMethods->xDeviceCharacteristics(of(f)->real()); }
-
-    sqlite3_vfs* m_real;
-    sqlite3_vfs m_vfs;
-    sqlite3_io_methods m_methods;
-    std::atomic<std::chrono::steady_clock::time_point> m_until{};
-    std::atomic<int> m_failed{0};
-};
-
-} // namespace
+using qvtest::FailingReads;
 
 // Reads of a sound data file that fail for a moment (a share away for a second) are a read
 // error, not damage: the file is not marked, the program's damaged-file handler hears
