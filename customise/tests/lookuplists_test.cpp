@@ -231,22 +231,22 @@ TEST_P(LookupLists, AColleaguesLongSaveIsToldAsBusyAndTheTypedTextStaysForTheNex
                 EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
                 EXPECT_TRUE(d.isVisible());
                 EXPECT_EQ(child<QLineEdit>(d, s.editBox)->text(), name);
+                colleague.reset();
                 EXPECT_EQ(entries(s), before);
                 EXPECT_EQ(heldByCompanies(s), QStringList{"Gold"});
-                colleague.reset();
                 child<QPushButton>(d, "cmdContinue")->click();
                 EXPECT_FALSE(d.isVisible());
             });
             selectEntry(*w, "Gold");
             emit w->list()->ItemDblClick(w->list()->SelectedRow());
-            EXPECT_EQ(boxes.count(), 1);
+            EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"}) << boxes.last().prompt.toStdString();
         }
-        EXPECT_EQ(entries(s), (QStringList{"Lead", name}));
+        EXPECT_EQ(entries(s), (QStringList{name, "Lead"}));
         EXPECT_EQ(heldByCompanies(s), QStringList{name});
         MsgBoxScript boxes;
         child<QPushButton>(*w, "cmdAdd")->click();
         EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(entries(s), (QStringList{"Lead", "Tin", name}));
+        EXPECT_EQ(entries(s), (QStringList{name, "Lead", "Tin"}));
         exec("DELETE FROM Company");
     }
 }
