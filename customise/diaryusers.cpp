@@ -91,7 +91,8 @@ void frmDiaryOptions::LoadUsers()
     } catch (const vb::VbError& e) {
         if (adodb::isDamagedFile(e))
             throw;   // the caller's to report: no list is shown of a file that cannot be read
-        vb::MsgBox(errorText(e) + QStringLiteral(" in procedure LoadUsers of Form frmDiaryOptions"), vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e) + QStringLiteral(" in procedure LoadUsers of Form frmDiaryOptions"), vb::vbOKOnly);
     }
 }
 
@@ -106,18 +107,20 @@ bool frmDiaryOptions::AddToList()
         cn.close();
         return true;
     } catch (const vb::VbError& e) {
-        const QString& d = e.description();
-        if (d.contains(QLatin1String("already exists")) || d.contains(QLatin1String("duplicate values"))) {
+        // A failure of the data itself is told first; the typed name stays in its box.
+        const bool told = vb::TellDataFault(e);
+        const adodb::ErrorKind kind = told ? adodb::ErrorKind::Other : adodb::kindOf(e);
+        if (kind == adodb::ErrorKind::Duplicate) {
             vb::MsgBox(QStringLiteral("This user cannot be used as the name is in use already.  Try another name."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Duplicate Initials"));
-        } else if (d.contains(QLatin1String("The database engine could not lock table"))) {
+        } else if (kind == adodb::ErrorKind::TableLocked) {
             vb::MsgBox(QStringLiteral("That field cannot be added as the database is being used by someone else.  "
                                       "You can only make the change when you have exclusive access to it."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
         } else {
-            if (d.contains(QLatin1String("updateable query")))
+            if (kind == adodb::ErrorKind::ReadOnly)
                 diary::ShowReadOnlyBox();
-            else if (!vb::TellDataFault(e))
+            else if (!told)
                 vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("Add To List Error"));
             // The diary needs a user: on a first start with none stored, a data file that
             // takes no write ends the start here, once, rather than asking again and again.
@@ -151,7 +154,8 @@ void frmDiaryOptions::cmdAdd_Click()
             cmdDelete->setEnabled(true);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions.cmdadd"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions.cmdadd"));
     }
     SetMousePointer(MousePointer::Default);
 }
@@ -187,13 +191,15 @@ void frmDiaryOptions::cmdDelete_Click()
         mainlink::SetColumnNumbers();
         giveFocus(ctUser, [this] { ctUser_GotFocus(); });
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("The database engine could not lock table")))
+        SetMousePointer(MousePointer::Default);
+        if (vb::TellDataFault(e))
+            return;
+        if (adodb::kindOf(e) == adodb::ErrorKind::TableLocked)
             vb::MsgBox(QStringLiteral("That value cannot be deleted as the database is being used by someone else.  "
                                       "You can only make the change when you have exclusive access to it."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
         else
             vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions.cmdDelete"));
-        SetMousePointer(MousePointer::Default);
     }
 }
 
@@ -226,12 +232,12 @@ bool frmDiaryOptions::deleteUser(const QString& name)
         return false;
 
     SetMousePointer(MousePointer::Hourglass);
-    cn.beginTrans();
+    adodb::Transaction trans(cn);
     cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ?, DTG = ? WHERE Who = ?"), {QString(""), vb::Now(), name});
     cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
-    cn.commitTrans();
+    trans.commit();
     cn.close();
     return true;
 }

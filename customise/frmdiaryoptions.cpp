@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -119,13 +121,20 @@ QRadioButton* element(QRadioButton* const* array, int size, int index)
 }
 
 // The handlers of the options run from clicks and from the load alike; a setting that
-// cannot be written is reported here rather than left to end the load or the click.
+// cannot be written is reported here, in the settings store's own words, rather than left
+// to end the load or the click. A check box the user clicked whose setting was not written
+// goes back to the state stored (quietly: nothing is written again); at the load the box
+// already shows the stored state.
 template <typename F>
-void reported(F&& f)
+void reported(F&& f, QCheckBox* box = nullptr)
 {
     try {
         f();
     } catch (const vb::VbError& e) {
+        if (box) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(!box->isChecked());
+        }
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                    QStringLiteral("frmDiaryOptions"));
     }
@@ -144,6 +153,7 @@ frmDiaryOptions::frmDiaryOptions(QWidget* parent) : QDialog(parent)
     design();
     connectHandlers();
     Form_Load();
+    m_loaded = true;
 }
 
 void frmDiaryOptions::selectPage(int index)
@@ -435,8 +445,9 @@ void frmDiaryOptions::Form_Load()
                     return;
                 }
             }
-            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                       QStringLiteral("Add Diary User Form Load"));
+            if (!vb::TellDataFault(e))
+                vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                           QStringLiteral("Add Diary User Form Load"));
             return;
         }
     }
@@ -561,7 +572,7 @@ void frmDiaryOptions::chkShowStart_Click()
         // The main window's own box stores the same value when it changes.
         if (auto* box = mainlink::Control<QCheckBox>(QStringLiteral("chkShowStart")))
             vb::SetValue(*box, ticked);
-    });
+    }, m_loaded ? chkShowStart : nullptr);
 }
 
 void frmDiaryOptions::chkUpdate_Click()
@@ -569,7 +580,7 @@ void frmDiaryOptions::chkUpdate_Click()
     reported([this] {
         VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("AutoUpdate"), REG_SZ,
                       chkUpdate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    }, m_loaded ? chkUpdate : nullptr);
 }
 
 void frmDiaryOptions::chkBackupAlertsDisabled_Click()
@@ -577,7 +588,7 @@ void frmDiaryOptions::chkBackupAlertsDisabled_Click()
     reported([this] {
         storeUser(QStringLiteral("DisableBackup"),
                   chkBackupAlertsDisabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    }, m_loaded ? chkBackupAlertsDisabled : nullptr);
 }
 
 void frmDiaryOptions::cboArchive_Validate()
@@ -601,8 +612,9 @@ void frmDiaryOptions::cmdClose_Click()
             accept();
             return;
         }
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                   objectName() + QStringLiteral(" Close"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                       objectName() + QStringLiteral(" Close"));
     }
 }
 

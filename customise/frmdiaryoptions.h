@@ -87,6 +87,9 @@ private:
     void ctUser_SelChange();
     void txtNewFieldName_GotFocus();
 
+    // Set once the load has put the stored settings into the controls.
+    bool m_loaded = false;
+
     QTabWidget* tabOptions = nullptr;
     QPushButton* cmdClose = nullptr;
     QPushButton* cmdHelp = nullptr;

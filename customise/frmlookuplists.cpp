@@ -7,7 +7,9 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "datamodel/schema.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -119,10 +121,22 @@ QString errorText(const vb::VbError& e)
     return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
 
-bool lockRefused(const QString& description)
+// True where the side's table keeps a last-change stamp (the status list does, the category
+// list does not): every row written to it is stamped, as the merge of offline work needs.
+bool stamped(const LookupSide& side)
 {
-    return description.contains(QLatin1String("The database engine could not lock table"))
-           || description.contains(QLatin1String("Could not lock table"));
+    const qvdm::Table* table = qvdm::table(QString::fromLatin1(side.table));
+    return table && table->column(QStringLiteral("DTG"));
+}
+
+// Adds an entry to the side's table, stamped where the table keeps stamps.
+void insertEntry(adodb::Connection& cn, const LookupSide& side, const QString& entry, const QDateTime& stamp)
+{
+    if (stamped(side))
+        cn.execute(QStringLiteral("INSERT INTO %1 (%2, DTG) VALUES (?, ?)").arg(text(side.table), text(side.column)),
+                   {entry, stamp});
+    else
+        cn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(text(side.table), text(side.column)), {entry});
 }
 
 template <typename W>
@@ -200,7 +214,7 @@ LookupListWindow::LookupListWindow(const LookupSide& side, QWidget* parent) : QD
     try {
         FillFieldList();
     } catch (const vb::VbError& e) {
-        if (e.number() != adodb::adoerr::NoCurrentRecord)
+        if (!vb::TellDataFault(e) && e.number() != adodb::adoerr::NoCurrentRecord)
             vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("User Field Form Load"));
     }
 }
@@ -231,31 +245,34 @@ void LookupListWindow::cmdAdd_Click()
             cmdDelete->setEnabled(true);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, text(m_side.addButtonErrorTitle));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, text(m_side.addButtonErrorTitle));
     }
     SetMousePointer(MousePointer::Default);
 }
 
 // Stores the typed text, exactly as typed, as a new entry; the table's key refuses one it
-// holds already.
+// holds already. A failure of the data itself keeps the typed text in its box.
 bool LookupListWindow::UpdateList()
 {
     const QString entry = txtNewName->text();
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(text(m_side.table), text(m_side.column)), {entry});
+        insertEntry(cn, m_side, entry, vb::Now());
         addEntry(*m_list, entry);
         txtNewName->clear();
         cn.close();
         return true;
     } catch (const vb::VbError& e) {
-        const QString& d = e.description();
-        if (d.contains(QLatin1String("already exists"))) {
+        if (vb::TellDataFault(e))
+            return false;
+        const adodb::ErrorKind kind = adodb::kindOf(e);
+        if (kind == adodb::ErrorKind::TableExists || kind == adodb::ErrorKind::FieldExists) {
             vb::MsgBox(text(m_side.nameInUse), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Duplicate Field Name"));
-        } else if (lockRefused(d)) {
+        } else if (kind == adodb::ErrorKind::TableLocked) {
             vb::MsgBox(text(m_side.lockedAdd), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
-        } else if (d.contains(QLatin1String("duplicate values"))) {
+        } else if (kind == adodb::ErrorKind::Duplicate) {
             vb::MsgBox(QStringLiteral("You have just deleted this value. You cannot add it in again until you close "
                                       "this form and re-open it."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Adding Category"));
@@ -305,15 +322,18 @@ void LookupListWindow::cmdDelete_Click()
             cmdDelete->setEnabled(false);
         cn.close();
     } catch (const vb::VbError& e) {
-        if (lockRefused(e.description()))
+        SetMousePointer(MousePointer::Default);
+        if (vb::TellDataFault(e))
+            return;
+        if (adodb::kindOf(e) == adodb::ErrorKind::TableLocked)
             vb::MsgBox(text(m_side.lockedDelete), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
         else
             vb::MsgBox(errorText(e), vb::vbOKOnly, text(m_side.deleteErrorTitle));
-        SetMousePointer(MousePointer::Default);
     }
 }
 
-// True when no company holds the entry, as the back end compares texts.
+// True when no company holds the entry, as the back end compares texts. A failure of the
+// data itself is the caller's to tell: the entry is neither in use nor free.
 bool LookupListWindow::CheckDeletePossible(const QString& entry)
 {
     try {
@@ -327,6 +347,8 @@ bool LookupListWindow::CheckDeletePossible(const QString& entry)
         cn.close();
         return unused;
     } catch (const vb::VbError& e) {
+        if (vb::IsDataFault(e))
+            throw;
         vb::MsgBox(errorText(e) + QStringLiteral(" in procedure CheckDeletePossible of Form ") + text(m_side.windowName),
                    vb::vbOKOnly);
         return false;
@@ -344,6 +366,8 @@ void LookupListWindow::ItemDblClick()
             vb::ShowModal(edit);
         }
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(errorText(e) + QStringLiteral(" in procedure ") + text(m_side.listName)
                        + QStringLiteral("_ItemDblClick of Form ") + text(m_side.windowName),
                    vb::vbOKOnly);
@@ -356,7 +380,8 @@ void LookupListWindow::cmdClose_Click()
         mainlink::PopulateStatus();
         Form_Unload();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, objectName() + QStringLiteral(" Close"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, objectName() + QStringLiteral(" Close"));
     }
 }
 
@@ -424,20 +449,25 @@ void LookupEditDialog::cmdContinue_Click()
             return;
         }
     }
-    // After a failed rename too, the list shows the table as it stands and the dialog closes.
-    UpdateValue(list.RowData(list.SelectedRow()));
+    // A rename that failed wrote nothing: the dialog stays with the typed text, to save again
+    // or cancel.
+    if (!UpdateValue(list.RowData(list.SelectedRow()))) {
+        m_text->setFocus();
+        return;
+    }
     list.ClearRows();
     try {
         m_owner.FillFieldList();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("User Field Form Load"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("User Field Form Load"));
     }
     done(QDialog::Accepted);
 }
 
 // Renames the entry in its list and in every company that holds it (as the back end
-// compares texts), all in one transaction; the companies are stamped, so that the merge
-// of an offline copy sees them changed. A change of letter case alone keeps the entry and
+// compares texts), all in one transaction; the companies and a stamped list's entry are
+// stamped, so that the merge of an offline copy sees them changed. A change of letter case alone keeps the entry and
 // changes its text; any other new text is added as an entry, the companies are moved to
 // it and the old entry goes, so that the companies always name an existing category.
 bool LookupEditDialog::UpdateValue(const QString& oldText)
@@ -455,22 +485,27 @@ bool LookupEditDialog::UpdateValue(const QString& oldText)
         const bool caseOnly = newText.compare(oldText, Qt::CaseInsensitive) == 0;
         const bool unchecked = m_side.category && caseOnly && cn.backend() == adodb::Backend::MySql;
         const QDateTime stamp = vb::Now();
-        cn.beginTrans();
-        if (unchecked)
-            cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 0"));
         try {
+            adodb::Transaction trans(cn);
+            if (unchecked)
+                cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 0"));
             if (caseOnly) {
-                cn.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newText, oldText});
+                if (stamped(m_side))
+                    cn.execute(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = ? WHERE %2 = ?").arg(table, column),
+                               {newText, stamp, oldText});
+                else
+                    cn.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newText, oldText});
                 cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
                            {newText, stamp, oldText});
             } else {
-                cn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {newText});
+                insertEntry(cn, m_side, newText, stamp);
                 cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
                            {newText, stamp, oldText});
                 cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {oldText});
             }
-            cn.commitTrans();
+            trans.commit();
         } catch (...) {
+            // The session's checks come back once the transaction is undone.
             if (unchecked)
                 cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 1"));
             throw;
@@ -480,8 +515,9 @@ bool LookupEditDialog::UpdateValue(const QString& oldText)
         cn.close();
         return true;
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e) + QStringLiteral(" in procedure UpdateValue of Form ") + text(m_side.editWindowName),
-                   vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e) + QStringLiteral(" in procedure UpdateValue of Form ") + text(m_side.editWindowName),
+                       vb::vbOKOnly);
         return false;
     }
 }

@@ -8,7 +8,9 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
@@ -42,12 +44,6 @@ QString errorText(const vb::VbError& e)
     return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
 
-bool lockRefused(const QString& description)
-{
-    return description.contains(QLatin1String("The database engine could not lock table"))
-           || description.contains(QLatin1String("Could not lock table"));
-}
-
 // The column of a field's title, and the title of a column.
 QString columnName(const QString& title)
 {
@@ -61,6 +57,8 @@ QString titleOf(const QString& column)
 
 // A change of Company's design needs the tables to itself: a statement of it that another
 // user's lock refuses (after the back end's short wait) is the table lock of the change.
+// A transaction begun inside is undone at every way out; a server ends it at the design
+// change itself, so what was written before that stays and is taken out by the caller.
 template <typename F>
 void schemaChange(F&& f)
 {
@@ -161,7 +159,7 @@ frmUserFieldNew::frmUserFieldNew(QWidget* parent) : QDialog(parent)
         FillFieldList();
         SetOrderButtons();
     } catch (const vb::VbError& e) {
-        if (e.number() != adodb::adoerr::NoCurrentRecord)
+        if (!vb::TellDataFault(e) && e.number() != adodb::adoerr::NoCurrentRecord)
             vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("User Field Form Load"));
     }
 }
@@ -227,7 +225,8 @@ void frmUserFieldNew::cmdAdd_Click()
             cmdDelete->setEnabled(true);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmUserField.cmdadd"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmUserField.cmdadd"));
     }
     SetMousePointer(MousePointer::Default);
 }
@@ -245,34 +244,35 @@ bool frmUserFieldNew::UpdateList()
     try {
         OpenDataConnection(cn);
         schemaChange([&] {
-            cn.beginTrans();
-            cn.execute(QStringLiteral("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES (?, ?, ?)"),
-                       {column, date ? -1 : 0, ctFields->RowCount() + 1});
+            adodb::Transaction trans(cn);
+            cn.execute(QStringLiteral("INSERT INTO FieldList (FieldName, DateType, FieldOrder, DTG) VALUES (?, ?, ?, ?)"),
+                       {column, date ? -1 : 0, ctFields->RowCount() + 1, vb::Now()});
             rowWritten = true;
             cn.execute(QStringLiteral("ALTER TABLE Company ADD ") + cn.dialect().quoteIdent(column)
                        + qvdm::userFieldType(cn.backend(), date));
-            cn.commitTrans();
+            trans.commit();
         });
     } catch (const vb::VbError& e) {
         if (rowWritten) {
             try {
-                if (cn.transactionLevel() > 0)
-                    cn.rollbackTrans();
                 cn.execute(QStringLiteral("DELETE FROM FieldList WHERE FieldName = ?"), {column});
             } catch (const vb::VbError&) {
                 // The message below is the one that matters; a row that could not be
                 // taken out names no column only where the back end had already kept it.
             }
         }
-        const QString& d = e.description();
-        if (d.contains(QLatin1String("already exists"))) {
+        // A failure of the data itself is told first; the typed title stays in its box.
+        if (vb::TellDataFault(e))
+            return false;
+        const adodb::ErrorKind kind = adodb::kindOf(e);
+        if (kind == adodb::ErrorKind::TableExists || kind == adodb::ErrorKind::FieldExists) {
             vb::MsgBox(QStringLiteral("That field name cannot be used as it is in use already.  Try another name."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Duplicate Field Name"));
-        } else if (lockRefused(d)) {
+        } else if (kind == adodb::ErrorKind::TableLocked) {
             vb::MsgBox(QStringLiteral("That field cannot be added as the database is being used by someone else.  You "
                                       "can only make the change when you have exclusive access to it."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
-        } else if (d.contains(QLatin1String("duplicate values"))) {
+        } else if (kind == adodb::ErrorKind::Duplicate) {
             vb::MsgBox(QStringLiteral("You have already have this value. You cannot add a duplicate field name."),
                        vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Adding Field"));
             return false;
@@ -324,20 +324,18 @@ void frmUserFieldNew::cmdDelete_Click()
         was.close();
         try {
             schemaChange([&] {
-                cn.beginTrans();
+                adodb::Transaction trans(cn);
                 cn.execute(QStringLiteral("DELETE FROM FieldList WHERE FieldName = ?"), {column});
                 cn.execute(QStringLiteral("ALTER TABLE Company DROP COLUMN ") + cn.dialect().quoteIdent(column));
                 RecordDeleteTransaction(cn, QStringLiteral("FieldList"), QStringLiteral("FieldName"), column);
-                cn.commitTrans();
+                trans.commit();
             });
         } catch (const vb::VbError&) {
-            if (cn.transactionLevel() > 0)
-                cn.rollbackTrans();
             adodb::Recordset now = cn.openRecordset(QStringLiteral("SELECT FieldName FROM FieldList WHERE FieldName = ?"),
                                                     adodb::LockType::ReadOnly, {column});
             if (now.eof() && !kept.isEmpty())
-                cn.execute(QStringLiteral("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES (?, ?, ?)"),
-                           kept);
+                cn.execute(QStringLiteral("INSERT INTO FieldList (FieldName, DateType, FieldOrder, DTG) VALUES (?, ?, ?, ?)"),
+                           kept + QVariantList{vb::Now()});
             throw;
         }
         cn.close();
@@ -351,11 +349,13 @@ void frmUserFieldNew::cmdDelete_Click()
         SetOrderButtons();
         MakeVisible(true);
     } catch (const vb::VbError& e) {
-        if (lockRefused(e.description()))
+        SetMousePointer(MousePointer::Default);
+        if (vb::TellDataFault(e))
+            return;
+        if (adodb::kindOf(e) == adodb::ErrorKind::TableLocked)
             vb::MsgBox(InUseDelete, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
         else
             vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmUserField.cmdDelete"));
-        SetMousePointer(MousePointer::Default);
     }
 }
 
@@ -379,7 +379,9 @@ void frmUserFieldNew::cmdOrder_Click(int index)
 }
 
 // Writes each catalogue row's FieldOrder from the list: its entry's position from 1. A row
-// that no entry names (a field added meanwhile on another computer) goes after them.
+// that no entry names (a field added meanwhile on another computer) goes after them. Only
+// rows whose place changes are written, and stamped; all of them or none. A failure of the
+// data itself is Close's to tell: the window stays with the order the user gave.
 void frmUserFieldNew::UpdateFieldListing()
 {
     try {
@@ -396,19 +398,24 @@ void frmUserFieldNew::UpdateFieldListing()
         for (int r = 0; r < ctFields->RowCount(); ++r)
             listed << columnName(ctFields->CellText(r, 1));
         int next = int(listed.size());
-        cn.beginTrans();
+        const QDateTime stamp = vb::Now();
+        adodb::Transaction trans(cn);
         for (const QString& column : columns) {
             const int at = int(listed.indexOf(column));
-            cn.execute(QStringLiteral("UPDATE FieldList SET FieldOrder = ? WHERE FieldName = ?"),
-                       {at >= 0 ? at + 1 : ++next, column});
+            const int order = at >= 0 ? at + 1 : ++next;
+            cn.execute(QStringLiteral("UPDATE FieldList SET FieldOrder = ?, DTG = ? WHERE FieldName = ? "
+                                      "AND (FieldOrder IS NULL OR FieldOrder <> ?)"),
+                       {order, stamp, column, order});
         }
-        cn.commitTrans();
+        trans.commit();
         cn.close();
     } catch (const vb::VbError& e) {
-        const QString& d = e.description();
-        if (lockRefused(d))
+        if (vb::IsDataFault(e))
+            throw;
+        const adodb::ErrorKind kind = adodb::kindOf(e);
+        if (kind == adodb::ErrorKind::TableLocked)
             vb::MsgBox(InUseDelete, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Database In Use"));
-        else if (!d.contains(QLatin1String("BOF or EOF")) && !d.toLower().contains(QLatin1String("row cannot be located")))
+        else if (e.number() != adodb::adoerr::NoCurrentRecord && kind != adodb::ErrorKind::Conflict)
             vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmUserField.UpdateFieldListing"));
     }
 }
@@ -438,7 +445,8 @@ void frmUserFieldNew::cmdClose_Click()
             Form_Unload();
             return;
         }
-        vb::MsgBox(errorText(e), vb::vbOKOnly, objectName() + QStringLiteral(" Close"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, objectName() + QStringLiteral(" Close"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ansitext.h"
 #include "platform/boundcontrols.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/workbook.h"
@@ -377,7 +378,7 @@ void MakeTabFile(bool blnExcel)
             cancelled(QStringLiteral("Export Cancelled") + CrLf + CrLf + e.description());
         else if (e.number() == vb::fileerr::PathNotFound)
             cancelled(QStringLiteral("Export Cancelled"));
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                        QStringLiteral("Export Data Error"));
     }

@@ -9,6 +9,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -631,8 +632,8 @@ void frmImportList::Importdata()
         const QString setReference =
             QStringLiteral("UPDATE Company SET Reference = ") + newKey + QStringLiteral(" WHERE CompanyId = ") + newKey;
         // The whole file or nothing; every row stamped, so the synchronisation carries it.
-        cn.beginTrans();
-        try {
+        {
+            adodb::Transaction trans(cn);
             const QDateTime stamp = vb::Now();
             // Each table's columns with the data column feeding each, and the statement for
             // each set of columns a line has values for (built once per set).
@@ -695,10 +696,7 @@ void frmImportList::Importdata()
                 if (carriesContact)
                     insert(contactWriter);
             }
-            cn.commitTrans();
-        } catch (...) {
-            cn.rollbackTrans();
-            throw;
+            trans.commit();
         }
         vb::MsgBox(QStringLiteral("Data successfully imported. You are recommended to check your imported records now to "
                                   "ensure the integrity of the imported data."),
@@ -709,6 +707,8 @@ void frmImportList::Importdata()
         exchangelink::ShowFields();
         exchangelink::SelectContactsData();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("ImportData"));
+        // Nothing of the file was stored; the window stays, to import it again.
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("ImportData"));
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/daynumber.h"
 #include "platform/dayview.h"
 #include "platform/modal.h"
@@ -59,6 +60,17 @@ QList<Piece> PiecesOf(const vb::CalendarItem& item)
     if (endMinute > 0)
         pieces.append({0, endMinute, endDate, false});
     return pieces;
+}
+
+// Takes out of the view the items added after its first `kept` (the pieces of an import that
+// was not saved): each is given a key no appointment has and removed by it.
+void dropPiecesAfter(vb::DayView& view, int kept)
+{
+    const QString gone = QStringLiteral("\x1fnot saved");
+    while (view.ItemCount() > kept) {
+        view.setItemKey(view.ItemCount(), gone);
+        view.RemoveItem(gone);
+    }
 }
 
 } // namespace
@@ -189,9 +201,11 @@ void frmOutlookImport::Form_Load()
 
 void frmOutlookImport::cmdImport_Click()
 {
+    const QString explanation = lblImport->text();
     lblImport->setText(QStringLiteral("Importing from Outlook. Please wait..."));
     std::optional<Hourglass> busy(std::in_place);
     vb::DayView& view = DayView();
+    const int shown = view.ItemCount();
     try {
         if (!mCalendarItems)
             throw vb::VbError(91, QStringLiteral("Object variable or With block variable not set"));
@@ -199,7 +213,7 @@ void frmOutlookImport::cmdImport_Click()
         // Every piece of the import in one transaction: a failed save leaves nothing behind.
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.beginTrans();
+        adodb::Transaction trans(cn);
         // The running number counts the pieces of each entry id over every item of the
         // calendar, ended or not: an import of the same file on a later day, when some of
         // its items have ended, builds the same keys again and updates those rows.
@@ -230,15 +244,17 @@ void frmOutlookImport::cmdImport_Click()
                 SaveAppointment(cn, key, index, blnNew, gstrCurrentUser, alarmMinute);
             }
         }
-        cn.commitTrans();
+        trans.commit();
     } catch (const vb::VbError& e) {
         busy.reset();
-        // Nothing was kept: the view shows the stored appointments again.
-        view.ClearItems();
-        LoadAppointments(DiaryDate());
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                       + QStringLiteral(" in procedure cmdImport_Click of Form frmOutlookImport"),
-                   vb::vbOKOnly);
+        // Nothing was kept: the view loses the pieces again (without a read, which a lock
+        // still held would refuse too), and the window stays, to import the file again.
+        dropPiecesAfter(view, shown);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                           + QStringLiteral(" in procedure cmdImport_Click of Form frmOutlookImport"),
+                       vb::vbOKOnly);
+        lblImport->setText(explanation);
         return;
     }
     busy.reset();

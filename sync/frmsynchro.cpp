@@ -6,7 +6,9 @@
 #include "diary/moddiary.h"
 #include "platform/accessible.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -177,7 +179,7 @@ void frmSynchro::Form_Load()
         qv::ApplySchemeToForm(*this);
         merge.OpenConnections(qv::GetCommonDataFolder());
     } catch (const vb::VbError& e) {
-        if (e.description().toLower().contains(QLatin1String("could not find file"))) {
+        if (adodb::kindOf(e) == adodb::ErrorKind::FileNotFound) {
             const int answer = vb::MsgBox(
                 QStringLiteral("The program cannot find the disconnected data file QVData.ofl") + CrLf + CrLf
                     + QStringLiteral("Click on OK to continue and lose any changes made when disconnected from the "
@@ -192,9 +194,10 @@ void frmSynchro::Form_Load()
             vb::UnloadWhileLoading(*this);
             return;
         }
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                       + QStringLiteral(" in procedure Form_Load of Form frmSynchro"),
-                   vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                           + QStringLiteral(" in procedure Form_Load of Form frmSynchro"),
+                       vb::vbOKOnly);
     }
 }
 
@@ -294,8 +297,9 @@ void frmSynchro::SynchReconnect()
         qv::SetMousePointer(qv::MousePointer::Default);
     } catch (const vb::VbError& e) {
         qv::SetMousePointer(qv::MousePointer::Default);
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                   QStringLiteral("Error in SynchReconnect"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                       QStringLiteral("Error in SynchReconnect"));
         complete = false;
     }
     if (complete) {

@@ -5,6 +5,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/snapshot.h"
 #include "platform/vberror.h"
@@ -156,7 +157,7 @@ int SynchToOffline(bool blnWindowsClosing)
         if (e.number() == vb::fileerr::PermissionDenied || e.number() == vb::fileerr::PathNotFound)
             vb::MsgBox(permissionText(), vb::vbExclamation,
                        QStringLiteral("Unable to create backup file for when working disconnected"));
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                        QStringLiteral("Error Preparing Disconnected File"));
         return 0;

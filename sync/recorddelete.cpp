@@ -2,6 +2,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -40,9 +41,10 @@ void RecordDeleteTransaction(const QString& strTable, const QString& strField, c
         OpenDataConnection(cn);
         RecordDeleteTransaction(cn, strTable, strField, strRecordId);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description()
-                       + QStringLiteral(") in procedure RecordDeleteTransaction of Module modSynchro"),
-                   vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description()
+                           + QStringLiteral(") in procedure RecordDeleteTransaction of Module modSynchro"),
+                       vb::vbOKOnly);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/adodb/currency.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/dataconnection.h"
@@ -312,13 +313,11 @@ void SynchroMerge::commit(const std::function<void()>& writes)
     const auto oldToNew = m_oldToNew;
     const auto done = m_carried;
     const auto added = m_added;
-    mcnnOnline.beginTrans();
     try {
+        adodb::Transaction trans(mcnnOnline);
         writes();
-        mcnnOnline.commitTrans();
+        trans.commit();
     } catch (...) {
-        if (mcnnOnline.transactionLevel() > 0)
-            mcnnOnline.rollbackTrans();
         // What the rolled-back writes recorded did not happen.
         mstrCompanyIdMap = map;
         m_oldToNew = oldToNew;
@@ -447,8 +446,13 @@ std::optional<QString> SynchroMerge::parentName(const QVariant& companyId)
 
 // ---- Boxes -------------------------------------------------------------------------------
 
+// A failure of the data itself (a colleague's long save, a full disk, a read that failed)
+// ends the run rather than one step of it: the run tells it once, in its words, and leaves
+// the rest to the next start. Any other failure is this step's, and the run goes on.
 void SynchroMerge::procedureError(const vb::VbError& e, const char* procedure) const
 {
+    if (vb::IsDataFault(e))
+        throw adodb::AdoError(e.number(), e.description(), adodb::kindOf(e));
     m_view.Busy(false);
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure ")
                    + QLatin1String(procedure),

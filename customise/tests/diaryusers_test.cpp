@@ -6,12 +6,14 @@
 #include "customise/frmdiaryoptions.h"
 #include "platform/clock.h"
 #include "platform/gridlist.h"
+#include "testsupport/longsave.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <optional>
 
 using namespace qvtest;
 
@@ -127,6 +129,34 @@ TEST_P(DiaryUsers, DeletingAUserDeletesTheirAppointmentsAndTasksAndFreesTheirCon
     EXPECT_EQ(column("SELECT Who FROM DiaryUsers"), QStringList{"Anna"});
     EXPECT_EQ(listed(d), QStringList{"Anna"});
     EXPECT_TRUE(button(d, "cmdEdit")->isEnabled());
+}
+
+// A colleague's long save holds the data past the wait: the delete says "Data File Busy" and
+// deletes nothing of the user (all or nothing), and the next Delete does it.
+TEST_P(DiaryUsers, AColleaguesLongSaveIsToldAsBusyAndTheDeleteWritesNothing)
+{
+    usersWithDiaries();
+    frmDiaryOptions d;
+    {
+        std::optional<LongSave> colleague;
+        if (onServer())
+            colleague.emplace(connect(), "UPDATE DiaryUsers SET Who = Who");
+        else
+            colleague.emplace(dataFile);
+        select(d, "Bob");
+        MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK, vb::vbOK, vb::vbOK});
+        button(d, "cmdDelete")->click();
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_FALSE(titles(boxes.shown()).contains("frmDiaryOptions.cmdDelete"));
+    }
+    EXPECT_EQ(rowsOf("Bob"), "2 appointments, 1 tasks, 1 contacts");
+    EXPECT_EQ(column("SELECT Who FROM DiaryUsers ORDER BY Who"), (QStringList{"Anna", "Bob"}));
+    EXPECT_EQ(listed(d), (QStringList{"Anna", "Bob"}));
+    select(d, "Bob");
+    MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK, vb::vbOK});
+    button(d, "cmdDelete")->click();
+    EXPECT_EQ(rowsOf("Bob"), "0 appointments, 0 tasks, 0 contacts");
+    EXPECT_EQ(listed(d), QStringList{"Anna"});
 }
 
 // A deleted user's calls fall to no one, and no one's calls are everyone's own: the next

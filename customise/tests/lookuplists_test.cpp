@@ -5,6 +5,7 @@
 #include "customise/frmlookuplists.h"
 #include "platform/clock.h"
 #include "platform/gridlist.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 using namespace qvtest;
 
@@ -174,13 +176,106 @@ TEST_P(LookupLists, ARenameReachesEveryCompanyHoldingTheEntryOrNothing)
         // An entry of the list, as it stands, is refused before anything is written.
         rename(*w, s, "ZE O'GOLD", "Silver", true);
         ASSERT_EQ(titles(boxes.shown()), QStringList{"Duplicate Value Found"});
-        // One the back end takes for an entry it holds is refused there, and nothing changes.
-        rename(*w, s, "ZE O'GOLD", "SILVER");
+        // One the back end takes for an entry it holds is refused there, nothing changes and
+        // the dialog stays for another text.
+        rename(*w, s, "ZE O'GOLD", "SILVER", true);
         ASSERT_EQ(boxes.count(), 2);
         EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral(" in procedure UpdateValue of Form ") + s.editWindow));
         EXPECT_EQ(entries(s), (QStringList{"Silver", "ZE O'GOLD"}));
         EXPECT_EQ(heldByCompanies(s), (QStringList{"ZE O'GOLD", "ZE O'GOLD", "Silver"}));
     }
+}
+
+// A colleague's long save holds the data past the wait: each change of a list says "Data
+// File Busy" and writes nothing, the typed text stays (the rename dialog too), and the same
+// command stores it once the save elsewhere has ended.
+TEST_P(LookupLists, AColleaguesLongSaveIsToldAsBusyAndTheTypedTextStaysForTheNextTry)
+{
+    const QString name = QStringLiteral("Ångström & Søn's");
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.name);
+        exec("DELETE FROM Company");
+        addEntries(s, {"Gold", "Lead"});
+        addCompany("Acme", {{s.companyColumn, "Gold"}});
+        auto w = s.open();
+        std::optional<LongSave> colleague;
+        const auto holdLock = [&] {
+            if (onServer())
+                colleague.emplace(connect(), QStringLiteral("UPDATE %1 SET %2 = %2").arg(s.table, s.column));
+            else
+                colleague.emplace(dataFile);
+        };
+        const QStringList before = entries(s);
+
+        holdLock();
+        {
+            MsgBoxScript boxes;
+            type(*w, "Tin");
+            EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+            EXPECT_EQ(child<QLineEdit>(*w, "txtNewName")->text(), "Tin");
+        }
+        {
+            // The delete may ask its questions before it meets the lock.
+            MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbOK});
+            selectEntry(*w, "Lead");
+            child<QPushButton>(*w, "cmdDelete")->click();
+            EXPECT_EQ(titles(boxes.shown()).value(boxes.count() - 1), "Data File Busy");
+            EXPECT_EQ(listed(*w), before);
+        }
+        {
+            MsgBoxScript boxes;
+            ModalScript modals;
+            modals.expect(s.editWindow, [&](QDialog& d) {
+                child<QLineEdit>(d, s.editBox)->setText(name);
+                child<QPushButton>(d, "cmdContinue")->click();
+                EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(child<QLineEdit>(d, s.editBox)->text(), name);
+                colleague.reset();
+                EXPECT_EQ(entries(s), before);
+                EXPECT_EQ(heldByCompanies(s), QStringList{"Gold"});
+                child<QPushButton>(d, "cmdContinue")->click();
+                EXPECT_FALSE(d.isVisible());
+            });
+            selectEntry(*w, "Gold");
+            emit w->list()->ItemDblClick(w->list()->SelectedRow());
+            EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"}) << boxes.last().prompt.toStdString();
+        }
+        EXPECT_EQ(entries(s), (QStringList{name, "Lead"}));
+        EXPECT_EQ(heldByCompanies(s), QStringList{name});
+        MsgBoxScript boxes;
+        child<QPushButton>(*w, "cmdAdd")->click();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(entries(s), (QStringList{name, "Lead", "Tin"}));
+        exec("DELETE FROM Company");
+    }
+}
+
+// The status list keeps a last-change stamp: an entry added, renamed or changed in its
+// letter case is stamped with the program's clock, as every writer stamps.
+TEST_P(LookupLists, EveryStatusEntryWrittenIsStamped)
+{
+    const Side& s = sides[1];
+    auto w = s.open();
+    MsgBoxScript boxes;
+    const auto stampOf = [&](const QString& entry) {
+        return column("SELECT DTG FROM ProspectType WHERE ProspectId = ?", {entry}).value(0);
+    };
+    const auto at = [](int hour) { return QDateTime(QDate(2026, 3, 15), QTime(hour, 0)); };
+    const auto stampedAt = [&](const QString& entry, int hour) {
+        return count("SELECT COUNT(*) FROM ProspectType WHERE ProspectId = ? AND DTG = ?", {entry, at(hour)}) == 1;
+    };
+    vb::setFixedNow(at(9));
+    type(*w, "Tin");
+    EXPECT_TRUE(stampedAt("Tin", 9)) << stampOf("Tin").toStdString();
+    vb::setFixedNow(at(10));
+    rename(*w, s, "Tin", "Ångström & Søn's");
+    EXPECT_TRUE(stampedAt("Ångström & Søn's", 10)) << stampOf("Ångström & Søn's").toStdString();
+    vb::setFixedNow(at(11));
+    rename(*w, s, "Ångström & Søn's", "ÅNGSTRÖM & SØN'S");
+    EXPECT_TRUE(stampedAt("ÅNGSTRÖM & SØN'S", 11)) << stampOf("ÅNGSTRÖM & SØN'S").toStdString();
+    vb::setFixedNow({});
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_P(LookupLists, ClosingRebindsTheMainWindowsListsAndArmsItsRefresh)

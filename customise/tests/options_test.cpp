@@ -14,6 +14,7 @@
 #include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,6 +174,57 @@ TEST_P(OptionsOnFile, EachControlStoresItsSettingInItsFileAtOnce)
     EXPECT_EQ(user("Sound"), "0");
     EXPECT_EQ(qv::gintSound, 0);
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// The settings folder's disk is full: a check box whose setting cannot be written says so in
+// the settings store's words and shows the stored state again; the next click, once there is
+// room, stores its change.
+TEST_P(OptionsOnFile, ACheckBoxWhoseSettingIsNotWrittenShowsTheStoredStateAgain)
+{
+    const struct {
+        const char* box;
+        bool machineFile;
+        const char* key;
+    } cases[] = {
+        {"chkShowStart", false, "ShowStart"},
+        {"chkUpdate", true, "AutoUpdate"},
+        {"chkBackupAlertsDisabled", false, "DisableBackup"},
+    };
+    frmDiaryOptions d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        SmallDisk disk;
+        QV_SKIP_WITHOUT_SMALL_DISK(disk);
+        // The settings file moves onto the small disk, as it stands.
+        const char* variable = c.machineFile ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME";
+        const QByteArray home = qgetenv(variable);
+        const auto stored = [&] { return c.machineFile ? machine(c.key) : user(c.key); };
+        const QString before = stored();
+        const QString name = c.machineFile ? "QVconfig.ini" : "QVUser.ini";
+        ASSERT_TRUE(QDir().mkpath(disk.filePath("Quorvia Desk")));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(home) + "/Quorvia Desk/" + name, disk.filePath("Quorvia Desk/" + name)));
+        qputenv(variable, QFile::encodeName(disk.path()));
+        ASSERT_EQ(stored(), before);
+        auto* box = child<QCheckBox>(d, c.box);
+        const bool ticked = box->isChecked();
+        disk.fill();
+        {
+            MsgBoxScript boxes;
+            box->click();
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"frmDiaryOptions"});
+            EXPECT_EQ(boxes.last().prompt,
+                      "5000 " + disk.filePath("Quorvia Desk/" + name) + " could not be written: the disk is full");
+            EXPECT_EQ(box->isChecked(), ticked);
+            EXPECT_EQ(stored(), before);
+        }
+        disk.release();
+        MsgBoxScript boxes;
+        box->click();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(box->isChecked(), !ticked);
+        EXPECT_NE(stored(), before);
+        qputenv(variable, home);
+    }
 }
 
 TEST_P(OptionsOnFile, LoadingFillsTheControlsAndPutsTheStoredChoicesIntoEffectAgain)

@@ -4,6 +4,7 @@
 #include "customiseenv.h"
 
 #include "customise/frmuserfieldnew.h"
+#include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "testsupport/msgboxscript.h"
 
@@ -191,6 +192,33 @@ TEST_P(UserFields, FieldsAreMovedInTheListAndTheOrderReachesTheRecordPageAtClose
     EXPECT_EQ(main.lblUserdefined[2]->text(), "Beta");
     EXPECT_FALSE(main.lblUserdefined[2]->isHidden());
     EXPECT_TRUE(main.lblUserdefined[3]->isHidden());
+}
+
+// The catalogue keeps a last-change stamp: a field added, and one whose place Close changes,
+// is stamped with the program's clock; a field left in its place is not written.
+TEST_P(UserFields, EveryCatalogueRowWrittenIsStamped)
+{
+    const auto at = [](int hour) { return QDateTime(QDate(2026, 3, 15), QTime(hour, 0)); };
+    const auto stampedAt = [&](const QString& field, int hour) {
+        return count("SELECT COUNT(*) FROM FieldList WHERE FieldName = ? AND DTG = ?", {field, at(hour)}) == 1;
+    };
+    frmUserFieldNew w;
+    MsgBoxScript boxes;
+    vb::setFixedNow(at(9));
+    for (const char* t : {"Alpha", "Beta", "Gamma"})
+        add(w, t);
+    for (const char* t : {"Alpha", "Beta", "Gamma"})
+        EXPECT_TRUE(stampedAt(t, 9)) << t;
+    vb::setFixedNow(at(10));
+    select(w, 2);
+    child<QPushButton>(w, "cmdOrder(0)")->click();
+    child<QPushButton>(w, "cmdClose")->click();
+    vb::setFixedNow({});
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(catalogue(), (QStringList{"Alpha 0 1", "Gamma 0 2", "Beta 0 3"}));
+    EXPECT_TRUE(stampedAt("Alpha", 9));
+    EXPECT_TRUE(stampedAt("Gamma", 10));
+    EXPECT_TRUE(stampedAt("Beta", 10));
 }
 
 TEST_P(UserFields, ADeleteOnTheOfflineCopyIsJournalled)

@@ -4,6 +4,7 @@
 
 #include "exchange/frmimportlist.h"
 #include "platform/ansitext.h"
+#include "testsupport/longsave.h"
 #include "testsupport/worldnames.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <optional>
 
 using namespace qvtest;
 
@@ -338,6 +340,28 @@ TEST_P(Import, ARefusedRowMidwayLeavesNothingAndTheWindowOpen)
     EXPECT_EQ(w->result(), 0);
     EXPECT_EQ(values("SELECT Company FROM Company"), QStringList{"Old"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM CompanyContacts"), 0);
+}
+
+// A colleague's long save holds the data past the wait: "Data File Busy", nothing stored, and
+// the window stays for the same Continue once the save elsewhere has ended.
+TEST_P(Import, AColleaguesLongSaveIsToldAsBusyAndTheWindowStaysForTheNextContinue)
+{
+    addCompany("Old");
+    auto w = open(file({"\t\t\t\t\tÅngström & Søn's\tŁódź"}));
+    std::optional<LongSave> colleague;
+    if (onServer())
+        colleague.emplace(connect(), "UPDATE Company SET Town = 'theirs'");
+    else
+        colleague.emplace(dataFile);
+    continueImport(*w);
+    EXPECT_EQ(titles(boxes->shown()), QStringList{"Data File Busy"});
+    EXPECT_EQ(w->result(), 0);
+    colleague.reset();
+    EXPECT_EQ(values("SELECT Company FROM Company ORDER BY CompanyId"), QStringList{"Old"});
+    continueImport(*w);
+    EXPECT_EQ(titles(boxes->shown()), QStringList{"Import Data"});
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(values("SELECT Company FROM Company ORDER BY CompanyId"), (QStringList{"Old", "Ångström & Søn's"}));
 }
 
 TEST_P(Import, CancellingTheFileChoiceEndsTheCommandWithoutAMessage)

@@ -7,8 +7,10 @@
 #include "exchange/frmoutlookimport.h"
 #include "platform/clock.h"
 #include "platform/menubar.h"
+#include "testsupport/longsave.h"
 
 #include <QCryptographicHash>
+#include <optional>
 
 using namespace qvtest;
 
@@ -274,6 +276,43 @@ TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
         << boxes->last().prompt.toStdString();
     EXPECT_EQ(column("SELECT KeyId FROM Diary"), QStringList{"kept"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+// A colleague's long save holds the data past the wait: "Data File Busy", nothing stored, and
+// the window stays with its explanation for the same Import once the save elsewhere has ended.
+TEST_P(OutlookImport, AColleaguesLongSaveIsToldAsBusyAndTheWindowStaysForTheNextImport)
+{
+    exec("INSERT INTO Diary (KeyId, Who, StartTime, EndTime, Detail, Date, AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {"kept", "Anna", 540, 600, "Before", QDate(2027, 1, 6), 0, QDateTime(Today, QTime(9, 0))});
+    const QString path = calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Ångström & Søn's", alarm(15))});
+    frmCompanies::instance();
+    MsgBoxScript boxes;
+    ModalScript modals;
+    DialogScript dialogs;
+    dialogs.choose(path);
+    modals.expect("frmOutlookImport", [&](QDialog& d) {
+        auto* label = d.findChild<QLabel*>("lblImport");
+        const QString shown = label->text();
+        {
+            std::optional<LongSave> colleague;
+            if (onServer())
+                colleague.emplace(connect(), "UPDATE Diary SET Detail = Detail");
+            else
+                colleague.emplace(dataFile);
+            d.findChild<QPushButton*>("cmdImport")->click();
+        }
+        EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_EQ(column("SELECT KeyId FROM Diary"), QStringList{"kept"});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+        d.findChild<QPushButton*>("cmdImport")->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    EXPECT_EQ(boxes.last().prompt, "Import successful!");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail LIKE 'Ångström & Søn''s%'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
 }
 
 TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImportsNothing)

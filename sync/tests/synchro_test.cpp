@@ -7,6 +7,7 @@
 #include "platform/modal.h"
 #include "sync/frmsynchro.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/longsave.h"
 #include "testsupport/msgboxscript.h"
 
 #include <QLabel>
@@ -217,6 +218,30 @@ TEST_F(Synchro, ARunWithAFailedStepOffersExitOnlyAndKeepsItsWork)
     EXPECT_THROW(w.cmdExit->click(), vb::ProgramEnded);
     EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
     EXPECT_TRUE(QFileInfo::exists(baseFile()));
+}
+
+// A colleague's long save holds the data file past the wait: the run says "Data File Busy"
+// once, stops, writes nothing and keeps its work for the next start.
+TEST_F(Synchro, AColleaguesLongSaveIsToldOnceAndTheRunKeepsItsWork)
+{
+    goOffline(LO);
+    const long kept = addCompany(backEnd(), "Łódź", Before);
+    journal(offline(), "Company", "CompanyId", QString::number(kept));
+    addCompany(offline(), "Ångström & Søn's", After);
+    MsgBoxScript boxes;
+    frmSynchro w;
+    {
+        LongSave colleague(dataFile);
+        w.cmdContinue->click();
+    }
+    ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(boxes.last().title, "Data File Busy");
+    EXPECT_TRUE(w.lblTable->text().startsWith("Synchronisation could not be completed."));
+    EXPECT_TRUE(w.cmdExit->isVisibleTo(&w));
+    adodb::Connection on = backEnd();
+    EXPECT_EQ(value(on, "SELECT COUNT(*) FROM Company").toInt(), 1);
+    EXPECT_EQ(value(on, "SELECT Company FROM Company").toString(), "Łódź");
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
 }
 
 // ---- Replay of the journal ----------------------------------------------------------------
