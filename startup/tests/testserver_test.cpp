@@ -30,18 +30,6 @@ const QString Script = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-serve
 
 const QString Register = QStringLiteral("/tmp/qv-test-ports");
 
-// True while a MariaDB server runs on the data of `dir`.
-bool serverRuns(const QString& dir)
-{
-    const QByteArray datadir = "--datadir=" + QFile::encodeName(dir) + "/data";
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(datadir))
-            return true;
-    }
-    return false;
-}
-
 // The processes whose command line holds every one of `words`.
 QList<qint64> processesWith(const QList<QByteArray>& words)
 {
@@ -55,6 +43,12 @@ QList<qint64> processesWith(const QList<QByteArray>& words)
             found << pid.toLongLong();
     }
     return found;
+}
+
+// True while a MariaDB server runs on the data of `dir`.
+bool serverRuns(const QString& dir)
+{
+    return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
 }
 
 // Waits (up to a minute, for a loaded machine) until `done` holds.
@@ -95,6 +89,14 @@ struct Server {
     {
         QFile entry(Register + QStringLiteral("/%1").arg(port));
         return entry.open(QIODevice::ReadOnly) ? entry.readAll().trimmed().toStdString() : std::string();
+    }
+    // Starts it as the server of `owner`, a process of its own started here.
+    void startOwnedBy(QProcess& owner)
+    {
+        owner.start(QStringLiteral("sleep"), {"600"});
+        ASSERT_TRUE(owner.waitForStarted());
+        start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())}});
+        ASSERT_TRUE(serverRuns(dir.path()));
     }
     ~Server() { QProcess::execute(Script, {"stop", dir.path()}); }
 };
@@ -154,13 +156,9 @@ TEST(TestServer, AServerWhoseOwnerIsKilledStopsAndLeavesNothing)
 {
     QV_SKIP_WITHOUT_MARIADB();
     QProcess owner;
-    owner.start(QStringLiteral("sleep"), {"600"});
-    ASSERT_TRUE(owner.waitForStarted());
     Server server;
-    server.start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())}});
-    ASSERT_GT(server.port, 0);
+    ASSERT_NO_FATAL_FAILURE(server.startOwnedBy(owner));
     const QString dir = server.dir.path();
-    ASSERT_TRUE(serverRuns(dir));
 
     owner.kill();
     owner.waitForFinished();
@@ -174,15 +172,12 @@ TEST(TestServer, TheNextStartEndsAServerWhoseOwnerAndWatchdogAreGone)
 {
     QV_SKIP_WITHOUT_MARIADB();
     QProcess owner;
-    owner.start(QStringLiteral("sleep"), {"600"});
-    ASSERT_TRUE(owner.waitForStarted());
     Server orphan;
-    orphan.start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())}});
-    ASSERT_GT(orphan.port, 0);
+    ASSERT_NO_FATAL_FAILURE(orphan.startOwnedBy(owner));
     const QString dir = orphan.dir.path();
-    // The watchdog (and any shell it has forked for a moment).
+    // The watchdog (and any shell it has forked for a moment), once it has started.
     const QList<QByteArray> watchdog{"watch", QFile::encodeName(dir)};
-    ASSERT_FALSE(processesWith(watchdog).isEmpty());
+    ASSERT_TRUE(eventually([&] { return !processesWith(watchdog).isEmpty(); }));
     ASSERT_TRUE(eventually([&] {
         for (const qint64 pid : processesWith(watchdog))
             ::kill(pid_t(pid), SIGKILL);
