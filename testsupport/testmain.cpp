@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -32,6 +34,9 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
         }
     }
+    // The MariaDB servers the tests start of their own belong to this process: when it ends,
+    // also killed half-way, scripts/mariadb-test-server stops them and removes their folders.
+    qputenv("QV_TEST_SERVER_OWNER", QByteArray::number(qint64(::getpid())));
     QApplication app(argc, argv);
     // Assistive tools meet the windows' controls as the program describes them from its
     // first window, as in the program's own main.

@@ -146,7 +146,7 @@ protected:
     void addUsers(const QStringList& users) const
     {
         for (const QString& u : users)
-            exec("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {u, QDateTime::currentDateTime()});
+            exec("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {u, vb::Now()});
     }
     long addCompany(const QString& name, const QVariantMap& values = {}) const
     {

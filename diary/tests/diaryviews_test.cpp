@@ -118,9 +118,9 @@ TEST_P(DiaryViews, FiveDaysAreHeadedByTheirDaysAndFitTheWindowAsItOpens)
 
 TEST_P(DiaryViews, TheFirstDoubleClickOnThePlannerAfterStartUpOpensThatDay)
 {
-    // Start-up on today's date, as the program runs on the machine's clock.
-    setClock(QDateTime::currentDateTime());
-    const QDate today = QDate::currentDate();
+    // Start-up on today's date, the program's clock fixed at the last second of a month.
+    setClock(QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
+    const QDate today = vb::Date();
     const QDate fifth(today.year(), today.month(), 5);
     addAppt("A5", "Anna", fifth, 600, 660, "Dentist");
     qv::DetermineUserColor();

@@ -5,6 +5,7 @@
 #include "exchange/czip.h"
 #include "exchange/mzip.h"
 #include "platform/ziplibrary.h"
+#include "testsupport/fixedclock.h"
 #include "startup/frmconnect.h"
 #include "testsupport/smalldisk.h"
 
@@ -383,6 +384,7 @@ protected:
 
 TEST_P(Backup, TheArchiveHoldsEveryCommittedRowWhileAnotherConnectionWrites)
 {
+    const FixedClock clock(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
     // Another user's write transaction is under way: its row is not in the backup.
     adodb::Connection other = connect();
     other.beginTrans();
@@ -397,7 +399,7 @@ TEST_P(Backup, TheArchiveHoldsEveryCommittedRowWhileAnotherConnectionWrites)
     EXPECT_EQ(dialogs->last().title, "Save Backup File");
     EXPECT_EQ(dialogs->last().filter, "Backup Files (*.zip)|*.zip");
     EXPECT_EQ(dialogs->last().defaultExt, "zip");
-    EXPECT_EQ(lastBackup(), qv::Base64Enc(shortDate(QDate::currentDate())));
+    EXPECT_EQ(lastBackup(), qv::Base64Enc(shortDate(QDate(2026, 2, 28))));
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
     EXPECT_EQ(entries(path), QStringList{"QVData.dat"});
 

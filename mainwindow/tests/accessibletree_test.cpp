@@ -11,6 +11,7 @@
 #include "platform/menubar.h"
 #include "testsupport/accessiblenames.h"
 #include "testsupport/dialogscript.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -80,15 +81,16 @@ protected:
     // a task and three diary users, names in several languages.
     void addRecords()
     {
+        clock.emplace();   // the program's today, fixed: the rows of today stay today's
         const long id = addCompany("Ångström & Søn's", "ÅS-1");
         addContact(id, "Hélène", "Łódź-Żółkiewska");
         adodb::Connection cn;
         cn.open(qv::gstrConnection);
         // Her next call is due today, for the calls-due lists and report.
-        cn.execute("UPDATE CompanyContacts SET NextCallDate = ?, Who = 'Anna'", {QDate::currentDate()});
+        cn.execute("UPDATE CompanyContacts SET NextCallDate = ?, Who = 'Anna'", {vb::Date()});
         cn.execute("INSERT INTO CategoryType (CatId) VALUES ('Trade')");
         cn.execute("UPDATE Company SET Category = 'Trade' WHERE CompanyId = ?", {qlonglong(id)});
-        const QDate today = QDate::currentDate();
+        const QDate today = vb::Date();
         cn.execute("INSERT INTO Calls (CompanyId, CallDate, Subject, Who) VALUES (?, ?, 'Prices', 'Anna')",
                    {qlonglong(id), today});
         cn.execute("INSERT INTO Requests (CompanyId, Date, Subject) VALUES (?, ?, 'Brochure')", {qlonglong(id), today});
@@ -108,6 +110,8 @@ protected:
         w.show();
         return w;
     }
+
+    std::optional<FixedClock> clock;
 };
 
 TEST_F(Windows, EveryPageOfTheMainWindowNamesItsListsAndBoxes)

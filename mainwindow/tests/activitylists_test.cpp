@@ -64,7 +64,7 @@ TEST_F(ActivityLists, TicksWriteTheFlagsWithAStampAndRefill)
     vb::GridList& calls = *w.ctCallDetails;
     ASSERT_EQ(calls.RowCount(), 2);
     const QString open = calls.RowData(0);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     const struct {
         int column;
         int state;

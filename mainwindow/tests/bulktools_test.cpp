@@ -1,6 +1,7 @@
 // The Tools menu's commands on many companies: the marks for selection, the last-mailed
 // dates, the bulk delete's report and the e-mail list.
 #include "mainwindowenv.h"
+#include "testsupport/fixedclock.h"
 
 #include "mainwindow/bulktools.h"
 #include "mainwindow/modmenusandtools.h"
@@ -105,7 +106,7 @@ TEST_F(BulkTools, ClearingTheMarksAsksInItsDialogAndStampsOnlyTheMarkedCompanies
         MsgBoxScript boxes({vb::vbYes});
         d.findChild<QPushButton*>("cmdContinue")->click();
     });
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     qv::RunMenuChoice("miClearAllMarkedforSelectionFields", 1);
     EXPECT_EQ(shownTitle, "Clear the Mark for Selection Box");
     EXPECT_EQ(w.Tag, "");
@@ -226,6 +227,7 @@ TEST_F(BulkTools, NoAddressEmptiesTheClipboardAndOfflineNothingIsRecorded)
 
 TEST_F(BulkTools, ARecordedMailingGivesEachCompanyOneDetailRowAndItsDate)
 {
+    const FixedClock clock(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
     const long york = company("Alpha", "York");
     const long hull = company("Beta", "Hull");
     for (const char* last : {"Ash", "Bell", "Cole"})
@@ -258,7 +260,7 @@ TEST_F(BulkTools, ARecordedMailingGivesEachCompanyOneDetailRowAndItsDate)
                   .toInt(),
               43);
     EXPECT_EQ(value("SELECT LastMailedDate FROM Company WHERE CompanyId = ?", {qlonglong(york)}).toDate(),
-              QDate::currentDate());
+              QDate(2026, 2, 28));
     EXPECT_EQ(w.Tag, "");
 }
 

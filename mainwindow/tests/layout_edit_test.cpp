@@ -1,6 +1,7 @@
 // The window's geometry (the containers that follow its size, the navigation bar above or
 // below the tabs) and the Edit menu's Cut, Copy and Paste.
 #include "mainwindowenv.h"
+#include "testsupport/fixedclock.h"
 
 #include "mainwindow/elastic.h"
 #include "mainwindow/modmenusandtools.h"
@@ -85,11 +86,12 @@ TEST_F(Layout, ThePagesFillTheWindowAtEverySizeAndEveryListHeadingShowsWhole)
 // shows its cells whole; so too with a larger font (a desktop at 144 dots to the inch).
 TEST_F(Layout, TheSalesChartStaysInsideTheWindowWhateverTheListHolds)
 {
+    const FixedClock clock;
     const long company = addCompany(QString::fromUtf8("Ångström & Søn's"), "AS1");
     {
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
-        const QDate today = QDate::currentDate();
+        const QDate today = vb::Date();
         const struct {
             QDate date;
             const char* reference;

@@ -6,6 +6,7 @@
 #include "platform/printpreview.h"
 #include "printing/reportpreview.h"
 #include "startup/regioninfo.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/pdftext.h"
@@ -33,6 +34,7 @@ using Load = MainWindowEnv;
 
 TEST_F(Load, FirstRunOnABlankDataFileWritesTheDefaultsAndOpensOnTheRecordPage)
 {
+    const FixedClock clock(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
     clearMachine("LB");
     clearMachine("UpdateChecked");
     setUser("ShowStart", "0");
@@ -54,8 +56,8 @@ TEST_F(Load, FirstRunOnABlankDataFileWritesTheDefaultsAndOpensOnTheRecordPage)
         {"DisableBackup", "0", false},    {"Archive", "12", false},
         {"Buttons", "0", false},          {"AutoUpdate", "0", true},
         {"DisplayOptions", "1", false},
-        {"LB", qv::Base64Enc(shortDate(QDate::currentDate())), true},
-        {"UpdateChecked", shortDate(QDate::currentDate().addDays(-31)), true},
+        {"LB", qv::Base64Enc(shortDate(QDate(2026, 3, 1))), true},
+        {"UpdateChecked", shortDate(QDate(2026, 1, 29)), true},
     };
     for (const auto& d : defaults)
         EXPECT_EQ(d.machineFile ? machine(d.key) : user(d.key), d.expected) << d.key;
@@ -138,12 +140,13 @@ TEST_F(Load, TheStartPageFollowsShowStartWithItsCaptionAndToolbar)
 // printed before the diary page is first opened holds the current user's calls only.
 TEST_F(Load, TheStoredDiaryUsersHoldForTheCallsDueReportBeforeTheDiaryIsOpened)
 {
+    const FixedClock clock(QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0)));
     const long company = addCompany(QString::fromUtf8("Ångström & Søn's"), "A1");
     {
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
         cn.execute("INSERT INTO DiaryUsers (Who) VALUES (?)", {QString::fromUtf8("Bjørn")});
-        const QDate yesterday = QDate::currentDate().addDays(-1);
+        const QDate yesterday(2026, 2, 28);
         const struct {
             const char* last;
             const char* who;
@@ -205,7 +208,8 @@ TEST_F(Load, TheWeeklyBackupQuestionComesAfterMoreThanSevenDays)
 {
     addCompany("Acme", "A1");
     setUser("ShowStart", "1");
-    const QDate today = QDate::currentDate();
+    const QDate today(2026, 1, 5);
+    const FixedClock clock(QDateTime(today, QTime(23, 59, 59)));
     const struct {
         int daysAgo;
         QString dataSource;   // empty: the data file
@@ -241,12 +245,13 @@ TEST_F(Load, AnUnreadableDateIsTakenAsMissingAndTheLoadingGoesOn)
     setUser("ShowStart", "1");
     setMachine("LB", qv::Base64Enc("not a date"));
     setMachine("UpdateChecked", "soon");
+    const FixedClock clock(QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
     MsgBoxScript boxes;
     frmCompanies& w = load();
     // Each gets its default: "LB" today (no question), "UpdateChecked" 31 days back (the
     // check runs), and every later step of the loading still ran.
-    EXPECT_EQ(machine("LB"), qv::Base64Enc(shortDate(QDate::currentDate())));
-    EXPECT_EQ(machine("UpdateChecked"), shortDate(QDate::currentDate().addDays(-31)));
+    EXPECT_EQ(machine("LB"), qv::Base64Enc(shortDate(QDate(2026, 3, 31))));
+    EXPECT_EQ(machine("UpdateChecked"), shortDate(QDate(2026, 2, 28)));
     EXPECT_FALSE(titles(boxes.shown()).contains("frmCompanies load"));
     EXPECT_TRUE(titles(boxes.shown()).contains("Check for Product Updates"));
     EXPECT_EQ(user("Buttons"), "0");

@@ -186,7 +186,7 @@ TEST_F(Pages, TheDiaryPageShowsTheChosenUsersDayWithNoViewLengthStored)
         cn.open(qv::gstrConnection);
         cn.execute("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, AllDay, DTG) "
                    "VALUES ('P1', 'Anna', ?, 600, 660, 'Added elsewhere', '', 0, ?)",
-                   {w.mvwDiary->selectedDate(), QDateTime::currentDateTime()});
+                   {w.mvwDiary->selectedDate(), vb::Now()});
         ASSERT_TRUE(w.tabPages->setCurrentPage(1));
         ASSERT_TRUE(w.tabPages->setCurrentPage(7));
         EXPECT_GT(w.ctAppt->FindItem("P1"), 0);
@@ -266,7 +266,7 @@ TEST_F(Pages, OnTheDiaryPageDeleteTakesTheAppointmentWhenThereAreNoCompanies)
         cn.open(qv::gstrConnection);
         cn.execute("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, AllDay, DTG) "
                    "VALUES ('P1', 'Anna', ?, 600, 660, 'Board meet', '', 0, ?)",
-                   {w.mvwDiary->selectedDate(), QDateTime::currentDateTime()});
+                   {w.mvwDiary->selectedDate(), vb::Now()});
         cn.close();
     }
     ASSERT_TRUE(w.tabPages->setCurrentPage(0));

@@ -20,6 +20,7 @@
 #include "sync/frmsynchro.h"
 #include "exchange/frmexportprogress.h"
 #include "testsupport/dialogscript.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -327,6 +328,8 @@ protected:
     void SetUp() override
     {
         MainWindowEnv::SetUp();
+        // Today is the program's, fixed for the test: the rows of "today" stay today's.
+        clock.emplace();
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
         for (const char* who : {"Ann", "Bob", "Cy"})
@@ -338,13 +341,13 @@ protected:
                                  "second week of the month, after the stock take is finished";
         cn.execute("INSERT INTO Calls (CompanyId, CallDate, CallTime, Subject, Actioned, Inbound, Who) "
                    "VALUES (?, ?, ?, ?, 0, 'Y', 'Anna')",
-                   {qlonglong(company), QDate::currentDate(), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), longText});
+                   {qlonglong(company), vb::Date(), QDateTime(QDate(1899, 12, 30), QTime(9, 0)), longText});
         cn.execute("INSERT INTO Requests (CompanyId, Date, Time, Subject, Actioned) VALUES (?, ?, ?, ?, 0)",
                    {qlonglong(company), day, QDateTime(QDate(1899, 12, 30), QTime(10, 30)), longText});
         // A contact due for a call, of nobody ("Unknown" in the calls-due list).
         cn.execute("INSERT INTO CompanyContacts (CompanyId, Title, FirstName, LastName, BusinessPhone, NextCallDate) "
                    "VALUES (?, 'Mrs', 'Philippa', 'Wetherington-Smythe', '+44 (0)1632 960 123', ?)",
-                   {qlonglong(company), QDate::currentDate().addDays(-3)});
+                   {qlonglong(company), vb::Date().addDays(-3)});
         // The longest long date of a year: a Wednesday in September.
         cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
                    "SaleCompanyId) VALUES ('S0', ?, ?, 'Anna', 'First order', 'INV-2026-0930', ?)",
@@ -353,13 +356,13 @@ protected:
         for (int d = 1; d <= 31; ++d)
             cn.execute("INSERT INTO Sales (SaleKeyId, SaleDate, SaleAmount, Who, SaleComment, SaleReference, "
                        "SaleCompanyId) VALUES (?, ?, ?, 'Anna', ?, 'INV-2024-0001', ?)",
-                       {QStringLiteral("S%1").arg(d), QDate::currentDate().addDays(-d + 1),
+                       {QStringLiteral("S%1").arg(d), vb::Date().addDays(-d + 1),
                         QVariant::fromValue(*adodb::Currency::fromText(QStringLiteral("12500.00"))),
                         longText, qlonglong(company)});
         cn.execute("INSERT INTO Diary (KeyId, StartTime, EndTime, Detail, Date, Who, AllDay, PrivateAppt) "
                    "VALUES ('K1', ?, ?, 'Visit Harbourside', ?, 'Anna', 0, 0)",
                    {QDateTime(QDate(1899, 12, 30), QTime(9, 0)), QDateTime(QDate(1899, 12, 30), QTime(10, 30)),
-                    QDate::currentDate()});
+                    vb::Date()});
         setUser("ShowStart", "1");
     }
 
@@ -398,6 +401,7 @@ protected:
     }
 
     long company = 0;
+    std::optional<FixedClock> clock;
 };
 
 void click(QDialog& d, const char* name)

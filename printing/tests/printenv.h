@@ -94,7 +94,7 @@ private:
             rs.fields(it.key()).setValue(it.value());
         for (auto it = values.begin(); it != values.end(); ++it)
             rs.fields(it.key()).setValue(it.value());
-        rs.fields("DTG").setValue(QDateTime::currentDateTime());
+        rs.fields("DTG").setValue(vb::Now());
         rs.update();
         return rs.fields(key).value().toLongLong();
     }

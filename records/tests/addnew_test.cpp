@@ -33,7 +33,7 @@ TEST_F(AddingCompany, TheFirstKeystrokeCommitsTheRowAndItsKeyBecomesItsReference
     EXPECT_EQ(w.ctContacts->RowCount(), 0);
     EXPECT_EQ(count("SELECT * FROM Company"), 1);
 
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     QTest::keyClicks(w.txtFields[1], "Zed");
     const long id = w.txtCompanyId->text().toLong();
     ASSERT_GT(id, 0);

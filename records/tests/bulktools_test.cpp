@@ -142,7 +142,7 @@ TEST_F(LastMailed, EveryDateIsClearedAndStampedAndUndatedCompaniesKeepTheirStamp
         EXPECT_EQ(boxes.last().prompt, "This will clear every Last Mailed field for every record. Are you sure?");
         EXPECT_FALSE(stored(inside, "LastMailedDate").isNull());
     }
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     MsgBoxScript boxes({vb::vbYes});
     w.ClearLastMailedField();
     for (long id : {inside, outside}) {

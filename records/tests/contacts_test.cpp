@@ -240,7 +240,7 @@ TEST_F(Contacts, TheLastTickCannotBeRemovedAndOneOfTwoIsClearedAndStamped)
     // Ticking the second keeps the first; clearing the first then stores 0 and a stamp.
     emit list.CheckClick(1, 1, 1);
     EXPECT_EQ(contactValue(*this, bob, "MainContact").toInt(), -1);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     list.setCheckState(0, 1, 0);
     emit list.CheckClick(0, 1, 0);
     EXPECT_EQ(contactValue(*this, ann, "MainContact").toInt(), 0);

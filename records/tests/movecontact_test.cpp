@@ -89,7 +89,7 @@ TEST_F(MoveContact, BothStepsMoveTheContactWithItsOldDetailsInItsNotes)
     EXPECT_TRUE(cancel.isVisible());
 
     goTo(w, newCompany);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     {
         MsgBoxScript boxes;
         w.MoveContact();

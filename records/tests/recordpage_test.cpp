@@ -165,7 +165,7 @@ TEST_P(RecordPageOnBackEnds, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStam
 {
     const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
     frmCompanies& w = load();
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
 
     type(w.txtFields[6], "York");
     const QDateTime stamp = stored(id, "DTG").toDateTime();

@@ -169,7 +169,7 @@ TEST_P(SavingOnBackEnds, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompan
     frmCompanies& w = load();
     goTo(w, id);
     addContact(id, "Ann", "Smith");
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = vb::Now();
     exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
 
     type(w.txtFields[6], "York");

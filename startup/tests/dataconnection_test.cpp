@@ -48,11 +48,11 @@ protected:
                        {i, QStringLiteral("Company number %1").arg(i), categories.at(i % 3), QStringLiteral("%1 High Street").arg(i),
                         QStringLiteral("Leeds"), QStringLiteral("West Yorkshire"), QStringLiteral("LS1 %1AB").arg(i % 10),
                         QStringLiteral("United Kingdom"), QStringLiteral("0113 496 %1").arg(i, 4, 10, QLatin1Char('0')),
-                        QStringLiteral("www.company%1.example").arg(i), QDateTime::currentDateTime()});
+                        QStringLiteral("www.company%1.example").arg(i), vb::Now()});
             cn.execute("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName, JobTitle, EMailName, DTG) "
                        "VALUES (?, ?, ?, ?, ?, ?)",
                        {i, QStringLiteral("Contact"), QStringLiteral("Number %1").arg(i), QStringLiteral("Buyer"),
-                        QStringLiteral("contact%1@company%1.example").arg(i), QDateTime::currentDateTime()});
+                        QStringLiteral("contact%1@company%1.example").arg(i), vb::Now()});
         }
         cn.commitTrans();
     }

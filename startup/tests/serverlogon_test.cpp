@@ -405,7 +405,7 @@ TEST_F(TeamSetUp, PreparesAServerThatEachDesktopLogsOnTo)
         // A desktop as the README leaves it: "Folder" names the server, nothing else is set.
         QFile::remove(userFile());
         QFile::remove(machineFile());
-        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
+        setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
         setMachine("Folder", "MySQLDatabase\\" + serverAddress());
     };
     const auto typed = [this](const QString& userName, const QString& password) {
@@ -473,7 +473,7 @@ TEST_F(TeamSetUp, PreparesAServerThatEachDesktopLogsOnTo)
     // qvuser writes records but does not change the tables' design.
     adodb::Connection cn;
     qv::OpenDataConnection(cn);
-    cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString("Łódź Ltd"), QDateTime::currentDateTime()});
+    cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString("Łódź Ltd"), vb::Now()});
     EXPECT_THROW(cn.execute("ALTER TABLE Company ADD Extra1 VARCHAR(10)"), vb::VbError);
     cn.close();
 }
@@ -574,7 +574,7 @@ TEST_F(TeamSetUp, LocalhostWithThePortAndPasswordsOfAnyCharacters)
         SCOPED_TRACE(role.toStdString());
         QFile::remove(userFile());
         QFile::remove(machineFile());
-        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
+        setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
         setMachine("Folder", "MySQLDatabase\\" + typed);
         setUser("DiaryUser", "Bob");
         MsgBoxScript boxes;

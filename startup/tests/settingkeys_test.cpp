@@ -3,6 +3,7 @@
 #include "startup/inifiles.h"
 #include "startup/registerdatabase.h"
 #include "startup/settingkeys.h"
+#include "testsupport/fixedclock.h"
 
 #include <QDate>
 #include <QLocale>
@@ -37,7 +38,7 @@ struct Expected {
 
 QList<Expected> documentedKeys(const QString& commonFolder)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = vb::Date();
     const quint32 M = HKEY_LOCAL_MACHINE, U = HKEY_CURRENT_USER;
     return {
         {"Folder", M, false, commonFolder},
@@ -78,6 +79,7 @@ QList<Expected> documentedKeys(const QString& commonFolder)
 
 TEST_F(SettingKeys, MissingKeysGetTheirDefaultsWritten)
 {
+    const qvtest::FixedClock clock(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
     const auto expected = documentedKeys(commonFolder());
     ASSERT_EQ(settingKeys().size(), expected.size());
     for (const auto& x : expected) {
@@ -105,7 +107,7 @@ TEST_F(SettingKeys, MissingKeysGetTheirDefaultsWritten)
     }
     // Date defaults read back as the dates they stand for.
     EXPECT_EQ(QLocale::system().toDate(ReadSetting("UpdateChecked"), ShortDateFormat()),
-              QDate::currentDate().addDays(-31));
+              QDate(2026, 1, 29));
 }
 
 TEST_F(SettingKeys, StoredValuesAreReadNotReplaced)

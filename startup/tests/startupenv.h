@@ -16,6 +16,7 @@
 #include "startup/inifiles.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
+#include "testsupport/fixedclock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,9 +41,11 @@ protected:
     void SetUp() override
     {
         SettingsEnv::SetUp();
+        // The program's today, fixed for the test: what the test set up for today stays today's.
+        clock.emplace();
         QDir().mkpath(commonFolder());
         // The monthly update check has run today, so the main window's loading asks nothing.
-        setMachine("UpdateChecked", QLocale::system().toString(QDate::currentDate(), qv::ShortDateFormat()));
+        setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
         ASSERT_TRUE(QFile::copy(blankDataFile(), commonFolder() + "/NewDataFile.dat"));
         programFolder = tmp.filePath("bin");
         QDir().mkpath(programFolder);
@@ -94,7 +97,7 @@ protected:
         adodb::Connection cn;
         cn.open(qv::JetConnectionString(path));
         for (const QString& u : users)
-            cn.execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {u, QDateTime::currentDateTime()});
+            cn.execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {u, vb::Now()});
     }
 
     static QStringList diaryUsers(const QString& path)
@@ -129,7 +132,7 @@ protected:
     // "LO" as it is written: the date `daysAgo` days back in the short date form, at midnight.
     static QString lastOnline(int daysAgo)
     {
-        return qv::Base64Enc(QLocale::system().toString(QDate::currentDate().addDays(-daysAgo), qv::ShortDateFormat())
+        return qv::Base64Enc(QLocale::system().toString(vb::Date().addDays(-daysAgo), qv::ShortDateFormat())
                              + " 00:00:00");
     }
 
@@ -179,6 +182,7 @@ protected:
     }
 
     QString programFolder;
+    std::optional<FixedClock> clock;
 };
 
 // The titles of the boxes shown, in order.

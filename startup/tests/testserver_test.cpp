@@ -1,72 +1,198 @@
 // The throwaway MariaDB servers that tests start of their own (scripts/mariadb-test-server).
 // Under `ctest -j` several start at once beside the run's shared server and the tests'
-// client connections, so a server must never fail to start because its port was taken.
+// client connections, so a server must never fail to start because its port was taken; and
+// a test killed half-way must not leave its server running, its folder or its port's entry.
 
 #include "testsupport/testenv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <csignal>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Script = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
 
-// The port the script has chosen for the server of `dir`, once it has named it.
-int namedPort(const QString& dir, const QProcess& script)
+const QString Register = QStringLiteral("/tmp/qv-test-ports");
+
+// The processes whose command line holds every one of `words`.
+QList<qint64> processesWith(const QList<QByteArray>& words)
+{
+    QList<qint64> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (std::all_of(words.begin(), words.end(), [&](const QByteArray& w) { return args.contains(w); }))
+            found << pid.toLongLong();
+    }
+    return found;
+}
+
+// True while a MariaDB server runs on the data of `dir`.
+bool serverRuns(const QString& dir)
+{
+    return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
+}
+
+// Waits (up to a minute, for a loaded machine) until `done` holds.
+bool eventually(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 120000 && script.state() != QProcess::NotRunning) {
-        QFile file(dir + QStringLiteral("/port"));
-        if (file.open(QIODevice::ReadOnly))
-            if (const int port = file.readAll().trimmed().toInt(); port > 0)
-                return port;
-        QThread::msleep(2);
+    while (!done()) {
+        if (waited.elapsed() > 60000)
+            return false;
+        QThread::msleep(100);
     }
-    return 0;
+    return true;
 }
+
+// A test server of the test's own, stopped at the end of the test.
+struct Server {
+    QTemporaryDir dir;
+    int port = 0;
+
+    // Starts it with these variables added to the test's own; the port is 0 when it did not.
+    void start(const QMap<QString, QString>& variables = {})
+    {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto v = variables.begin(); v != variables.end(); ++v)
+            env.insert(v.key(), v.value());
+        script.setProcessEnvironment(env);
+        script.start(Script, {"start", dir.path()});
+        ASSERT_TRUE(script.waitForFinished(180000));
+        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        const QStringList spec = QString::fromLatin1(script.readAllStandardOutput()).trimmed().split(':');
+        ASSERT_GE(spec.size(), 4);
+        port = spec[1].toInt();
+    }
+    // The folder the register holds the server's port for, or nothing.
+    std::string registered() const
+    {
+        QFile entry(Register + QStringLiteral("/%1").arg(port));
+        return entry.open(QIODevice::ReadOnly) ? entry.readAll().trimmed().toStdString() : std::string();
+    }
+    // Starts it as the server of `owner`, a process of its own started here.
+    void startOwnedBy(QProcess& owner)
+    {
+        owner.start(QStringLiteral("sleep"), {"600"});
+        ASSERT_TRUE(owner.waitForStarted());
+        start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())}});
+        ASSERT_TRUE(serverRuns(dir.path()));
+    }
+    ~Server() { QProcess::execute(Script, {"stop", dir.path()}); }
+};
+
+#define QV_SKIP_WITHOUT_MARIADB()                                                          \
+    if (!qvtest::mariaDbServer()) {                                                        \
+        if (qvtest::mariaDbRequired())                                                     \
+            FAIL() << "QV_REQUIRE_MARIADB is set but QV_TEST_MARIADB is not";               \
+        GTEST_SKIP() << "no MariaDB in this run";                                          \
+    }
 
 TEST(TestServer, APortAnotherProgramTakesBeforeTheServerBindsItIsLeftForAnother)
 {
-    if (!qvtest::mariaDbServer()) {
-        if (qvtest::mariaDbRequired())
-            FAIL() << "QV_REQUIRE_MARIADB is set but QV_TEST_MARIADB is not";
-        GTEST_SKIP() << "no MariaDB in this run";
-    }
-    QTemporaryDir dir;
-    struct Stop {
-        QString dir;
-        ~Stop() { QProcess::execute(Script, {"stop", dir}); }
-    } stop{dir.path()};
-    QProcess start;
-    start.start(Script, {"start", dir.path()});
+    QV_SKIP_WITHOUT_MARIADB();
+    // Another program has bound a port, and does not listen on it yet, so to a client it looks
+    // free: the script is told to try that port first, and the server cannot bind it.
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeOther{other};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int taken = ntohs(address.sin_port);
 
-    // Another program listens on the chosen port before the server has bound it.
-    const int taken = namedPort(dir.path(), start);
-    ASSERT_GT(taken, 0) << start.readAllStandardError().toStdString();
-    QTcpServer other;
-    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(taken))) << "the server was quicker";
-
-    ASSERT_TRUE(start.waitForFinished(180000));
-    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
-    const QStringList spec = QString::fromLatin1(start.readAllStandardOutput()).trimmed().split(':');
-    ASSERT_GE(spec.size(), 4);
-    const int port = spec[1].toInt();
-    EXPECT_NE(port, taken);
+    Server server;
+    server.start({{"QV_TEST_MARIADB_FIRST_PORT", QString::number(taken)}});
+    ASSERT_GT(server.port, 0);
+    EXPECT_NE(server.port, taken);
+    QFile log(server.dir.filePath(QStringLiteral("server.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Port " + QByteArray::number(taken) + " was taken"));
+    EXPECT_FALSE(QFile::exists(Register + QStringLiteral("/%1").arg(taken)));
 
     // The server answers on its port with its greeting.
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, quint16(port));
+    client.connectToHost(QHostAddress::LocalHost, quint16(server.port));
     ASSERT_TRUE(client.waitForConnected(10000));
     ASSERT_TRUE(client.waitForReadyRead(10000));
     EXPECT_TRUE(client.readAll().contains("MariaDB"));
+    client.close();
+
+    // Its port is reserved for it while it runs, and given up when it is stopped.
+    EXPECT_EQ(server.registered(), server.dir.path().toStdString());
+    ASSERT_EQ(QProcess::execute(Script, {"stop", server.dir.path()}), 0);
+    EXPECT_FALSE(serverRuns(server.dir.path()));
+    EXPECT_EQ(server.registered(), "");
+}
+
+// A test killed half-way never stops the servers it started: they go with it, folder and port.
+TEST(TestServer, AServerWhoseOwnerIsKilledStopsAndLeavesNothing)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    QProcess owner;
+    Server server;
+    ASSERT_NO_FATAL_FAILURE(server.startOwnedBy(owner));
+    const QString dir = server.dir.path();
+
+    owner.kill();
+    owner.waitForFinished();
+    EXPECT_TRUE(eventually([&] { return !serverRuns(dir) && !QFileInfo::exists(dir); }));
+    EXPECT_EQ(server.registered(), "");
+}
+
+// Where the owner and its server's watchdog were killed together, the next start of a test
+// server stops the server and removes its folder and its port's entry.
+TEST(TestServer, TheNextStartEndsAServerWhoseOwnerAndWatchdogAreGone)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    QProcess owner;
+    Server orphan;
+    ASSERT_NO_FATAL_FAILURE(orphan.startOwnedBy(owner));
+    const QString dir = orphan.dir.path();
+    // The watchdog (and any shell it has forked for a moment), once it has started.
+    const QList<QByteArray> watchdog{"watch", QFile::encodeName(dir)};
+    ASSERT_TRUE(eventually([&] { return !processesWith(watchdog).isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        for (const qint64 pid : processesWith(watchdog))
+            ::kill(pid_t(pid), SIGKILL);
+        return processesWith(watchdog).isEmpty();
+    }));
+    owner.kill();
+    owner.waitForFinished();
+    ASSERT_TRUE(serverRuns(dir));
+
+    Server next;
+    next.start();
+    ASSERT_GT(next.port, 0);
+    EXPECT_FALSE(serverRuns(dir));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_EQ(orphan.registered(), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "settingsenv.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/fixedclock.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -59,6 +60,9 @@ QByteArray versionPage(const QString& version)
     return page("<html><BODY>" + Base64Enc(version).toLatin1() + "</BODY></html>");
 }
 
+// The program's today in these tests: its clock is fixed at its last second.
+const QDate Today(2026, 3, 31);
+
 const QString Notice = "Quorvia will now connect to the Internet to check for updates";
 const QString Failed =
     "Checking for program updates failed due to network problems.\r\n"
@@ -75,6 +79,7 @@ protected:
     void SetUp() override
     {
         SettingsEnv::SetUp();
+        clock.emplace(QDateTime(Today, QTime(23, 59, 59)));
         makeFolders();
         gstrAppTitle = "Quorvia";
         gstrSupportLink = "www.example.com/support";
@@ -94,7 +99,8 @@ protected:
         return boxes.shown();
     }
 
-    const QDate before = QDate::currentDate().addDays(-40);
+    const QDate before = Today.addDays(-40);
+    std::optional<qvtest::FixedClock> clock;
 };
 
 TEST_F(UpdateCheck, ANewerVersionIsAnnouncedAndTheCheckRecorded)
@@ -114,7 +120,7 @@ TEST_F(UpdateCheck, ANewerVersionIsAnnouncedAndTheCheckRecorded)
     EXPECT_EQ(boxes[1].buttons, vb::vbInformation | vb::vbMsgBoxHelpButton);
     EXPECT_EQ(boxes[1].helpFile, qv::AppPath() + "/QVHelp/index.html");
     EXPECT_EQ(boxes[1].context, 9606);
-    EXPECT_EQ(checked(), QDate::currentDate());
+    EXPECT_EQ(checked(), Today);
 }
 
 TEST_F(UpdateCheck, TheSameVersionHasNoUpdate)
@@ -125,7 +131,7 @@ TEST_F(UpdateCheck, TheSameVersionHasNoUpdate)
     EXPECT_EQ(boxes[1].prompt, "The Quorvia website has just been checked and\r\n"
                                "there are no new updates available for download yet.");
     EXPECT_EQ(boxes[1].title, "Update Check Complete");
-    EXPECT_EQ(checked(), QDate::currentDate());
+    EXPECT_EQ(checked(), Today);
 }
 
 TEST_F(UpdateCheck, TheRequestCarriesTheMajorVersionInBase64)
@@ -195,7 +201,7 @@ TEST_F(UpdateCheck, TheCheckIsDueMonthlyOrWhenTheDateLiesAhead)
         {31, "0", true}, {30, "0", false}, {0, "0", false},
         {31, "1", false}, {-1, "1", true}, {-1, "0", true},
     };
-    const QDate today = QDate::currentDate();
+    const QDate today = vb::Date();
     for (const Case& c : cases) {
         setChecked(today.addDays(-c.daysAgo));
         VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, "AutoUpdate", REG_SZ, QString(c.autoUpdate));
