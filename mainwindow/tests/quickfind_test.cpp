@@ -63,6 +63,16 @@ protected:
         exec("INSERT INTO CompanyContacts (FirstName, LastName) VALUES ('Lou', 'Loose')");
     }
 
+    // The window shown on the summary page, the focus on the box the letters follow.
+    static void focusBeforeTheLetters(frmCompanies& w)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.tabPages->setCurrentPage(0);
+        w.chkShowStart->setFocus();
+        ASSERT_TRUE(w.chkShowStart->hasFocus());
+    }
     static QStringList rows(const vb::GridList& list)
     {
         QStringList out;
@@ -195,12 +205,7 @@ TEST_F(QuickFind, TheLettersAreButtonsToAssistiveTools)
 TEST_F(QuickFind, TheLettersAreReachedWithTabAndChosenWithSpaceOrEnter)
 {
     frmCompanies& w = load();
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.tabPages->setCurrentPage(0);
-    w.chkShowStart->setFocus();
-    ASSERT_TRUE(w.chkShowStart->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(focusBeforeTheLetters(w));
     QTest::keyClick(w.chkShowStart, Qt::Key_Tab);
     EXPECT_TRUE(w.lblAlpha[0]->hasFocus());
     for (int i = 0; i < 12 && QApplication::focusWidget(); ++i)
@@ -225,11 +230,7 @@ TEST_F(QuickFind, TheLettersAreReachedWithTabAndChosenWithSpaceOrEnter)
 TEST_F(QuickFind, TheFocusedLetterShowsAWholeFrameAtAnyResolution)
 {
     frmCompanies& w = load();
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.tabPages->setCurrentPage(0);
-    w.chkShowStart->setFocus();
+    ASSERT_NO_FATAL_FAILURE(focusBeforeTheLetters(w));
     QTest::keyClick(w.chkShowStart, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(w.lblAlpha[1]->hasFocus());
