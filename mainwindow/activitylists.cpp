@@ -12,6 +12,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -98,6 +99,8 @@ void tick(const Activity& a, int row, int column, int value)
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description() + QStringLiteral(" in procedure ")
                        + QString::fromLatin1(a.tickHandler) + QStringLiteral(" of Form frmCompanies"),
                    vb::vbOKOnly);
@@ -124,26 +127,23 @@ void deleteActioned(const Activity& a, const QString& question, const QString& d
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.beginTrans();
-        try {
-            QStringList keys;
-            {
-                adodb::Recordset rs = cn.openRecordset(
-                    QStringLiteral("SELECT %1 FROM %2 WHERE Actioned <> 0 AND CompanyId = ?").arg(key, table),
-                    adodb::LockType::ReadOnly, {w.txtCompanyId->text().toLongLong()});
-                for (; !rs.eof(); rs.moveNext())
-                    keys << rs.fields(key).value().toString();
-            }
-            for (const QString& k : keys) {
-                RecordDeleteTransaction(cn, table, key, k);
-                cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {k.toLongLong()});
-            }
-            cn.commitTrans();
-        } catch (...) {
-            cn.rollbackTrans();
-            throw;
+        adodb::Transaction transaction(cn);
+        QStringList keys;
+        {
+            adodb::Recordset rs = cn.openRecordset(
+                QStringLiteral("SELECT %1 FROM %2 WHERE Actioned <> 0 AND CompanyId = ?").arg(key, table),
+                adodb::LockType::ReadOnly, {w.txtCompanyId->text().toLongLong()});
+            for (; !rs.eof(); rs.moveNext())
+                keys << rs.fields(key).value().toString();
         }
+        for (const QString& k : keys) {
+            RecordDeleteTransaction(cn, table, key, k);
+            cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {k.toLongLong()});
+        }
+        transaction.commit();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly,
                    QString::fromLatin1(a.deleteButton));
         return;

@@ -11,6 +11,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -33,8 +34,6 @@ frmCompanies& mainWindow()
 {
     return frmCompanies::instance();
 }
-
-const QString CrLf = QStringLiteral("\r\n");
 
 QLabel* centred(QWidget* parent, const QString& text, bool bold = false)
 {
@@ -122,17 +121,13 @@ void frmSelectionClear::cmdContinue_Click()
         cn.execute(QStringLiteral("UPDATE Company SET IncludeInNextMailing = 0, DTG = ? WHERE IncludeInNextMailing <> 0"),
                    {vb::Now()});
     } catch (const vb::VbError& e) {
-        if (!e.description().toLower().contains(QLatin1String("could not update"))) {
-            vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly,
-                       QStringLiteral("cmdContinue.ClearMailing"));
-            reject();
+        // A busy data file or a full disk changed nothing: the window stays for another try.
+        if (vb::TellDataFault(e))
             return;
-        }
-        vb::MsgBox(QStringLiteral("A problem occurred trying to change the records.") + CrLf
-                       + QStringLiteral("Another user may have been editing one of the affected") + CrLf
-                       + QStringLiteral("records, and that record has not been changed.") + CrLf
-                       + QStringLiteral("Please try again"),
-                   vb::vbInformation, QStringLiteral("Error Clearing Include Field"));
+        vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly,
+                   QStringLiteral("cmdContinue.ClearMailing"));
+        reject();
+        return;
     }
     mainWindow().RefreshNetwork();
     accept();
@@ -222,6 +217,8 @@ void mnuPrepareEMailList()
         w.Tag.clear();   // said already
     } catch (const vb::VbError& e) {
         w.Tag.clear();
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbOKOnly, QStringLiteral("menu email"));
     }
 }

@@ -3,6 +3,7 @@
 #include "frmcompanies.h"
 
 #include "dialogs/recorddialogs.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -35,6 +36,8 @@ bool noCompany()
 
 void errorBox(const vb::VbError& e, const char* where)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + u' ' + e.description() + QStringLiteral(" in procedure ")
                    + QString::fromLatin1(where),
                vb::vbOKOnly);
@@ -88,7 +91,9 @@ void mnuSendContactEMail()
             vb::MsgBox(QStringLiteral("There is no email address for this contact"), vb::vbInformation | vb::vbOKOnly,
                        QStringLiteral("Missing Address"));
         w.mintContactsListPosition = -1;
-    } catch (const vb::VbError&) {
+    } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QStringLiteral("This feature does not appear to work on your computer. ")
                        + QStringLiteral("This is normally due to not having Microsoft Internet Explorer installed."),
                    vb::vbInformation | vb::vbOKOnly, QStringLiteral("Double-click for Email Form"));

@@ -6,6 +6,7 @@
 #include "frmcompanies.h"
 
 #include "platform/chart.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
@@ -59,6 +60,8 @@ void setSelectedText(QWidget* box, const QString& text)
 
 void showError(const vb::VbError& e, const QString& title)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -70,12 +71,55 @@ const QStringList& loadSettings()
     return keys;
 }
 
-void writeDefault(const QString& key)
+// The settings files the loading could not write to, each told once while the window loads.
+QSet<QString>& settingsNotWritten()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+// A settings write of the loading that failed (a full disk) is told in the settings store's
+// words, which name the file, once for each file; the loading goes on, the setting's value
+// used without being stored. True when it was such a failure.
+bool tellSettingNotWritten(const vb::VbError& e)
+{
+    if (e.number() != vb::err::SettingsFileNotWritten)
+        return false;
+    if (!settingsNotWritten().contains(e.description())) {
+        settingsNotWritten().insert(e.description());
+        vb::MsgBox(e.description(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("frmCompanies load"));
+    }
+    return true;
+}
+
+// Writes a missing setting's default; false when it could not be written (told).
+bool writeDefault(const QString& key)
 {
     const SettingKey* k = findSettingKey(key);
     std::optional<QString> value = key == QLatin1String("UserList") ? std::optional<QString>(gstrCurrentUser)
                                                                     : settingDefault(*k);
-    VbRegSetValue(k->root, SettingsSubKey, QLatin1String(k->name), REG_SZ, k->base64 ? Base64Enc(*value) : *value);
+    try {
+        VbRegSetValue(k->root, SettingsSubKey, QLatin1String(k->name), REG_SZ, k->base64 ? Base64Enc(*value) : *value);
+    } catch (const vb::VbError& e) {
+        if (!tellSettingNotWritten(e))
+            throw;
+        return false;
+    }
+    return true;
+}
+
+// A setting as the loading reads it: a missing one whose default cannot be stored is told
+// and read as its default.
+QString loadSetting(const QString& key)
+{
+    try {
+        return ReadSetting(key);
+    } catch (const vb::VbError& e) {
+        const std::optional<QString> def = settingDefault(*findSettingKey(key));
+        if (!def || !tellSettingNotWritten(e))
+            throw;
+        return *def;
+    }
 }
 
 // A setting read as a whole number, as the loading reads its numbers: a text that is no
@@ -83,7 +127,7 @@ void writeDefault(const QString& key)
 int settingNumber(const QString& key)
 {
     bool ok = false;
-    const double n = QLocale::c().toDouble(ReadSetting(key).trimmed(), &ok);
+    const double n = QLocale::c().toDouble(loadSetting(key).trimmed(), &ok);
     if (!ok || std::abs(n) > 32767)
         throw vb::VbError(13, QStringLiteral("Type mismatch"));
     return int(std::nearbyint(n));
@@ -227,6 +271,8 @@ void frmCompanies::RefreshCompanyList()
         }
         SelectContactsData();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure RefreshCompanyList of Form frmCompanies"),
                    vb::vbOKOnly);
@@ -238,9 +284,11 @@ void frmCompanies::RefreshCompanyList()
 void frmCompanies::Form_Load()
 {
     // One handler for every step: a missing setting of the loading gets its default and
-    // the step runs again (a called procedure from its start); any other error ends the
+    // the step runs again (a called procedure from its start); a setting that cannot be
+    // written is told and the loading goes on with the next step; any other error ends the
     // loading with what was done so far.
     QSet<QString> repaired;
+    settingsNotWritten().clear();
     int step = 1;
     for (;;) {
         try {
@@ -263,13 +311,18 @@ void frmCompanies::Form_Load()
                 && !repaired.contains(e.description())) {
                 repaired.insert(e.description());
                 try {
-                    writeDefault(e.description());
+                    if (!writeDefault(e.description()))
+                        ++step;
                     continue;
                 } catch (const vb::VbError& failed) {
                     vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(), vb::vbOKOnly,
                                QStringLiteral("frmCompanies load"));
                     return;
                 }
+            }
+            if (tellSettingNotWritten(e)) {
+                ++step;
+                continue;
             }
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                        QStringLiteral("frmCompanies load"));
@@ -650,6 +703,8 @@ bool frmCompanies::CloseDownProg()
             != vb::vbCancel;
     } catch (const vb::VbError& e) {
         mblnClosingDown = false;
+        if (vb::TellDataFault(e))
+            return false;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure CloseDownProg of Form frmCompanies"),
                    vb::vbOKOnly);

@@ -14,6 +14,7 @@
 #include "exchange/frmoutlookimport.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/modal.h"
@@ -51,6 +52,8 @@ int currentPage()
 
 void showError(const vb::VbError& e, const QString& where)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + where, vb::vbOKOnly);
 }
 
@@ -77,7 +80,7 @@ void mnuDiaryApptImport()
         ShowOutlookImport();
     } catch (const vb::VbError& e) {
         // The window may unload itself while it loads; that is no error here.
-        if (e.number() == vb::err::ObjectUnloaded)
+        if (e.number() == vb::err::ObjectUnloaded || vb::TellDataFault(e))
             return;
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure mnuDiaryApptImport of Form frmCompanies")
                        .arg(e.number())

@@ -10,6 +10,7 @@
 
 #include "platform/adodb/errors.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
@@ -79,7 +80,7 @@ void frmCompanies::positionOn(const QString& key)
 {
     vb::DataRecordset& rs = datPrimaryRS->Recordset();
     if (emptyNewRow(rs))
-        throw adodb::AdoError(adodb::adoerr::ProviderError, QStringLiteral("Empty row cannot be inserted."));
+        throw adodb::makeError(adodb::ErrorKind::EmptyRow);
     const QString criteria = QStringLiteral("CompanyId = ") + checkedKey(key);
     QVariant before;
     if (rs.absolutePosition() > 0 && rs.editMode() != adodb::EditMode::Add)
@@ -198,6 +199,8 @@ void frmCompanies::NavigateToRecord(const QString& strTab, const QString& strId)
                 break;
             }
         } catch (const vb::VbError& e) {
+            if (vb::TellDataFault(e))
+                return;
             if (e.number() == adodb::adoerr::BadArguments) {
                 vb::MsgBox(QStringLiteral("You need to select an entry from the list below before you double-click"),
                            vb::vbInformation, QStringLiteral("Error Moving to ") + gstrTermRecord + QStringLiteral(" Record"));
@@ -231,7 +234,7 @@ void frmCompanies::NavigateToRecord(const QString& strTab, const QString& strId)
                            vb::vbInformation, QStringLiteral("Error Moving to ") + gstrTermRecord + QStringLiteral(" Record"));
                 return;
             }
-            if (e.description().contains(QStringLiteral("Empty row cannot be inserted.")) && !discardedRow) {
+            if (adodb::kindOf(e) == adodb::ErrorKind::EmptyRow && !discardedRow) {
                 discardedRow = true;
                 vb::MsgBox(QStringLiteral("You were in the process of adding a new record. That will now be discarded."),
                            vb::vbExclamation, QStringLiteral("Add New Record Cancelled"));

@@ -6,6 +6,7 @@
 #include "dialogs/modsales.h"
 #include "platform/chart.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 
 #include "hourglass.h"
 #include "modmenusandtools.h"
@@ -255,6 +256,8 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             break;
         }
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                    QStringLiteral("TabSwitch"));
     }

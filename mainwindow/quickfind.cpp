@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/textcollation.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -94,6 +95,8 @@ QString quickFindSql(const adodb::Dialect& d, bool companies, int index)
 
 void errorBox(const vb::VbError& e, const QString& where)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + u' ' + e.description() + where, vb::vbOKOnly);
 }
 
@@ -131,6 +134,8 @@ void callListDblClick(const char* list, const char* title)
     try {
         mainWindow().NavigateToRecord(QStringLiteral("QuickFind"), QString::fromLatin1(list));
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         if (e.number() == 5)
             vb::MsgBox(QStringLiteral("That doesn't work. Try double-clicking on a specific call entry."), vb::vbInformation,
                        QStringLiteral("Error on Calls Double-Click"));
@@ -175,6 +180,8 @@ void CreateAlphabetList(int& index)
         rs.close();
         list.AddRows(rows, keys);
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure CreateAlphabetList").arg(e.number()).arg(e.description()),
                    vb::vbOKOnly);
     }

@@ -6,6 +6,7 @@
 #include "dialogs/modsales.h"
 #include "platform/chart.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -78,7 +79,7 @@ void Chart2d1_DblClick()
         chart.symbolColor = Qt::black;
         chart.refresh();
     } catch (const vb::VbError& e) {
-        if (e.number() == 32755)
+        if (e.number() == 32755 || vb::TellDataFault(e))
             return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                    + QStringLiteral(" in procedure Chart2d1_DblClick of Form frmCompanies"));

@@ -9,13 +9,14 @@
 #include "diary/frmsearchdiary.h"
 
 #include "datamodel/schema.h"
+#include "platform/adodb/errors.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
-#include "platform/adodb/errors.h"
 #include "records/companyrecord.h"
 #include "search/searchwindows.h"
 #include "startup/modglobals.h"
@@ -54,6 +55,8 @@ const QString SearchTool = QStringLiteral("miBSearch");
 
 void showError(const vb::VbError& e, const QString& procedure)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure ")
                    + procedure + QStringLiteral(" of Form frmCompanies"),
                vb::vbOKOnly);

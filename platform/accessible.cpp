@@ -17,6 +17,9 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vb {
 
 namespace {
@@ -128,16 +131,23 @@ public:
 
 // The keyboard of a label the program treats as a button, as of a push button: Space or
 // Enter clicks it, and a line drawn round it shows that it has the focus. The line takes
-// the place of a margin as wide, so the text does not move.
+// the place of a margin as wide, so the text does not move. A frame's width is part of
+// the label's contents margins, and the frame is drawn round the contents: the margins are
+// let go before the frame is set, so the line runs along the label's own edges on all four
+// sides, a point wide (two pixels on a screen of 144 dots an inch).
 class LabelButtonKeys : public QObject {
 public:
     using QObject::QObject;
 
     static void markFocus(QLabel* label, bool focused)
     {
+        const int width = std::max(1, int(std::lround(label->logicalDpiX() / 96.0)));
+        label->setContentsMargins(QMargins());
+        label->setLineWidth(width);
         label->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-        label->setLineWidth(1);
-        label->setContentsMargins(focused ? QMargins() : QMargins(1, 1, 1, 1));
+        label->setFrameRect(QRect());
+        if (!focused)
+            label->setContentsMargins(width, width, width, width);
     }
 
 protected:

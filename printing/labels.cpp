@@ -10,6 +10,7 @@
 #include "platform/accessible.h"
 #include "platform/adodb/values.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagedocument.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,8 @@ QString mainContactCondition()
 
 void errorBox(const vb::VbError& e, const QString& title)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
 }
 
@@ -352,6 +356,17 @@ frmLabelsA4Preview::~frmLabelsA4Preview()
 void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition* position)
 {
     vb::PageDocument& doc = VSPrinter1->document();
+    // The current company's scope names no company while a new one is being added (it has
+    // no key yet): there is nothing to print.
+    static const QRegularExpression noCompany(QStringLiteral("^\\s*WHERE\\s+CompanyId\\s*=\\s*;?\\s*$"));
+    if (noCompany.match(gstrReportFilter).hasMatch()) {
+        SetMousePointer(MousePointer::Default);
+        vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation,
+                   QStringLiteral("Current ") + gstrTermRecord + QStringLiteral(" Label"));
+        m_unloaded = true;
+        vb::UnloadWhileLoading(*this);
+        return;
+    }
     try {
         ApplySchemeToForm(*this);
         int rowCounter = 1;
@@ -483,15 +498,6 @@ void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition*
         SetMousePointer(MousePointer::Default);
     } catch (const vb::VbError& e) {
         SetMousePointer(MousePointer::Default);
-        if (e.description().contains(QLatin1String("missing operator"))
-            || e.description().contains(QLatin1String("syntax error"), Qt::CaseInsensitive)) {
-            // The scope of a current company without a key.
-            vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation,
-                       QStringLiteral("Current ") + gstrTermRecord + QStringLiteral(" Label"));
-            Form_Unload();
-            vb::UnloadWhileLoading(*this);
-            return;
-        }
         if (e.number() != 3704)
             errorBox(e, QStringLiteral("Labels A4 Preview"));
     }
@@ -529,6 +535,8 @@ void frmLabelsA4Preview::RecordMailing()
     } catch (const MailNumberUnavailable&) {
         // Said already; the key stays in the main window's Tag.
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure RecordMailing  of frmLabelsA4Preview"),
                    vb::vbOKOnly);

@@ -6,6 +6,7 @@
 #include "callsdue.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -96,6 +97,8 @@ std::unique_ptr<ReportPreview> openPreview(Report report)
 
 void showError(const vb::VbError& e, const QString& title)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
 }
 
@@ -236,6 +239,8 @@ void mnuSchedule()
         frmCallsMake calls(&mainWindow());
         vb::ShowModal(calls);
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure mnuSchedule of Form frmCompanies"),
                    vb::vbOKOnly);

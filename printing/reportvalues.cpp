@@ -4,6 +4,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/sqltext.h"
 #include "platform/adodb/values.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -314,7 +315,7 @@ void NothingToPrint(const QString& title)
 
 void ReportFailed(const vb::VbError& e, const QString& title)
 {
-    if (e.number() != 3704)
+    if (!vb::TellDataFault(e) && e.number() != 3704)
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
     SetMousePointer(MousePointer::Default);
 }

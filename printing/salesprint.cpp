@@ -16,6 +16,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/pagedocument.h"
@@ -110,6 +111,8 @@ void frmSalesPrintDateSelect::Form_Load()
         dtpEnd->setDate(today);
         ApplySchemeToForm(*this);
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure Form_Load of Form frmSalesPrintDateSelect"),
                    vb::vbOKOnly);

@@ -2,6 +2,7 @@
 
 #include "modsearching.h"
 
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/regioninfo.h"
@@ -70,6 +71,8 @@ QString joined(bool later, const QString& piece)
 
 void showError(const vb::VbError& e, const QString& title)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
 }
 

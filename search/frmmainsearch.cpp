@@ -7,6 +7,8 @@
 
 #include "customise/colourscheme.h"
 #include "platform/accessible.h"
+#include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -71,10 +73,10 @@ FlagChoice choiceOf(const QList<QRadioButton*>& options, int selected, int notSe
 
 void errorBox(const vb::VbError& e, const QString& title)
 {
+    if (searchlink::Told(e) || vb::TellDataFault(e))
+        return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
 }
-
-const QString RefreshFailed = QStringLiteral("Method 'Refresh' of object 'IAdodc' failed");
 
 } // namespace
 
@@ -270,18 +272,22 @@ void frmMainSearch::cmdAction_Click(int index)
             }
             return;
         } catch (const vb::VbError& e) {
-            const QString& d = e.description();
-            if (e.number() == 3001) {
+            if (searchlink::Told(e)) {
+                // The list has told it and still shows its rows: it keeps their statement,
+                // and the window what was typed, for the next try.
+                if (!previousSource.isEmpty())
+                    searchlink::SetRecordSource(previousSource);
+                return;
+            }
+            if (vb::TellDataFault(e))
+                return;
+            if (e.number() == adodb::adoerr::BadArguments) {
                 vb::MsgBox(QStringLiteral("You cannot search on more than one entry if one search field is set to EMPTY"),
                            vb::vbInformation, QStringLiteral("Incorrect Entry"));
-            } else if (d.contains(QLatin1String("Filter cannot be opened"))) {
-                vb::MsgBox(QStringLiteral("You have used an illegal symbol in a search field"), vb::vbExclamation,
-                           QStringLiteral("Incorrect Entry"));
-            } else if (d.contains(QLatin1String("mismatch"))) {
+            } else if (e.number() == 13) {   // a value that is not of its field's type
                 vb::MsgBox(QStringLiteral("You have not used the correct phrase. Try again"), vb::vbExclamation,
                            QStringLiteral("Incorrect Entry"));
-            } else if (d.contains(QLatin1String("automation error"), Qt::CaseInsensitive)) {
-            } else if (d.contains(RefreshFailed) && !restored && !previousSource.isEmpty()) {
+            } else if (dynamic_cast<const searchlink::RefreshFailed*>(&e) && !restored && !previousSource.isEmpty()) {
                 // The back end refused the new statement: the list goes back, once.
                 restored = true;
                 try {

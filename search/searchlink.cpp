@@ -6,6 +6,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/pagecontrol.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
@@ -49,12 +50,23 @@ void SetRecordSource(const QString& sql)
     window().datPrimaryRS->setRecordSource(sql);
 }
 
+RefreshFailed::RefreshFailed(bool told)
+    : vb::VbError(adodb::adoerr::ProviderError, QStringLiteral("Method 'Refresh' of object 'IAdodc' failed")), m_told(told)
+{
+}
+
+bool Told(const vb::VbError& e)
+{
+    const auto* failed = dynamic_cast<const RefreshFailed*>(&e);
+    return failed && failed->told();
+}
+
 void Refresh()
 {
     try {
         window().datPrimaryRS->Refresh();
-    } catch (const vb::VbError&) {
-        throw adodb::AdoError(adodb::adoerr::ProviderError, QStringLiteral("Method 'Refresh' of object 'IAdodc' failed"));
+    } catch (const vb::VbError& e) {
+        throw RefreshFailed(vb::IsDataFault(e));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "companyfilter.h"
 
+#include "platform/vberror.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,7 +20,18 @@ QWidget& MainWindow();
 int Pixels(double twips);
 
 // The company list: its record source, and reading it again. A failed read raises
-// "Method 'Refresh' of object 'IAdodc' failed" (after the list's own error report).
+// RefreshFailed, "Method 'Refresh' of object 'IAdodc' failed", after the list's own error
+// report. When the data itself could not be read (busy, a full disk, a read error) that
+// report was the fault's one box and the list still shows the rows it had: Told(e).
+class RefreshFailed : public vb::VbError {
+public:
+    explicit RefreshFailed(bool told);
+    bool told() const { return m_told; }
+
+private:
+    bool m_told;
+};
+bool Told(const vb::VbError& e);
 QString RecordSource();
 void SetRecordSource(const QString& sql);
 void Refresh();

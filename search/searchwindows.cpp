@@ -7,8 +7,10 @@
 #include "customise/colourscheme.h"
 #include "platform/accessible.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
 #include "platform/vberror.h"
@@ -187,7 +189,9 @@ bool ActivitySearch::showCompanies(const QList<qlonglong>& keys, int page, bool 
 
 void ActivitySearch::reportFailure(const vb::VbError& e, const QString& title)
 {
-    if (e.description().contains(QLatin1String("Syntax error in date in query expression")))
+    if (searchlink::Told(e) || vb::TellDataFault(e))
+        return;
+    if (adodb::kindOf(e) == adodb::ErrorKind::DateSyntax)
         vb::MsgBox(QStringLiteral("There is an error in your search criteria"), vb::vbExclamation, QStringLiteral("Error"));
     else
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
@@ -300,6 +304,8 @@ void frmSearchSales::Form_Load()
         vb::nameByLabel(lblWho, cboWho);
     } catch (const vb::VbError& e) {
         cboWho->setCurrentIndex(-1);
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure Form_Load of Form frmSearchSales"),
                    vb::vbOKOnly);
@@ -420,6 +426,8 @@ void frmSearchMail::cmdNever_Click()
         if (showCompanies(keys, 1, false, {}))
             done(QDialog::Accepted);
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure cmdNever_Click of Form frmSearchMail"),
                    vb::vbOKOnly);

@@ -11,6 +11,7 @@
 #include "testsupport/msgboxscript.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/printscript.h"
+#include "testsupport/smalldisk.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -272,6 +273,60 @@ TEST_F(Load, ASettingThatIsNoNumberStopsTheLoadingWithItsBox)
     EXPECT_TRUE(frmCompanies::isLoaded());
     EXPECT_EQ(w.windowTitle(), "Quorvia");
     EXPECT_EQ(user("Buttons"), "");
+}
+
+// With the settings folder's disk full, a setting the loading would store is told once, in
+// words that name the file, and the rest of the loading runs: the update check, the toolbar,
+// the caption and the start page. Each missing setting is met at another step.
+TEST_F(Load, ASettingThatCannotBeStoredIsToldAndTheLoadingGoesOn)
+{
+    addCompany("Acme", "A1");
+    setUser("ShowStart", "2");
+    // A first start stores every setting the loading reads.
+    load();
+    release();
+    for (const char* missing : {"Sound", "DisplayOptions", "Buttons"}) {
+        SCOPED_TRACE(missing);
+        const QString stored = user(missing);
+        setUser(missing, "");
+        setMachine("UpdateChecked", shortDate(vb::Date().addDays(-40)));
+        const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray settings = before.readAll();
+        before.close();
+        {
+            SmallDisk disk(2048, userFolder());
+            QV_SKIP_WITHOUT_SMALL_DISK(disk);
+            QFile onDisk(file);
+            ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly));
+            ASSERT_EQ(onDisk.write(settings), settings.size());
+            onDisk.close();
+            disk.fill();
+
+            MsgBoxScript boxes;
+            frmCompanies& w = load();
+            QStringList told;
+            for (const auto& c : boxes.shown())
+                if (c.title == "frmCompanies load")
+                    told << c.prompt;
+            ASSERT_EQ(told.size(), 1) << titles(boxes.shown()).join(", ").toStdString();
+            EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("disk is full")) << told[0].toStdString();
+            EXPECT_TRUE(titles(boxes.shown()).contains("Check for Product Updates"));
+            EXPECT_EQ(w.tabPages->currentPage(), 2);
+            EXPECT_EQ(shownToolbar(w), "AOthers");
+            EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
+            EXPECT_EQ(w.pos(), QPoint(0, 0));
+            EXPECT_EQ(qv::gintSound, 1);
+            // The file is as it was.
+            QFile after(file);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), settings);
+            release();
+        }
+        setUser(missing, stored);
+    }
 }
 
 TEST_F(Load, TheStartPageBoxStoresZeroOrNine)

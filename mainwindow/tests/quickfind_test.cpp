@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,6 +63,16 @@ protected:
         exec("INSERT INTO CompanyContacts (FirstName, LastName) VALUES ('Lou', 'Loose')");
     }
 
+    // The window shown on the summary page, the focus on the box the letters follow.
+    static void focusBeforeTheLetters(frmCompanies& w)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.tabPages->setCurrentPage(0);
+        w.chkShowStart->setFocus();
+        ASSERT_TRUE(w.chkShowStart->hasFocus());
+    }
     static QStringList rows(const vb::GridList& list)
     {
         QStringList out;
@@ -194,12 +205,7 @@ TEST_F(QuickFind, TheLettersAreButtonsToAssistiveTools)
 TEST_F(QuickFind, TheLettersAreReachedWithTabAndChosenWithSpaceOrEnter)
 {
     frmCompanies& w = load();
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.tabPages->setCurrentPage(0);
-    w.chkShowStart->setFocus();
-    ASSERT_TRUE(w.chkShowStart->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(focusBeforeTheLetters(w));
     QTest::keyClick(w.chkShowStart, Qt::Key_Tab);
     EXPECT_TRUE(w.lblAlpha[0]->hasFocus());
     for (int i = 0; i < 12 && QApplication::focusWidget(); ++i)
@@ -217,6 +223,67 @@ TEST_F(QuickFind, TheLettersAreReachedWithTabAndChosenWithSpaceOrEnter)
     // The focus is seen: a line round the letter that has it, none round the others.
     EXPECT_NE(w.lblAlpha[27]->frameStyle(), int(QFrame::NoFrame));
     EXPECT_EQ(w.lblAlpha[12]->frameStyle(), int(QFrame::NoFrame));
+}
+
+// The letter that has the focus shows a line along all four of its edges, at 96 dots an inch
+// as at 144 (QV_TEST_SCREEN_DPI); a letter without the focus shows none.
+TEST_F(QuickFind, TheFocusedLetterShowsAWholeFrameAtAnyResolution)
+{
+    frmCompanies& w = load();
+    ASSERT_NO_FATAL_FAILURE(focusBeforeTheLetters(w));
+    QTest::keyClick(w.chkShowStart, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(w.lblAlpha[1]->hasFocus());
+    // The middle of each edge, drawn in the letter's own colour when framed.
+    const auto edges = [](QLabel* l) {
+        const QImage image = l->grab().toImage();
+        const QColor line = l->palette().color(QPalette::WindowText);
+        const int x = image.width() / 2, y = image.height() / 2;
+        const struct {
+            const char* side;
+            QPoint at;
+        } sides[] = {{"left", {0, y}}, {"top", {x, 0}}, {"right", {image.width() - 1, y}}, {"bottom", {x, image.height() - 1}}};
+        QStringList drawn;
+        for (const auto& s : sides)
+            if (image.pixelColor(s.at) == line)
+                drawn << s.side;
+        return drawn;
+    };
+    const QStringList all{"left", "top", "right", "bottom"};
+    EXPECT_EQ(edges(w.lblAlpha[1]), all);
+    EXPECT_EQ(edges(w.lblAlpha[0]), QStringList());
+    // The line goes with the focus, and the letters do not move.
+    const QRect textRect = w.lblAlpha[1]->contentsRect();
+    QTest::keyClick(w.lblAlpha[1], Qt::Key_Tab);
+    ASSERT_TRUE(w.lblAlpha[2]->hasFocus());
+    EXPECT_EQ(edges(w.lblAlpha[2]), all);
+    EXPECT_EQ(edges(w.lblAlpha[1]), QStringList());
+    EXPECT_EQ(w.lblAlpha[1]->contentsRect(), textRect);
+}
+
+// A screen reader reads a name with "&" as it is written ("Ångström & Søn's Ltd"), in the
+// main window's name and in the quick-find list's cells: no "&" is taken for an access key.
+TEST_F(QuickFind, ANameWithAnAmpersandIsReadAsWritten)
+{
+    const QString name = QString::fromUtf8("Ångström & Søn's Ltd");
+    const long id = addCompany(name, "AS1");
+    frmCompanies& w = load();
+    w.show();
+    w.NavigateToRecord("1", QString::number(id));
+    ASSERT_EQ(w.windowTitle(), "Quorvia - " + name);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&w)->text(QAccessible::Name), "Quorvia - " + name);
+
+    w.tabPages->setCurrentPage(0);
+    mode(w, 0);
+    qv::lblAlpha_Click(0);
+    QApplication::processEvents();   // the list lays its rows out
+    QStringList cells;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.ctQuickList);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* cell = list->child(i); cell && cell->text(QAccessible::Name).contains(QString::fromUtf8("Ångström")))
+            cells << cell->text(QAccessible::Name);
+    EXPECT_EQ(cells, QStringList{name});
 }
 
 TEST_F(QuickFind, ADoubleClickOrAKeyGoesToTheCompanyAndAContactWithoutOneGoesNowhere)

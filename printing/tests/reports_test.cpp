@@ -5,6 +5,7 @@
 #include "platform/modal.h"
 #include "platform/vberror.h"
 #include "printing/reportvalues.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -488,6 +489,24 @@ TEST_P(Reports, NothingToPrint)
         }
         EXPECT_TRUE(windows.shown().isEmpty());
         EXPECT_FALSE(preview.isVisible());
+    }
+}
+
+// Another desktop's long save holds the data file: each report says "Data File Busy", in
+// the one box every window gives it, not the back end's number and words.
+TEST_P(Reports, ABusyDataFileGetsItsOneBox)
+{
+    if (GetParam() != adodb::Backend::File)
+        GTEST_SKIP() << "a server's reads wait for no other session's row locks";
+    addCall(acme(), QDate(2024, 1, 2), QTime(10, 0), {{"Subject", "S"}});
+    for (const Report report : {Report::Companies, Report::Contacts, Report::Requests, Report::Calls}) {
+        MsgBoxScript boxes;
+        {
+            LongSave save(qv::gstrDataSource);
+            ReportPreview preview(report);
+        }
+        ASSERT_EQ(boxes.count(), 1) << int(report);
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "search/searchwindows.h"
 #include "startup/regioninfo.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -182,6 +183,28 @@ TEST_F(Activity, ACallSearchThatFindsNothingOrFailsStaysOpen)
         EXPECT_FALSE(s.isVisible());
     });
     EXPECT_EQ(listed(w), QStringList{"O'Brien & Sons"});
+}
+
+// Another desktop's long save holds the data file: the search says "Data File Busy" (not the
+// back end's number and words) and stays open with what was typed.
+TEST_F(Activity, ABusyDataFileGetsItsOneBoxAndTheSearchStaysOpen)
+{
+    frmCompanies& w = open(1);
+    MsgBoxScript boxes;
+    search<qv::frmSearchCalls>(w, 2, "frmSearchCalls", [&](qv::frmSearchCalls& s) {
+        s.txtSubject->setText("price");
+        {
+            LongSave save(qv::gstrDataSource);
+            s.cmdSearch->click();
+        }
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.txtSubject->text(), "price");
+        s.cmdSearch->click();
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_EQ(listed(w), QStringList{"Acme Ltd"});
 }
 
 TEST_F(Activity, TheSalesUserIsSetOnlyBySuccessAndClearedWithTheFilter)

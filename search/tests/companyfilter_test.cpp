@@ -5,6 +5,7 @@
 #include "search/companyfilter.h"
 #include "search/modsearching.h"
 #include "startup/regioninfo.h"
+#include "platform/adodb/errors.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/worldnames.h"
 
@@ -279,14 +280,25 @@ TEST_P(CompanyFilter, AnUnreadableDateStopsTheSearchWithItsBox)
 TEST_P(CompanyFilter, AFailedContactQueryGivesUpTheWholeSearch)
 {
     defaultTerms();
-    const qv::CompanyFilterBuilder failing(qv::CurrentDialect(), {}, [](const QString&, const QString&) -> QList<qlonglong> {
-        throw vb::VbError(-2147467259, "Disk or network error.");
-    });
-    MsgBoxScript boxes;
-    EXPECT_EQ(failing.ProcessFilter({{Last, "Smith"}, {Town, "Leeds"}}, flags(FlagChoice::Selected)), "");
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "SearchContacts");
-    EXPECT_EQ(boxes.last().prompt, "-2147467259 Disk or network error.");
+    // A failure of the search's own gets its number and words under the procedure's name; a
+    // busy data file the one box every window gives it.
+    const struct {
+        vb::VbError raised;
+        const char* title;
+        const char* prompt;   // the start of the box's text
+    } cases[] = {
+        {vb::VbError(5, "Invalid procedure call or argument"), "SearchContacts", "5 Invalid procedure call or argument"},
+        {adodb::makeError(adodb::ErrorKind::Locked), "Data File Busy", "The data file is busy"},
+    };
+    for (const auto& c : cases) {
+        const qv::CompanyFilterBuilder failing(qv::CurrentDialect(), {},
+                                               [&](const QString&, const QString&) -> QList<qlonglong> { throw c.raised; });
+        MsgBoxScript boxes;
+        EXPECT_EQ(failing.ProcessFilter({{Last, "Smith"}, {Town, "Leeds"}}, flags(FlagChoice::Selected)), "");
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, c.title);
+        EXPECT_TRUE(boxes.last().prompt.startsWith(c.prompt)) << boxes.last().prompt.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CompanyFilter, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),

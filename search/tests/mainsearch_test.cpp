@@ -5,6 +5,7 @@
 #include "mainwindow/elastic.h"
 #include "search/frmmainsearch.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -189,6 +190,33 @@ TEST_F(MainSearch, ARefusedStatementPutsTheListBackOnce)
         w.datPrimaryRS->Refresh();
         s.cmdAction[1]->click();
     });
+}
+
+// Another desktop's long save holds the data file: the list says "Data File Busy" once, keeps
+// its rows and its statement, and the search stays open with what was typed.
+TEST_F(MainSearch, ABusyDataFileIsToldOnceAndTheSearchKeepsWhatWasTyped)
+{
+    frmCompanies& w = open(1);
+    const QString source = w.datPrimaryRS->RecordSource();
+    MsgBoxScript boxes;
+    search(w, [&](qv::frmMainSearch& s) {
+        choose(s, 0, "Town/City", "Leeds");
+        {
+            LongSave save(qv::gstrDataSource);
+            s.cmdAction[0]->click();
+        }
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.txtSearch[0]->text(), "Leeds");
+        EXPECT_EQ(w.datPrimaryRS->RecordSource(), source);
+        EXPECT_EQ(listed(w).size(), 4);
+        // Once the save is done, the same search finds.
+        s.cmdAction[0]->click();
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_TRUE(w.SearchActive());
+    EXPECT_LT(listed(w).size(), 4);
 }
 
 TEST_F(MainSearch, CompaniesWithoutContactsInItsThreeOutcomes)
