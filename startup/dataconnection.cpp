@@ -17,6 +17,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/clock.h"
 #include "platform/datafault.h"
+#include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -539,6 +540,20 @@ void RefuseDamagedDataFile(const QString& path)
                                     "start again. The program will now close."),
                vb::vbOKOnly | vb::vbCritical, QStringLiteral("Data File Damaged"));
     vb::EndProgram();
+}
+
+void RemoveAbandonedReplacements()
+{
+    QStringList files{SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()};
+    // The data folder as "Folder" names it; before a first start, or on a server, the
+    // common data folder, where a new blank data file is made.
+    QString folder = StripNulls(
+        INIGetSettingString(QStringLiteral("Config"), QStringLiteral("Folder"), SettingsFilePath(HKEY_LOCAL_MACHINE), QString()));
+    if (folder.isEmpty() || FolderKind(folder) != FolderForm::DataFile || !QFileInfo(folder).isAbsolute())
+        folder = GetCommonDataFolder();
+    files << folder + QStringLiteral("/QVData.dat");
+    for (const QString& file : files)
+        RemoveAbandonedTemporaries(file);
 }
 
 void InitialiseDataConnection()
