@@ -4,6 +4,7 @@
 #include "exchange/filetools.h"
 #include "platform/accessible.h"
 #include "platform/adodb/textupgrade.h"
+#include "startup/dataconnection.h"
 #include "startup/dataupgrade.h"
 #include "startup/frmsplash.h"
 #include "sync/offlinecopy.h"
@@ -17,11 +18,12 @@ int main(int argc, char** argv)
     // The program ends when the main window is unloaded, not when the last window closes:
     // during start-up the splash and its dialogs come and go before the main window shows.
     QApplication::setQuitOnLastWindowClosed(false);
-    // What copies and backups of an earlier run left when it was ended part-way (killed, a
+    // What copies, backups and file writes of an earlier run left when it was ended part-way (killed, a
     // power cut) would fill the disk over the months: it goes now. A copy or backup another
     // program is still making holds its lock and is left alone.
     qv::RemoveAbandonedOfflineCopies();
     qv::RemoveAbandonedBackups();
+    qv::RemoveAbandonedReplacements();
     // An upgrade of the data file met while it is opened is shown in a window of its own.
     adodb::setTextUpgradeObserver(&qv::DataUpgradeWindows());
     // Assistive tools meet every window's controls as the program describes them, from the

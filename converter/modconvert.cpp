@@ -9,6 +9,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
 #include "startup/dataconnection.h"
@@ -65,6 +66,8 @@ vb::VbError fileError(const std::error_code& ec)
         return vb::VbError(70, QStringLiteral("Permission denied"));
     if (ec == std::errc::no_such_file_or_directory)
         return vb::VbError(53, QStringLiteral("File not found"));
+    if (qv::isDiskFull(ec.value()))
+        return vb::VbError(61, QStringLiteral("Disk full"));
     return vb::VbError(75, QStringLiteral("Path/File access error"));
 }
 
@@ -78,7 +81,8 @@ void checkSource(const QString& path)
         throw vb::VbError(53, QStringLiteral("File not found"));
 }
 
-// Copies a file over any file of the target's name.
+// Copies a file over any file of the target's name, whole: a file already there is
+// replaced only once the copy is on the disk, and stays as it was when the copy fails.
 void FileCopy(const QString& from, const QString& to)
 {
     checkSource(from);
@@ -87,9 +91,8 @@ void FileCopy(const QString& from, const QString& to)
     const fs::path target = toPath(to);
     if (!fs::is_directory(target.parent_path(), ec))
         throw vb::VbError(76, QStringLiteral("Path not found"));
-    fs::copy_file(toPath(from), target, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw fileError(ec);
+    if (const int error = qv::copyFileWhole(from, to))
+        throw fileError(std::error_code(error, std::generic_category()));
 }
 
 void Kill(const QString& path)
@@ -100,25 +103,6 @@ void Kill(const QString& path)
     fs::remove(toPath(path), ec);
     if (ec)
         throw fileError(ec);
-}
-
-// Copies a file into place in one step: a file already there is replaced only once the
-// copy is whole, and stays as it was when the copy fails.
-void InstallCopy(const QString& from, const QString& to)
-{
-    const QString part = to + QStringLiteral(".part");
-    try {
-        FileCopy(from, part);
-        adodb::releaseIdleConnections();
-        std::error_code ec;
-        fs::rename(toPath(part), toPath(to), ec);
-        if (ec)
-            throw fileError(ec);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(toPath(part), ignored);
-        throw;
-    }
 }
 
 // The path with its last three characters replaced by the extension.
@@ -505,7 +489,7 @@ void UpgradeTables(frmConvert& form)
 
     QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
     try {
-        InstallCopy(s.workingPath, s.chosenPath);
+        FileCopy(s.workingPath, s.chosenPath);
         try {
             Kill(s.workingPath);
         } catch (const vb::VbError&) {

@@ -225,10 +225,18 @@ void mnuFileBackup()
         mZipObject.reset();
         if (result != vb::zip::Ok)
             throw vb::VbError(result, zipFailure(result));
-        // The date of the backup is stored before the backup is called complete: a settings
-        // file that cannot take it (its disk full) is named in the error box instead.
-        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ,
-                      Base64Enc(QLocale::system().toString(vb::Date(), ShortDateFormat())));
+        // The archive is whole now. A settings file that cannot take the backup's date (its
+        // disk full) loses only the date: the box says the backup was made and names the file.
+        try {
+            VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ,
+                          Base64Enc(QLocale::system().toString(vb::Date(), ShortDateFormat())));
+        } catch (const vb::VbError& e) {
+            vb::MsgBox(QStringLiteral("Backup file created successfully, but its date was not stored: ")
+                           + e.description() + QLatin1Char('.'),
+                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Backup Date Not Stored"));
+            exchangelink::SetTag(QString());
+            return;
+        }
         vb::MsgBox(QStringLiteral("Backup file created successfully"), vb::vbInformation | vb::vbOKOnly,
                    QStringLiteral("Backup Complete"));
         exchangelink::SetTag(QString());

@@ -1,40 +1,124 @@
 #include "filereplace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
+
+namespace {
+
+// A temporary's six letters and digits. A word ("backup", "Backup", "BACKUP") or a number
+// ("202612") is what a user puts after a file's name for a copy of its own, so those are
+// never made, nor taken for ours.
+bool temporarySuffix(const QString& suffix)
+{
+    static const QRegularExpression mixed(
+        QStringLiteral("^(?![A-Za-z][a-z]{5}$)(?![A-Z]{6}$)(?![0-9]{6}$)[A-Za-z0-9]{6}$"));
+    return mixed.match(suffix).hasMatch();
+}
+
+QString newTemporaryName(const QString& target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    do {
+        suffix.clear();
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    } while (!temporarySuffix(suffix));
+    return target + QLatin1Char('.') + suffix;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+} // namespace
 
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
 }
 
+int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& path)
+{
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = newTemporaryName(QFileInfo(target).absoluteFilePath());
+        const QByteArray bytes = QFile::encodeName(name);
+        const int fd = ::open(bytes.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        // A clean-up that found the file between its making and the lock (unlocked) may
+        // have removed it: then the path holds another file, or none, and another name is
+        // made.
+        struct stat mine{}, there{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(bytes.constData(), &there) == 0
+            && sameFile(mine, there)) {
+            path = name;
+            return fd;
+        }
+        ::close(fd);
+        error = EEXIST;
+    }
+    errno = error;
+    return -1;
+}
+
+QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours)
+{
+    QStringList removed;
+    const QFileInfo to(target);
+    const QDir folder = to.absoluteDir();
+    const QString prefix = to.fileName() + QLatin1Char('.');
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !temporarySuffix(name.mid(prefix.size())))
+            continue;
+        const QString part = folder.filePath(name);
+        const QByteArray bytes = QFile::encodeName(part);
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A writer that is alive holds its lock: its temporary is left alone.
+        struct stat mine{}, there{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
+            && mine.st_uid == ::geteuid() && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0
+            && sameFile(mine, there) && ::unlink(bytes.constData()) == 0)
+            removed << part;
+        ::close(fd);
+    }
+    return removed;
+}
+
 FileReplacement::FileReplacement(const QString& target)
     : m_target(QFile::encodeName(target))
 {
+    RemoveAbandonedTemporaries(target);
     struct stat old{};
     const bool exists = ::stat(m_target.constData(), &old) == 0;
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-        m_part = m_target + '.';
-        for (int i = 0; i < 6; ++i)
-            m_part += letters[QRandomGenerator::global()->bounded(62)];
-        // A new file takes the umask's permissions, a replaced one keeps its own.
-        m_fd = ::open(m_part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
+    // A new file takes the umask's permissions, a replaced one keeps its own.
+    QString part;
+    m_fd = openLockedTemporary(target, O_WRONLY, exists ? 0600 : 0666, part);
     if (m_fd < 0) {
         m_error = errno ? errno : EEXIST;
-        m_part.clear();
         return;
     }
+    m_part = QFile::encodeName(part);
     if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0)
         m_error = errno;
 }
@@ -83,6 +167,9 @@ int FileReplacement::commit()
         m_error = EBADF;
     if (!m_error && ::fsync(m_fd) != 0)
         m_error = errno;
+    // The lock stays until the rename is done (a duplicate shares it), so no clean-up takes
+    // the finished temporary for an abandoned one while its own close is checked.
+    const int held = m_fd >= 0 ? ::dup(m_fd) : -1;
     if (m_fd >= 0 && ::close(m_fd) != 0 && !m_error)
         m_error = errno;
     m_fd = -1;
@@ -91,6 +178,8 @@ int FileReplacement::commit()
     if (!m_error)
         m_part.clear();   // it is the target now
     discard();
+    if (held >= 0)
+        ::close(held);
     return m_error;
 }
 
@@ -116,6 +205,30 @@ int replaceFileWhole(const QString& file, const QByteArray& data)
 {
     FileReplacement replacement(file);
     replacement.write(data);
+    return replacement.commit();
+}
+
+int copyFileWhole(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    FileReplacement replacement(to);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    int error = 0;
+    while (!error && !replacement.error()) {
+        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        replacement.write(QByteArray::fromRawData(block.constData(), n));
+    }
+    ::close(in);
+    if (error)
+        return error;   // the replacement ends without a commit: `to` stays as it was
     return replacement.commit();
 }
 

@@ -3,11 +3,16 @@
 // into a temporary file beside the target; every write, the flush to the disk and the close
 // are checked, and only then is the temporary renamed over the target. A full disk, a
 // failed write or a crash before the rename leave the old file (or no file) and no
-// temporary behind. Buffered writers that let a failed flush at close pass (QSaveFile,
+// temporary behind (a kill before the rename leaves the temporary, which the next start
+// removes: see RemoveAbandonedTemporaries). Buffered writers that let a failed flush at close pass (QSaveFile,
 // stdio) are not used for this: they would rename an empty or cut file into place.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
 
 namespace qv {
 
@@ -17,11 +22,26 @@ bool isDiskFull(int error);
 // Writes all of `data` at the descriptor's offset; the error, or 0 when all was written.
 int writeAllTo(int fd, const QByteArray& data);
 
+// Makes the temporary a file is written in before it takes the place of `target`:
+// "<target>.XXXXXX" beside it, six letters and digits (never all small letters nor all
+// digits, so a user's own "QVconfig.ini.backup" is never taken for one), made new with
+// `mode` and `flags` (O_WRONLY or O_RDWR) and locked (flock) for as long as the descriptor
+// stays open: the lock tells a clean-up that its writer is alive. The descriptor, with
+// `path` set; -1 with errno set when no temporary could be made.
+int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& path);
+
+// Removes the temporaries of `target` (named as above) that a writer ended part-way
+// (killed, a power cut) left: this user's own plain files that no program holds locked.
+// `ours`, when given, is asked of each such file, open at its start, besides. A writer
+// still at work keeps its temporary. The paths removed.
+QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours = {});
+
 // A replacement being written. The target changes only at a successful commit(); the
 // temporary is removed when the replacement ends without one.
 class FileReplacement {
 public:
-    // Opens the temporary beside `target`; error() tells when it could not be made.
+    // Opens the temporary beside `target` (first removing what killed writers of `target`
+    // left); error() tells when it could not be made.
     explicit FileReplacement(const QString& target);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -51,5 +71,9 @@ int replaceWithFinished(const QString& part, const QString& target);
 
 // Replaces `file` with `data` whole; the error, or 0 when it was written.
 int replaceFileWhole(const QString& file, const QByteArray& data);
+
+// Copies the file `from` over `to` through a replacement: `to` is the earlier file or the
+// whole copy, never a part. The error (ENOENT for a missing `from`), or 0.
+int copyFileWhole(const QString& from, const QString& to);
 
 } // namespace qv

@@ -249,26 +249,6 @@ QString oneLine(QString value)
     return value;
 }
 
-// In a folder where no file may be made but whose file may be written, the file is
-// written in place: the room for the new text is taken first, so a full disk leaves the
-// file as it was.
-int writeInPlace(const QString& file, const QByteArray& data)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = data.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(data.size()));
-    if (!error)
-        error = writeAllTo(fd, data);
-    if (!error && ::ftruncate(fd, off_t(data.size())) != 0)
-        error = errno;
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    return error;
-}
-
 IniWrite writeLines(const QString& file, const IniLines& f)
 {
     QByteArray data;
@@ -277,10 +257,10 @@ IniWrite writeLines(const QString& file, const IniLines& f)
         if (i + 1 < f.lines.size() || f.endsWithNewline)
             data += '\n';
     }
-    int error = replaceFileWhole(file, data);
-    if (error == EACCES || error == EPERM || error == EROFS)
-        if (QFileInfo::exists(file))
-            error = writeInPlace(file, data);
+    // Always through a temporary: in a folder where no file may be made the write fails and
+    // is told, since a file rewritten in place is half old and half new if the program is
+    // ended part-way.
+    const int error = replaceFileWhole(file, data);
     if (!error)
         return IniWrite::Written;
     return isDiskFull(error) ? IniWrite::DiskFull : IniWrite::Failed;

@@ -10,7 +10,8 @@
 // through a temporary file beside it, written, flushed to the disk and then renamed into
 // place, so a full disk, a failed write or a crash leaves the old file or the new one,
 // never half of one nor an empty one, and a write that did not reach the disk is
-// reported as failed. Text is UTF-8.
+// reported as failed. A folder where no temporary may be made (its permissions) is no
+// exception: the write fails there and the file stays as it was. Text is UTF-8.
 //
 // The store keeps no state: every call reads or writes the file anew, so a change made
 // by another program instance is seen at the next call. A write reads, changes and
@@ -38,7 +39,7 @@ std::optional<QString> iniGetRaw(const QString& file, const QString& section, co
 bool iniHasSection(const QString& file, const QString& section);
 
 // Writes `key`=`value` into `section` of `file`. False when the folder is missing, the
-// file is read-only, the file cannot be written, or the section or key name could not
+// file is read-only, the file cannot be written (nor a temporary made beside it), or the section or key name could not
 // stand on a line of its own (empty, a line break, "=" in a key, "]" in a section).
 // Line breaks inside the value are written as blanks, so a value stays on its one line.
 bool iniWriteString(const QString& file, const QString& section, const QString& key,

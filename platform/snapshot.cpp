@@ -2,6 +2,7 @@
 
 #include "platform/adodb/errors.h"
 #include "platform/ansitext.h"
+#include "platform/filereplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,43 +76,13 @@ QString quickCheck(sqlite3* h, const SnapshotProgress& progress)
     return answer;
 }
 
-// Seven letters and digits after the target's name and a dot, as a temporary of ours is named.
-QRegularExpression partPattern(const QString& target)
-{
-    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(QFileInfo(target).fileName())
-                              + QStringLiteral("\\.[A-Za-z0-9]{6}(-journal)?$"));
-}
-
 } // namespace
 
 HeldTemporary::HeldTemporary(const QString& target)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = base;
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-        const QByteArray bytes = QFile::encodeName(name);
-        fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            throw FileError(diskFullErrno(errno) ? fileerr::DiskFull : fileerr::PermissionDenied);
-        }
-        // The lock says the copy is alive. A clean-up that removed the file between its making
-        // and the lock (it found it unlocked) leaves another name at the path, or none: then
-        // another name is made.
-        struct stat mine{}, there{};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(bytes.constData(), &there) == 0
-            && mine.st_ino == there.st_ino && mine.st_dev == there.st_dev) {
-            path = name;
-            return;
-        }
-        ::close(fd);
-        fd = -1;
-    }
-    throw FileError(fileerr::PermissionDenied);
+    fd = qv::openLockedTemporary(target, O_RDWR, 0600, path);
+    if (fd < 0)
+        throw FileError(diskFullErrno(errno) ? fileerr::DiskFull : fileerr::PermissionDenied);
 }
 
 HeldTemporary::~HeldTemporary()
@@ -122,43 +93,27 @@ HeldTemporary::~HeldTemporary()
 
 void RemoveAbandonedCopies(const QString& target)
 {
-    const QFileInfo to(target);
-    const QDir folder = to.absoluteDir();
-    const QRegularExpression pattern = partPattern(target);
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        const auto match = pattern.match(name);
-        if (!match.hasMatch() || !match.captured(1).isEmpty())
-            continue;
-        const QString part = folder.filePath(name);
-        const QByteArray bytes = QFile::encodeName(part);
-        const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat mine{}, there{};
-        // A copy whose program is alive holds its lock: it is left alone. What is removed is
-        // this user's own file, as a copy leaves it: empty, or a data file begun, whose first
-        // page SQLite may not have written yet (zeros).
+    // What is removed is a file as a copy leaves it: empty, or a data file begun, whose
+    // first page SQLite may not have written yet (zeros).
+    const auto copyBegun = [](int fd) {
         static const char zeros[16] = {};
         char head[16] = {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-            && mine.st_uid == ::geteuid()
-            && (mine.st_size == 0
+        struct stat st{};
+        return ::fstat(fd, &st) == 0
+            && (st.st_size == 0
                 || (::pread(fd, head, sizeof head, 0) == sizeof head
-                    && (std::memcmp(head, "SQLite format 3", 16) == 0 || std::memcmp(head, zeros, 16) == 0)))
-            && ::lstat(bytes.constData(), &there) == 0 && mine.st_ino == there.st_ino && mine.st_dev == there.st_dev) {
-            QFile::remove(part + QStringLiteral("-journal"));
-            QFile::remove(part);
-        }
-        ::close(fd);
-    }
+                    && (std::memcmp(head, "SQLite format 3", 16) == 0 || std::memcmp(head, zeros, 16) == 0)));
+    };
+    for (const QString& part : qv::RemoveAbandonedTemporaries(target, copyBegun))
+        QFile::remove(part + QStringLiteral("-journal"));
     // A journal whose copy is gone (a clean-up stopped between the two) goes too.
-    for (const QString& name : names) {
-        const auto match = pattern.match(name);
-        if (match.hasMatch() && !match.captured(1).isEmpty()
-            && !QFileInfo::exists(folder.filePath(name.chopped(match.captured(1).size()))))
+    const QFileInfo to(target);
+    const QDir folder = to.absoluteDir();
+    const QRegularExpression journal(QStringLiteral("^") + QRegularExpression::escape(to.fileName())
+                                     + QStringLiteral("\\.[A-Za-z0-9]{6}-journal$"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (journal.match(name).hasMatch() && !QFileInfo::exists(folder.filePath(name.chopped(8))))
             QFile::remove(folder.filePath(name));
-    }
 }
 
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)

@@ -22,8 +22,8 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // check the damaged-file error naming the source; in each case the target is left as it was.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
-// The temporary a copy is made in: "<target>.XXXXXX" beside the target (six letters and
-// digits), made new, and locked (flock) for as long as this lives, which tells a clean-up
+// The temporary a copy is made in: "<target>.XXXXXX" beside the target, named and made
+// as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this lives, which tells a clean-up
 // that its program is still at work. Raises 61 on a full disk and 70 where no file may be
 // made. SQLite's journal of the copy is the temporary's name with "-journal".
 struct HeldTemporary {
@@ -37,7 +37,8 @@ struct HeldTemporary {
 
 // Removes what copies to `target` left when their program was ended part-way (killed, a
 // power cut): the temporaries named as above, and their journals, whose lock no program
-// holds. Nothing else is touched, nor a temporary of a copy still under way.
+// holds (qv::RemoveAbandonedTemporaries, of those that hold a data file begun). Nothing
+// else is touched, nor a temporary of a copy still under way.
 void RemoveAbandonedCopies(const QString& target);
 
 } // namespace vb

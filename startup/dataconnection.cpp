@@ -17,6 +17,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/clock.h"
 #include "platform/datafault.h"
+#include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -165,7 +166,7 @@ private:
     void workOffline();
     void locateDataFile();
     // The handler: the step to go on at.
-    int recover(int failed, long number, const QString& description);
+    int recover(int failed, const vb::VbError& e);
     int dataFault(int failed, const vb::VbError& e);
     int refused(const QString& text, const QString& title);
 
@@ -192,9 +193,9 @@ void DataConnection::run()
         } catch (const vb::VbError& e) {
             n = vb::DataFaultOf(e) == vb::DataFault::Busy || vb::DataFaultOf(e) == vb::DataFault::DiskFull
                     ? dataFault(n, e)
-                    : recover(n, e.number(), e.description());
+                    : recover(n, e);
         } catch (const std::exception& e) {
-            n = recover(n, 0, QString::fromLocal8Bit(e.what()));
+            n = recover(n, vb::VbError(0, QString::fromLocal8Bit(e.what())));
         }
     }
 }
@@ -353,18 +354,31 @@ int DataConnection::dataFault(int failed, const vb::VbError& e)
     vb::EndProgram();
 }
 
-int DataConnection::recover(int failed, long number, const QString& description)
+int DataConnection::recover(int failed, const vb::VbError& e)
 {
-    const QString lower = description.toLower();
-    const auto has = [&lower](const char* words) { return lower.contains(QLatin1String(words)); };
+    using adodb::ErrorKind;
+    const long number = e.number();
+    const QString& description = e.description();
+    const ErrorKind kind = adodb::kindOf(e);
     const bool onDataFile = gstrDataExt.compare(QStringLiteral(".dat"), Qt::CaseInsensitive) == 0;
+    const bool onServer = gBackend != adodb::Backend::File;
 
     if (number == vb::err::InvalidProcedureCall) {
         RecordLocation(GetCommonDataFolder());
         gstrDataSource = GetCommonDataFolder() + QStringLiteral("/QVData") + gstrDataExt;
         return failed + 1;
     }
-    if (has("is not a valid path")) {
+    // A server that cannot be reached, or that took the connection and never answered as a
+    // server (the client's "Lost connection ... reading initial communication packet"), is
+    // a wrong or unreachable address: the log-on again, never a data file in its place.
+    if (onServer
+        && (kind == ErrorKind::DiskOrNetwork || kind == ErrorKind::UnknownHost || kind == ErrorKind::CannotConnect
+            || kind == ErrorKind::ServerNotFound))
+        return refused(kind == ErrorKind::UnknownHost || kind == ErrorKind::ServerNotFound
+                           ? QStringLiteral("Unsuccessful connection. Check the server name and try again")
+                           : QStringLiteral("Unsuccessful connection. Check the IP address and try again"),
+                       QStringLiteral("Unknown Host"));
+    if (kind == ErrorKind::PathNotValid) {
         const int answer = vb::MsgBox(
             QStringLiteral("The main backend data file cannot be found.  Do you wish to work in disconnected mode?"),
             vb::vbYesNo | vb::vbQuestion, QStringLiteral("Data File Lost"));
@@ -375,15 +389,16 @@ int DataConnection::recover(int failed, long number, const QString& description)
         locateDataFile();
         return 8;
     }
-    if ((has("could not find file") && onDataFile) || has("disk or network error")) {
+    if ((kind == ErrorKind::FileNotFound && onDataFile) || kind == ErrorKind::DiskOrNetwork
+        || kind == ErrorKind::ReadFailed) {
         workOffline();
         return 6;
     }
-    if (has("could not find file")) {
+    if (kind == ErrorKind::FileNotFound) {
         locateDataFile();
         return 8;
     }
-    if (number == vb::err::SettingsFileNotWritten && has("qvuser.ini not found")) {
+    if (IsUserSettingsNotWritten(e)) {
         if (m_userKeyCreated)
             programHalted();
         m_userKeyCreated = true;
@@ -413,7 +428,7 @@ int DataConnection::recover(int failed, long number, const QString& description)
     }
     if (number == vb::err::ObjectUnloaded)
         return failed + 1;
-    if (has("need permission to view")) {
+    if (kind == ErrorKind::NoPermission) {
         vb::MsgBox(QStringLiteral("You do not appear to have network rights to access the folder where the ")
                        + gstrAppTitle + QStringLiteral(" data is kept.") + CrLf + CrLf
                        + QStringLiteral("Check you logged on correctly and check you have the appropriate "
@@ -422,9 +437,9 @@ int DataConnection::recover(int failed, long number, const QString& description)
                    vb::vbOKOnly, QStringLiteral("Error Connecting to Data File"));
         vb::EndProgram();
     }
-    if (has("is not a quorvia data file"))
+    if (kind == ErrorKind::NotDataFile)
         refuseNotDataFile(gstrDataSource);
-    if (has("unrecognized database format"))
+    if (kind == ErrorKind::BadFormat)
         refuseAtStartUp();
     if (number == -2147024769) {
         vb::MsgBox(QStringList{
@@ -438,16 +453,10 @@ int DataConnection::recover(int failed, long number, const QString& description)
                    vb::vbOKOnly | vb::vbInformation, QStringLiteral("Error Initialising Data Connection"));
         vb::EndProgram();
     }
-    if (has("access denied for user") || has("login failed"))
+    if (kind == ErrorKind::AccessDenied)
         return refused(QStringLiteral("Unsuccessful connection. Check the username/password and try again"),
                        QStringLiteral("Access Denied"));
-    if (has("unknown mysql server host") || has("server does not exist"))
-        return refused(QStringLiteral("Unsuccessful connection. Check the server name and try again"),
-                       QStringLiteral("Unknown Host"));
-    if (has("can't connect to mysql server"))
-        return refused(QStringLiteral("Unsuccessful connection. Check the IP address and try again"),
-                       QStringLiteral("Unknown Host"));
-    EndIfDataFileBeingUpgraded(description);
+    EndIfDataFileBeingUpgraded(e);
     // Anything else leaves no usable connection: say what happened and end cleanly.
     vb::MsgBox(QString::number(number) + description, vb::vbOKOnly, QStringLiteral("InitialiseDataConnection"));
     vb::EndProgram();
@@ -539,6 +548,20 @@ void RefuseDamagedDataFile(const QString& path)
                                     "start again. The program will now close."),
                vb::vbOKOnly | vb::vbCritical, QStringLiteral("Data File Damaged"));
     vb::EndProgram();
+}
+
+void RemoveAbandonedReplacements()
+{
+    QStringList files{SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()};
+    // The data folder as "Folder" names it; before a first start, or on a server, the
+    // common data folder, where a new blank data file is made.
+    QString folder = StripNulls(
+        INIGetSettingString(QStringLiteral("Config"), QStringLiteral("Folder"), SettingsFilePath(HKEY_LOCAL_MACHINE), QString()));
+    if (folder.isEmpty() || FolderKind(folder) != FolderForm::DataFile || !QFileInfo(folder).isAbsolute())
+        folder = GetCommonDataFolder();
+    files << folder + QStringLiteral("/QVData.dat");
+    for (const QString& file : files)
+        RemoveAbandonedTemporaries(file);
 }
 
 void InitialiseDataConnection()

@@ -19,6 +19,13 @@ namespace qv {
 // the reconnection to a server. Reports problems itself and may end the program.
 void InitialiseDataConnection();
 
+// At start: removes the temporaries "<file>.XXXXXX" that writes of the program's own files
+// ended part-way (killed, a power cut) left beside them: the settings files (QVconfig.ini,
+// QVUser.ini, the registry file) and the data file QVData.dat in the data folder (a new
+// blank file, the Converter's installed one). A write still under way holds its lock and
+// keeps its temporary.
+void RemoveAbandonedReplacements();
+
 // A damaged data file, wherever the program meets it (a list, the diary log-on, a user's
 // colour, a save): from that moment the data layer refuses every write to it, and this
 // handler, which InitialiseDataConnection sets up, shows one box and ends the program. While

@@ -211,14 +211,13 @@ void ShowDataUpgradeNotice(const QString& dataFile)
                QStringLiteral("Data File Not Upgraded"));
 }
 
-void EndIfDataFileBeingUpgraded(const QString& description)
+void EndIfDataFileBeingUpgraded(const vb::VbError& error)
 {
     // The refusals of an upgrade the start-up cannot wait out say themselves what to do.
-    const QString refusal = adodb::makeError(adodb::ErrorKind::Upgrading).description();
-    const QString notRebuilt = adodb::makeError(adodb::ErrorKind::NotRebuilt, {gstrDataSource}).description();
-    if (description != refusal && description != notRebuilt)
+    const adodb::ErrorKind kind = adodb::kindOf(error);
+    if (kind != adodb::ErrorKind::Upgrading && kind != adodb::ErrorKind::NotRebuilt)
         return;
-    vb::MsgBox(description, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Connecting to Data File"));
+    vb::MsgBox(error.description(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Connecting to Data File"));
     vb::EndProgram();
 }
 

@@ -5,6 +5,7 @@
 // the start-up's refusal when that wait ended before the upgrade did.
 
 #include "platform/adodb/textupgrade.h"
+#include "platform/vberror.h"
 
 #include <QString>
 #include <QVector>
@@ -22,9 +23,9 @@ QString DataUpgradeNoticeText(const QVector<adodb::TextKeyCollision>& collisions
 // Tells the user, once per run, of the keys that kept `dataFile` from its upgrade.
 void ShowDataUpgradeNotice(const QString& dataFile);
 
-// When `description` is the refusal of a data file that another desktop is upgrading, or
+// When `error` is the refusal of a data file that another desktop is upgrading, or
 // whose indexes could not be rebuilt for this version because another desktop kept it
 // locked: says so in plain words and ends the program. Otherwise returns.
-void EndIfDataFileBeingUpgraded(const QString& description);
+void EndIfDataFileBeingUpgraded(const vb::VbError& error);
 
 } // namespace qv

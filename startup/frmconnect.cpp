@@ -9,6 +9,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "modglobals.h"
 #include "platform/adodb/connection.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "registerdatabase.h"
@@ -277,14 +278,15 @@ bool frmConnect::CreateNewBlankFile(const QString& strFile)
         if (!QFileInfo::exists(blank))
             throw vb::VbError(53, QStringLiteral("File not found"));
         adodb::releaseIdleConnections();
-        if (QFileInfo::exists(strFile) && !QFile::remove(strFile))
-            throw vb::VbError(75, QStringLiteral("Path/File access error"));
-        if (!QFile::copy(blank, strFile))
-            throw vb::VbError(75, QStringLiteral("Path/File access error"));
+        // A file already there stays until the blank one is whole beside it (a full disk
+        // leaves it as it was).
+        if (const int error = qv::copyFileWhole(blank, strFile))
+            throw qv::isDiskFull(error) ? vb::VbError(61, QStringLiteral("Disk full"))
+                                        : vb::VbError(75, QStringLiteral("Path/File access error"));
         QFile::setPermissions(strFile, QFile::permissions(strFile) | QFileDevice::WriteOwner);
         return recordFolderOf(strFile);
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("file not found"), Qt::CaseInsensitive))
+        if (e.number() == 53)
             vb::MsgBox(QStringLiteral("This operation cannot continue due to missing installation files. Please re-install ")
                            + qv::gstrAppTitle + QStringLiteral(" and try this operation again."),
                        vb::vbOKOnly | vb::vbCritical, QStringLiteral("Missing File"));

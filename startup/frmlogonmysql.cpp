@@ -162,8 +162,7 @@ void frmLogonMySQL::cmdContinue_Click()
         try {
             store();
         } catch (const vb::VbError& e) {
-            if (e.number() != vb::err::SettingsFileNotWritten
-                || !e.description().toLower().contains(QLatin1String("qvuser.ini not found")))
+            if (!qv::IsUserSettingsNotWritten(e))
                 throw;
             qv::VbRegCreateKey(qv::HKEY_CURRENT_USER, qv::SettingsSubKey);
             store();

@@ -167,8 +167,7 @@ long toCountryCode(const QString& text)
 // The errors that mean there is no region file to read: the defaults follow in silence.
 bool isMissingFile(const vb::VbError& e)
 {
-    return (e.number() == 53 && e.description().contains(QStringLiteral("file not found"), Qt::CaseInsensitive))
-        || (e.number() == 76 && e.description().contains(QStringLiteral("Path not found")));
+    return e.number() == 53 || e.number() == 76;
 }
 
 // A line as the file holds it: its line break (LF or CR LF) removed, nothing trimmed.

@@ -52,6 +52,12 @@ const std::array<quint8, 256>& base64Values()
     return table;
 }
 
+// The description of error 5000 for a settings file that could not be written otherwise.
+QString settingsNotWritten(const QString& path)
+{
+    return path + QStringLiteral(" not found");
+}
+
 } // namespace
 
 QString ShortDateFormat(const QLocale& locale)
@@ -75,6 +81,12 @@ QString SettingsDiskFull(const QString& path)
     return path + QStringLiteral(" could not be written: the disk is full");
 }
 
+bool IsUserSettingsNotWritten(const vb::VbError& error)
+{
+    return error.number() == vb::err::SettingsFileNotWritten
+        && error.description() == settingsNotWritten(SettingsFilePath(HKEY_CURRENT_USER));
+}
+
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)
 {
     const QString value = INIGetSettingString(ConfigSection, valueName, SettingsFilePath(root), QString());
@@ -95,7 +107,7 @@ void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName
     case IniWrite::Failed:
         break;
     }
-    throw vb::VbError(vb::err::SettingsFileNotWritten, path + QStringLiteral(" not found"));
+    throw vb::VbError(vb::err::SettingsFileNotWritten, settingsNotWritten(path));
 }
 
 bool SettingsFileLost(quint32 root)

@@ -10,6 +10,7 @@
 // the settings that are stored in Base64.
 
 #include "platform/registrystore.h"
+#include "platform/vberror.h"
 
 #include <QLocale>
 #include <QString>
@@ -31,6 +32,10 @@ QString SettingsFilePath(quint32 root);
 
 // The description of error 5000 for a settings file whose disk is full.
 QString SettingsDiskFull(const QString& path);
+
+// True for the error 5000 of a per-user settings file that could not be written for
+// want of its folder or file (not of room: a full disk is its own error).
+bool IsUserSettingsNotWritten(const vb::VbError& error);
 
 // The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
 // the setting is missing or empty.

@@ -17,8 +17,10 @@
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 
 #include <QDialog>
+#include <QDir>
 #include <functional>
 #include <QFile>
 #include <QLabel>
@@ -275,6 +277,30 @@ TEST_F(ConverterTest, NoToTheQuestionOrCancelledSaveConvertsNothing)
     EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
     EXPECT_FALSE(QFile::exists(targetFile()));
     EXPECT_FALSE(QFile::exists(target() + "/Converted.dat"));
+}
+
+// The earlier offline copy is kept as "MFQuorvia.bak" over an earlier one: on a full disk the
+// earlier backup stays as it was, and so does the offline copy.
+TEST_F(ConverterTest, TheOfflineCopysBackupOnAFullDiskLeavesTheEarlierBackupAsItWas)
+{
+    qvtest::SmallDisk disk(2048, appFolder());
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
+    const QByteArray offline = QByteArray("the offline copy ").repeated(40000);
+    for (const auto& [name, bytes] : {std::pair{"MFQuorvia.bak", backup}, std::pair{"MFQuorvia.ofl", offline}}) {
+        QFile f(appFolder() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    disk.fill();
+    qvtest::MsgBoxScript boxes;
+    qvtest::DialogScript dialogs;
+    dialogs.cancel();
+    pressConvert();
+    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.bak"), backup);
+    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.ofl"), offline);
+    EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".filler", "MFQuorvia.bak", "MFQuorvia.ofl"}));
 }
 
 TEST_F(ConverterTest, NoEarlierDataFileClearsTheValue)

@@ -430,7 +430,7 @@ TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
-TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptNotCalledComplete)
+TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptAndTheBackupIsSaidToBeMade)
 {
     SmallDisk disk;
     QV_SKIP_WITHOUT_SMALL_DISK(disk);
@@ -446,8 +446,11 @@ TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptNotCalledComplete)
 
     const QString path = tmp.filePath("backup.zip");
     runBackup(vb::vbYes, path);
-    EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "File Backup Error"}));
-    EXPECT_EQ(boxes->last().prompt, "5000 " + settings + " could not be written: the disk is full in procedure File Backup");
+    // The archive is whole: only its date was not stored, and the box says so.
+    EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Backup Date Not Stored"}));
+    EXPECT_EQ(boxes->last().prompt, "Backup file created successfully, but its date was not stored: " + settings
+                                        + " could not be written: the disk is full.");
+    EXPECT_EQ(boxes->last().buttons, vb::vbExclamation | vb::vbOKOnly);
     EXPECT_EQ(bytes(settings), before);
     EXPECT_EQ(entries(path), QStringList{"QVData.dat"});   // the archive itself was written elsewhere
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());

@@ -1,17 +1,25 @@
 // The writers of the files a user keeps, on a full disk: each reports the failure, leaves
 // the earlier file exactly as it was and no temporary beside it.
 #include "platform/ansitext.h"
+#include "platform/filereplace.h"
+#include "platform/inistore.h"
 #include "platform/pagedocument.h"
 #include "platform/printer.h"
 #include "platform/workbook.h"
 #include "platform/ziplibrary.h"
 #include "testsupport/smalldisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +109,104 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
         EXPECT_EQ(w.write(target, 2), w.fullDisk);
         EXPECT_EQ(bytes(target), before);
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", w.file}));
+    }
+}
+
+// ---- What a writer ended part-way leaves ------------------------------------------------------
+
+// A writer of the file QV_REPLACE_TARGET that has written its text and stops before the
+// rename, until it is killed (run by the tests below).
+TEST(FileReplacementWriter, DISABLED_WritesAndWaits)
+{
+    const QString target = qEnvironmentVariable("QV_REPLACE_TARGET");
+    ASSERT_FALSE(target.isEmpty());
+    qv::FileReplacement replacement(target);
+    ASSERT_EQ(replacement.error(), 0);
+    ASSERT_TRUE(replacement.write(QByteArray("[Config]\nFolder=half written\n").repeated(1000)));
+    std::fputs("written\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// A writer started in a child process, stopped between its write and its rename.
+std::unique_ptr<QProcess> startWriter(const QString& target)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_REPLACE_TARGET", target);
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(),
+             {"--gtest_also_run_disabled_tests", "--gtest_filter=FileReplacementWriter.DISABLED_WritesAndWaits"});
+    while (p->state() != QProcess::NotRunning && !p->readAllStandardOutput().contains("written"))
+        p->waitForReadyRead(1000);
+    return p;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+TEST(FileReplacementLeftovers, AKilledWritersTemporaryGoesAtTheNextWriteALiveWritersStays)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("QVconfig.ini");
+    ASSERT_TRUE(qv::iniWriteString(target, "Config", "Folder", "/srv/data"));
+    const QStringList written = filesIn(dir.path());   // the file and its lock
+    std::unique_ptr<QProcess> killed = startWriter(target);
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    killed->waitForFinished();
+    ASSERT_EQ(filesIn(dir.path()).size(), 3) << filesIn(dir.path()).join(' ').toStdString();
+
+    // The next write of the file removes what the killed one left.
+    ASSERT_TRUE(qv::iniWriteString(target, "Config", "LB", "MTUvMTIvMjAyNg=="));
+    EXPECT_EQ(filesIn(dir.path()), written);
+
+    // A writer at work keeps its temporary through another's write.
+    std::unique_ptr<QProcess> alive = startWriter(target);
+    const QStringList withAlive = filesIn(dir.path());
+    ASSERT_EQ(withAlive.size(), 3);
+    ASSERT_TRUE(qv::iniWriteString(target, "Config", "LB", "MTYvMTIvMjAyNg=="));
+    EXPECT_EQ(filesIn(dir.path()), withAlive);
+    EXPECT_EQ(qv::iniGetString(target, "Config", "Folder"), "/srv/data");
+    alive->kill();
+    alive->waitForFinished();
+}
+
+TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("QVconfig.ini");
+    const auto put = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("[Config]\n") > 0;
+    };
+    // Left by a killed writer: this program's names.
+    for (const char* name : {"QVconfig.ini.BajALQ", "QVconfig.ini.x9Kq2Z"})
+        ASSERT_TRUE(put(name));
+    // A user's own copies, another file's temporary, another user's file, a link.
+    for (const char* name : {"QVconfig.ini.backup", "QVconfig.ini.Backup", "QVconfig.ini.BACKUP", "QVconfig.ini.202612",
+                             "QVconfig.ini.old", "QVconfig.ini.Ab12Cd.txt", "QVUser.ini.Ab12Cd", "QVconfig.ini.Zz99Yy"})
+        ASSERT_TRUE(put(name));
+    ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("QVconfig.ini.Zz99Yy")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("QVUser.ini.Ab12Cd"), dir.filePath("QVconfig.ini.Lk34Mn")));
+    const QStringList before = filesIn(dir.path());
+
+    const QStringList removed = qv::RemoveAbandonedTemporaries(target);
+    EXPECT_EQ(removed, QStringList({dir.filePath("QVconfig.ini.BajALQ"), dir.filePath("QVconfig.ini.x9Kq2Z")}));
+    QStringList expected = before;
+    expected.removeAll("QVconfig.ini.BajALQ");
+    expected.removeAll("QVconfig.ini.x9Kq2Z");
+    EXPECT_EQ(filesIn(dir.path()), expected);
+
+    // The program's own names are never taken for a user's.
+    for (int i = 0; i < 2000; ++i) {
+        QString part;
+        const int fd = qv::openLockedTemporary(target, O_WRONLY, 0600, part);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(qv::RemoveAbandonedTemporaries(target), QStringList{part});
     }
 }
 

@@ -234,3 +234,41 @@ TEST_F(IniStore, TwoProgramsWritingTheFileAtOnceLoseNothing)
             lost += iniGetString(path(), "Config", prefix + QString::number(i)) != QString::number(i);
     EXPECT_EQ(lost, 0);
 }
+
+// A write by a user who may change the file but may make no file in its folder (run by the
+// test below as another user).
+TEST(IniStoreWriter, DISABLED_WritesWhereNoFileMayBeMade)
+{
+    const QString file = qEnvironmentVariable("QV_INI_FILE");
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(iniWrite(file, "Config", "LB", "MTUvMTIvMjAyNg=="), IniWrite::Failed);
+}
+
+TEST_F(IniStore, AFolderWhereNoFileMayBeMadeFailsTheWriteAndKeepsTheFileAsItWas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the writer is run as another user, which only the superuser may do";
+    // The folder is the superuser's; its file may be written by everyone.
+    const QByteArray before = "[Config]\nFolder=/srv/Ångström & Søn's\nLB=MDEvMDEvMjAwMA==\n";
+    put(before);
+    QFile::setPermissions(path(), QFile::permissions(path()) | QFileDevice::WriteOther | QFileDevice::ReadOther);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QTemporaryDir home;
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_INI_FILE", path());
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", home.path());
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");   // the screen set up for this program is in a folder of its own
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                             "--gtest_also_run_disabled_tests", "--gtest_filter=IniStoreWriter.DISABLED_WritesWhereNoFileMayBeMade"});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    // Rewritten in place, a kill half-way would leave half a file: it is not rewritten at all.
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+}

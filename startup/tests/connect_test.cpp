@@ -2,14 +2,20 @@
 // disconnected working, and Cancel.
 #include "startupenv.h"
 
+#include "platform/filereplace.h"
+#include "platform/registrystore.h"
 #include "startup/frmconnect.h"
 #include "testsupport/accessiblenames.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 #include "testsupport/testenv.h"
 
 #include <QPointer>
 #include <QRadioButton>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace qvtest;
 
@@ -177,6 +183,51 @@ TEST_F(Connect, CancelReopensTheDataFileInUseAndShowsTheMainWindowAgain)
     EXPECT_TRUE(frmCompanies::instance().isVisible());
     EXPECT_FALSE(frmCompanies::instance().mblnChangeFile);
     EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(current + "/QVData.dat"));
+}
+
+TEST_F(Connect, ANewBlankFileOnAFullDiskLeavesTheFileThereAsItWasAndNoPartBeside)
+{
+    SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString file = disk.filePath("QVData.dat");
+    put(file, QByteArray("the data file already there ").repeated(1000));
+    const QByteArray before = contents(file);
+    disk.fill();
+    MsgBoxScript boxes;
+    EXPECT_FALSE(frmConnect::CreateNewBlankFile(file));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().prompt, "61 Disk full in procedure CreateNewBlankFile of Form frmConnect");
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "QVData.dat"}));
+    EXPECT_EQ(machine("Folder"), current);
+
+    // With room again, the blank file takes its place whole.
+    disk.release();
+    EXPECT_TRUE(frmConnect::CreateNewBlankFile(file));
+    EXPECT_EQ(checksum(file), checksum(commonFolder() + "/NewDataFile.dat"));
+    EXPECT_EQ(machine("Folder"), disk.path());
+}
+
+// What writes of the program's own files left when the program was killed before their
+// rename goes at the next start; a write under way, and a user's own copy, stay.
+TEST_F(Connect, AtStartTheTemporariesOfKilledWritesGoALiveOneAndAUsersCopyStay)
+{
+    const QStringList left = {machineFile() + ".BajALQ", userFile() + ".x9Kq2Z", qv::registryFilePath() + ".Ab12Cd",
+                              current + "/QVData.dat.Qw3Er5"};
+    const QStringList kept = {machineFile() + ".backup", current + "/QVData.dat.Backup", current + "/Notes.txt.Rt6Yu7"};
+    for (const QString& path : left + kept)
+        put(path, "[Config]\nFolder=half writ");
+    QString live;
+    const int held = qv::openLockedTemporary(machineFile(), O_WRONLY, 0600, live);
+    ASSERT_GE(held, 0);
+
+    qv::RemoveAbandonedReplacements();
+    for (const QString& path : left)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept + QStringList{live})
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    ::close(held);
+    EXPECT_EQ(machine("Folder"), current);
 }
 
 } // namespace

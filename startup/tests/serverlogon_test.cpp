@@ -277,6 +277,60 @@ TEST_F(ServerLogon, AnUnknownHostAndAServerThatRefusesConnectionsAreToldApart)
     expectConnected();
 }
 
+// A listener on 127.0.0.1 that takes connections and never speaks MariaDB: it closes each
+// one at once ("close"), or holds it without a word ("silent"). Its port is read from it.
+class MuteListener {
+public:
+    explicit MuteListener(const char* mode)
+    {
+        m_process.start("python3", {"-c", R"(
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(8)
+print(s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    if sys.argv[1] == "close":
+        c.close()
+    else:
+        held.append(c)
+)", QString::fromLatin1(mode)});
+        if (m_process.waitForReadyRead(10000))
+            port = m_process.readLine().trimmed().toInt();
+    }
+    ~MuteListener()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port = 0;
+
+private:
+    QProcess m_process;
+};
+
+TEST_F(ServerLogon, AnAddressThatNeverSpeaksMariaDbIsAnUnknownHostAndTheLogOnAgainNeverALocalFile)
+{
+    // The client gives up on a silent listener after its connect wait (15 s).
+    MuteListener closing("close"), silent("silent");
+    ASSERT_NE(closing.port, 0);
+    ASSERT_NE(silent.port, 0);
+    MsgBoxScript boxes;
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword, "127.0.0.1:" + QString::number(closing.port)));
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword, "127.0.0.1:" + QString::number(silent.port)));
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword, serverAddress()));
+    qv::InitialiseDataConnection();
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Unknown Host", "Unknown Host"}));
+    EXPECT_EQ(boxes.shown()[0].prompt, "Unsuccessful connection. Check the IP address and try again");
+    EXPECT_EQ(modals.shown(), (QStringList{"frmLogonMySQL", "frmLogonMySQL", "frmLogonMySQL"}));
+    EXPECT_EQ(machine("Folder"), "MySQLDatabase\\" + serverAddress());
+    EXPECT_FALSE(QFileInfo::exists(commonFolder() + "/QVData.dat"));
+    expectConnected();
+}
+
 TEST_F(ServerLogon, AFailureOfNoKnownKindEndsTheProgramInsteadOfGoingOnUnconnected)
 {
     // A database the role may use but that does not exist: the server says "Unknown database".
