@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vb {
 
@@ -36,6 +37,15 @@ struct Workbook::Impl {
     QString target;
     QString part;
     QByteArray partName;
+    // Held open, and so locked, until the part takes the target's place or is removed: a
+    // clean-up at a later write to the same file leaves a workbook still being written.
+    int partLock = -1;
+
+    ~Impl()
+    {
+        if (partLock >= 0)
+            ::close(partLock);
+    }
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
     QHash<int, lxw_format*> columnFormats;
@@ -50,13 +60,11 @@ Workbook::Workbook(const QString& path) : d(std::make_unique<Impl>())
         throw refused(QStringLiteral("the folder ") + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" does not exist."));
     if (info.isDir() || (info.exists() && !info.isWritable()))
         throw refused(QStringLiteral("the file ") + QDir::toNativeSeparators(path) + QStringLiteral(" may not be written."));
-    {
-        QTemporaryFile reserve(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw refused(QStringLiteral("the folder ") + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" may not be written."));
-        d->part = reserve.fileName();
-    }
+    // What a killed export to the same file left goes first.
+    qv::RemoveAbandonedTemporaries(info.absoluteFilePath());
+    d->partLock = qv::openLockedTemporary(info.absoluteFilePath(), O_WRONLY, 0600, d->part);
+    if (d->partLock < 0)
+        throw refused(QStringLiteral("the folder ") + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" may not be written."));
     d->partName = QFile::encodeName(d->part);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

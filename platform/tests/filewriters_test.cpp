@@ -210,4 +210,26 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
     }
 }
 
+// A workbook's part is the program's own temporary too: locked while the workbook is
+// written, so a clean-up keeps it, and what a killed export to the same file left goes.
+TEST(FileReplacementLeftovers, AWorkbookClearsAKilledExportsPartAndKeepsItsOwn)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Export.xlsx");
+    {
+        QFile left(dir.filePath("Export.xlsx.BajALQ"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("PK") > 0);
+    }
+    {
+        vb::Workbook book(target);
+        const QStringList writing = filesIn(dir.path());
+        ASSERT_EQ(writing.size(), 1) << writing.join(' ').toStdString();
+        EXPECT_NE(writing.first(), QStringLiteral("Export.xlsx.BajALQ"));
+        EXPECT_TRUE(qv::RemoveAbandonedTemporaries(target).isEmpty());
+        book.write(1, 1, QStringLiteral("Ångström & Søn's"));
+        book.close();
+    }
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"Export.xlsx"});
+}
+
 } // namespace
