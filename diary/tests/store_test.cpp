@@ -89,11 +89,10 @@ TEST_P(DiaryStore, AllDayLimitCountsTheUsersStoredAllDayRows)
 TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
 {
     MsgBoxScript boxes;
-    qv::gblnApptChanged = true;
-    qv::SaveAppointmentRecord("AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
-    qv::SaveAppointmentRecord("BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
+    adodb::Connection cn = connect();
+    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
+    qv::SaveAppointmentRecord(cn, "BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
     EXPECT_EQ(boxes.count(), 0);
-    EXPECT_FALSE(qv::gblnApptChanged);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(diary("AnnaM1", "RepeatId"), "Anna9-u");
     EXPECT_EQ(stamp("Diary", "AnnaM1"), nowText());
@@ -105,7 +104,7 @@ TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
     EXPECT_EQ(stamp("Reminders", "BobM1"), nowText());
 
     // A key already stored is drawn anew: both appointments stay whole.
-    qv::SaveAppointmentRecord("AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0);
+    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Second' AND KeyId LIKE 'Anna%'"), 1);
