@@ -1,7 +1,10 @@
 // The diary store: times, keys, series words, the all-day limit, a meeting participant's
 // row, deleting appointments and series, the loader and the save of day-view items.
 #include "diaryenv.h"
+
+#include "diary/diarystore.h"
 #include "diary/isformloaded.h"
+#include "platform/vberror.h"
 
 #include <QFile>
 #include <QThread>
@@ -416,7 +419,13 @@ TEST_P(DiarySave, ARowAnotherUserDeletedIsReportedAndTheChangeStaysPending)
     exec("DELETE FROM Diary WHERE KeyId = 'K1'");
     qv::gblnApptChanged = true;
     MsgBoxScript boxes;
-    save(view().FindItem("K1"), false);
+    // The save raises its failure; the window that saved reports it.
+    try {
+        save(view().FindItem("K1"), false);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const vb::VbError& e) {
+        qv::diary::ReportSaveError(e);
+    }
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Saving Appointments");
     EXPECT_TRUE(qv::gblnApptChanged);
@@ -439,7 +448,12 @@ TEST_P(DiaryReadOnly, ASaveToAReadOnlyFileShowsThePermissionsBox)
     qv::gblnApptChanged = true;
     MsgBoxScript boxes;
     bool blnNew = true;
-    qv::SaveAppointment(view().ItemKey(i), i, blnNew, "Anna", 0);
+    try {
+        qv::SaveAppointment(view().ItemKey(i), i, blnNew, "Anna", 0);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const vb::VbError& e) {
+        qv::diary::ReportSaveError(e);
+    }
     QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Saving to Data File");
