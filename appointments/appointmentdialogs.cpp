@@ -11,6 +11,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/modal.h"
@@ -51,9 +52,10 @@ void opener(QWidget* frm, const char* procedure, void (*open)())
             frm->close();
         open();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure ") + QString::fromLatin1(procedure)
-                       + QStringLiteral(" of Form frmCompanies"),
-                   vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure ") + QString::fromLatin1(procedure)
+                           + QStringLiteral(" of Form frmCompanies"),
+                       vb::vbOKOnly);
     }
 }
 
@@ -76,7 +78,8 @@ void contactEntry(void (*open)(QWidget*), const char* title)
         gstrApptContactText = contacts.CellText(row, 2) + QStringLiteral(" - ");
         open(nullptr);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QString::fromLatin1(title));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QString::fromLatin1(title));
     }
 }
 
@@ -175,7 +178,8 @@ void ViewContactDetails()
         // The company page on that company, the whole company list kept.
         mainWindow().NavigateToRecord(QStringLiteral("1"), companyId);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure ViewContactDetails"), vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure ViewContactDetails"), vb::vbOKOnly);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "diary/moddiary.h"
 #include "platform/datafault.h"
 #include "platform/accessible.h"
+#include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/datepicker.h"
@@ -185,11 +187,56 @@ bool ConfirmRestOfSeries(const QString& series)
         == vb::vbYes;
 }
 
+bool AskRestOfSeries(adodb::Connection& cn, const QString& key, QString& series)
+{
+    {
+        adodb::Recordset rs =
+            cn.openRecordset(QStringLiteral("SELECT RepeatId FROM Diary WHERE KeyId = ?"), adodb::LockType::ReadOnly, {key});
+        series = rs.eof() ? QString() : rs.fields(0).value().toString();
+    }
+    return !series.isEmpty() && ConfirmRestOfSeries(series);
+}
+
 void ReloadDiary()
 {
     // The loader empties the view once it has read the rows: a back end it cannot read
     // leaves the view as it was.
     LoadAppointments(DiaryDate());
+}
+
+ItemKeeper::ItemKeeper(int index, QString& tag) : m_tag(&tag)
+{
+    const vb::DayView& view = DayView();
+    m_before = Item{view.ItemKey(index),      view.ItemStart(index),       view.ItemEnd(index),
+                    view.ItemDate(index),     view.ItemText(index),        view.ItemLocation(index),
+                    view.ItemSeriesKey(index), view.ItemColumn(index),     view.ItemReminderMark(index),
+                    view.ItemAllDay(index)};
+}
+
+void ItemKeeper::added(int index)
+{
+    m_added = index;
+}
+
+ItemKeeper::~ItemKeeper()
+{
+    if (m_saved)
+        return;
+    vb::DayView& view = DayView();
+    // Found by its place: the save may have given a new item its stored key before it failed.
+    if (m_added > 0 && m_added <= view.ItemCount())
+        view.RemoveItem(view.ItemKey(m_added));
+    if (!m_before)
+        return;
+    const Item& b = *m_before;
+    view.RemoveItem(b.key);
+    const int i = view.AddItemWithKey(b.start, b.end, b.date, b.text, b.key);
+    view.setItemLocation(i, b.location);
+    view.setItemSeriesKey(i, b.series);
+    view.setItemColumn(i, b.column);
+    view.setItemReminderMark(i, b.reminder);
+    view.setItemAllDay(i, b.allDay);
+    *m_tag = QString::number(i);
 }
 
 void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::function<bool()>& save)
@@ -208,9 +255,9 @@ void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::functio
             dialog.reject();
             return;
         }
-        // The dialog stays open with what was typed.
-        if (!vb::TellDataFault(e))
-            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, errorTitle);
+        // Nothing was written, and the dialog stays open with what was typed: a failure of
+        // the data itself takes its one road, anything else is told under the dialog's title.
+        diary::ReportSaveError(e, errorTitle);
     }
 }
 

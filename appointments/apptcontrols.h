@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -25,6 +26,10 @@ namespace vb {
 class DatePicker;
 class TimeCombo;
 } // namespace vb
+
+namespace adodb {
+class Connection;
+}
 
 namespace qv::appt {
 
@@ -79,6 +84,11 @@ void ChooseUser(QListWidget& list, const QString& who);
 // day the occurrence had ("Confirm Change"); true for Yes.
 bool ConfirmRestOfSeries(const QString& series);
 
+// The series of the stored row of key, and whether the user wants the rest of it changed
+// too ("Confirm Change"): asked before anything is written, so that the row and the rest
+// of its series land in one transaction. False for a row of no series.
+bool AskRestOfSeries(adodb::Connection& cn, const QString& key, QString& series);
+
 // Gives the control its name and returns it.
 template <typename W>
 W* named(W* w, const char* name)
@@ -89,6 +99,41 @@ W* named(W* w, const char* name)
 
 // The three main window values a dialog works on.
 void ReloadDiary();            // loads the day view afresh for the diary date
+
+// The day-view item a dialog's save changes before it writes it (the save reads the row
+// from the item): unless saved() is called, it is put back as it was (an added item is
+// removed), so that after a failed save the view shows only what is stored while the
+// dialog keeps what was typed. The item put back stands at another place in the view:
+// tag, the dialog's Tag, is set to that place for the next Save.
+class ItemKeeper {
+public:
+    // Without an index: a new item, added later with added().
+    ItemKeeper() = default;
+    ItemKeeper(int index, QString& tag);
+    ~ItemKeeper();
+    ItemKeeper(const ItemKeeper&) = delete;
+    ItemKeeper& operator=(const ItemKeeper&) = delete;
+    void added(int index);
+    void saved() { m_saved = true; }
+
+private:
+    struct Item {
+        QString key;
+        int start = 0;
+        int end = 0;
+        long date = 0;
+        QString text;
+        QString location;
+        QString series;
+        int column = 0;
+        bool reminder = false;
+        bool allDay = false;
+    };
+    std::optional<Item> m_before;
+    QString* m_tag = nullptr;
+    int m_added = 0;
+    bool m_saved = false;
+};
 
 // The end of an appointment dialog's save: save() writes (false when it refused and the
 // dialog stays open as it is); then the day is loaded afresh and the dialog closes. A

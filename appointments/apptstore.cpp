@@ -27,7 +27,7 @@ QString NewSeriesBase(adodb::Connection& cn, const QString& code)
     }
 }
 
-void ChangeSeries(const SeriesChange& c)
+void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
 {
     struct Written {
         QString key;
@@ -36,51 +36,49 @@ void ChangeSeries(const SeriesChange& c)
     };
     QList<Written> written;
     const bool meeting = c.series.endsWith(QLatin1Char('u'));
-    {
-        adodb::Connection cn = diary::Open();
-        adodb::Recordset rs;
-        if (c.from.isValid())
-            rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? AND Date >= ? ORDER BY Date, KeyId"), cn,
-                    adodb::LockType::BatchOptimistic, {c.series, c.from});
-        else
-            rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Date, KeyId"), cn,
-                    adodb::LockType::BatchOptimistic, {c.series});
-        const QDateTime now = vb::Now();
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
-            if (key == c.skipKey)
-                continue;
-            // A row another desktop changed since this one read it is not overwritten.
-            const auto read = diary::ReadStamps().constFind(key);
-            if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
-                throw adodb::makeError(adodb::ErrorKind::Conflict);
-            const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
-            const QString who = meeting ? rs.fields(QStringLiteral("Who")).value().toString() : c.who;
-            if (c.start) {
-                rs.fields(QStringLiteral("StartTime")).setValue(*c.start);
-                rs.fields(QStringLiteral("EndTime")).setValue(c.end);
-                rs.fields(QStringLiteral("AllDay")).setValue(c.allDay ? 1 : 0);
-            }
-            rs.fields(QStringLiteral("Date")).setValue(date);
-            rs.fields(QStringLiteral("Detail")).setValue(c.detail);
-            rs.fields(QStringLiteral("Location")).setValue(c.location);
-            rs.fields(QStringLiteral("Who")).setValue(who);
-            rs.fields(QStringLiteral("DTG")).setValue(now);
-            rs.update();
-            written.append({key, date, who});
+    adodb::Recordset rs;
+    if (c.from.isValid())
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? AND Date >= ? ORDER BY Date, KeyId"), cn,
+                adodb::LockType::BatchOptimistic, {c.series, c.from});
+    else
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Date, KeyId"), cn,
+                adodb::LockType::BatchOptimistic, {c.series});
+    const QDateTime now = vb::Now();
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
+        if (key == c.skipKey)
+            continue;
+        // A row another desktop changed since this one read it is not overwritten.
+        const auto read = diary::ReadStamps().constFind(key);
+        if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
+        const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
+        const QString who = meeting ? rs.fields(QStringLiteral("Who")).value().toString() : c.who;
+        if (c.start) {
+            rs.fields(QStringLiteral("StartTime")).setValue(*c.start);
+            rs.fields(QStringLiteral("EndTime")).setValue(c.end);
+            rs.fields(QStringLiteral("AllDay")).setValue(c.allDay ? 1 : 0);
         }
-        if (diary::BeforeBatchSend())
-            diary::BeforeBatchSend()();
-        rs.updateBatch();
+        rs.fields(QStringLiteral("Date")).setValue(date);
+        rs.fields(QStringLiteral("Detail")).setValue(c.detail);
+        rs.fields(QStringLiteral("Location")).setValue(c.location);
+        rs.fields(QStringLiteral("Who")).setValue(who);
+        rs.fields(QStringLiteral("DTG")).setValue(now);
+        rs.update();
+        written.append({key, date, who});
     }
+    if (diary::BeforeBatchSend())
+        diary::BeforeBatchSend()();
+    rs.updateBatch();
+    rs.close();
     if (!c.reminders)
         return;
-    // The alarms follow their rows once the rows are written.
+    // The alarms follow their rows, in the same transaction.
     for (const Written& w : std::as_const(written)) {
         if (c.lead > 0)
-            CreateNewReminder(w.key, *c.start - c.lead, w.date, w.who);
+            diary::WriteAlarm(cn, w.key, *c.start - c.lead, w.date, w.who, true);
         else
-            DeleteAlarm(w.key);
+            diary::DeleteAlarmRows(cn, w.key);
     }
 }
 

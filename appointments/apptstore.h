@@ -32,8 +32,9 @@ struct SeriesChange {
 // carries with this code yet.
 QString NewSeriesBase(adodb::Connection& cn, const QString& code);
 
-// Writes every changed row in one batch (DTG stamped), then their alarms. A refusal of the
-// back end (another user changed a row meanwhile) is raised before anything is written.
-void ChangeSeries(const SeriesChange& c);
+// Writes every changed row in one batch (DTG stamped) and their alarms, inside the caller's
+// transaction on cn. A refusal of the back end (another user changed a row meanwhile) and
+// every other failure are raised; the caller's transaction then writes nothing.
+void ChangeSeries(adodb::Connection& cn, const SeriesChange& c);
 
 } // namespace qv::appt

@@ -13,6 +13,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/modal.h"
@@ -118,7 +119,8 @@ void frmAllDay::Activate()
             appt::ChooseUser(*lstUser, who);
         ApplySchemeToForm(*this);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Form All Day"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Form All Day"));
     }
 }
 
@@ -147,11 +149,14 @@ bool frmAllDay::saveNew()
         return false;
     }
     vb::DayView& view = DayView();
+    appt::ItemKeeper keep;
     const int i = view.AddItem(0, 1440, vb::DayNumber(date), txtDetails->toPlainText());
+    keep.added(i);
     view.setItemLocation(i, txtLocation->text());
     view.setItemAllDay(i, true);
     bool blnNew = true;
     SaveAppointment(view.ItemKey(i), i, blnNew, user(), 0);
+    keep.saved();
     return true;
 }
 
@@ -177,31 +182,38 @@ void frmAllDay::saveItem(int shift)
         c.start = 0;
         c.end = 1440;
         c.allDay = true;
-        appt::ChangeSeries(c);
+        adodb::Connection cn = diary::Open();
+        adodb::Transaction transaction(cn);
+        appt::ChangeSeries(cn, c);
+        transaction.commit();
         return;
     }
     Hourglass busy;
+    appt::ItemKeeper keep(view.FindItem(key), Tag);
     const int column = view.ItemColumn(view.FindItem(key));
     view.RemoveItem(key);
     const int k = view.AddItemWithKey(0, 1440, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText(), key);
+    keep.added(k);
     view.setItemColumn(k, column);
     view.setItemLocation(k, txtLocation->text());
     view.setItemAllDay(k, true);
     bool blnNew = false;
     SaveAppointment(key, k, blnNew, user(), 0);
+    keep.saved();
 }
 
 void frmAllDay::saveStored(int shift)
 {
     const QString who = user();
+    adodb::Connection cn = diary::Open();
     QString series;
+    const bool restOfSeries = appt::AskRestOfSeries(cn, Tag, series);
+    adodb::Transaction transaction(cn);
     {
-        adodb::Connection cn = diary::Open();
         adodb::Recordset rs =
             cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
         if (rs.eof())
             throw vb::VbError(3021, NoCurrentRecord);
-        series = rs.fields(QStringLiteral("RepeatId")).value().toString();
         rs.fields(QStringLiteral("Date")).setValue(rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift));
         rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
         rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
@@ -209,18 +221,19 @@ void frmAllDay::saveStored(int shift)
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     }
-    if (series.isEmpty() || !appt::ConfirmRestOfSeries(series))
-        return;
-    Hourglass busy;
-    appt::SeriesChange c;
-    c.series = series;
-    c.from = mdatOpenedDate;
-    c.skipKey = Tag;
-    c.shift = shift;
-    c.detail = txtDetails->toPlainText();
-    c.location = txtLocation->text();
-    c.who = who;
-    appt::ChangeSeries(c);
+    if (restOfSeries) {
+        Hourglass busy;
+        appt::SeriesChange c;
+        c.series = series;
+        c.from = mdatOpenedDate;
+        c.skipKey = Tag;
+        c.shift = shift;
+        c.detail = txtDetails->toPlainText();
+        c.location = txtLocation->text();
+        c.who = who;
+        appt::ChangeSeries(cn, c);
+    }
+    transaction.commit();
 }
 
 void frmAllDay::cmdRepeat_Click()

@@ -11,6 +11,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
@@ -128,7 +129,8 @@ void frmMeeting::Activate()
         }
         mintOpenedWarn = mintWarnMinutes;
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Meeting Form"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Meeting Form"));
     }
 }
 
@@ -154,16 +156,17 @@ void frmMeeting::createMeeting(int start, int end)
     if (users.isEmpty())
         return;
     Hourglass busy;
-    QString series;
-    {
-        adodb::Connection cn = diary::Open();
-        series = appt::NewSeriesBase(cn, QStringLiteral("-u")) + QStringLiteral("-u");
-    }
+    // Every participant's row and alarm land together or not at all.
+    adodb::Connection cn = diary::Open();
+    adodb::Transaction transaction(cn);
+    const QString series = appt::NewSeriesBase(cn, QStringLiteral("-u")) + QStringLiteral("-u");
     const QDate date = dtpMeetingDate->date();
     const int reminder = mintWarnMinutes >= 1 ? start - mintWarnMinutes : 0;
     for (const QString& who : users)
-        SaveAppointmentRecord(GenerateTaskId(who), who, series, start, end, txtDetails->toPlainText(), txtLocation->text(),
-                              date, reminder);
+        SaveAppointmentRecord(cn, GenerateTaskId(who), who, series, start, end, txtDetails->toPlainText(),
+                              txtLocation->text(), date, reminder);
+    transaction.commit();
+    gblnApptChanged = false;
 }
 
 void frmMeeting::changeMeeting(int start, int end)
@@ -229,34 +232,29 @@ void frmMeeting::changeMeeting(int start, int end)
     // land together or not at all.
     if (diary::BeforeBatchSend())
         diary::BeforeBatchSend()();
-    cn.beginTrans();
-    try {
-        rs.updateBatch();
-        for (Alarm& a : added) {
-            diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};
-            a.key = diary::InsertWithNewKey(cn, row, [&] { return GenerateTaskId(a.who); });
-        }
-        // A lead chosen in the dialog is every participant's; an unchanged one leaves each
-        // participant's own alarm (or its absence), moved with the meeting.
-        const bool leadChosen = mintWarnMinutes != mintOpenedWarn;
-        for (const Alarm& a : std::as_const(changed)) {
-            if (!leadChosen)
-                diary::MoveAlarmRow(cn, a.key, start, a.oldStart, a.date, a.who);
-            else if (mintWarnMinutes > 0)
-                diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
-            else
-                diary::DeleteAlarmRows(cn, a.key);
-        }
-        if (mintWarnMinutes > 0)
-            for (const Alarm& a : std::as_const(added))
-                diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
-        for (const QString& key : std::as_const(removed)) {
-            diary::DeleteAlarmRows(cn, key);
-            RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
-        }
-        cn.commitTrans();
-    } catch (...) {
-        cn.rollbackTrans();
-        throw;
+    adodb::Transaction transaction(cn);
+    rs.updateBatch();
+    for (Alarm& a : added) {
+        diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};
+        a.key = diary::InsertWithNewKey(cn, row, [&] { return GenerateTaskId(a.who); });
     }
+    // A lead chosen in the dialog is every participant's; an unchanged one leaves each
+    // participant's own alarm (or its absence), moved with the meeting.
+    const bool leadChosen = mintWarnMinutes != mintOpenedWarn;
+    for (const Alarm& a : std::as_const(changed)) {
+        if (!leadChosen)
+            diary::MoveAlarmRow(cn, a.key, start, a.oldStart, a.date, a.who);
+        else if (mintWarnMinutes > 0)
+            diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
+        else
+            diary::DeleteAlarmRows(cn, a.key);
+    }
+    if (mintWarnMinutes > 0)
+        for (const Alarm& a : std::as_const(added))
+            diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
+    for (const QString& key : std::as_const(removed)) {
+        diary::DeleteAlarmRows(cn, key);
+        RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
+    }
+    transaction.commit();
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/accessible.h"
 #include "platform/adodb/connection.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
@@ -157,7 +158,8 @@ void frmNewTask::Form_Load()
         if (lstUser->count() == 0)
             throw vb::VbError(381, QStringLiteral("Invalid property array index"));
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Loading New task Form"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Loading New task Form"));
     }
 }
 
@@ -201,8 +203,12 @@ void frmNewTask::cmdSave_Click()
         const QString extra = storedExtra(*txtExtra);
         QListWidgetItem* chosen = lstUser->currentItem();
         const QString who = chosen ? chosen->text() : QString();
+        // The task is written first: a save that fails leaves the list as stored and this
+        // window open with what was typed.
         if (windowTitle() == QLatin1String("Add New Task")) {
-            const QString key = GenerateTaskId(gstrCurrentUser);
+            // A key that another task held already is drawn anew.
+            const QString key = SaveTask(item, extra, who, mstrPriority, 0, 0, GenerateTaskId(gstrCurrentUser),
+                                         QStringLiteral("new"));
             const int row = sidelists::AddCells(list, {who, item, mstrPriority});
             list.setRowData(row, key);
             list.setCheckState(row, 4, 0);
@@ -213,27 +219,24 @@ void frmNewTask::cmdSave_Click()
                 sidelists::NinePointPlain(list);
                 list.setDetailExpanded(row, false);
             }
-            const QString stored = SaveTask(item, extra, who, mstrPriority, 0, 0, key, QStringLiteral("new"));
-            // A key that another task held already was drawn anew.
-            if (!stored.isEmpty() && stored != key)
-                list.setRowData(row, stored);
         } else {
             const int row = list.SelectedRow();
-            list.setCellText(row, 2, item);
-            list.setDetailText(row, extra);
-            list.setCellText(row, 1, who);
-            list.setRowData(row, txtKeyId->text());
-            list.setCellText(row, 3, mstrPriority);
-            list.setDetailHeight(row, list.FittedDetailHeight(row));
-            list.setDetailExpanded(row, true);
-            SaveTask(item, extra, who, mstrPriority, list.CheckState(row, 4), list.CheckState(row, 5), txtKeyId->text(),
-                     QString());
+            // Nothing written (the task gone, or changed elsewhere and the list read again):
+            // the list shows what is stored.
+            if (!SaveTask(item, extra, who, mstrPriority, list.CheckState(row, 4), list.CheckState(row, 5),
+                          txtKeyId->text(), QString())
+                     .isEmpty()) {
+                list.setCellText(row, 2, item);
+                list.setDetailText(row, extra);
+                list.setCellText(row, 1, who);
+                list.setRowData(row, txtKeyId->text());
+                list.setCellText(row, 3, mstrPriority);
+                list.setDetailHeight(row, list.FittedDetailHeight(row));
+                list.setDetailExpanded(row, true);
+            }
         }
         accept();
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QStringLiteral("updateable query")))
-            diary::ShowReadOnlyBox();
-        else
-            vb::MsgBox(diary::NumberAndDescription(e) + QStringLiteral(" in procedure cmdSave_Click of Form frmNewTask"));
+        diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
     }
 }

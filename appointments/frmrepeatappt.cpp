@@ -10,6 +10,7 @@
 #include "mainwindow/hourglass.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
@@ -110,7 +111,8 @@ void frmRepeatAppt::Load()
         txtDetails->setPlainText(gstrApptContactText);
         FillDialogUserList(*this, QString());
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly);
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly);
     }
 }
 
@@ -209,12 +211,13 @@ void frmRepeatAppt::cmdCreate_Click()
             accept();
         }
     } catch (const vb::VbError& e) {
+        // Nothing was written, and the dialog stays open with what was typed.
         if (e.number() == 13)
             vb::MsgBox(QStringLiteral("An error has occurred. Please check that you are not using non-standard date formats "
                                       "in your Windows settings."),
                        vb::vbCritical, QStringLiteral("Repeat Appointment Error"));
         else
-            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error Creating Repeat Appointment"));
+            diary::ReportSaveError(e, QStringLiteral("Error Creating Repeat Appointment"));
     }
 }
 
@@ -245,11 +248,11 @@ bool frmRepeatAppt::generate()
     // The check of the all-day limit and the rows are one transaction: the series is
     // written whole or not at all.
     adodb::Connection cn = diary::Open();
-    cn.beginTrans();
+    adodb::Transaction transaction(cn);
     if (chkAllDay->isChecked()) {
         for (const QDate& date : dates) {
             if (CheckAllDayAppt(date, cn)) {
-                cn.rollbackTrans();
+                transaction.rollback();
                 busy.reset();
                 ReportAllDayLimit(date);
                 return false;
@@ -270,7 +273,7 @@ bool frmRepeatAppt::generate()
         row.date = date;
         MakeAppt(cn, row, mintWarnMinutes);
     }
-    cn.commitTrans();
+    transaction.commit();
     return true;
 }
 

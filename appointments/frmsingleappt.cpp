@@ -12,6 +12,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/modal.h"
@@ -171,12 +172,15 @@ void frmSingleAppt::Activate()
         }
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Single Appointment Form"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Activating Single Appointment Form"));
     }
 }
 
-// The change of the rest of a series, from the day the opened occurrence had on.
-void frmSingleAppt::changeSeries(const QString& series, const QString& skipKey, int shift, int start, int end)
+// The change of the rest of a series, from the day the opened occurrence had on, inside the
+// caller's transaction on cn.
+void frmSingleAppt::changeSeries(adodb::Connection& cn, const QString& series, const QString& skipKey, int shift,
+                                 int start, int end)
 {
     Hourglass busy;
     appt::SeriesChange c;
@@ -191,7 +195,7 @@ void frmSingleAppt::changeSeries(const QString& series, const QString& skipKey, 
     c.end = end;
     c.reminders = true;
     c.lead = mintWarnMinutes;
-    appt::ChangeSeries(c);
+    appt::ChangeSeries(cn, c);
 }
 
 void frmSingleAppt::cmdCreate_Click()
@@ -220,12 +224,15 @@ void frmSingleAppt::appointmentGone()
 bool frmSingleAppt::saveNew(int start, int end)
 {
     vb::DayView& view = DayView();
+    appt::ItemKeeper keep;
     const int i = view.AddItem(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText());
+    keep.added(i);
     view.setItemLocation(i, txtLocation->text());
     if (mintWarnMinutes > 0)
         view.setItemReminderMark(i, true);
     bool blnNew = true;
     SaveAppointment(view.ItemKey(i), i, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    keep.saved();
     glngApptContactId = 0;
     return true;
 }
@@ -247,24 +254,31 @@ bool frmSingleAppt::saveItem(int start, int end)
             return false;
         }
     }
-    if (!series.isEmpty() && appt::ConfirmRestOfSeries(series)) {
-        changeSeries(series, QString(), shift, start, end);
+    const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
+    adodb::Connection cn = diary::Open();
+    adodb::Transaction transaction(cn);
+    if (wholeSeries) {
+        changeSeries(cn, series, QString(), shift, start, end);
+        transaction.commit();
         return true;
     }
     Hourglass busy;
+    appt::ItemKeeper keep(view.FindItem(key), Tag);
     const int column = view.ItemColumn(view.FindItem(key));
     view.RemoveItem(key);
     const int k = view.AddItemWithKey(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText(), key);
+    keep.added(k);
     view.setItemLocation(k, txtLocation->text());
     view.setItemColumn(k, column);
-    if (mintWarnMinutes > 0) {
-        view.setItemReminderMark(k, true);
-    } else {
-        view.setItemReminderMark(k, false);
-        DeleteAlarm(key);
-    }
+    view.setItemReminderMark(k, mintWarnMinutes > 0);
+    // The row and its alarm (written, or gone with a lead of none) land together.
+    if (mintWarnMinutes <= 0)
+        diary::DeleteAlarmRows(cn, key);
     bool blnNew = false;
-    SaveAppointment(key, k, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    SaveAppointment(cn, key, k, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    transaction.commit();
+    keep.saved();
+    gblnApptChanged = false;
     glngApptContactId = 0;
     return true;
 }
@@ -273,37 +287,38 @@ bool frmSingleAppt::saveStored(int start, int end)
 {
     const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
     const QString who = user();
+    adodb::Connection cn = diary::Open();
     QString series;
-    QDate date;
-    {
-        adodb::Connection cn = diary::Open();
-        adodb::Recordset rs =
-            cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
-        if (rs.eof()) {
-            rs.close();
-            cn.close();
-            appointmentGone();
-            return false;
-        }
-        if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
-            throw adodb::makeError(adodb::ErrorKind::Conflict);
-        date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
-        series = rs.fields(QStringLiteral("RepeatId")).value().toString();
-        rs.fields(QStringLiteral("StartTime")).setValue(start);
-        rs.fields(QStringLiteral("EndTime")).setValue(end);
-        rs.fields(QStringLiteral("Date")).setValue(date);
-        rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
-        rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
-        rs.fields(QStringLiteral("Who")).setValue(who);
-        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-        rs.update();
+    const bool restOfSeries = appt::AskRestOfSeries(cn, Tag, series);
+    adodb::Transaction transaction(cn);
+    adodb::Recordset rs =
+        cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
+    if (rs.eof()) {
+        rs.close();
+        transaction.rollback();
+        cn.close();
+        appointmentGone();
+        return false;
     }
+    if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
+        throw adodb::makeError(adodb::ErrorKind::Conflict);
+    const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+    rs.fields(QStringLiteral("StartTime")).setValue(start);
+    rs.fields(QStringLiteral("EndTime")).setValue(end);
+    rs.fields(QStringLiteral("Date")).setValue(date);
+    rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
+    rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
+    rs.fields(QStringLiteral("Who")).setValue(who);
+    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+    rs.update();
+    rs.close();
     if (mintWarnMinutes > 0)
-        CreateNewReminder(Tag, start - mintWarnMinutes, date, who);
+        diary::WriteAlarm(cn, Tag, start - mintWarnMinutes, date, who, true);
     else
-        DeleteAlarm(Tag);
-    if (!series.isEmpty() && appt::ConfirmRestOfSeries(series))
-        changeSeries(series, Tag, shift, start, end);
+        diary::DeleteAlarmRows(cn, Tag);
+    if (restOfSeries)
+        changeSeries(cn, series, Tag, shift, start, end);
+    transaction.commit();
     glngApptContactId = 0;
     return true;
 }

@@ -23,6 +23,10 @@ class DatePicker;
 class TimeCombo;
 } // namespace vb
 
+namespace adodb {
+class Connection;
+}
+
 class frmSingleAppt : public QDialog {
     Q_OBJECT
 public:
@@ -61,7 +65,7 @@ private:
     bool saveNew(int start, int end);
     bool saveItem(int start, int end);
     bool saveStored(int start, int end);
-    void changeSeries(const QString& series, const QString& skipKey, int shift, int start, int end);
+    void changeSeries(adodb::Connection& cn, const QString& series, const QString& skipKey, int shift, int start, int end);
     QString user() const;
 
     int mintWarnMinutes = 0;

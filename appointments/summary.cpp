@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
@@ -54,7 +55,7 @@ void LoadCallsInSummary()
         AddCellRows(*w.ctTodayCallSum, cells[0], data[0]);
         AddCellRows(*w.ctOverdueCallSum, cells[1], data[1]);
     } catch (const vb::VbError& e) {
-        if (e.number() != 3021)
+        if (e.number() != 3021 && !vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Calls in Summary"));
     }
 }
@@ -88,7 +89,8 @@ void FillAppointmentSummary(const QDate& datDate)
         list.ClearRows();
         AddCellRows(list, rows, keys);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Appointment Summary"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Appointment Summary"));
     }
 }
 

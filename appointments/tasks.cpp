@@ -59,8 +59,12 @@ void ctTasks_CheckClick(int row, int column, int state)
     const vb::GridList& list = taskList();
     const int agreed = column == AgreedColumn ? state : list.CheckState(row, AgreedColumn);
     const int done = column == AgreedColumn ? list.CheckState(row, DoneColumn) : state;
-    SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed, done,
-             list.RowData(row), QString());
+    try {
+        SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed,
+                 done, list.RowData(row), QString());
+    } catch (const vb::VbError& e) {
+        diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
+    }
 }
 
 void ctTasks_DblClick()
@@ -71,7 +75,7 @@ void ctTasks_DblClick()
         if (e.number() == 5)
             vb::MsgBox(QStringLiteral("That doesn't work. Try again."), vb::vbInformation,
                        QStringLiteral("Error on Tasks Double-Click"));
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbExclamation, QStringLiteral("Error on Tasks Double-Click"));
     }
 }
@@ -110,7 +114,7 @@ void LoadTasks()
                 SetDetail(list, row, extra, open);
         }
     } catch (const vb::VbError& e) {
-        if (e.number() != 3021)
+        if (e.number() != 3021 && !vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Tasks"));
     }
 }
@@ -159,18 +163,13 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         diary::RememberStamp(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps());
         return strKey;
     } catch (const vb::VbError& e) {
-        if (e.number() == 3021)
+        if (e.number() == adodb::adoerr::NoCurrentRecord)
             return QString();
-        if (diary::IsConflict(e)) {
-            // Nothing is written: the list shows the other desktop's change.
-            diary::ShowEditingConflict();
-            LoadTasks();
-            return QString();
-        }
-        if (e.description().contains(QStringLiteral("updateable query")))
-            diary::ShowReadOnlyBox();
-        else if (!vb::TellDataFault(e))
-            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Task"));
+        if (!diary::IsConflict(e))
+            throw;
+        // Nothing is written: the list shows the other desktop's change.
+        diary::ShowEditingConflict();
+        LoadTasks();
         return QString();
     }
 }
@@ -179,13 +178,13 @@ void DeleteTask(const QString& strKey)
 {
     try {
         adodb::Connection cn = diary::Open();
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
         // A task someone else deleted already leaves nothing to delete: its row still goes.
         cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
-        cn.commitTrans();
+        transaction.commit();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Deleting Task"));
+        diary::ReportSaveError(e, QStringLiteral("Error Deleting Task"));
         return;
     }
     taskList().RemoveSelectedRow();
@@ -199,7 +198,8 @@ void SetShowExtras(bool blnShow)
         for (int row = 0; row < list.RowCount(); ++row)
             list.setDetailExpanded(row, blnShow);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetShowExtras"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetShowExtras"));
     }
 }
 

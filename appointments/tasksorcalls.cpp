@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
 #include "platform/vbcontrols.h"
@@ -72,7 +73,8 @@ void optShow_Click(int index)
         }
         vb::SetValue(*w.chkShowExtra, open);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Clicking on Show Option"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Clicking on Show Option"));
     }
 }
 
@@ -94,7 +96,7 @@ void ctCalls_DblClick()
         if (e.number() == 5)
             vb::MsgBox(QStringLiteral("That doesn't work. Try double-clicking on a specific call entry."), vb::vbInformation,
                        QStringLiteral("Error on Calls Double-Click"));
-        else
+        else if (!vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbExclamation, QStringLiteral("Error on Calls Double-Click"));
     }
 }
@@ -167,7 +169,7 @@ void LoadCallsInDiary()
             if (!reasons[i].isEmpty())
                 SetDetail(list, first + int(i), reasons[i], open);
     } catch (const vb::VbError& e) {
-        if (e.number() != 3021)
+        if (e.number() != 3021 && !vb::TellDataFault(e))
             vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Calls in Diary"));
         return;
     }
@@ -182,7 +184,8 @@ void SetShowReasons(bool blnShow)
         for (int row = 0; row < list.RowCount(); ++row)
             list.setDetailExpanded(row, blnShow);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetShowReasons"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetShowReasons"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/driveandfile.h"
@@ -125,14 +126,11 @@ void ArchiveOldAppointments()
             }
             file.commit();
         }
-        cn.beginTrans();
-        try {
+        {
+            adodb::Transaction transaction(cn);
             for (const QString& key : std::as_const(keys))
                 cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ?"), {key, gstrCurrentUser});
-            cn.commitTrans();
-        } catch (...) {
-            cn.rollbackTrans();
-            throw;
+            transaction.commit();
         }
         storeLastArchive(vb::Date());
         vb::MsgBox(QStringLiteral("Archiving complete"), vb::vbOKOnly, gstrAppTitle);
@@ -141,7 +139,8 @@ void ArchiveOldAppointments()
             VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
             return;
         }
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Archiving Old Appointments"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Archiving Old Appointments"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
@@ -132,7 +133,8 @@ void CopyAppt(const QString& strMode)
                                             "to move it"),
                        vb::vbInformation, QStringLiteral("Repeat Appointment Detected"));
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CopyAppt"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CopyAppt"));
     }
 }
 
@@ -172,7 +174,12 @@ void PasteAppt()
         view.setItemColumn(n, 0);
         view.setItemReminderMark(n, mintClipReminder > 0);
         bool blnNew = true;
-        SaveAppointment(view.ItemKey(n), n, blnNew, who, mintClipReminder);
+        try {
+            SaveAppointment(view.ItemKey(n), n, blnNew, who, mintClipReminder);
+        } catch (const vb::VbError& e) {
+            // Nothing was written: the day shown again has no pasted item.
+            ReportSaveError(e);
+        }
     }
     view.ClearItems();
     LoadAppointments(DiaryDate());

@@ -179,14 +179,16 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     }
     if (BeforeBatchSend())
         BeforeBatchSend()();
+    // The rows and their alarms land together or not at all: the alarms follow their
+    // appointments, the dragged row's too (its end of edit finds nothing pending), each by
+    // its own row's change of start and for its own row's user.
+    adodb::Transaction transaction(cn);
     rs.updateBatch();
     rs.close();
-    cn.close();
-    // The alarms follow their appointments once the rows are written, the dragged row's
-    // too (its end of edit finds nothing pending), each by its own row's change of start
-    // and for its own row's user.
     for (const Row& r : std::as_const(rows))
-        ChangeAlarm(r.key, start, r.oldStart, r.date, r.who);
+        MoveAlarmRow(cn, r.key, start, r.oldStart, r.date, r.who);
+    transaction.commit();
+    cn.close();
     return true;
 }
 
@@ -276,7 +278,13 @@ bool diary::SaveEditedItem(int index)
     const int oldStart = read == ReadTimes().cend() ? start : read->start;
     const bool alarm = !blnNew && read != ReadTimes().cend() && (start != read->start || day != read->date)
         && view.ItemReminderMark(index);
-    SaveItemInPlace(key, index, blnNew);
+    // The alarm follows its appointment in the row's own transaction, and stays with the
+    // user of the row (the column's).
+    bool alarmKept = true;
+    SaveItemInPlace(key, index, blnNew, [&](adodb::Connection& cn) {
+        if (alarm)
+            alarmKept = MoveAlarmRow(cn, key, start, oldStart, day, ExtractUser(column));
+    });
     switch (LastSave()) {
     case SaveOutcome::Failed:
         // The change still waits: leaving the day tries again.
@@ -292,8 +300,7 @@ bool diary::SaveEditedItem(int index)
     }
     UnsavedKeys().remove(key);
     PendingKey().clear();
-    // The alarm follows its appointment and stays with the user of the row (the column's).
-    if (alarm && !ChangeAlarm(key, start, oldStart, day, ExtractUser(column)))
+    if (!alarmKept)
         view.setItemReminderMark(index, false);
     ReadTimes().insert(key, {qMax(0, start), day});
     return true;

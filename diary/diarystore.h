@@ -84,9 +84,10 @@ SaveOutcome& LastSave();
 // The key of the day-view item whose change a failed save left waiting; empty for none.
 QString& PendingKey();
 // SaveAppointment of an item edited in the day view, for the current user and without an
-// alarm; a stored row another desktop deleted meanwhile is told as such and the item
-// leaves the view.
-void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew);
+// alarm, with what alsoWrite writes in the same transaction; a stored row another desktop
+// deleted meanwhile is told as such and the item leaves the view.
+void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
+                     const std::function<void(adodb::Connection&)>& alsoWrite = {});
 // Saves the day-view item at index whose change waits (the end of an edit, or leaving
 // the day): its row, then its alarm moved with it. False when the save failed and the
 // change still waits.
@@ -115,7 +116,8 @@ void ShowReadOnlyBox();
 void ShowAppointmentGone();
 // The box of a change that met another user's lock ("Editing Conflict").
 void ShowEditingConflict();
-// The box of a failed appointment write: the read-only box, or "Error Saving Appointments".
-void ReportSaveError(const vb::VbError& e);
+// The box of a failed write: a failure of the data itself on its one road
+// (vb::TellDataFault), the read-only box, or the error under title.
+void ReportSaveError(const vb::VbError& e, const QString& title = QStringLiteral("Error Saving Appointments"));
 
 } // namespace qv::diary

@@ -7,6 +7,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/accessible.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/daynumber.h"
 #include "platform/menubar.h"
@@ -81,8 +82,9 @@ void mvwDiary_Change()
         ChangePrintCaption();
         w.ctPlan->setDate(date);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                   + QStringLiteral(" in procedure mvwDiary_Change of Form frmCompanies"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure mvwDiary_Change of Form frmCompanies"));
     }
 }
 

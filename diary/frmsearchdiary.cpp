@@ -7,6 +7,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -106,7 +107,8 @@ void frmSearchDiary::cmdSearch_Click()
             ctSearchResults->AddRow(cells.join(QLatin1Char(';')));
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("frmSearchContacts"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(diary::NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("frmSearchContacts"));
     }
 }
 

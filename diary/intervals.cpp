@@ -2,6 +2,7 @@
 #include "moddiary.h"
 
 #include "mainwindow/frmcompanies.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/msgbox.h"
@@ -44,7 +45,8 @@ void SetDiaryIntervals()
             w.ctAppt->setLastSlotStart(last);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + e.description());
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + e.description());
     }
 }
 

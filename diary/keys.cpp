@@ -206,17 +206,13 @@ bool IsConflict(const vb::VbError& e)
 
 bool IsLockError(const vb::VbError& e)
 {
-    if (const auto* ado = dynamic_cast<const adodb::AdoError*>(&e))
-        if (ado->kind() == adodb::ErrorKind::Locked || ado->kind() == adodb::ErrorKind::TableLocked)
-            return true;
-    // The old engine's "exclusively locked", and the data layer's own lock texts.
-    const QString d = e.description().toLower();
-    return d.contains(QStringLiteral("locked")) || d.contains(QStringLiteral("could not lock table"));
+    const adodb::ErrorKind kind = adodb::kindOf(e);
+    return kind == adodb::ErrorKind::Locked || kind == adodb::ErrorKind::TableLocked;
 }
 
 bool IsDuplicate(const vb::VbError& e)
 {
-    return e.description().toLower().contains(QStringLiteral("duplicate values"));
+    return adodb::kindOf(e) == adodb::ErrorKind::Duplicate;
 }
 
 QString NumberAndDescription(const vb::VbError& e)
@@ -224,14 +220,14 @@ QString NumberAndDescription(const vb::VbError& e)
     return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
 
-void ReportSaveError(const vb::VbError& e)
+void ReportSaveError(const vb::VbError& e, const QString& title)
 {
     if (vb::TellDataFault(e))
         return;
-    if (e.description().contains(QStringLiteral("updateable query")))
+    if (adodb::kindOf(e) == adodb::ErrorKind::ReadOnly)
         ShowReadOnlyBox();
     else
-        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, title);
 }
 
 void ShowAppointmentGone()
@@ -365,40 +361,32 @@ bool AllDaySlotFree(const QDate& datDate, const QString& strWho)
     return rs.fields(0).value().toInt() < 2;
 }
 
-void SaveAppointmentRecord(const QString& vntKey, const QString& strWho, const QString& strRepeatId, int intStart,
-                           int intEnd, const QString& strDetail, const QString& strLocation, const QDate& datDate,
-                           int intReminder)
+void SaveAppointmentRecord(adodb::Connection& cn, const QString& vntKey, const QString& strWho,
+                           const QString& strRepeatId, int intStart, int intEnd, const QString& strDetail,
+                           const QString& strLocation, const QDate& datDate, int intReminder)
 {
-    try {
-        adodb::Connection cn = Open();
-        cn.beginTrans();
-        DiaryRow row{vntKey, strWho, strRepeatId, intStart, intEnd, strDetail, strLocation, datDate, false};
-        gintDayStart = qMin(gintDayStart, intStart);
-        gintDayEnd = qMax(gintDayEnd, intEnd);
-        // A key of 38 characters or more comes from outside and is kept; a shorter one was
-        // generated and is drawn anew when it meets a stored key.
-        bool first = true;
-        const QString key = vntKey.size() >= 38
-            ? (InsertRow(cn, row), vntKey)
-            : InsertWithNewKey(cn, row, [&] {
-                  if (std::exchange(first, false))
-                      return vntKey;
-                  return GenerateTaskId(strWho);
-              });
-        if (intReminder > 0)
-            WriteAlarm(cn, key, intReminder, datDate, strWho, false);
-        cn.commitTrans();
-        gblnApptChanged = false;
-    } catch (const vb::VbError& e) {
-        ReportSaveError(e);
-    }
+    DiaryRow row{vntKey, strWho, strRepeatId, intStart, intEnd, strDetail, strLocation, datDate, false};
+    gintDayStart = qMin(gintDayStart, intStart);
+    gintDayEnd = qMax(gintDayEnd, intEnd);
+    // A key of 38 characters or more comes from outside and is kept; a shorter one was
+    // generated and is drawn anew when it meets a stored key.
+    bool first = true;
+    const QString key = vntKey.size() >= 38
+        ? (InsertRow(cn, row), vntKey)
+        : InsertWithNewKey(cn, row, [&] {
+              if (std::exchange(first, false))
+                  return vntKey;
+              return GenerateTaskId(strWho);
+          });
+    if (intReminder > 0)
+        WriteAlarm(cn, key, intReminder, datDate, strWho, false);
 }
 
 void DeleteAppointment(const QString& strKeyId, bool blnSeries)
 {
     try {
         adodb::Connection cn = Open();
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, RepeatId, Date FROM Diary WHERE KeyId = ?"),
                                                adodb::LockType::ReadOnly, {strKeyId});
         const bool found = !rs.eof();
@@ -417,7 +405,7 @@ void DeleteAppointment(const QString& strKeyId, bool blnSeries)
                 RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
                 cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {key});
             }
-            cn.commitTrans();
+            transaction.commit();
             // The day view is left to the caller, which rebuilds it.
             return;
         }
@@ -427,11 +415,11 @@ void DeleteAppointment(const QString& strKeyId, bool blnSeries)
             cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {strKeyId});
         }
         DeleteAlarmRows(cn, strKeyId);
-        cn.commitTrans();
+        transaction.commit();
         cn.close();
         DayView().RemoveItem(strKeyId);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Deleting Appointments"));
+        ReportSaveError(e, QStringLiteral("Error Deleting Appointments"));
     }
 }
 

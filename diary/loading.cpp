@@ -8,6 +8,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
@@ -82,7 +83,7 @@ void SetColumnNumbers()
     } catch (const vb::VbError& e) {
         // A lock that outlasts the wait keeps the columns as they were; the load that
         // follows reports it once.
-        if (!IsLockError(e))
+        if (!IsLockError(e) && !vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in SetColumnNumbers"));
     }
 }
@@ -230,7 +231,8 @@ void LoadAppointments(const QDate& datDate)
             view.setItemAllDay(n, row.allDay);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
         return;
     }
     FillWeekView(DiaryDate());

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace vb {
 class DayView;
@@ -66,10 +67,11 @@ QString DescribeRepeat(const QString& strRepeatId);
 // raised to the caller.
 bool AllDaySlotFree(const QDate& datDate, const QString& strWho);
 // Writes one new appointment row of a meeting participant (and its alarm when the minute
-// is above 0). A generated key that is already stored is drawn anew.
-void SaveAppointmentRecord(const QString& vntKey, const QString& strWho, const QString& strRepeatId, int intStart,
-                           int intEnd, const QString& strDetail, const QString& strLocation, const QDate& datDate,
-                           int intReminder);
+// is above 0) inside the caller's transaction; failures are raised. A generated key that is
+// already stored is drawn anew.
+void SaveAppointmentRecord(adodb::Connection& cn, const QString& vntKey, const QString& strWho,
+                           const QString& strRepeatId, int intStart, int intEnd, const QString& strDetail,
+                           const QString& strLocation, const QDate& datDate, int intReminder);
 // Deletes the appointment with this key with its alarm (and takes it out of the day view),
 // or with blnSeries every row of its series dated on or after it, in one transaction.
 void DeleteAppointment(const QString& strKeyId, bool blnSeries);
@@ -94,9 +96,13 @@ QString ExtractUser(int intColumn);
 // ---- Saving -----------------------------------------------------------------------------
 
 // Writes one day-view item: a new row (blnNew) or the row of vntKey, and its alarm when
-// intReminder is above 0. blnNew becomes False when an outside key of 38 characters or
-// more is found stored already and the save updates that row.
-void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder);
+// intReminder is above 0, in one transaction: whole or not at all. blnNew becomes False
+// when an outside key of 38 characters or more is found stored already and the save
+// updates that row. Failures (another desktop's change included) are raised to the
+// caller, which keeps what the user typed.
+// alsoWrite, when given, writes what must land with the row, in the same transaction.
+void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
+                     const std::function<void(adodb::Connection&)>& alsoWrite = {});
 // The same write on the caller's connection, inside the caller's transaction, so that many
 // items land together or not at all; failures are raised, not reported.
 void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho,

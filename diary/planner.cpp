@@ -11,6 +11,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
 #include "platform/daynumber.h"
 #include "platform/monthplanner.h"
 #include "platform/msgbox.h"
@@ -51,7 +52,8 @@ frmCompanies& window() { return frmCompanies::instance(); }
 
 void showError(const vb::VbError& e, const QString& title)
 {
-    vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical, title);
+    if (!vb::TellDataFault(e))
+        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical, title);
 }
 
 int findColour(const QString& who)
@@ -90,8 +92,9 @@ void lstUser_Click()
         Hourglass busy;
         PopulatePlanner(false, w.ctPlan->date());
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                   + QStringLiteral(" in procedure lstUser_Click of Form frmCompanies"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure lstUser_Click of Form frmCompanies"));
     }
 }
 
@@ -270,7 +273,8 @@ void PopulatePlanner(bool blnStart, const QDate& datdate)
         for (const Mark& mark : std::as_const(marks))
             plan.SetDayColour(mark.day, mark.allDay ? colours[mark.user].allDay : colours[mark.user].timed);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + e.description(), vb::vbCritical, QStringLiteral("Error in PopulatePlanner"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + e.description(), vb::vbCritical, QStringLiteral("Error in PopulatePlanner"));
     }
 }
 
@@ -330,7 +334,7 @@ void UserColourChange(int index)
         setBackColour(w.lblDecode[index], colour);
         PopulatePlanner(false, QDate());
     } catch (const vb::VbError& e) {
-        if (e.number() == vb::cdlCancel)
+        if (e.number() == vb::cdlCancel || vb::TellDataFault(e))
             return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                    + QStringLiteral(" in procedure UserColourChange of Module modPlanner"));

@@ -6,6 +6,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/msgbox.h"
 #include "platform/sound.h"
 #include "startup/modglobals.h"
@@ -32,14 +33,6 @@ QList<QPair<QString, QString>>& pendingAlarms()
 // A check is under way (its boxes are open): a tick that comes meanwhile is held back,
 // so that no alarm is shown twice.
 bool checking = false;
-
-QString lostNetworkText()
-{
-    return QStringLiteral("The network or a disk has been disconnected. This program will now end.\r\n"
-                          "Check the network connection and back-end folder is available before\r\n"
-                          "starting up this copy of ")
-        + gstrAppTitle + QStringLiteral(" again");
-}
 
 void takeDueRows()
 {
@@ -74,16 +67,13 @@ void CheckRemindersDue()
     try {
         takeDueRows();
     } catch (const vb::VbError& e) {
-        const QString d = e.description();
-        if (d.contains(QStringLiteral("Disk or network error"))) {
-            vb::MsgBox(lostNetworkText(), vb::vbExclamation, QStringLiteral("Checking Diary Reminders"));
-            checking = false;
-            vb::EndProgram(0);
-        }
-        // Another user's lock: the due rows wait for a later tick, without a word.
+        // Another user's lock: the due rows wait for a later tick, without a word. Every
+        // other failure takes the road of its kind, as on every window (a lost network
+        // ends the program there).
         if (!IsLockError(e)) {
-            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));
             checking = false;
+            if (!vb::TellDataFault(e))
+                vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));
             return;
         }
     }
@@ -119,7 +109,8 @@ void AddAlarmToList(const QString& strKeyId)
         pendingAlarms().append({strKeyId, gstrCurrentUser + QLatin1Char('\r') + when + QStringLiteral(" - ")
                                               + rs.fields(0).value().toString()});
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in AddAlarmToList"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in AddAlarmToList"));
     }
 }
 
@@ -149,12 +140,13 @@ bool ChangeAlarm(const QString& strKeyId, int intNewStart, int intOldStart, cons
 {
     try {
         adodb::Connection cn = Open();
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         const bool kept = MoveAlarmRow(cn, strKeyId, intNewStart, intOldStart, datDate, strWho);
-        cn.commitTrans();
+        transaction.commit();
         return kept;
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error in ChangeAlarm"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error in ChangeAlarm"));
         return false;
     }
 }
@@ -163,11 +155,12 @@ void DeleteAlarm(const QString& strKeyId)
 {
     try {
         adodb::Connection cn = Open();
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         DeleteAlarmRows(cn, strKeyId);
-        cn.commitTrans();
+        transaction.commit();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DeleteAlarm"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DeleteAlarm"));
     }
 }
 
@@ -178,7 +171,8 @@ void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDat
         // An alarm follows its appointment to the day and user the dialog is saving.
         WriteAlarm(cn, strKeyId, intTime, datDate, strWho, true);
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CreateNewReminder\""));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CreateNewReminder\""));
     }
 }
 

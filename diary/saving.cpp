@@ -66,22 +66,25 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
         WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
 }
 
-namespace {
+void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
+                     const std::function<void(adodb::Connection&)>& alsoWrite)
+{
+    adodb::Connection cn = Open();
+    adodb::Transaction transaction(cn);
+    SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
+    if (alsoWrite)
+        alsoWrite(cn);
+    transaction.commit();
+    gblnApptChanged = false;
+}
 
-// The save in a transaction of its own. A row another desktop changed meanwhile is told
-// and the day shown again; with goneTold, so is a stored row another desktop deleted: the
-// item leaves the view and nothing waits to be saved.
-void saveInOwnTransaction(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
-                          bool goneTold)
+void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
+                            const std::function<void(adodb::Connection&)>& alsoWrite)
 {
     LastSave() = SaveOutcome::Failed;
     const bool stored = !blnNew;
     try {
-        adodb::Connection cn = Open();
-        cn.beginTrans();
-        SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
-        cn.commitTrans();
-        gblnApptChanged = false;
+        SaveAppointment(vntKey, intIndex, blnNew, gstrCurrentUser, 0, alsoWrite);
         LastSave() = SaveOutcome::Saved;
     } catch (const vb::VbError& e) {
         if (IsConflict(e)) {
@@ -95,7 +98,9 @@ void saveInOwnTransaction(const QString& vntKey, int intIndex, bool& blnNew, con
             LoadAppointments(DiaryDate());
             return;
         }
-        if (goneTold && stored && e.number() == adodb::adoerr::NoCurrentRecord) {
+        if (stored && e.number() == adodb::adoerr::NoCurrentRecord) {
+            // A stored row another desktop deleted: the item leaves the view and nothing
+            // waits to be saved.
             gblnApptChanged = false;
             PendingKey().clear();
             LastSave() = SaveOutcome::Gone;
@@ -105,18 +110,6 @@ void saveInOwnTransaction(const QString& vntKey, int intIndex, bool& blnNew, con
         }
         ReportSaveError(e);
     }
-}
-
-} // namespace
-
-void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder)
-{
-    saveInOwnTransaction(vntKey, intIndex, blnNew, strWho, intReminder, false);
-}
-
-void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew)
-{
-    saveInOwnTransaction(vntKey, intIndex, blnNew, gstrCurrentUser, 0, true);
 }
 
 void CheckSaveAppt()

@@ -9,6 +9,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -118,7 +119,8 @@ bool FillSelectedList()
         }
         return true;
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in FillSelectedList"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in FillSelectedList"));
         return false;
     }
 }
@@ -161,7 +163,8 @@ void lstSelectedUsers_Click()
         LoadCallsInDiary();
         LoadTasks();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure lstSelectedUsers_Click of Form frmCompanies"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure lstSelectedUsers_Click of Form frmCompanies"));
     }
 }
 
@@ -216,7 +219,8 @@ void DetermineUserColor()
             gvarUserColours.append(entry);
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DetermineUserColor"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DetermineUserColor"));
     }
 }
 
@@ -230,7 +234,8 @@ QString CreateWhoList()
         // Nobody to name (no current user yet): a condition that holds for no row.
         return text.isEmpty() ? QStringLiteral(" 1 = 0") : text;
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure CreateWhoList of Module modDiary"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure CreateWhoList of Module modDiary"));
         return QString();
     }
 }
@@ -245,7 +250,8 @@ QString StripWhoList()
     try {
         return storedUserList().join(QLatin1Char('/'));
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure StripWhoList of Module modDiary"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure StripWhoList of Module modDiary"));
         return QString();
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/daynumber.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -85,7 +86,8 @@ void FillWeekView(const QDate& datDate)
         for (auto it = texts.cbegin(); it != texts.cend(); ++it)
             week.setDayText(it.key(), it.value());
     } catch (const vb::VbError& e) {
-        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Week View"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Filling Week View"));
     }
 }
 

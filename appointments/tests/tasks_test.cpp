@@ -2,6 +2,7 @@
 #include "sidelistenv.h"
 
 #include "appointments/frmnewtask.h"
+#include "platform/vberror.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,10 +301,10 @@ TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 4);
     EXPECT_EQ(boxes.count(), 0);
 
-    // A value the column cannot hold is refused with the save's box; the row stays.
-    qv::SaveTask("Call bank", "", "Anna", "2-Medium-ish", 0, 0, "T1", "");
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Error Saving Task");
+    // A value the column cannot hold is refused: the failure goes to the window that saved
+    // (which keeps what was typed and says so); the row stays.
+    EXPECT_THROW(qv::SaveTask("Call bank", "", "Anna", "2-Medium-ish", 0, 0, "T1", ""), vb::VbError);
+    EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(task("T1", "Priority"), "2-Med");
 }
 

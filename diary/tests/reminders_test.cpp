@@ -4,9 +4,12 @@
 #include "diaryenv.h"
 
 #include "platform/sound.h"
+#include "testsupport/failingreads.h"
+#include "testsupport/longsave.h"
 
 #include <QFile>
 #include <functional>
+#include <optional>
 
 using namespace qvtest;
 
@@ -67,6 +70,58 @@ TEST_P(DiaryReminders, ATickRaisesTheDueAlarmsOfTheCurrentUserOnly)
     EXPECT_EQ(boxes.shown()[2].prompt, "Anna\rToday at 11:00 - Sales meeting.\r\rDo you want to cancel the reminder?");
     EXPECT_EQ(column("SELECT KeyId FROM Reminders ORDER BY KeyId"), (QStringList{"Bobs", "Late"}));
     EXPECT_EQ(qv::PendingAlarmCount(), 1);
+}
+
+// The check cannot read the alarms: another desktop's long save keeps them for a later
+// tick without a word; a read of the data file failing a moment takes the road it takes on
+// every window (its own box, and the program goes on). Either way the alarm is raised at
+// the next tick that can read it.
+TEST_P(DiaryReminders, ATickThatCannotReadTakesTheRoadOfItsKindAndALaterTickRaisesTheAlarm)
+{
+    if (GetParam() != adodb::Backend::File)
+        GTEST_SKIP() << "the data file's lock and reads";
+    const struct {
+        const char* name;
+        bool lock;
+        QStringList boxes;
+    } cases[] = {
+        {"another desktop's long save", true, {}},
+        {"reads failing a moment", false, {"Data File Not Read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Diary");
+        qv::ClearPendingAlarms();
+        addAppt("Now", "Anna", Monday, 660, 720, "Sales meeting");
+        addAlarm("Now", 645, Monday, "Anna");
+        MsgBoxScript boxes;
+        {
+            std::optional<LongSave> lock;
+            std::optional<FailingReads> reads;
+            if (c.lock) {
+                lock.emplace(dataFile);
+            } else {
+                reads.emplace();
+                adodb::releaseIdleConnections();
+                reads->failFor(std::chrono::milliseconds(700));
+            }
+            EXPECT_NO_THROW(tickAt(QTime(10, 50)));   // the program goes on
+            lock.reset();
+            if (reads) {
+                reads->failFor(std::chrono::milliseconds(0));
+                adodb::releaseIdleConnections();
+            }
+        }
+        QStringList shown;
+        for (const auto& b : boxes.shown())
+            shown << b.title;
+        EXPECT_EQ(shown, c.boxes);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+        tickAt(QTime(10, 51));
+        ASSERT_EQ(boxes.count(), c.boxes.size() + 1);
+        EXPECT_EQ(boxes.last().title, "Appointment Reminder");
+    }
 }
 
 TEST_P(DiaryReminders, NoKeepsAnAlarmForTheNextTickWithItsSound)
@@ -148,8 +203,14 @@ TEST_P(DiaryStamps, EveryWriterStampsItsRows)
         const char* key;
         std::function<void()> write;
     } writers[] = {
-        {"a participant's row", "Diary", "P1", [] { qv::SaveAppointmentRecord("P1", "Anna", "", 540, 600, "Plan", "", Monday, 0); }},
-        {"its alarm", "Reminders", "P2", [] { qv::SaveAppointmentRecord("P2", "Anna", "", 540, 600, "Plan", "", Monday, 525); }},
+        {"a participant's row", "Diary", "P1", [this] {
+             adodb::Connection cn = connect();
+             qv::SaveAppointmentRecord(cn, "P1", "Anna", "", 540, 600, "Plan", "", Monday, 0);
+         }},
+        {"its alarm", "Reminders", "P2", [this] {
+             adodb::Connection cn = connect();
+             qv::SaveAppointmentRecord(cn, "P2", "Anna", "", 540, 600, "Plan", "", Monday, 525);
+         }},
         {"the save of a stored item", "Diary", "S1",
          [this] {
              addAppt("S1", "Anna", Monday, 540, 600, "Old");

@@ -1,7 +1,10 @@
 // The diary store: times, keys, series words, the all-day limit, a meeting participant's
 // row, deleting appointments and series, the loader and the save of day-view items.
 #include "diaryenv.h"
+
+#include "diary/diarystore.h"
 #include "diary/isformloaded.h"
+#include "platform/vberror.h"
 
 #include <QFile>
 #include <QThread>
@@ -89,11 +92,10 @@ TEST_P(DiaryStore, AllDayLimitCountsTheUsersStoredAllDayRows)
 TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
 {
     MsgBoxScript boxes;
-    qv::gblnApptChanged = true;
-    qv::SaveAppointmentRecord("AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
-    qv::SaveAppointmentRecord("BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
+    adodb::Connection cn = connect();
+    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
+    qv::SaveAppointmentRecord(cn, "BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
     EXPECT_EQ(boxes.count(), 0);
-    EXPECT_FALSE(qv::gblnApptChanged);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(diary("AnnaM1", "RepeatId"), "Anna9-u");
     EXPECT_EQ(stamp("Diary", "AnnaM1"), nowText());
@@ -105,7 +107,7 @@ TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
     EXPECT_EQ(stamp("Reminders", "BobM1"), nowText());
 
     // A key already stored is drawn anew: both appointments stay whole.
-    qv::SaveAppointmentRecord("AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0);
+    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Second' AND KeyId LIKE 'Anna%'"), 1);
@@ -417,7 +419,13 @@ TEST_P(DiarySave, ARowAnotherUserDeletedIsReportedAndTheChangeStaysPending)
     exec("DELETE FROM Diary WHERE KeyId = 'K1'");
     qv::gblnApptChanged = true;
     MsgBoxScript boxes;
-    save(view().FindItem("K1"), false);
+    // The save raises its failure; the window that saved reports it.
+    try {
+        save(view().FindItem("K1"), false);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const vb::VbError& e) {
+        qv::diary::ReportSaveError(e);
+    }
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Saving Appointments");
     EXPECT_TRUE(qv::gblnApptChanged);
@@ -440,7 +448,12 @@ TEST_P(DiaryReadOnly, ASaveToAReadOnlyFileShowsThePermissionsBox)
     qv::gblnApptChanged = true;
     MsgBoxScript boxes;
     bool blnNew = true;
-    qv::SaveAppointment(view().ItemKey(i), i, blnNew, "Anna", 0);
+    try {
+        qv::SaveAppointment(view().ItemKey(i), i, blnNew, "Anna", 0);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const vb::VbError& e) {
+        qv::diary::ReportSaveError(e);
+    }
     QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Error Saving to Data File");
