@@ -416,9 +416,14 @@ qint64 ConnectionImpl::readSchemaVersion()
         return -1;
     sqlite3_stmt* st = nullptr;
     qint64 version = -1;
-    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    int rc = sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
         version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
+    // Another desktop's long save held the file past the lock wait: the file is busy, said
+    // once, rather than waited for again by the next open and again by the statement.
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw makeError(ErrorKind::Locked);
     return version;
 }
 

@@ -2,10 +2,13 @@
 // on both back ends, and a server session that dies under an open company list.
 
 #include "adodb_fixture.h"
+#include "platform/adodb/lockwait.h"
+#include "testsupport/longsave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 using adodb::Connection;
@@ -260,6 +263,43 @@ TEST_F(PooledDataFile, AFileReplacedUnderItsNameIsReadAfreshAndTheOldOneLetGo)
     ASSERT_TRUE(QFile::remove(path));
     Connection gone;
     EXPECT_ADO_ERROR(gone.open(qvtest::fileConnectionString(path)), "Could not find file");
+}
+
+// A session taken from the pool while another desktop's long save holds the file (which
+// it changed since the session went idle) meets the lock once: the save that needs it is
+// refused as busy after one wait, not after a wait at the reuse, another at a new open and a
+// third at the statement.
+TEST_F(PooledDataFile, AReusedSessionMeetsAnotherDesktopsLongSaveOnceOnly)
+{
+    EXPECT_EQ(label(), "Old");
+    // Another desktop's change since the session went idle.
+    sqlite3* elsewhere = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &elsewhere), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(elsewhere, "INSERT INTO Label (Name) VALUES ('Elsewhere')", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Waits : adodb::LockWaitObserver {
+        int started = 0;
+        std::chrono::milliseconds last{-1};
+        void waitingForLock(std::chrono::milliseconds waited) override
+        {
+            if (waited < last || last.count() < 0)
+                ++started;
+            last = waited;
+        }
+    } waits;
+    adodb::setLockWaitObserver(&waits);
+    const auto restore = qScopeGuard([] { adodb::setLockWaitObserver(nullptr); });
+    {
+        qvtest::LongSave save(path, std::chrono::milliseconds(1200));
+        Connection c;
+        const auto saveMine = [&] {
+            c.open(qvtest::fileConnectionString(path));
+            c.execute("UPDATE Label SET Name = 'Mine' WHERE Id = 1");
+        };
+        EXPECT_ADO_ERROR(saveMine(), "currently locked");
+    }
+    sqlite3_close(elsewhere);
+    EXPECT_EQ(waits.started, 1);
+    EXPECT_EQ(label(), "Old");
 }
 
 TEST_F(PooledDataFile, AReadOnlyConnectionIsNeverHandedToAWritableOpen)
