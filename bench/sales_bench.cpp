@@ -34,6 +34,7 @@
 #include <QDate>
 #include <QGraphicsTextItem>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
@@ -214,21 +215,34 @@ struct RawSalesPage {
     QBarSet* set = new QBarSet(QString());
     QGraphicsTextItem* footer = new QGraphicsTextItem(chart);
 
-    RawSalesPage(const QDate& today, const QSize& windowSize, const QSize& chartSize)
+    // The month labels in the font the program's chart drew them in, whole and turned.
+    RawSalesPage(const QDate& today, const QSize& windowSize, const QSize& chartSize, const QFont& labelFont)
     {
         list->setHeaderLabels({"Date", "Amount", " Reference", "Sales Person"});
+        list->setRootIsDecorated(false);
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         auto* layout = new QHBoxLayout(&window);
         layout->addWidget(list, 3);
         layout->addWidget(view, 2);
         view->setRenderHint(QPainter::Antialiasing);
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 4, 4, 40));
+        QFont bold = chart->titleFont();
+        bold.setPointSize(9);
+        bold.setBold(true);
+        chart->setTitleFont(bold);
+        footer->setFont(bold);
         QStringList labels;
         const QDate first = qv::ChartYearStartDate(today);
         for (int k = 0; k < 12; ++k)
             labels << QLocale().standaloneMonthName(first.addMonths(k).month(), QLocale::LongFormat);
         months->setCategories(labels);
+        months->setTruncateLabels(false);
         months->setLabelsAngle(-90);
+        months->setLabelsFont(labelFont);
+        months->setTitleText("Month");
+        values->setTitleText("Sale Value");
+        values->setLabelFormat("%.0f");
         chart->addAxis(months, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
         auto* bars = new QBarSeries;
@@ -248,9 +262,13 @@ void BM_ShowSalesData_RawSqlite(benchmark::State& state)
     // The window and its chart of the sizes the main window gives its Sales page.
     frmCompanies& w = shownSalesPage();
     const QSize windowSize = w.size(), chartSize = w.Chart2d1->size();
+    QFont labelFont;
+    for (QAbstractAxis* axis : w.Chart2d1->findChild<QChartView*>()->chart()->axes(Qt::Horizontal))
+        if (qobject_cast<QBarCategoryAxis*>(axis))
+            labelFont = axis->labelsFont();
     w.hide();
     const QDate today = QDate::currentDate();
-    RawSalesPage page(today, windowSize, chartSize);
+    RawSalesPage page(today, windowSize, chartSize, labelFont);
     const QByteArray first = iso(qv::ChartYearStartDate(today));
     const QByteArray last = iso(today);
     for (auto _ : state) {
@@ -294,7 +312,8 @@ void BM_ShowSalesData_RawSqlite(benchmark::State& state)
         }
         page.set->remove(0, page.set->count());
         page.set->append(points);
-        page.values->setRange(0, high * 1.1 + 1);
+        page.values->setRange(0, high);
+        page.values->applyNiceNumbers();
         page.chart->setTitle(QStringLiteral("Company %1<br>Past year").arg(kCompany));
         page.footer->setHtml(QStringLiteral("<div align=center>Total sales for the past year: %1<br>Average sale per month: %2</div>")
                                  .arg(total, 0, 'f', 2)
