@@ -4,7 +4,9 @@
 //   companies, as the diary log-on does at start-up, and unload it again. The company list
 //   reads its keys and the current row only; the twin reads the same keys, keeping them as the
 //   list does, and the same row with the SQLite C API. Each reports the peak resident memory of the process (peak_rss_MB): run the
-//   million alone (--benchmark_filter=BM_OpenMainWindow/1000000) for the window's own peak.
+//   million alone (--benchmark_filter=BM_OpenMainWindow/1000000) for the window's own peak;
+//   and the pages first touched by one load (first_touches), which on a virtual machine cost
+//   more than the reads.
 
 #include "benchdata.h"
 #include "mainwindow/frmcompanies.h"
@@ -37,6 +39,15 @@ double peakResidentMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The pages the process has touched for the first time so far (minor faults): on a virtual
+// machine each costs far more than on bare metal, so they are counted beside the time.
+long firstTouches()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The program's surroundings for a start, and the values the connection and the diary
 // log-on set before the window loads.
 void prepareStart(const QString& dataFile)
@@ -48,9 +59,12 @@ void prepareStart(const QString& dataFile)
 void BM_OpenMainWindow(benchmark::State& state)
 {
     prepareStart(dataFileWithCompanies(int(state.range(0))));
+    long touched = 0;
     for (auto _ : state) {
+        const long before = firstTouches();
         frmCompanies& w = frmCompanies::instance();
         benchmark::DoNotOptimize(w.windowTitle());
+        touched += firstTouches() - before;
         state.PauseTiming();
         w.mblnChangeFile = true;
         frmCompanies::unload();
@@ -58,12 +72,14 @@ void BM_OpenMainWindow(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = peakResidentMB();
+    state.counters["first_touches"] = benchmark::Counter(double(touched), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenMainWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
 {
     const QString path = dataFileWithCompanies(int(state.range(0)));
+    const long before = firstTouches();
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -85,6 +101,7 @@ void BM_OpenMainWindow_RawSqlite(benchmark::State& state)
         benchmark::DoNotOptimize(list.data());
     }
     state.counters["peak_rss_MB"] = peakResidentMB();
+    state.counters["first_touches"] = benchmark::Counter(double(firstTouches() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenMainWindow_RawSqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,12 @@
 // 1,000,000 mail-shot rows (ten of each per company; the sales spread over three years, the
 // mail-shot rows over 1,000 mailings).
 //
-// BM_ShowSalesData: fill one company's sales list and draw its chart of the past year; the
-//   twin reads the list's rows and the chart's totals per sale date of the period with the
-//   SQLite C API and sums them by month.
+// BM_ShowSalesData: the Sales page of the shown main window filled again for one company, as
+//   a move to it does: its sales list and its chart of the past year, until the page is laid
+//   out and painted (the chart's labels fitted to its plot). The twin does the same plainly: a
+//   shown window of the same size with a tree of the same rows and a Qt Charts chart of the
+//   same bars, month labels, header and footer; the rows and the totals per sale date read with
+//   the SQLite C API and summed by month; laid out and painted the same way.
 // BM_LoadSalesChartAll: the chart window's chart of the past year over the whole company
 //   list (a third of the sales); the twin reads the same totals and sums them by month.
 // BM_ShowMailingData: fill one company's mail-shot list; the twin reads the same join.
@@ -19,11 +22,25 @@
 #include "platform/chart.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
+#include "platform/pagecontrol.h"
 #include "startup/modglobals.h"
 
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QDate>
+#include <QGraphicsTextItem>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QValueAxis>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -147,37 +164,168 @@ void sumByMonth(sqlite3_stmt* st, const QDate& today, int dateColumn, int amount
     benchmark::DoNotOptimize(buckets);
 }
 
-void BM_ShowSalesData(benchmark::State& state)
+// What the user waits for after a change on screen: the layouts it asked for and the paint.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The main window shown at the size it opens at, on the Sales page of company kCompany.
+frmCompanies& shownSalesPage()
 {
     frmCompanies& w = openWindow();
     w.optData[1]->setChecked(true);
-    for (auto _ : state)
+    w.Show();
+    w.resize(w.openingSizeWithin(w.screen()->size()));
+    settle();
+    if (!w.tabPages->setCurrentPage(6)) {
+        std::fprintf(stderr, "The main window refused its Sales page.\n");
+        std::abort();
+    }
+    settle();
+    return w;
+}
+
+void BM_ShowSalesData(benchmark::State& state)
+{
+    frmCompanies& w = shownSalesPage();
+    for (auto _ : state) {
         qv::ShowSalesData();
+        settle();
+    }
     state.counters["rows"] = w.ctSales->RowCount();
-    state.counters["charted"] = w.Chart2d1->isHidden() ? 0 : 1;
+    state.counters["charted"] = w.Chart2d1->isVisible() ? 1 : 0;
+    state.counters["chart_w"] = w.Chart2d1->width();
+    state.counters["chart_h"] = w.Chart2d1->height();
+    // The twin's window is shown alone.
+    w.hide();
+    settle();
 }
 BENCHMARK(BM_ShowSalesData)->Unit(benchmark::kMicrosecond);
 
+// The twin's page: a tree of the company's sales beside a bar chart of the past year.
+struct RawSalesPage {
+    QWidget window;
+    QTreeWidget* list = new QTreeWidget(&window);
+    QChart* chart = new QChart;
+    QChartView* view = new QChartView(chart, &window);
+    QBarCategoryAxis* months = new QBarCategoryAxis;
+    QValueAxis* values = new QValueAxis;
+    QBarSet* set = new QBarSet(QString());
+    QGraphicsTextItem* footer = new QGraphicsTextItem(chart);
+
+    // The month labels in the font the program's chart drew them in, whole and turned.
+    RawSalesPage(const QDate& today, const QSize& windowSize, const QSize& chartSize, const QFont& labelFont)
+    {
+        list->setHeaderLabels({"Date", "Amount", " Reference", "Sales Person"});
+        list->setRootIsDecorated(false);
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(list, 3);
+        layout->addWidget(view, 2);
+        view->setRenderHint(QPainter::Antialiasing);
+        chart->legend()->hide();
+        chart->setMargins(QMargins(4, 4, 4, 40));
+        QFont bold = chart->titleFont();
+        bold.setPointSize(9);
+        bold.setBold(true);
+        chart->setTitleFont(bold);
+        footer->setFont(bold);
+        QStringList labels;
+        const QDate first = qv::ChartYearStartDate(today);
+        for (int k = 0; k < 12; ++k)
+            labels << QLocale().standaloneMonthName(first.addMonths(k).month(), QLocale::LongFormat);
+        months->setCategories(labels);
+        months->setTruncateLabels(false);
+        months->setLabelsAngle(-90);
+        months->setLabelsFont(labelFont);
+        months->setTitleText("Month");
+        values->setTitleText("Sale Value");
+        values->setLabelFormat("%.0f");
+        chart->addAxis(months, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+        auto* bars = new QBarSeries;
+        bars->append(set);
+        chart->addSeries(bars);
+        bars->attachAxis(months);
+        bars->attachAxis(values);
+        window.resize(windowSize);
+        view->setFixedSize(chartSize);
+        window.show();
+        settle();
+    }
+};
+
 void BM_ShowSalesData_RawSqlite(benchmark::State& state)
 {
-    salesDataFile();
+    // The window and its chart of the sizes the main window gives its Sales page.
+    frmCompanies& w = shownSalesPage();
+    const QSize windowSize = w.size(), chartSize = w.Chart2d1->size();
+    QFont labelFont;
+    for (QAbstractAxis* axis : w.Chart2d1->findChild<QChartView*>()->chart()->axes(Qt::Horizontal))
+        if (qobject_cast<QBarCategoryAxis*>(axis))
+            labelFont = axis->labelsFont();
+    w.hide();
     const QDate today = QDate::currentDate();
+    RawSalesPage page(today, windowSize, chartSize, labelFont);
+    const QByteArray first = iso(qv::ChartYearStartDate(today));
+    const QByteArray last = iso(today);
     for (auto _ : state) {
         sqlite3* db = openRaw();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM Sales WHERE SaleCompanyId = ? ORDER BY SaleDate DESC", -1, &st, nullptr);
         sqlite3_bind_int(st, 1, kCompany);
-        benchmark::DoNotOptimize(readAllRows(st));
+        page.list->clear();
+        QList<QTreeWidgetItem*> items;
+        const int date = 1, amount = 2, who = 3, reference = 5;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+            const QDate day = QDate::fromString(text(date), Qt::ISODate);
+            items << new QTreeWidgetItem(QStringList{QLocale().toString(day, QLocale::LongFormat),
+                                                     QString::number(double(sqlite3_column_int64(st, amount)) / 10000, 'f', 2),
+                                                     text(reference), text(who)});
+        }
+        page.list->addTopLevelItems(items);
         sqlite3_finalize(st);
         sqlite3_prepare_v2(db,
                            "SELECT SaleDate, SUM(SaleAmount) FROM Sales WHERE SaleCompanyId = ? AND SaleDate >= ? AND SaleDate <= ? "
                            "GROUP BY SaleDate",
                            -1, &st, nullptr);
         sqlite3_bind_int(st, 1, kCompany);
-        sumByMonth(st, today, 0, 1);
+        sqlite3_bind_text(st, 2, first.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, last.constData(), -1, SQLITE_TRANSIENT);
+        double buckets[13] = {};
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* day = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            buckets[(day[5] - '0') * 10 + (day[6] - '0')] += double(sqlite3_column_int64(st, 1)) / 10000;
+        }
         sqlite3_finalize(st);
         sqlite3_close(db);
+        QList<qreal> points;
+        double total = 0, high = 0;
+        for (int k = 0; k < 12; ++k) {
+            const double y = buckets[qv::ChartYearStartDate(today).addMonths(k).month()];
+            points << y;
+            total += y;
+            high = std::max(high, y);
+        }
+        page.set->remove(0, page.set->count());
+        page.set->append(points);
+        page.values->setRange(0, high);
+        page.values->applyNiceNumbers();
+        page.chart->setTitle(QStringLiteral("Company %1<br>Past year").arg(kCompany));
+        page.footer->setHtml(QStringLiteral("<div align=center>Total sales for the past year: %1<br>Average sale per month: %2</div>")
+                                 .arg(total, 0, 'f', 2)
+                                 .arg(total / 12, 0, 'f', 2));
+        page.footer->setTextWidth(page.chart->size().width());
+        page.footer->setPos(0, page.chart->size().height() - page.footer->boundingRect().height());
+        settle();
     }
+    state.counters["rows"] = page.list->topLevelItemCount();
+    state.counters["charted"] = page.view->isVisible() ? 1 : 0;
+    state.counters["chart_w"] = page.view->width();
+    state.counters["chart_h"] = page.view->height();
 }
 BENCHMARK(BM_ShowSalesData_RawSqlite)->Unit(benchmark::kMicrosecond);
 

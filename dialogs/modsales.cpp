@@ -85,6 +85,18 @@ void endOnDiskError(const vb::VbError& e)
     }
 }
 
+// A control of the chart's window, looked for first among the chart's neighbours: the main
+// window holds hundreds of controls, and its Sales page the few the chart needs.
+template <typename T>
+T* chartPart(QWidget& frm, const vb::Chart2D& chart, const QString& name)
+{
+    QWidget* near = chart.parentWidget();
+    if (near && (near == &frm || frm.isAncestorOf(near)))
+        if (T* part = near->findChild<T*>(name))
+            return part;
+    return frm.findChild<T*>(name);
+}
+
 } // namespace
 
 QDate ChartYearStartDate(const QDate& date)
@@ -239,7 +251,7 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
                 selection = QLatin1Char('(') + source.mid(from, to - from).trimmed() + QStringLiteral(") AND ");
             }
         }
-        auto* past = frm.findChild<QRadioButton*>(QStringLiteral("optData(1)"));
+        auto* past = chartPart<QRadioButton>(frm, chart, QStringLiteral("optData(1)"));
         const SalesPeriod period = ChartPeriod(vb::Date(), past && past->isChecked());
         // The period's dates are bound values. The back end totals each sale date, so a
         // chart of every company reads a row per day rather than a row per sale.
@@ -276,7 +288,7 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
             adodb::Connection cn;
             OpenDataConnection(cn);
             adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, {period.first, period.last});
-            auto* noData = frm.findChild<QLabel*>(QStringLiteral("lblNoData"));
+            auto* noData = chartPart<QLabel>(frm, chart, QStringLiteral("lblNoData"));
             // The no-data text shows, to assistive tools as well, only while no chart is drawn.
             if (noData)
                 noData->setVisible(rs.eof());

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace adodb {
 
@@ -905,19 +906,25 @@ bool ConnectionImpl::readWholeNumbers(const QString& sql, const QVariantList& va
         return false;
     sqlite3_stmt* st = sqliteStatement(h, sql, values);
     bindSqlite(st, values);
-    // The numbers are gathered in a buffer kept from read to read and then copied into place
-    // at once: a list of many thousands grown a step at a time takes new memory, and copies,
-    // at every step. A read begun while this one waits for a lock makes a buffer of its own.
-    thread_local std::vector<qint64> spare;
-    std::vector<qint64> gathered = std::exchange(spare, {});
-    gathered.clear();
+    // The numbers are gathered in small blocks and then copied into place at once: a list of
+    // many thousands grown a step at a time takes ever larger new memory, and copies itself,
+    // at every step, and on this kind of machine fresh pages cost more than the read. Blocks
+    // this small come from the heap's free memory and go back to it when the read is done, so
+    // nothing is kept once the list is read (a record set's own key list keeps its room from
+    // one read of its keys to the next).
+    constexpr std::size_t block = 4096;
+    std::vector<std::unique_ptr<qint64[]>> blocks;
+    std::size_t count = 0;
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        gathered.push_back(sqlite3_column_int64(st, 0));
-    out.insert(out.end(), gathered.begin(), gathered.end());
-    // The buffer a very large list left behind is not kept.
-    if (gathered.capacity() <= (std::size_t(1) << 21))
-        spare = std::move(gathered);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (count % block == 0)
+            blocks.push_back(std::make_unique_for_overwrite<qint64[]>(block));
+        blocks.back()[count % block] = sqlite3_column_int64(st, 0);
+        ++count;
+    }
+    out.reserve(out.size() + count);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        out.insert(out.end(), blocks[b].get(), blocks[b].get() + std::min(block, count - b * block));
     if (rc != SQLITE_DONE) {
         const BackendFailure f = sqliteFailure(h);
         sqlite3_reset(st);

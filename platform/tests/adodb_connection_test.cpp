@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <malloc.h>
 #include <thread>
 
 using adodb::Connection;
@@ -160,6 +161,33 @@ TEST_F(DataFileTest, ReadOnlyFileOpensForReadingOnly)
     rs.close();
     c.close();
     EXPECT_EQ(qvtest::fileChecksum(p), before);
+}
+
+// The heap the process holds in use, in its arenas and its mapped blocks.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The keys of a large company list (a million take 8 MB) are the list's own: once it is read
+// and let go, the read keeps nothing of it.
+TEST_F(DataFileTest, ALongListOfNumbersKeepsNoMemoryOnceItIsLetGo)
+{
+    const QString p = dir.filePath("QVData.dat");
+    qvtest::makeEmptyDataFile(p);
+    Connection c;
+    open(c, p);
+    const QString numbers = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT ?) SELECT x FROM n";
+    ASSERT_EQ(c.readWholeNumbers(numbers, {1}).size(), 1u);   // the statement made and kept
+    const std::size_t before = heapInUse();
+    {
+        const std::vector<qint64> read = c.readWholeNumbers(numbers, {300000});
+        ASSERT_EQ(read.size(), 300000u);
+        EXPECT_EQ(read.back(), 300000);
+    }
+    // 300,000 numbers are 2.4 MB; what a read may rightly keep (SQLite's own caches) is far less.
+    EXPECT_LT(heapInUse(), before + 256 * 1024);
 }
 
 TEST_P(ConnectionTest, ExecuteBindsValuesAsTheyAre)
