@@ -69,10 +69,6 @@ const Rule rules[] = {
     {K::ItemNotFound, adoerr::ItemNotFound,
      "Item cannot be found in the collection corresponding to the requested name or ordinal.",
      "", "", ""},
-    // A column a statement names that its table no longer has (a user field another desktop removed).
-    {K::ItemNotFound, adoerr::ItemNotFound,
-     "Item cannot be found in the collection corresponding to the requested name or ordinal.",
-     "1", "1054", "207", "no such column|unknown column|invalid column name"},
     {K::BadArguments, adoerr::BadArguments,
      "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.",
      "", "", ""},
