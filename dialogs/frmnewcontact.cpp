@@ -42,9 +42,6 @@ QVariant orNull(const QString& s)
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-// The number of attempts at a write that meets another user's change of the same row.
-constexpr int ConflictAttempts = 3;
-
 // The person of a contact with no next call, as every write of this dialog spells it.
 const QString NoOne = QStringLiteral("");
 
@@ -193,8 +190,9 @@ bool frmNewContact::Open()
             txtFaxNumber->setText(w.fieldText(16));
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical,
-                   QStringLiteral("Error in Activating New Contact Form"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbCritical,
+                       QStringLiteral("Error in Activating New Contact Form"));
     }
     return true;
 }
@@ -343,7 +341,9 @@ void frmNewContact::DTPickerNewContact_Change()
             }
         }
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("updateable query")))
+        if (vb::TellDataFault(e))
+            return;
+        if (adodb::kindOf(e) == adodb::ErrorKind::ReadOnly)
             vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
         else
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
@@ -383,13 +383,11 @@ void frmNewContact::cmdSave_Click()
     // The row with its person, notes and stamp is one write; a failure leaves the typed
     // notes in their box and nothing stored. An edited contact writes only what the user
     // changed, refused when another desktop changed the same since it was read.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            if (!Tag.isEmpty()) {
-                take(columns);
-                m_row.save(vb::Now());
-                break;
-            }
+    try {
+        if (!Tag.isEmpty()) {
+            take(columns);
+            m_row.save(vb::Now());
+        } else {
             adodb::Connection cn;
             OpenDataConnection(cn);
             adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = -1"),
@@ -402,30 +400,30 @@ void frmNewContact::cmdSave_Click()
             rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
             rs.update();
             txtContactId->setText(str(rs.fields(QStringLiteral("ContactId")).value()));
-            break;
-        } catch (const vb::VbError& e) {
-            const QString d = e.description();
-            if (d.contains(QLatin1String("attempting to change the same data")) && attempt < ConflictAttempts)
-                continue;
-            if (IsRowDeleted(e)) {
-                ShowRowDeleted(gstrTermContact);
-                m_closing = true;
-                reject();
-                return;
-            }
-            if (IsRowChanged(e))
-                showOtherDesktopsSave();
-            if (d.contains(QLatin1String("Multiple-step operation generated errors")) || d.contains(QLatin1String("was canceled")))
-                vb::MsgBox(QStringLiteral("An incorrect type of data has been entered or too much data has been typed in a "
-                                          "field. If it is a date format field, then a valid date must be entered.\rPlease "
-                                          "enter the information again in the correct format."),
-                           vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
-            else if (d.contains(QLatin1String("updateable query")))
-                vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
-            else if (!vb::TellDataFault(e))
-                vb::MsgBox(SaveErrorText(e), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Saving New Contact"));
+        }
+    } catch (const vb::VbError& e) {
+        // Nothing was stored, and the dialog stays open with what was typed.
+        if (vb::TellDataFault(e))
+            return;
+        if (IsRowDeleted(e)) {
+            ShowRowDeleted(gstrTermContact);
+            m_closing = true;
+            reject();
             return;
         }
+        if (IsRowChanged(e))
+            showOtherDesktopsSave();
+        const adodb::ErrorKind kind = adodb::kindOf(e);
+        if (kind == adodb::ErrorKind::BadValue || kind == adodb::ErrorKind::Canceled)
+            vb::MsgBox(QStringLiteral("An incorrect type of data has been entered or too much data has been typed in a "
+                                      "field. If it is a date format field, then a valid date must be entered.\rPlease "
+                                      "enter the information again in the correct format."),
+                       vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
+        else if (kind == adodb::ErrorKind::ReadOnly)
+            vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
+        else
+            vb::MsgBox(SaveErrorText(e), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Saving New Contact"));
+        return;
     }
     frmCompanies::instance().barMenu->tool(QStringLiteral("AStandard"), QStringLiteral("miBDelete")).setEnabled(true);
     m_closing = true;

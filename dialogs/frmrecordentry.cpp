@@ -12,6 +12,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datafault.h"
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -227,7 +228,8 @@ bool frmRecordEntry::Open()
                 txtKeyId->setText(GenerateTaskId(gstrCurrentUser));
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, QString::fromLatin1(k.saveTitle));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, QString::fromLatin1(k.saveTitle));
         return false;
     }
     if (txtSubject)

@@ -127,13 +127,8 @@ void ShowMailingData()
             list.setRowData(row, rs.fields(0).value().toString() + Separator + rs.fields(3).value().toString());
         }
     } catch (const vb::VbError& e) {
-        if (e.description().contains(QLatin1String("Disk or network error"), Qt::CaseInsensitive)) {
-            vb::MsgBox(QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
-                           + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
-                           + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again"),
-                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Checking Diary Reminders"));
-            vb::EndProgram();
-        }
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure ShowMailingData of Module dbCode").arg(e.number()).arg(e.description()));
     }
 }
@@ -157,8 +152,10 @@ long FindNextMailingNumber(adodb::Connection& cn)
 
 void ReportMailNumberFailure(const MailNumberUnavailable& failure)
 {
+    if (vb::TellDataFault(failure))
+        return;
     const QString d = failure.description();
-    if (d.contains(QLatin1String("Row cannot be located for updating")) || d.toLower().contains(QLatin1String("currently locked"))) {
+    if (adodb::kindOf(failure) == adodb::ErrorKind::Conflict) {
         vb::MsgBox(QStringLiteral("An error has occurred. It seems another user edited one of these records just ") + CrLf
                        + QStringLiteral("before you did. Unfortunately your details recording this mail shot for some") + CrLf
                        + QStringLiteral("companies may be lost and you should try recording the mail shot again. "),
@@ -303,7 +300,7 @@ qint64 recordingWindowMs = RecordingLockMs;
 
 bool lockedOut(const vb::VbError& e)
 {
-    return e.description().contains(QLatin1String("currently locked"), Qt::CaseInsensitive);
+    return adodb::isBusy(e);
 }
 
 QString namedCompany(const MailedCompany& c)
@@ -372,12 +369,12 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             const bool dateNextBefore = dateNext;
             std::optional<vb::VbError> failure;
             bool failedOnDate = false;
-            bool open = false;
+            // The window's transaction: rolled back on every way out unless committed.
+            std::optional<adodb::Transaction> transaction;
             bool blocked = false;
             long written = 0;
             try {
-                cn.beginTrans();
-                open = true;
+                transaction.emplace(cn);
                 if (unstored)
                     cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
                                {unstored->id, unstored->subject, unstored->date, unstored->stamp});
@@ -419,16 +416,14 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     ++written;
                 }
             } catch (const MailNumberUnavailable& e) {
-                if (open)
-                    cn.rollbackTrans();
-                open = false;
+                transaction.reset();
                 if (!lockedOut(e)) {
                     ReportMailNumberFailure(e);
                     throw;
                 }
                 blocked = true;
             } catch (const vb::VbError& e) {
-                if (open)
+                if (transaction)
                     failure = e;
                 else if (lockedOut(e))
                     blocked = true;
@@ -436,16 +431,13 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     throw;
             }
             // What was written before a failure stays.
-            if (open) {
+            if (transaction) {
                 try {
-                    cn.commitTrans();
+                    transaction->commit();
                     unstored.reset();
                     recorded += written;
                 } catch (const vb::VbError& e) {
-                    try {
-                        cn.rollbackTrans();
-                    } catch (const vb::VbError&) {
-                    }
+                    transaction.reset();
                     if (!lockedOut(e))
                         throw;
                     blocked = true;
@@ -483,8 +475,8 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             }
             if (!failure)
                 continue;
-            const QString d = failure->description();
-            if (d.contains(QLatin1String("duplicate entries"), Qt::CaseInsensitive)) {
+            const adodb::ErrorKind kind = adodb::kindOf(*failure);
+            if (kind == adodb::ErrorKind::Duplicate) {
                 if (vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord
                                    + QStringLiteral(" was not recorded in this ") + gstrTermMailShot + CrLf + namedCompany(c) + CrLf
                                    + QStringLiteral("Continue recording the export for the remaining ")
@@ -495,7 +487,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                         forgetEmptyCampaign(cn, campaign);
                     return MailingRecorded::Stopped;
                 }
-            } else if (d.contains(QLatin1String("Row cannot be located for updating")) || lockedOut(*failure)) {
+            } else if (kind == adodb::ErrorKind::Conflict || lockedOut(*failure)) {
                 vb::MsgBox(QStringLiteral("An error occurred and the following ") + gstrTermRecord + CrLf
                                + QStringLiteral("did not have the field details amended for ") + gstrTermLastMailed + CrLf
                                + namedCompany(c),
@@ -647,7 +639,8 @@ bool frmMailShot::Open()
             txtCampaignId->setText(newKey() + (m_campaign ? QString() : QStringLiteral("-f")));
         }
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure Form_Activate of Form %3").arg(e.number()).arg(e.description(), objectName()));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure Form_Activate of Form %3").arg(e.number()).arg(e.description(), objectName()));
         return !Tag.isEmpty() ? false : true;
     }
     // Room for the texts set above, the wrapped first line too.
@@ -700,7 +693,10 @@ void frmMailShot::cmdSave_Click()
         // Nothing was saved and the details stay for another try.
         ReportMailNumberFailure(e);
     } catch (const vb::VbError& e) {
-        const QString d = e.description();
+        // Nothing was saved, and the dialog stays open with what was typed.
+        if (vb::TellDataFault(e))
+            return;
+        const adodb::ErrorKind kind = adodb::kindOf(e);
         if (IsRowDeleted(e)) {
             ShowRowDeleted(gstrTermMailShot);
             reject();
@@ -708,11 +704,11 @@ void frmMailShot::cmdSave_Click()
         }
         if (IsRowChanged(e))
             showOtherDesktopsSave();
-        if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
+        if (IsWrongType(e))
             ShowWrongType();
-        else if (!m_campaign && d.contains(QLatin1String("updateable query")))
+        else if (!m_campaign && kind == adodb::ErrorKind::ReadOnly)
             vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
-        else if (!vb::TellDataFault(e))
+        else
             vb::MsgBox(SaveErrorText(e), vb::vbOKOnly, m_campaign ? QStringLiteral("Mail Shot Save") : QStringLiteral("frmNewMail Save"));
     }
 }
@@ -783,13 +779,13 @@ void frmMailShot::save()
         }
     } else {
         // The mail shot and its one detail row are one write, numbered inside it.
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
                    {txtCampaignId->text(), subject, *date, now});
         const long n = FindNextMailingNumber(cn);
         cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
                    {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
-        cn.commitTrans();
+        transaction.commit();
     }
     cn.close();
     w.barMenu->tool(QStringLiteral("AStandard"), m_campaign ? QStringLiteral("miBUndo") : QStringLiteral("miBDelete")).setEnabled(true);
@@ -865,8 +861,9 @@ void frmDeleteMailShotOptions::cmdContinue_Click()
         }
         accept();
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                   + QStringLiteral(" in procedure cmdContinue_Click of Form frmDeleteMailShotOptions"));
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
+                       + QStringLiteral(" in procedure cmdContinue_Click of Form frmDeleteMailShotOptions"));
     }
 }
 
@@ -931,11 +928,13 @@ void frmDeleteMailShots::cmdDelete_Click()
         const QString key = ctDeleteMail->RowData(row);
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.beginTrans();
+        adodb::Transaction transaction(cn);
         cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CampaignId = ?"), {key});
         cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ?"), {key});
-        cn.commitTrans();
+        transaction.commit();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                    + QStringLiteral(" in procedure cmdDelete_Click of Form frmDeleteMailShots"));
         return;

@@ -11,6 +11,7 @@
 #include "platform/chart.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -72,17 +73,6 @@ QString companyCondition()
     bool ok = false;
     const qlonglong id = main().txtCompanyId->text().toLongLong(&ok);
     return QStringLiteral("SaleCompanyId = ") + (ok ? QString::number(id) : QStringLiteral("NULL")) + QStringLiteral(" AND ");
-}
-
-void endOnDiskError(const vb::VbError& e)
-{
-    if (e.description().contains(QLatin1String("Disk or network error"))) {
-        vb::MsgBox(QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
-                       + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
-                       + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again"),
-                   vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Checking Diary Reminders"));
-        vb::EndProgram();
-    }
 }
 
 // A control of the chart's window, looked for first among the chart's neighbours: the main
@@ -203,7 +193,8 @@ void ShowSalesData()
             list.setDetailExpanded(row, show == 1);
         }
     } catch (const vb::VbError& e) {
-        endOnDiskError(e);
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                    QStringLiteral("Error Loading Sales Data"));
         return;
@@ -345,6 +336,8 @@ void LoadSalesChart(const QString& strType, vb::Chart2D& chart, QWidget& frm, co
         chart.footerSize = 9;
         chart.refresh();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                    QStringLiteral("Error Loading Chart Data"));
     }

@@ -154,14 +154,18 @@ void ShowWrongType()
     vb::MsgBox(WrongTypeText(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Action Cancelled"));
 }
 
+bool IsWrongType(const vb::VbError& e)
+{
+    return e.number() == TypeMismatch().number() || adodb::kindOf(e) == adodb::ErrorKind::BadValue;
+}
+
 void ShowSaveError(const vb::VbError& e, const QString& title)
 {
-    const QString d = e.description();
     if (vb::TellDataFault(e))
         return;
-    if (d.toLower().contains(QLatin1String("type mismatch")) || d.contains(QLatin1String("Multiple-step operation generated errors")))
+    if (IsWrongType(e))
         ShowWrongType();
-    else if (d.contains(QLatin1String("updateable query")))
+    else if (adodb::kindOf(e) == adodb::ErrorKind::ReadOnly)
         vb::MsgBox(PermissionsText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
     else
         vb::MsgBox(SaveErrorText(e), vb::vbOKOnly, title);
@@ -262,17 +266,21 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
     if (changes.isEmpty())
         return;
     adodb::Recordset& rs = d->rs;
+    bool written = false;   // the row's own write went through, and only the commit failed
     const auto undo = [&] {
         if (rs.editMode() != adodb::EditMode::None)
             rs.cancelUpdate();
-        try {
-            d->cn.rollbackTrans();
-        } catch (const vb::VbError&) {
-            // A connection lost: nothing of the transaction was kept.
+        // The record set took the row for stored: it is read as the data holds it again, so
+        // that the next save is checked against what is really there.
+        if (written) {
+            try {
+                read();
+            } catch (const vb::VbError&) {
+            }
         }
     };
-    d->cn.beginTrans();
     try {
+        adodb::Transaction transaction(d->cn);
         // The stamp and the other statements go first: the row's own write comes last, so
         // that a refusal of any of them leaves the record set's values as they were read.
         if (stamp.isValid()
@@ -283,7 +291,8 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
         for (const Impl::Change& c : changes)
             rs.fields(c.column).setValue(c.value);
         rs.update();
-        d->cn.commitTrans();
+        written = true;
+        transaction.commit();
     } catch (const vb::VbError& e) {
         undo();
         // Another desktop changed the row or deleted it: what is stored now is read, so

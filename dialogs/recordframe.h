@@ -77,6 +77,8 @@ void ShowWrongType();
 
 // The error raised for a typed value that cannot be stored in its column.
 vb::VbError TypeMismatch();
+// True for a typed value of the wrong type: TypeMismatch, or a value its column refuses.
+bool IsWrongType(const vb::VbError& e);
 
 // What a dialog's boxes show, column by column.
 using ShownColumns = QList<QPair<QString, QString>>;

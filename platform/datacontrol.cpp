@@ -445,22 +445,66 @@ void DataControl::dropRefused()
     }
 }
 
-// Before the pending edit of the current row is written: a value a field refused cancels
-// the write (and is dropped from its box); otherwise the update is announced.
-void DataControl::beforeCommit()
+// The pending edit of the current row is written. A value a field refused cancels the write
+// (and is dropped from its box); otherwise the update is announced, and the window's own
+// write and the row's go in one transaction, so that a failure of either, or of the commit,
+// leaves the data as it was and the edit pending.
+void DataControl::commitEdit()
 {
     if (!m_refused.empty()) {
         dropRefused();
         throw adodb::makeError(adodb::ErrorKind::Canceled);
     }
-    if (m_rs.isOpen() && m_rs.editMode() != EditMode::None)
-        willChange(adRsnUpdate);
+    if (!m_rs.isOpen() || m_rs.editMode() == EditMode::None)
+        return;
+    willChange(adRsnUpdate);
+    const EditMode mode = m_rs.editMode();
+    // What the user typed, to be put back should the row's write go through and the
+    // transaction still fail.
+    std::vector<std::pair<int, QVariant>> typed;
+    for (int i = 0; i < m_rs.fieldCount(); ++i) {
+        const adodb::Field f = m_rs.fields(i);
+        if (f.value() != f.originalValue())
+            typed.emplace_back(i, f.value());
+    }
+    try {
+        adodb::Transaction transaction(m_connection);
+        if (m_beforeWrite)
+            m_beforeWrite(m_connection, m_recordset);
+        m_rs.update();
+        transaction.commit();
+    } catch (const vb::VbError&) {
+        restoreEdit(mode, typed);
+        throw;
+    }
+}
+
+// After a rolled-back transaction in which the row's own write had gone through, the record
+// set takes the row for stored: it is read again as the data holds it (a new row is begun
+// again) and what the user typed is put back, pending. The boxes still show it.
+void DataControl::restoreEdit(EditMode mode, const std::vector<std::pair<int, QVariant>>& typed)
+{
+    if (m_rs.editMode() != EditMode::None)
+        return;   // the row's write itself failed: its edit is still pending
+    try {
+        if (mode == EditMode::Add) {
+            m_rs.requery();
+            m_rs.addNew();
+        } else {
+            m_rs.move(0);
+        }
+        for (const auto& [index, value] : typed)
+            m_rs.fields(index).setValue(value);
+    } catch (const vb::VbError&) {
+        // The row cannot be read just now: the boxes keep the typed values, and the failure
+        // already raised is what the user is told.
+    }
 }
 
 template <class Op>
 void DataControl::moveBy(int reason, Op op)
 {
-    beforeCommit();
+    commitEdit();
     op();
     showRow();
     emit MoveComplete(reason);
@@ -550,7 +594,7 @@ void DataRecordset::find(const QString& criteria)
 void DataRecordset::addNew()
 {
     DataControl& c = *m_control;
-    c.beforeCommit();
+    c.commitEdit();
     c.willChange(adRsnAddNew);
     c.m_rs.addNew();
     c.showRow();
@@ -560,10 +604,9 @@ void DataRecordset::addNew()
 void DataRecordset::update()
 {
     DataControl& c = *m_control;
-    c.beforeCommit();
-    if (c.m_rs.editMode() == EditMode::None)
+    if (editMode() == EditMode::None)
         return;
-    c.m_rs.update();
+    c.commitEdit();
     // A new row shows the values the database gave it.
     c.showRow();
 }

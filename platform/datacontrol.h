@@ -25,6 +25,12 @@
 // that no caller receives (a write from a box that the record set refuses) and the
 // failures of Refresh; unless its handler sets fCancelDisplay, the control shows the
 // description itself.
+//
+// A pending edit is written (by Update, or by a move, an AddNew or a Requery that must
+// commit it first) in one transaction on the control's connection, together with what the
+// window's own write (setBeforeWrite: a last-change stamp) puts into it: whole or not at
+// all. A write that fails in any way, at its commit too, leaves the data as it was and the
+// edit pending, its values in the boxes, for the next save.
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
@@ -140,6 +146,11 @@ public:
     using Opener = std::function<void(adodb::Connection&, const QString& connectionString)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    // What the window writes with each pending edit of a row, in the same transaction on the
+    // control's connection, before the row itself: a failure raised there fails the write.
+    using BeforeWrite = std::function<void(adodb::Connection&, DataRecordset&)>;
+    void setBeforeWrite(BeforeWrite beforeWrite) { m_beforeWrite = std::move(beforeWrite); }
+
     // Reads the record source again into a new record set, positioned on its first row;
     // pending edits of the current row are dropped. The connection is opened again only
     // when the connection string changed. A failure is reported through Error (a record
@@ -184,7 +195,8 @@ private:
     bool hasCurrentRow() const;
     bool isFirstChange() const;
     void willChange(int reason);
-    void beforeCommit();
+    void commitEdit();
+    void restoreEdit(adodb::EditMode mode, const std::vector<std::pair<int, QVariant>>& typed);
     void dropRefused();
     template <class Op> void moveBy(int reason, Op op);
     void writeField(adodb::Field field, const QVariant& value);
@@ -193,6 +205,7 @@ private:
     QString m_connectionString;
     QString m_recordSource;
     Opener m_opener;
+    BeforeWrite m_beforeWrite;
     QString m_openedWith;     // the connection string m_connection was opened with
     adodb::Connection m_connection;
     adodb::Recordset m_rs;

@@ -5,6 +5,7 @@
 #include "recordwindow.h"
 
 #include "platform/adodb/errors.h"
+#include "platform/datafault.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
 #include "startup/regioninfo.h"
@@ -67,9 +68,12 @@ void AddNewRecord()
             w.txtFields[11]->setEnabled(false);
         w.ctContacts->ClearRows();
     } catch (const vb::VbError& e) {
-        const QString& d = e.description();
-        const QString lower = d.toLower();
-        if (d.contains(QStringLiteral("Empty row cannot be inserted"))) {
+        // A row being left that could not be written stays shown with its edit.
+        if (vb::TellDataFault(e))
+            return;
+        using K = adodb::ErrorKind;
+        const K kind = adodb::kindOf(e);
+        if (kind == K::EmptyRow) {
             vb::MsgBox(QStringLiteral("You appear to have double-clicked to add a new record. Only single click on the "
                                       "toolbar buttons."),
                        vb::vbExclamation, QStringLiteral("Toolbar Error"));
@@ -78,18 +82,18 @@ void AddNewRecord()
             } catch (const vb::VbError&) {
             }
             cmdNavigate_Click(3);
-        } else if (d.contains(QStringLiteral("Row cannot be located for updating"))) {
+        } else if (kind == K::Conflict) {
             vb::MsgBox(addConflictText(), vb::vbExclamation, QStringLiteral("Editing Conflict"));
             w.RefreshNetwork();
-        } else if (d.contains(QStringLiteral("duplicate values"))) {
+        } else if (kind == K::Duplicate) {
             // The previous new company's reference is taken: it is changed, and written by
             // the next commit or save.
             vb::MsgBox(reusedReferenceText(), vb::vbInformation, QStringLiteral("Duplicate Value"));
             auto* reference = static_cast<QLineEdit*>(w.txtFields[11]);
             reference->setText(reference->text() + QStringLiteral("auto"));
-        } else if (lower.contains(QStringLiteral("prospectid")) || lower.contains(QStringLiteral("categorytype"))) {
+        } else if (kind == K::RelatedRequired) {
             vb::MsgBox(lookupRefusedText(), vb::vbExclamation, QStringLiteral("Delete Error"));
-        } else if (d.contains(QStringLiteral("Operation was canceled"))) {
+        } else if (kind == K::Canceled) {
             // A value of the wrong type held the row being left; the user is told that it
             // was deleted, and the company stays shown to enter it again.
             vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Action Cancelled"));
@@ -158,14 +162,15 @@ void ShowReference()
             }
             ++step;
         } catch (const vb::VbError& e) {
-            const QString& d = e.description();
             if (e.number() == adodb::adoerr::NoCurrentRecord) {
                 vb::MsgBox(QStringLiteral("As this is an empty database add a new record by clicking on the Add New button")
                                + CrLf + QStringLiteral("or select File, Import to import records from a text file."),
                            vb::vbInformation, QStringLiteral("No Records"));
                 return;
             }
-            if (d.contains(QStringLiteral("updateable query"))) {
+            if (vb::TellDataFault(e))
+                return;
+            if (adodb::kindOf(e) == adodb::ErrorKind::ReadOnly) {
                 vb::MsgBox(QStringLiteral("You do not appear to have read and write permissions to access the folder where the ")
                                + gstrAppTitle + QStringLiteral(" data is kept.") + CrLf + CrLf
                                + QStringLiteral("Check you logged on correctly and check you have read/write permissions granted.")
@@ -173,7 +178,7 @@ void ShowReference()
                            vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
                 return;
             }
-            if (d.toLower().contains(QStringLiteral("empty row cannot be inserted"))) {
+            if (e.number() == adodb::adoerr::EmptyRow) {
                 ++step;
                 continue;
             }

@@ -6,6 +6,7 @@
 
 #include "mainwindow/hourglass.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
@@ -98,7 +99,7 @@ short DeleteFilteredRecords()
                 try {
                     rs.deleteCurrent();
                 } catch (const vb::VbError& e) {
-                    if (!e.description().toLower().contains(QLatin1String("currently locked")))
+                    if (!adodb::isBusy(e))
                         throw;
                     // A company another user holds is left, and the walk goes on.
                     skipped = true;

@@ -17,6 +17,12 @@
 #include <QString>
 
 class frmCompanies;
+namespace adodb {
+class Connection;
+}
+namespace vb {
+class DataRecordset;
+}
 
 namespace qv {
 
@@ -30,13 +36,14 @@ void ConnectRecordPage(frmCompanies& w);
 
 // True when the current row has a change the user could have made on the record page or in
 // its user-field boxes. blnNotes becomes True (never back to False) when the back end is a
-// server and the notes are among the changes.
+// server and the notes are among the changes. A failure of the data itself (the row could
+// not be read) is raised to the caller.
 bool CheckRecordChanged(bool& blnNotes);
-// Stamps the company's last change (DTG) with the current date and time, on a connection of
-// its own; a failure leaves the stamp unwritten without a message.
-void UpdateDTG(long lngCompanyId);
-// The company list's notifications: the stamp at the first change of a row, and errors.
-void datPrimaryRS_WillChangeRecord(int adReason, bool* adStatusCancel);
+// Stamps the company's last change (DTG) with the current date and time, in the transaction
+// of the row's own write (the company list's write, on its connection): a stamp is written
+// only with the row, and a failure of either writes neither.
+void StampCompanyWrite(adodb::Connection& cn, vb::DataRecordset& rs);
+// The company list's errors.
 void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDisplay);
 
 // ---- Adding a company ----------------------------------------------------------------------

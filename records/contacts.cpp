@@ -11,6 +11,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
@@ -26,6 +27,8 @@ namespace {
 
 void procedureError(const vb::VbError& e, const char* procedure)
 {
+    if (vb::TellDataFault(e))
+        return;
     vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure %3").arg(e.number()).arg(e.description(),
                                                                                   QString::fromLatin1(procedure)),
                vb::vbOKOnly);
@@ -161,16 +164,13 @@ void frmCompanies::RemoveContact(bool blnNoConfirm)
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
         // The journal entry and the deletion land together: a refused deletion leaves no
         // entry that would delete the contact at the back end on reconnection.
-        cn.beginTrans();
-        try {
-            RecordDeleteTransaction(cn, QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), key);
-            rs.deleteCurrent();
-            cn.commitTrans();
-        } catch (...) {
-            cn.rollbackTrans();
-            throw;
-        }
+        adodb::Transaction transaction(cn);
+        RecordDeleteTransaction(cn, QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), key);
+        rs.deleteCurrent();
+        transaction.commit();
     } catch (const vb::VbError& e) {
+        if (vb::TellDataFault(e))
+            return;
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure RemoveContact of Form frmCompanies")
                        .arg(e.number())
                        .arg(e.description()),

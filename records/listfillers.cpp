@@ -6,6 +6,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "startup/regioninfo.h"
 
@@ -156,13 +157,10 @@ void showExtraRows(const Filler& f)
 
 void reportFillError(const Filler& f, const vb::VbError& e)
 {
-    if (e.description().contains(QLatin1String("Disk or network error"), Qt::CaseInsensitive)) {
-        vb::MsgBox(QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
-                       + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
-                       + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again"),
-                   vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Checking Diary Reminders"));
-        vb::EndProgram();
-    }
+    // A failure of the data itself takes its one road: a read that failed a moment leaves
+    // the rows read so far and the program goes on; only a lost network ends it.
+    if (vb::TellDataFault(e))
+        return;
     if (&f == &contactsFiller)
         errorBox(e, QString(), QStringLiteral("SelectContactsData module"));
     else

@@ -12,6 +12,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
@@ -157,21 +158,22 @@ void frmCompanies::MoveContact()
         else
             firstStep(*this);
     } catch (const vb::VbError& e) {
-        const QString& d = e.description();
-        const QString lower = d.toLower();
-        if (d.contains(QLatin1String("Multiple-step operation generated errors")) || d.contains(QLatin1String("was canceled"))) {
+        using K = adodb::ErrorKind;
+        const K kind = adodb::kindOf(e);
+        if (vb::TellDataFault(e))
+            return;
+        if (kind == K::BadValue || kind == K::Canceled) {
             vb::MsgBox(QStringLiteral("An incorrect type of data has been entered or too much data has been typed in a "
                                       "field. If it is a date format field, then a valid date must be entered.")
                            + Cr + QStringLiteral("Please enter the information again in the correct format."),
                        vb::vbExclamation, QStringLiteral("Action Cancelled"));
-        } else if (lower.contains(QLatin1String("could not update"))
-                   || lower.contains(QLatin1String("row cannot be located for updating"))) {
-            // Another user changed or locked the contact: the move ends.
+        } else if (kind == K::Conflict) {
+            // Another user changed the contact: the move ends.
             vb::MsgBox(QStringLiteral("Another person has editied this contact and the move has been cancelled. Try again."),
                        vb::vbExclamation, QStringLiteral("Error Moving Contact"));
             EndContactMove();
         } else {
-            vb::MsgBox(QString::number(e.number()) + u' ' + d, vb::vbExclamation, QStringLiteral("Error Moving Contact"));
+            vb::MsgBox(QString::number(e.number()) + u' ' + e.description(), vb::vbExclamation, QStringLiteral("Error Moving Contact"));
         }
     }
 }

@@ -89,13 +89,6 @@ QString noWriteText()
         + CrLf + QStringLiteral("Any changes made will not be saved.");
 }
 
-QString lostNetworkText()
-{
-    return QStringLiteral("The network or a disk has been disconnected. This program will now end.") + CrLf
-        + QStringLiteral("Check the network connection and back-end folder is available before") + CrLf
-        + QStringLiteral("starting up this copy of ") + gstrAppTitle + QStringLiteral(" again");
-}
-
 } // namespace
 
 namespace qv {
@@ -154,31 +147,29 @@ void cmdNavigate_Click(int Index)
             }
             ++step;
         } catch (const vb::VbError& e) {
-            const QString& d = e.description();
-            const QString lower = d.toLower();
+            using K = adodb::ErrorKind;
             if (e.number() == adodb::adoerr::NoCurrentRecord) {
                 ++step;
                 continue;
             }
-            // The row being left could not be written or the next one read: the company
-            // and its edit stay shown, and the same move can be made again.
+            // The row being left could not be written or the next one read: nothing was
+            // written, the company and its edit stay shown, and the same move can be made again.
             if (vb::TellDataFault(e))
                 return;
-            if (d.contains(QStringLiteral("Row cannot be located for updating"))) {
+            switch (adodb::kindOf(e)) {
+            case K::Conflict:
                 vb::MsgBox(firstConflictText(), vb::vbExclamation, QStringLiteral("Editing Conflict"));
                 w.RefreshNetwork();
                 return;
-            }
-            if (d.contains(QStringLiteral("Operation was canceled"))) {
+            case K::Canceled:
                 vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Navigation Cancelled"));
                 return;
-            }
-            if (d.contains(QStringLiteral("locked"))) {
+            case K::TableLocked:
                 vb::MsgBox(lockedConflictText(), vb::vbExclamation, QStringLiteral("Editing Conflict"));
                 w.RefreshNetwork();
                 return;
-            }
-            if (lower.contains(QStringLiteral("empty row")) || d.contains(QStringLiteral("referred to a deleted row"))) {
+            case K::EmptyRow:
+            case K::DeletedRow:
                 // The new row that holds nothing is dropped, and the move goes to an end.
                 try {
                     rs.cancelUpdate();
@@ -190,20 +181,16 @@ void cmdNavigate_Click(int Index)
                 }
                 ++step;
                 continue;
-            }
-            if (d.contains(QStringLiteral("duplicate"))) {
+            case K::Duplicate:
                 vb::MsgBox(QStringLiteral("The reference for this record is used already. ")
                                + QStringLiteral("Create a different reference and then save the record again."),
                            vb::vbInformation, QStringLiteral("Duplicate Value"));
                 return;
-            }
-            if (d.contains(QStringLiteral("updateable query"))) {
+            case K::ReadOnly:
                 vb::MsgBox(noWriteText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
                 return;
-            }
-            // A user field's column dropped by another user ("unknown column" on a server,
-            // "no such column" on the data file).
-            if (lower.contains(QStringLiteral("unknown column")) || lower.contains(QStringLiteral("no such column"))) {
+            case K::ItemNotFound:
+                // A user field the company list no longer has: another user removed it.
                 vb::MsgBox(QStringLiteral("One of the extra fields have been deleted by another user.") + CrLf
                                + QStringLiteral("Your ") + gstrAppTitle + QStringLiteral(" will now be updated.") + CrLf
                                + CrLf + QStringLiteral("Any changes made by you on this record may not be saved."),
@@ -211,16 +198,13 @@ void cmdNavigate_Click(int Index)
                 w.RefreshNetwork();
                 CheckExtras();
                 return;
-            }
-            if (lower.contains(QStringLiteral("prospecttype")) || lower.contains(QStringLiteral("categorytype"))) {
+            case K::RelatedRequired:
                 vb::MsgBox(lookupRefusedText(), vb::vbExclamation, QStringLiteral("Delete Error"));
                 return;
+            default:
+                break;
             }
-            if (d.contains(QStringLiteral("Disk or network error"), Qt::CaseInsensitive)) {
-                vb::MsgBox(lostNetworkText(), vb::vbExclamation, QStringLiteral("Checking Diary Reminders"));
-                vb::EndProgram(0);
-            }
-            vb::MsgBox(QString::number(e.number()) + d, vb::vbOKOnly, QStringLiteral("cmdNavigate error"));
+            vb::MsgBox(QString::number(e.number()) + e.description(), vb::vbOKOnly, QStringLiteral("cmdNavigate error"));
             return;
         }
     }
@@ -253,7 +237,7 @@ void RefreshForm()
                 break;
             }
         } catch (const vb::VbError& e) {
-            if (e.description().contains(QStringLiteral("Bookmark is invalid")))
+            if (e.number() == adodb::adoerr::BadBookmark)
                 continue;
             if (e.number() == adodb::adoerr::NoCurrentRecord)
                 return;
@@ -294,7 +278,7 @@ void frmCompanies::RefreshNetwork()
                 break;
             }
         } catch (const vb::VbError& e) {
-            if (e.description() == QLatin1String("Bookmark is invalid.")) {
+            if (e.number() == adodb::adoerr::BadBookmark) {
                 // The company shown has been deleted by another user.
                 try {
                     if (rs.bof() && rs.eof()) {

@@ -114,7 +114,7 @@ void ConnectRecordPage(frmCompanies& w)
 {
     auto* events = new RecordPageEvents(&w);
 
-    QObject::connect(w.datPrimaryRS, &vb::DataControl::WillChangeRecord, &w, &datPrimaryRS_WillChangeRecord);
+    w.datPrimaryRS->setBeforeWrite(&StampCompanyWrite);
     QObject::connect(w.datPrimaryRS, &vb::DataControl::Error, &w, &datPrimaryRS_Error);
 
     for (int i = 0; i < w.cmdNavigate.size(); ++i)

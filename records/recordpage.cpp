@@ -1,5 +1,5 @@
 // The company record page: the record counter and the empty-list layout after each move of
-// the company list, the last-change stamp at the first change of a row, the list's errors,
+// the company list, the last-change stamp written with the row, the list's errors,
 // the change check that the save and the navigation run first, and the undo.
 #include "companyrecord.h"
 #include "recordwindow.h"
@@ -129,7 +129,7 @@ void frmCompanies::datPrimaryRS_MoveComplete()
         } catch (const vb::VbError& e) {
             if (e.number() == adodb::adoerr::NoCurrentRecord)
                 return;
-            if (e.description().contains(QStringLiteral("Row handle referred to a deleted row")))
+            if (e.number() == adodb::adoerr::DeletedRow)
                 continue;
             errorBox(e, QStringLiteral(" in procedure datPrimaryRS_MoveComplete of Form frmCompanies"));
             return;
@@ -139,28 +139,15 @@ void frmCompanies::datPrimaryRS_MoveComplete()
 
 namespace qv {
 
-void datPrimaryRS_WillChangeRecord(int adReason, bool*)
-{
-    if (adReason != vb::adRsnFirstChange)
-        return;
-    try {
-        // A row being added has no key yet, and gets no stamp.
-        const QVariant key = window().datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value();
-        if (!key.isNull())
-            UpdateDTG(long(key.toLongLong()));
-    } catch (const vb::VbError&) {
-        // No current row: nothing to stamp.
-    }
-}
-
 void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDisplay)
 {
     // One box for each failure: the control's own display of it is always suppressed. A
     // damaged data file is not shown here: the failure is raised to whoever refreshed the
     // list, and at start-up the start-up ends the program with its own message.
-    if (Description.contains(QStringLiteral("Unrecognized database format"), Qt::CaseInsensitive))
+    const vb::VbError error(Number, Description);
+    if (adodb::kindOf(error) == adodb::ErrorKind::BadFormat)
         ;
-    else if (vb::TellDataFault(vb::VbError(Number, Description)))
+    else if (vb::TellDataFault(error))
         ;
     else if (Number == vb::DataControl::QueryFailed)
         vb::MsgBox(QStringLiteral("There is an error in your search criteria"), vb::vbExclamation, QStringLiteral("Error"));
@@ -171,16 +158,23 @@ void datPrimaryRS_Error(long Number, const QString& Description, bool* fCancelDi
 
 // ---- The last-change stamp -------------------------------------------------------------------
 
-void UpdateDTG(long lngCompanyId)
+void StampCompanyWrite(adodb::Connection& cn, vb::DataRecordset& rs)
 {
-    try {
-        adodb::Connection cn;
-        OpenDataConnection(cn);
-        // The stamp is a real date and time, bound as a value: never the locale's text.
-        cn.execute(QStringLiteral("UPDATE Company SET DTG = ? WHERE CompanyId = ?"), {vb::Now(), qlonglong(lngCompanyId)});
-    } catch (const vb::VbError&) {
-        // The stamp is then simply not written.
+    // The stamp is a real date and time, bound as a value: never the locale's text. A new
+    // row carries it in itself; a stored one gets it by a statement of its own, so that the
+    // row's write checks only what the user changed, not another desktop's stamp.
+    if (rs.editMode() == adodb::EditMode::Add) {
+        // A new row with nothing in it stays empty, for its write to refuse it as such.
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            if (!rs.fields(i).value().isNull()) {
+                rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+                break;
+            }
+        }
+        return;
     }
+    cn.execute(QStringLiteral("UPDATE Company SET DTG = ? WHERE CompanyId = ?"),
+               {vb::Now(), rs.fields(QStringLiteral("CompanyId")).value()});
 }
 
 // ---- The change check -------------------------------------------------------------------------
@@ -228,8 +222,11 @@ bool CheckRecordChanged(bool& blnNotes)
     } catch (const vb::VbError& e) {
         if (e.number() == adodb::adoerr::NoCurrentRecord)
             return false;
-        if (e.description().contains(QStringLiteral("referred to a deleted row")))
+        if (e.number() == adodb::adoerr::DeletedRow)
             return changed;
+        // The row could not be read just now: the save stops with that, told by the caller.
+        if (vb::IsDataFault(e))
+            throw;
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure CheckRecordChanged of frmCompanies"),
                    vb::vbOKOnly, QStringLiteral("Error"));
@@ -252,7 +249,7 @@ void frmCompanies::UndoChanges()
             else
                 rs.move(0);
         } catch (const vb::VbError& e) {
-            if (e.description() == QLatin1String("Operation was canceled."))
+            if (adodb::kindOf(e) == adodb::ErrorKind::Canceled)
                 continue;
             if (e.number() == adodb::adoerr::NoCurrentRecord)
                 vb::MsgBox(QStringLiteral("You cannot undo when you have nothing to undo"), vb::vbInformation,

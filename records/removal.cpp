@@ -11,6 +11,7 @@
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
@@ -43,16 +44,11 @@ void deleteRow(const QString& select, const QVariant& key, const QString& table,
     adodb::Connection cn;
     OpenDataConnection(cn);
     adodb::Recordset rs = cn.openRecordset(select, adodb::LockType::Optimistic, {key});
-    cn.beginTrans();
-    try {
-        if (!table.isEmpty())
-            RecordDeleteTransaction(cn, table, keyColumn, key.toString());
-        rs.deleteCurrent();
-        cn.commitTrans();
-    } catch (...) {
-        cn.rollbackTrans();
-        throw;
-    }
+    adodb::Transaction transaction(cn);
+    if (!table.isEmpty())
+        RecordDeleteTransaction(cn, table, keyColumn, key.toString());
+    rs.deleteCurrent();
+    transaction.commit();
 }
 
 // Asks whether the company's sales may go with it. Nothing is deleted here: the sales go
@@ -96,15 +92,14 @@ void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
 {
     adodb::Connection& cn = dat.ActiveConnection();
     vb::DataRecordset& rs = dat.Recordset();
-    cn.beginTrans();
     try {
+        adodb::Transaction transaction(cn);
         RecordDeleteTransaction(cn, QStringLiteral("Company"), QStringLiteral("CompanyId"), QString::number(companyId));
         if (withSales)
             cn.execute(QStringLiteral("DELETE FROM Sales WHERE SaleCompanyId = ?"), {qlonglong(companyId)});
         rs.deleteCurrent();
-        cn.commitTrans();
+        transaction.commit();
     } catch (...) {
-        cn.rollbackTrans();
         // The list may have let the row go: it is read again, on the same company.
         if (rs.absolutePosition() < 1) {
             try {
@@ -193,8 +188,7 @@ void RemoveCompany(bool blnNoConfirm)
             }
             ++step;
         } catch (const vb::VbError& e) {
-            const QString& d = e.description();
-            const QString lower = d.toLower();
+            using K = adodb::ErrorKind;
             const auto cancelEdit = [&rs] {
                 try {
                     rs.cancelUpdate();
@@ -205,19 +199,17 @@ void RemoveCompany(bool blnNoConfirm)
                 ++step;
                 continue;
             }
-            if (d.contains(QStringLiteral("duplicate"))) {
+            // Nothing was deleted, and the company stays shown with its edit.
+            if (vb::TellDataFault(e))
+                return;
+            const K kind = adodb::kindOf(e);
+            if (kind == K::Duplicate) {
                 // The pending edit cannot be committed: it is dropped and the removal goes on.
                 w.UndoChanges();
                 ++step;
                 continue;
             }
-            if (lower.contains(QStringLiteral("currently locked"))) {
-                vb::MsgBox(QStringLiteral("Cannot delete this record as it is being edited by another user"),
-                           vb::vbExclamation, QStringLiteral("Delete Cancelled"));
-                cancelEdit();
-                return;
-            }
-            if (lower.contains(QStringLiteral("could not delete from specified tables"))) {
+            if (kind == K::ReadOnly) {
                 vb::MsgBox(QStringLiteral("Cannot delete this record as you do not appear to have read and write permissions")
                                + CrLf + QStringLiteral("to access the folder where the ") + gstrAppTitle
                                + QStringLiteral(" data is kept."),
@@ -225,7 +217,7 @@ void RemoveCompany(bool blnNoConfirm)
                 cancelEdit();
                 return;
             }
-            vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + d
+            vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description()
                            + QStringLiteral(") in procedure RemoveCompany of Form frmCompanies"),
                        vb::vbOKOnly);
             return;

@@ -1,5 +1,5 @@
-// Saving the company record: the stamp, the write of the row (its notes with it, in the
-// same statement on every back end), the re-read of the list, and the back end's refusals
+// Saving the company record: the write of the row with its stamp (its notes with it, in the
+// same statement on every back end, and the stamp in the same transaction), the re-read of the list, and the back end's refusals
 // turned into the program's messages. Commands that must save first learn from
 // gblnLoadStatusNotAllowed whether a value of the wrong type stopped the save.
 #include "companyrecord.h"
@@ -47,7 +47,7 @@ QString noWriteText()
         + CrLf + QStringLiteral("Any changes made will not be saved. The program will now end.");
 }
 
-enum Step { Check, Stamp, Write, Stamped, Reread, Caption, Contacts, Done };
+enum Step { Check, Write, Reread, Caption, Contacts, Done };
 
 } // namespace
 
@@ -78,7 +78,6 @@ bool frmCompanies::SaveRecordData()
 {
     vb::DataRecordset& rs = datPrimaryRS->Recordset();
     int step = Check;
-    QVariant edited;   // the key of a stored row being saved, stamped once its write is done
     while (step != Done) {
         try {
             switch (step) {
@@ -88,25 +87,12 @@ bool frmCompanies::SaveRecordData()
                     return true;
                 break;
             }
-            case Stamp:
-                // A new row has no key yet: it carries its stamp in itself.
-                if (rs.editMode() == adodb::EditMode::Add) {
-                    rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-                } else {
-                    edited = rs.fields(QStringLiteral("CompanyId")).value();
-                }
-                break;
             case Write:
                 // The bound boxes' values, the notes among them, are written by one update
-                // of the row; moving by no rows commits it and reads the stored row back.
+                // of the row, with its stamp, in one transaction (the company list's write);
+                // moving by no rows commits it and reads the stored row back. A write that
+                // fails writes nothing and leaves the edit pending.
                 rs.move(0);
-                rs.update();
-                break;
-            case Stamped:
-                // A stored row is stamped once its write is done: a save refused because
-                // another user changed the row leaves that user's stamp.
-                if (!edited.isNull() && edited.isValid())
-                    UpdateDTG(long(edited.toLongLong()));
                 break;
             case Reread: {
                 // The list is read again, its keys only, so that other users' additions and
@@ -140,8 +126,30 @@ bool frmCompanies::SaveRecordData()
             }
             ++step;
         } catch (const vb::VbError& e) {
-            const QString& d = e.description();
-            if (d.contains(QStringLiteral("duplicate values"))) {
+            using K = adodb::ErrorKind;
+            if (e.number() == adodb::adoerr::NoCurrentRecord) {
+                ++step;
+                continue;
+            }
+            // The command that asked for the save (Refresh, Search) stops with it, so that it
+            // does not read the list again over the edit.
+            const auto stopCommand = [this] {
+                const QString active = controlName(focusWidget());
+                const QString lastTool = barMenu->value();
+                if (Tag == QLatin1String("Saving") || active == QLatin1String("cmdAdjust")
+                    || active == QLatin1String("cboStatus") || lastTool.left(7) == QLatin1String("Refresh")
+                    || lastTool.left(6) == QLatin1String("Search"))
+                    gblnLoadStatusNotAllowed = true;
+            };
+            // A colleague's long save, a full disk, a read that failed a moment: nobody
+            // changed the row, nothing was written, and the edit stays on screen, bound and
+            // pending, for the next save.
+            if (vb::TellDataFault(e)) {
+                stopCommand();
+                return false;
+            }
+            const K kind = adodb::kindOf(e);
+            if (kind == K::Duplicate) {
                 QString text = QStringLiteral("The reference for this record is used already. ");
                 if (SearchPressed()) {
                     UndoChanges();
@@ -159,27 +167,7 @@ bool frmCompanies::SaveRecordData()
                 vb::MsgBox(QStringLiteral("You cannot paste that here"), vb::vbInformation, QStringLiteral("Paste Cancelled"));
                 return false;
             }
-            if (e.number() == adodb::adoerr::NoCurrentRecord) {
-                ++step;
-                continue;
-            }
-            // The command that asked for the save (Refresh, Search) stops with it, so that it
-            // does not read the list again over the edit.
-            const auto stopCommand = [this] {
-                const QString active = controlName(focusWidget());
-                const QString lastTool = barMenu->value();
-                if (Tag == QLatin1String("Saving") || active == QLatin1String("cmdAdjust")
-                    || active == QLatin1String("cboStatus") || lastTool.left(7) == QLatin1String("Refresh")
-                    || lastTool.left(6) == QLatin1String("Search"))
-                    gblnLoadStatusNotAllowed = true;
-            };
-            // A colleague's long save or a full disk: nobody changed the row, and the edit
-            // stays on screen, bound and pending, for the next save.
-            if (vb::TellDataFault(e)) {
-                stopCommand();
-                return false;
-            }
-            if (d.contains(QStringLiteral("Row cannot be located for updating")) || d.contains(QStringLiteral("locked"))) {
+            if (kind == K::Conflict) {
                 if (mblnClosingDown) {
                     RefreshNetwork();
                     vb::MsgBox(closingConflictText(), vb::vbExclamation, QStringLiteral("Editing Conflict"));
@@ -189,17 +177,17 @@ bool frmCompanies::SaveRecordData()
                 RefreshNetwork();
                 return false;
             }
-            if (d.contains(QStringLiteral("Operation was canceled"))) {
+            if (kind == K::Canceled) {
                 vb::MsgBox(wrongTypeText(), vb::vbExclamation, QStringLiteral("Action Cancelled"));
                 stopCommand();
                 return false;
             }
-            const QString lower = d.toLower();
-            if (lower.contains(QStringLiteral("prospecttype")) || lower.contains(QStringLiteral("categorytype"))) {
+            // A status or category the lookup tables do not hold.
+            if (kind == K::RelatedRequired) {
                 vb::MsgBox(lookupRefusedText(), vb::vbExclamation, QStringLiteral("Delete Error"));
                 return false;
             }
-            if (d.contains(QStringLiteral("use of Null")) || d.contains(QStringLiteral("updateable query"))) {
+            if (kind == K::ReadOnly) {
                 vb::MsgBox(noWriteText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
                 vb::EndProgram(0);
             }

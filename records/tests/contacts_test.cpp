@@ -2,6 +2,7 @@
 // a contact and the tidy of contacts without a company.
 #include "recordenv.h"
 
+#include "testsupport/failingreads.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -9,6 +10,9 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <chrono>
 
 using namespace qvtest;
 
@@ -214,6 +218,35 @@ TEST_F(ListFillers, AFailureEndsTheFillWithItsBoxAndTheRowsReadSoFar)
         << qPrintable(boxes.last().prompt);
     EXPECT_GT(w.ctContacts->RowCount(), 0);
     EXPECT_LT(w.ctContacts->RowCount(), 40);
+}
+
+// A read of the data file that fails for a moment while the calls list is filled (the Calls
+// page opened) is told as such, and the program goes on: the list fills once the reads work.
+TEST_F(ListFillers, AReadThatFailsAMomentIsToldAndTheProgramGoesOn)
+{
+    const long acme = addCompany("Ångström & Søn's", "A1");
+    insert(*this, "Calls", "CallId",
+           {{"CompanyId", qlonglong(acme)}, {"CallDate", QDateTime(QDate(2024, 5, 6), QTime(0, 0))}, {"Subject", "Łódź"}});
+    FailingReads reads;
+    // Every connection is opened through the failing reads, and none outlives them.
+    adodb::releaseIdleConnections();
+    const auto closeFirst = qScopeGuard([] {
+        release();
+        adodb::releaseIdleConnections();
+    });
+    frmCompanies& w = load();
+    MsgBoxScript boxes;
+    reads.failFor(std::chrono::seconds(2));
+    EXPECT_NO_THROW(w.tabPages->setCurrentPage(2));
+    reads.failFor(std::chrono::milliseconds(0));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Data File Not Read");
+    EXPECT_EQ(w.ctCallDetails->RowCount(), 0);
+
+    w.tabPages->setCurrentPage(1);
+    w.tabPages->setCurrentPage(2);
+    EXPECT_EQ(boxes.count(), 1);
+    ASSERT_EQ(w.ctCallDetails->RowCount(), 1);
 }
 
 using Contacts = RecordTest;

@@ -227,7 +227,9 @@ protected:
     }
 };
 
-TEST_P(MoveContactOnServer, AContactLockedByAnotherUserEndsTheMove)
+// Another desktop's long save holds the contact: the data file is busy, as on every window,
+// and the move stays started to be finished once the save is done.
+TEST_P(MoveContactOnServer, AContactLockedByAnotherUserIsBusyAndTheMoveWaits)
 {
     const long ann = contact(oldCompany, {{"LastName", "Ash"}});
     frmCompanies& w = load();
@@ -241,10 +243,12 @@ TEST_P(MoveContactOnServer, AContactLockedByAnotherUserEndsTheMove)
     w.MoveContact();
     other.rollbackTrans();
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Error Moving Contact");
-    EXPECT_EQ(boxes.last().prompt, "Another person has editied this contact and the move has been cancelled. Try again.");
-    EXPECT_FALSE(w.gblnStarted);
+    EXPECT_EQ(boxes.last().title, "Data File Busy");
+    EXPECT_TRUE(w.gblnStarted);
     EXPECT_EQ(value(ann, "CompanyId").toLongLong(), oldCompany);
+    w.MoveContact();
+    EXPECT_EQ(boxes.count(), 2) << boxes.last().title.toStdString();
+    EXPECT_EQ(value(ann, "CompanyId").toLongLong(), newCompany);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, MoveContactOnServer, ::testing::Values(adodb::Backend::MySql),

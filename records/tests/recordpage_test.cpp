@@ -161,27 +161,26 @@ TEST_F(RecordPage, ANameStoredLongerThanItsColumnIsShownWholeAndIsNoChange)
 
 using RecordPageOnBackEnds = RecordBackendTest;
 
-TEST_P(RecordPageOnBackEnds, TheFirstChangeOfARowStampsItOnceAndUndoKeepsTheStamp)
+// Typing writes nothing, not even the stamp, and an edit undone leaves the row as it was:
+// the row is stamped by its save, with it.
+TEST_P(RecordPageOnBackEnds, TypingWritesNothingAndTheSaveStampsTheRowWithIt)
 {
     const long id = addCompany("Acme", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
     frmCompanies& w = load();
-    const QDateTime before = vb::Now();
 
     type(w.txtFields[6], "York");
-    const QDateTime stamp = stored(id, "DTG").toDateTime();
-    EXPECT_GE(stamp, before);
-    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
-
-    // Further changes of the same row before it is saved do not stamp again.
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
     type(w.txtFields[3], "1 High Street");
     EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
-
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {stamp, qlonglong(id)});
     w.UndoChanges();
     EXPECT_EQ(text(w.txtFields[6]), "Leeds");
-    EXPECT_EQ(stored(id, "DTG").toDateTime(), stamp);
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
     EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+
+    const QDateTime before = vb::Now().addSecs(-1);
+    type(w.txtFields[6], "York");
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(stored(id, "Town").toString(), "York");
+    EXPECT_GE(stored(id, "DTG").toDateTime(), before);
 }
 
 TEST_P(RecordPageOnBackEnds, EditedNotesRaiseTheNotesFlagOnAServerOnly)

@@ -2,14 +2,23 @@
 // and their messages, and editing conflicts between two users on both back ends.
 #include "recordenv.h"
 
+#include "testsupport/damagedfile.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <chrono>
+#include <memory>
 
 using namespace qvtest;
 
@@ -38,6 +47,32 @@ struct OtherUser {
         dat.Recordset().update();
     }
     void deleteCompany() { dat.Recordset().deleteCurrent(); }
+};
+
+// Another desktop's long read (an export's cursor) holding the data file's read lock: a save
+// can write its rows but cannot commit them.
+class LongRead {
+public:
+    explicit LongRead(const QString& dataFile) : m_previous(adodb::lockWait())
+    {
+        adodb::setLockWait(LongSave::ShortWait);
+        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &m_file, SQLITE_OPEN_READONLY, nullptr);
+        EXPECT_EQ(sqlite3_exec(m_file, "BEGIN; SELECT COUNT(*) FROM Company;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~LongRead() { release(); }
+    void release()
+    {
+        if (!m_file)
+            return;
+        sqlite3_exec(m_file, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_file);
+        m_file = nullptr;
+        adodb::setLockWait(m_previous);
+    }
+
+private:
+    std::chrono::milliseconds m_previous;
+    sqlite3* m_file = nullptr;
 };
 
 using Saving = RecordTest;
@@ -160,6 +195,110 @@ TEST_F(Saving, ACategoryTheBackEndRefusesNamesBothLookupTerms)
     EXPECT_EQ(stored(id, "Category").toString(), "Trade");
 }
 
+// A save is whole or not at all. The Town typed on the record page, then Refresh or Next
+// while the data file cannot be read for a moment, another desktop's long save holds it, or
+// its disk is full: the fault is told in its own words, nothing at all reaches the file (no
+// stamp either), the typed Town stays on screen with the company, and the same command
+// stores it, stamped, once the fault has passed.
+TEST_F(Saving, ASaveThatFailsWritesNothingAndTheNextSaveStoresWhatWasTyped)
+{
+    SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    // The data file on the small disk.
+    const QString onDisk = disk.filePath("QVData.dat");
+    ASSERT_TRUE(QFile::copy(dataFile, onDisk));
+    dataFile = onDisk;
+    qv::gstrConnection = qv::JetConnectionString(dataFile);
+    qv::gstrDataSource = dataFile;
+    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    addCompany("Łódź", "B1");
+    FailingReads reads;   // the data file's reads, made to fail on request
+    // Every connection is opened through the failing reads, and none outlives them.
+    adodb::releaseIdleConnections();
+    const auto closeFirst = qScopeGuard([] {
+        release();
+        adodb::releaseIdleConnections();
+    });
+    frmCompanies& w = load();
+
+    using Ended = std::function<void()>;
+    const struct {
+        const char* fault;
+        std::function<Ended()> begin;   // the fault starts; what it returns ends it
+        const char* title;
+    } faults[] = {
+        {"reads failing for 2 s",
+         [&] {
+             reads.failFor(std::chrono::seconds(2));
+             return Ended([&] { reads.failFor(std::chrono::milliseconds(0)); });
+         },
+         "Data File Not Read"},
+        {"a colleague's long save",
+         [&] {
+             auto colleague = std::make_shared<LongSave>(dataFile);
+             return Ended([colleague] { colleague->release(); });
+         },
+         "Data File Busy"},
+        {"a colleague's long read, at the commit",
+         [&] {
+             auto colleague = std::make_shared<LongRead>(dataFile);
+             return Ended([colleague] { colleague->release(); });
+         },
+         "Data File Busy"},
+        {"a full disk",
+         [&] {
+             disk.fill();
+             return Ended([&] { disk.release(); });
+         },
+         "Disk Full"},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> give;
+    } commands[] = {
+        {"Refresh", [&] { w.tool("AStandard", "miBRefresh").action()->trigger(); }},
+        {"Next", [&] { w.cmdNavigate[2]->click(); }},
+    };
+    w.tabPages->setCurrentPage(1);   // the record page with its contacts
+    auto* town = static_cast<QLineEdit*>(w.txtFields[6]);
+    int n = 0;
+    for (const auto& f : faults) {
+        for (const auto& c : commands) {
+            const std::string what = std::string(f.fault) + ", " + c.name;
+            goTo(w, id);
+            exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+            const QByteArray before = fileChecksum(dataFile);
+            const QString typed = QStringLiteral("Ó Súilleabháin %1").arg(++n);
+            town->setFocus();
+            town->selectAll();
+            for (const QChar letter : typed) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+                QApplication::sendEvent(town, &key);
+            }
+            ASSERT_EQ(town->text(), typed) << what;
+
+            MsgBoxScript boxes;
+            const Ended end = f.begin();
+            c.give();
+            end();
+            std::string shown;
+            for (const auto& box : boxes.shown())
+                shown += "\n" + box.title.toStdString() + ": " + box.prompt.toStdString();
+            ASSERT_EQ(boxes.count(), 1) << what << shown;
+            EXPECT_EQ(boxes.last().title, f.title) << what << ": " << boxes.last().prompt.toStdString();
+            EXPECT_EQ(town->text(), typed) << what;
+            EXPECT_EQ(w.txtCompanyId->text(), QString::number(id)) << what;
+            EXPECT_EQ(fileChecksum(dataFile), before) << what;
+            EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp) << what;
+
+            c.give();
+            EXPECT_EQ(boxes.count(), 1) << what << ": " << boxes.last().title.toStdString();
+            EXPECT_EQ(stored(id, "Town").toString(), typed) << what;
+            EXPECT_GT(stored(id, "DTG").toDateTime(), OldStamp) << what;
+        }
+    }
+}
+
 using SavingOnBackEnds = RecordBackendTest;
 
 TEST_P(SavingOnBackEnds, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompany)
@@ -173,8 +312,7 @@ TEST_P(SavingOnBackEnds, AChangedTownIsSavedAndStampedAndThePageStaysOnTheCompan
     exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
 
     type(w.txtFields[6], "York");
-    // The stamp written at the first change is taken back, so that the save's own is seen.
-    exec("UPDATE Company SET DTG = ? WHERE CompanyId = ?", {OldStamp, qlonglong(id)});
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
     EXPECT_TRUE(w.SaveRecordData());
 
     EXPECT_EQ(stored(id, "Town").toString(), "York");
@@ -325,7 +463,7 @@ TEST_P(SavingOnBackEnds, NotesAreWrittenWithTheRowAndKeptWhenTheRowIsRefused)
 // and the same Refresh saves it, and Next moves, once the save elsewhere has ended.
 TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
 {
-    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}, {"DTG", OldStamp}});
     const long next = addCompany("Łódź", "B1");
     frmCompanies& w = load();
     type(w.txtFields[6], "Ó Súilleabháin");
@@ -341,10 +479,13 @@ TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
         EXPECT_EQ(text(w.txtFields[6]), "Ó Súilleabháin");
         EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
     }
+    // Nothing was written, the stamp neither.
+    EXPECT_EQ(stored(id, "DTG").toDateTime(), OldStamp);
     MsgBoxScript boxes;
     refresh();
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(stored(id, "Town").toString(), "Ó Súilleabháin");
+    EXPECT_GT(stored(id, "DTG").toDateTime(), OldStamp);
     w.cmdNavigate[2]->click();
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(w.txtCompanyId->text(), QString::number(next));
