@@ -182,8 +182,10 @@ void DataControl::Refresh()
             letGo();
             takeConnection();
         }
-        // The back end's own refusal of the statement: a record source it cannot run.
-        const adodb::AdoError reported = opening && e.kind() == adodb::ErrorKind::Other
+        // The back end's own refusal of the statement, or a column it names that its table
+        // does not have: a record source it cannot run.
+        const bool cannotRun = e.kind() == adodb::ErrorKind::Other || e.kind() == adodb::ErrorKind::ColumnMissing;
+        const adodb::AdoError reported = opening && cannotRun
                                              ? adodb::AdoError(QueryFailed, e.description(), e.kind())
                                              : e;
         showRow();

@@ -43,11 +43,11 @@ QString appTitle()
     return QCoreApplication::applicationName();
 }
 
-// What was typed is still on screen: said after the words of every fault the program goes
-// on from.
+// Said after a passing read error, whether a save or a list met it: the file was not
+// changed, and whatever was typed is still on screen.
 QString nothingLost()
 {
-    return QStringLiteral("\r\n\r\nNothing has been saved, and what you typed is still there.");
+    return QStringLiteral("\r\n\r\nNothing has been written to it, and nothing is lost. Try again in a moment.");
 }
 
 } // namespace

@@ -190,6 +190,7 @@ void cmdNavigate_Click(int Index)
                 vb::MsgBox(noWriteText(), vb::vbOKOnly, QStringLiteral("Error Saving to Data File"));
                 return;
             case K::ItemNotFound:
+            case K::ColumnMissing:
                 // A user field the company list no longer has: another user removed it.
                 vb::MsgBox(QStringLiteral("One of the extra fields have been deleted by another user.") + CrLf
                                + QStringLiteral("Your ") + gstrAppTitle + QStringLiteral(" will now be updated.") + CrLf

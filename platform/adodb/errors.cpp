@@ -69,6 +69,9 @@ const Rule rules[] = {
     {K::ItemNotFound, adoerr::ItemNotFound,
      "Item cannot be found in the collection corresponding to the requested name or ordinal.",
      "", "", ""},
+    // A column a statement names that its table does not have (a user field another desktop
+    // removed): the back end's own words, which name the column.
+    {K::ColumnMissing, P, "%1", "1", "1054", "207", "no such column|unknown column|invalid column name"},
     {K::BadArguments, adoerr::BadArguments,
      "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.",
      "", "", ""},
@@ -308,6 +311,7 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
             return makeError(K::TableLocked, {ctx.statementTable});
         return fromRule(*r, {});
     case K::AccessDenied:
+    case K::ColumnMissing:
         return fromRule(*r, {f.message});
     case K::BadFormat:
     case K::ReadFailed:

@@ -53,6 +53,7 @@ enum class ErrorKind {
     NotDataFile,          // the file is no SQLite database, or none of ours (arg: path)
     TextOrderChanged,     // another collator version rebuilt the file's indexes since it was opened (arg: path)
     NotRebuilt,           // the rebuild for this collator version could not be made (arg: path)
+    ColumnMissing,        // a statement names a column its table no longer has (arg: the back end's own text)
 };
 
 // The error numbers the layer raises and its callers test.

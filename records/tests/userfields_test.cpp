@@ -203,3 +203,31 @@ TEST_F(UserFields, AfterTheEditorClosesTheSameCompanyIsShown)
 }
 
 } // namespace
+
+class UserFieldsOnBackEnds : public RecordBackendTest {};
+
+// Another desktop removes a user field while this one edits it: the move is refused in the
+// words of a removed field and the window is brought up to date, on both back ends.
+TEST_P(UserFieldsOnBackEnds, AFieldRemovedElsewhereIsToldAsSuchAtTheNextMove)
+{
+    exec("ALTER TABLE Company ADD Region" + qvdm::userFieldType(qv::gBackend, false));
+    exec("INSERT INTO FieldList (FieldName, DateType, FieldOrder) VALUES (?, ?, ?)", {QStringLiteral("Region"), 0, 1});
+    addCompany("Ångström & Søn's", "A1", {{"Region", "North"}});
+    addCompany("Łódź", "L1", {{"Region", "East"}});
+    frmCompanies& w = load();
+    ASSERT_EQ(w.lblUserdefined[0]->text(), "Region");
+    type(w.txtUserDefined[0], "South");
+    exec("ALTER TABLE Company DROP COLUMN Region");
+    exec("DELETE FROM FieldList WHERE FieldName = 'Region'");
+
+    MsgBoxScript boxes;
+    QTest::mouseClick(w.cmdNavigate[2], Qt::LeftButton);
+    ASSERT_GE(boxes.count(), 1);
+    EXPECT_EQ(boxes.shown().first().title, "Error Saving to Data File");
+    EXPECT_TRUE(boxes.shown().first().prompt.startsWith("One of the extra fields have been deleted by another user."))
+        << boxes.shown().first().prompt.toStdString();
+    EXPECT_TRUE(w.txtUserDefined[0]->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UserFieldsOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
+                         backendName);
