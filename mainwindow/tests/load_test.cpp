@@ -7,6 +7,7 @@
 #include "printing/reportpreview.h"
 #include "startup/regioninfo.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/pdftext.h"
@@ -273,6 +274,20 @@ TEST_F(Load, ASettingThatIsNoNumberStopsTheLoadingWithItsBox)
     EXPECT_TRUE(frmCompanies::isLoaded());
     EXPECT_EQ(w.windowTitle(), "Quorvia");
     EXPECT_EQ(user("Buttons"), "");
+}
+
+// Another desktop's long save at the loading: the company list says the data file is busy,
+// once, and no second box repeats it with a number.
+TEST_F(Load, ABusyDataFileAtTheLoadingIsToldOnce)
+{
+    addCompany("Ångström & Søn's", "A1");
+    MsgBoxScript boxes;
+    {
+        LongSave save(qv::gstrDataSource);
+        load();
+    }
+    EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+    EXPECT_TRUE(frmCompanies::isLoaded());
 }
 
 // With the settings folder's disk full, a setting the loading would store is told once, in
