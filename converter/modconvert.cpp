@@ -309,17 +309,13 @@ void RunStatement(adodb::Connection& cn, const Statement& st)
     const QString table = QString::fromLatin1(st.table);
     const QString name = QString::fromLatin1(st.name);
     switch (st.op) {
-    case Ddl::CreateTable:
-        cn.beginTrans();
-        try {
-            for (const QString& sql : targetTableStatements(table))
-                cn.execute(sql);
-            cn.commitTrans();
-        } catch (...) {
-            cn.rollbackTrans();
-            throw;
-        }
+    case Ddl::CreateTable: {
+        adodb::Transaction create(cn);
+        for (const QString& sql : targetTableStatements(table))
+            cn.execute(sql);
+        create.commit();
         break;
+    }
     case Ddl::AddColumn:
         cn.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                        .arg(quoteName(table), quoteName(name), targetColumnDeclaration(table, name)));

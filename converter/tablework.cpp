@@ -93,8 +93,8 @@ void rebuildTable(adodb::Connection& cn, const QString& table, const QString& cr
 
     // Dropping the old table must not touch the rows that refer to it.
     cn.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    cn.beginTrans();
     try {
+        adodb::Transaction rebuild(cn);
         cn.execute(withTableName(createSql, work));
         cn.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(quoteName(work), quoteName(table)));
         cn.execute(QStringLiteral("DROP TABLE %1").arg(quoteName(table)));
@@ -112,9 +112,8 @@ void rebuildTable(adodb::Connection& cn, const QString& table, const QString& cr
             cn, QStringLiteral("SELECT parent FROM pragma_foreign_key_check(?)"), {table});
         if (!broken.isEmpty())
             throw adodb::makeError(adodb::ErrorKind::RelatedRequired, {broken.first().toString()});
-        cn.commitTrans();
+        rebuild.commit();
     } catch (...) {
-        cn.rollbackTrans();
         cn.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         throw;
     }
