@@ -61,8 +61,6 @@ QPointer<frmCompanies>& theWindow()
 }
 
 constexpr int LoadSteps = 31;
-// The step that opens the company list.
-constexpr int CompanyListStep = 4;
 
 // The settings the loading reads, whose default it writes when one is missing.
 const QStringList& loadSettings()
@@ -326,9 +324,9 @@ void frmCompanies::Form_Load()
                 ++step;
                 continue;
             }
-            // The company list tells a failure of the data as it meets it (its error
-            // event); any other step's is told here, in the same words.
-            if (step == CompanyListStep ? vb::IsDataFault(e) : vb::TellDataFault(e))
+            // A failure of the data is told once: the company list's own report told one
+            // it raised.
+            if (vb::DataControl::WasReported(e) ? vb::IsDataFault(e) : vb::TellDataFault(e))
                 return;
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                        QStringLiteral("frmCompanies load"));
@@ -352,7 +350,7 @@ void frmCompanies::loadStep(int step)
     case 3:
         mblnChangeFile = false;
         break;
-    case CompanyListStep:
+    case 4:
         // The company list, and the company and Extra pages bound to it.
         datPrimaryRS->setConnectionString(gstrConnection);
         // A server's password is not part of the connection string: the program's own

@@ -18,6 +18,21 @@
 
 namespace vb {
 
+namespace {
+
+// A failure of Refresh that its Error event has reported already.
+class ReportedFailure : public adodb::AdoError {
+public:
+    explicit ReportedFailure(const adodb::AdoError& e) : adodb::AdoError(e) {}
+};
+
+} // namespace
+
+bool DataControl::WasReported(const VbError& error)
+{
+    return dynamic_cast<const ReportedFailure*>(&error) != nullptr;
+}
+
 using adodb::EditMode;
 
 namespace {
@@ -190,7 +205,7 @@ void DataControl::Refresh()
                                              : e;
         showRow();
         reportError(reported);
-        throw reported;
+        throw ReportedFailure(reported);
     }
     letGo();
     m_rs = std::move(fresh);

@@ -303,7 +303,7 @@ void frmCompanies::RefreshNetwork()
                 return;
             // The list could not be read again: the data control has said why, and shows
             // the company as it was.
-            if (step == 3 && vb::IsDataFault(e))
+            if (vb::DataControl::WasReported(e) && vb::IsDataFault(e))
                 return;
             errorBox(e, QString(), QStringLiteral("RefreshNetwork"));
             return;

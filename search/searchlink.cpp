@@ -66,7 +66,7 @@ void Refresh()
     try {
         window().datPrimaryRS->Refresh();
     } catch (const vb::VbError& e) {
-        throw RefreshFailed(vb::IsDataFault(e));
+        throw RefreshFailed(vb::DataControl::WasReported(e) && vb::IsDataFault(e));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <cstring>
 #include <vector>
 
 namespace adodb {
@@ -252,12 +251,9 @@ ErrorKind kindOf(const vb::VbError& error)
 {
     if (const auto* e = dynamic_cast<const AdoError*>(&error); e && e->kind() != K::Other)
         return e->kind();
-    const QString& d = error.description();
-    for (const Rule& r : rules) {
-        const bool placeholders = std::strchr(r.text, '%') != nullptr;
-        if (placeholders ? patternOf(r).match(d).hasMatch() : d == QLatin1String(r.text))
+    for (const Rule& r : rules)
+        if (patternOf(r).match(error.description()).hasMatch())
             return r.kind;
-    }
     return K::Other;
 }
 
