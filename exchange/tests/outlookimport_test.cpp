@@ -1,7 +1,8 @@
 // The calendar import: an .ics file's appointments cut into day pieces and written for the
 // current diary user with their reminders, in one transaction; keys that an import of the
 // same file builds again, on the same day or a later one, also from another program's
-// file; a damaged file and Cancel.
+// file, and for events without a UID; the box of an import that replaced rows; a
+// re-imported appointment's reminder; a damaged file and Cancel.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
