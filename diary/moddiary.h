@@ -124,6 +124,8 @@ void AddAlarmToList(const QString& strKeyId);
 // when the appointment still has an alarm afterwards.
 bool ChangeAlarm(const QString& strKeyId, int intNewStart, int intOldStart, const QDate& datDate, const QString& strWho);
 void DeleteAlarm(const QString& strKeyId);
+// The same inside the caller's transaction; failures are raised. True when there was one.
+bool DeleteAlarm(adodb::Connection& cn, const QString& strKeyId);
 void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDate, const QString& strWho);
 // Forgets the alarms waiting to be answered (a new run starts without them).
 void ClearPendingAlarms();

@@ -164,6 +164,11 @@ void DeleteAlarm(const QString& strKeyId)
     }
 }
 
+bool DeleteAlarm(adodb::Connection& cn, const QString& strKeyId)
+{
+    return DeleteAlarmRows(cn, strKeyId);
+}
+
 void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDate, const QString& strWho)
 {
     try {

@@ -73,6 +73,18 @@ void dropPiecesAfter(vb::DayView& view, int kept)
     }
 }
 
+// The words of the closing box of an import that added and replaced these numbers of
+// pieces: "Import successful!" where nothing stored before was replaced, else the numbers.
+QString ImportOutcome(int added, int replaced)
+{
+    if (replaced == 0)
+        return QStringLiteral("Import successful!");
+    const QString appointments = added == 1 ? QStringLiteral("1 appointment") : QStringLiteral("%1 appointments").arg(added);
+    return QStringLiteral("Import complete: %1 added and %2 replaced.").arg(appointments).arg(replaced)
+        + QStringLiteral("\r\n\r\nAn appointment is replaced where an earlier import stored the same calendar "
+                         "appointment: it now holds what the calendar file says.");
+}
+
 } // namespace
 
 void ShowOutlookImport()
@@ -206,6 +218,7 @@ void frmOutlookImport::cmdImport_Click()
     std::optional<Hourglass> busy(std::in_place);
     vb::DayView& view = DayView();
     const int shown = view.ItemCount();
+    QString outcome;
     try {
         if (!mCalendarItems)
             throw vb::VbError(91, QStringLiteral("Object variable or With block variable not set"));
@@ -218,6 +231,8 @@ void frmOutlookImport::cmdImport_Click()
         // calendar, ended or not: an import of the same file on a later day, when some of
         // its items have ended, builds the same keys again and updates those rows.
         QHash<QString, int> numbers;
+        int added = 0;
+        int replaced = 0;
         const int count = mCalendarItems->Count();
         for (int i = 1; i <= count; ++i) {
             const vb::CalendarItem& item = mCalendarItems->Item(i);
@@ -242,9 +257,19 @@ void frmOutlookImport::cmdImport_Click()
                 }
                 bool blnNew = true;
                 SaveAppointment(cn, key, index, blnNew, gstrCurrentUser, alarmMinute);
+                if (blnNew) {
+                    ++added;
+                } else {
+                    ++replaced;
+                    // The piece stored by an earlier import keeps no alarm the file no
+                    // longer gives it.
+                    if (alarmMinute <= 0)
+                        DeleteAlarm(cn, key);
+                }
             }
         }
         trans.commit();
+        outcome = ImportOutcome(added, replaced);
     } catch (const vb::VbError& e) {
         busy.reset();
         // Nothing was kept: the view loses the pieces again (without a read, which a lock
@@ -260,7 +285,7 @@ void frmOutlookImport::cmdImport_Click()
     busy.reset();
     view.ClearItems();
     LoadAppointments(DiaryDate());
-    vb::MsgBox(QStringLiteral("Import successful!"), vb::vbExclamation | vb::vbOKOnly, Title);
+    vb::MsgBox(outcome, vb::vbExclamation | vb::vbOKOnly, Title);
     done(QDialog::Accepted);
 }
 

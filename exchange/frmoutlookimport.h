@@ -3,7 +3,9 @@
 // today or later become appointments of the current diary user, one per calendar date that
 // an appointment covers, with its reminder on the first of them. Each piece goes into the
 // main window's day view and is written from there by the diary store; every piece of one
-// import lands in one transaction, or none does.
+// import lands in one transaction, or none does. A piece whose key an earlier import stored
+// replaces that row, and its reminder follows the file: moved, or deleted where the file
+// gives it none.
 //
 // The window asks for the file while it loads; when that is cancelled, or the file cannot
 // be read, it unloads itself before it is shown (UnloadedWhileLoading), and the diary

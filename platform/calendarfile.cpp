@@ -3,6 +3,7 @@
 #include "ansitext.h"
 #include "vberror.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <libical/ical.h>
 
 #include <memory>
+#include <optional>
 
 namespace vb {
 
@@ -21,6 +23,12 @@ constexpr long InvalidFileFormat = 321;
 // Steps of a repetition rule walked at most: a rule that makes occurrences every second
 // for years ends there rather than never.
 constexpr int RuleStepLimit = 200000;
+// A time zone's changes of the clock walked at most per rule of the zone, up to the year
+// below: a real zone changes a few times a year, while libical lists every change of a
+// zone's rule when it converts a time, which for a rule of every second or minute never
+// ends.
+constexpr int ZoneChangeLimit = 10000;
+constexpr int ZoneChangesUntilYear = 2100;
 
 // An event that cannot be read: the file's fault (as damaged() words it) and the event's
 // name for the list of what was left out.
@@ -213,6 +221,7 @@ bool timeProperty(icalcomponent* event, icalproperty_kind kind, icaltimetype& va
 struct Event {
     icalcomponent* component = nullptr;
     QString uid;
+    QString id;             // the UID, or for an event without one what contentId() makes
     QDateTime start;
     bool dateOnly = false;
     icaltimetype startValue{};
@@ -266,13 +275,70 @@ int reminderMinutes(icalcomponent* event, const QDateTime& start, qint64 lengthS
     return 0;
 }
 
-// Raises Unreadable for an event without a readable start or length.
-Event readEvent(icalcomponent* component)
+// The name of an event without a UID: the SHA-1 (in hex) of what the event is, its times,
+// rules and exceptions (with their zones), title, place and description. The same event read
+// again, from this file or a later copy of it, gets the same name; two events that differ in
+// any of these never share one. The values are as libical writes them back, so the order of
+// a rule's parts or the folding of a line makes no difference.
+QString contentId(icalcomponent* event)
+{
+    static const icalproperty_kind kinds[] = {
+        ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,   ICAL_DURATION_PROPERTY, ICAL_RECURRENCEID_PROPERTY,
+        ICAL_RRULE_PROPERTY,   ICAL_RDATE_PROPERTY,   ICAL_EXDATE_PROPERTY,   ICAL_SUMMARY_PROPERTY,
+        ICAL_LOCATION_PROPERTY, ICAL_DESCRIPTION_PROPERTY};
+    QStringList lines;
+    for (const icalproperty_kind kind : kinds) {
+        QStringList values;
+        for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
+             p = icalcomponent_get_next_property(event, kind)) {
+            QString value = QString::fromLatin1(icalproperty_kind_to_string(kind));
+            if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+                value += QStringLiteral(";TZID=") + text(icalparameter_get_tzid(tz));
+            values << value + QLatin1Char(':') + text(icalproperty_get_value_as_string(p));
+        }
+        // RDATE and EXDATE lines in any order are the same dates.
+        values.sort();
+        lines += values;
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// The first TZID of the event (or of its alarms) that names one of the zones taken out of
+// use, or an empty text.
+QString zoneOutOfUse(icalcomponent* component, const QSet<QString>& outOfUse)
+{
+    if (outOfUse.isEmpty())
+        return {};
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+            const QString id = QString::fromUtf8(icalparameter_get_tzid(tz));
+            if (outOfUse.contains(id))
+                return id;
+        }
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+        const QString id = zoneOutOfUse(c, outOfUse);
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+// Raises Unreadable for an event without a readable start or length, or in a zone taken
+// out of use.
+Event readEvent(icalcomponent* component, const QSet<QString>& zonesOutOfUse)
 {
     Event e;
     e.component = component;
     e.uid = text(icalcomponent_get_uid(component)).trimmed();
+    e.id = e.uid.isEmpty() ? contentId(component) : e.uid;
     const QString summary = text(icalcomponent_get_summary(component));
+    if (const QString zone = zoneOutOfUse(component, zonesOutOfUse); !zone.isEmpty())
+        throw Unreadable{QStringLiteral("has a time zone (\"%1\") whose rules change the clock too often to be read.").arg(zone),
+                         QStringLiteral("its time zone \"%1\" changes the clock too often to be read").arg(zone)};
     if (!timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
         throw Unreadable{summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
                                            : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary),
@@ -288,14 +354,69 @@ Event readEvent(icalcomponent* component)
     const int minutes = reminderMinutes(component, e.start, e.dateOnly ? e.length * 86400 : e.length);
     e.item.ReminderSet = minutes > 0;
     e.item.ReminderMinutesBeforeStart = minutes;
-    e.item.EntryId = e.uid;
+    e.item.EntryId = e.id;
     icaltimetype rid;
     Zone ridZone;
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
         e.recurrenceId = occurrenceId(localTime(rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
-        e.item.EntryId += e.recurrenceId;
+        // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
+        if (!e.uid.isEmpty())
+            e.item.EntryId += e.recurrenceId;
     }
     return e;
+}
+
+// True when a rule of the zone's observances changes the clock more than ZoneChangeLimit
+// times before ZoneChangesUntilYear.
+bool changesTooOften(icalcomponent* vtimezone)
+{
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!start)
+            continue;
+        const icaltimetype onset = icalproperty_get_dtstart(start);
+        if (icaltime_is_null_time(onset))
+            continue;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq == ICAL_NO_RECURRENCE)
+                continue;
+            std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(icalrecur_iterator_new(rule, onset),
+                                                                                icalrecur_iterator_free);
+            if (!it)
+                continue;
+            int step = 0;
+            for (; step < ZoneChangeLimit; ++step) {
+                const icaltimetype next = icalrecur_iterator_next(it.get());
+                if (icaltime_is_null_time(next) || next.year > ZoneChangesUntilYear)
+                    break;
+            }
+            if (step == ZoneChangeLimit)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Takes the zones out of the calendar whose rules change the clock too often to be
+// converted, before anything converts a time: their TZIDs.
+QSet<QString> takeOutEndlessZones(icalcomponent* calendar)
+{
+    QList<icalcomponent*> endless;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+        if (changesTooOften(c))
+            endless << c;
+    QSet<QString> ids;
+    for (icalcomponent* c : std::as_const(endless)) {
+        if (icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY))
+            ids.insert(QString::fromUtf8(icalproperty_get_tzid(id)));
+        icalcomponent_remove_component(calendar, c);
+        icalcomponent_free(c);
+    }
+    return ids;
 }
 
 // Some programs fold a property with an empty line between its name and the rest
@@ -325,9 +446,15 @@ bool repeats(icalcomponent* event)
         || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
 }
 
-// The local starts of a repeating event within [from, until), the first occurrence
-// (DTSTART) included, less its exceptions and the occurrences the file overrides.
-QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& until, const QSet<QString>& overridden)
+struct Occurrence {
+    QDateTime start;
+    QDateTime end;
+};
+
+// The occurrences of a repeating event within [from, until) in local time, the first
+// (DTSTART) included, less its exceptions and the occurrences the file overrides. Each
+// lasts as long as the event, but an RDATE period from its own start to its own end.
+QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& until, const QSet<QString>& overridden)
 {
     const bool floating = e.zone.kind == Zone::Floating;
     QSet<QString> excluded = overridden;
@@ -350,16 +477,16 @@ QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& unt
     }
     const QDateTime windowStart(from, QTime(0, 0));
     const QDateTime windowEnd(until, QTime(0, 0));
-    QList<QDateTime> starts;
+    QList<Occurrence> found;
     QSet<QString> seen;
-    auto add = [&](const QDateTime& start) {
+    auto add = [&](const QDateTime& start, std::optional<QDateTime> ownEnd = std::nullopt) {
         const QString id = occurrenceId(start, e.dateOnly, floating);
-        const QDateTime end = e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
+        const QDateTime end = ownEnd ? qMax(start, *ownEnd) : e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
         if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd")))
             || seen.contains(id) || end < windowStart || start >= windowEnd)
             return;
         seen.insert(id);
-        starts << start;
+        found << Occurrence{start, end};
     };
     add(e.start);
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
@@ -384,12 +511,25 @@ QList<QDateTime> occurrences(const Event& e, const QDate& from, const QDate& unt
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.component, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-        const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-        if (!icaltime_is_null_time(t))
-            add(localTime(t, zoneOf(p, t)));
+        if (!icaltime_is_null_time(rdate.time)) {
+            add(localTime(rdate.time, zoneOf(p, rdate.time)));
+            continue;
+        }
+        const icalperiodtype& period = rdate.period;
+        if (icaltime_is_null_time(period.start))
+            continue;
+        // A period's start and end are in the zone of its TZID.
+        const Zone zone = zoneOf(p, period.start);
+        const QDateTime start = localTime(period.start, zone);
+        if (!icaltime_is_null_time(period.end))
+            add(start, localTime(period.end, zone));
+        else if (!icaldurationtype_is_bad_duration(period.duration))
+            add(start, start.addSecs(qMax(0, icaldurationtype_as_int(period.duration))));
+        else
+            add(start);
     }
-    std::sort(starts.begin(), starts.end());
-    return starts;
+    std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+    return found;
 }
 
 } // namespace
@@ -428,6 +568,10 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     if (calendars.isEmpty())
         damaged(path, QStringLiteral("holds no calendar."));
 
+    // A zone whose rules change the clock too often is taken out before any time is read.
+    QSet<QString> zonesOutOfUse;
+    for (icalcomponent* calendar : std::as_const(calendars))
+        zonesOutOfUse.unite(takeOutEndlessZones(calendar));
     QList<Event> events;
     QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
     // An event that cannot be read is left out and named; the rest of the file is read.
@@ -436,8 +580,8 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             try {
-                Event e = readEvent(c);
-                if (!e.recurrenceId.isEmpty())
+                Event e = readEvent(c, zonesOutOfUse);
+                if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
                     overridden[e.uid].insert(e.recurrenceId);
                 events << std::move(e);
             } catch (const Unreadable& u) {
@@ -460,11 +604,11 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
             m_items << e.item;
             continue;
         }
-        for (const QDateTime& start : occurrences(e, from, until, overridden.value(e.uid))) {
+        for (const Occurrence& o : occurrences(e, from, until, overridden.value(e.uid))) {
             CalendarItem item = e.item;
-            item.Start = start;
-            item.End = e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
-            item.EntryId = e.uid + occurrenceId(start, e.dateOnly, e.zone.kind == Zone::Floating);
+            item.Start = o.start;
+            item.End = o.end;
+            item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
             m_items << item;
         }
     }

@@ -9,9 +9,18 @@
 // is local already. A repeating event (RRULE, RDATE, less EXDATE) is expanded into one
 // item per occurrence, within the window the reader is given; an occurrence that the file
 // overrides (a VEVENT with the same UID and a RECURRENCE-ID) is the overriding event's item.
+// An occurrence lasts as long as its event, but one given as an RDATE period runs from the
+// period's start to its end (or for its duration).
 // The entry id is the UID, followed for an occurrence of a series by its RECURRENCE-ID
 // ("yyyymmdd" for a date, "yyyymmddThhmmss" for a time without a zone, "yyyymmddThhmmssZ"
-// in UTC for any other time).
+// in UTC for any other time). An event without a UID takes in its place the SHA-1 (40 hex
+// digits) of what the event is: its times, rules and exceptions, title, place and
+// description. The same event read again is named the same; two events that differ are not;
+// an event of a file that differs in none of these from another (a copy) shares its name.
+// Such an event overrides no occurrence of another.
+//
+// A zone whose rules would change the clock thousands of times (a rule of every second,
+// minute or hour) is not used: its events cannot be read, and are left out and named.
 
 #include <QDate>
 #include <QDateTime>

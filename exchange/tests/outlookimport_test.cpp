@@ -1,7 +1,8 @@
 // The calendar import: an .ics file's appointments cut into day pieces and written for the
 // current diary user with their reminders, in one transaction; keys that an import of the
 // same file builds again, on the same day or a later one, also from another program's
-// file; a damaged file and Cancel.
+// file, and for events without a UID; the box of an import that replaced rows; a
+// re-imported appointment's reminder; a damaged file and Cancel.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -56,6 +57,14 @@ protected:
     static QString alarm(int minutes)
     {
         return QString("BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT%1M\nEND:VALARM\n").arg(minutes);
+    }
+    // The closing box of an import that replaced rows an earlier import stored.
+    static QString replacedBox(const QString& added, int replaced)
+    {
+        return QString("Import complete: %1 added and %2 replaced.\r\n\r\nAn appointment is replaced where an earlier "
+                       "import stored the same calendar appointment: it now holds what the calendar file says.")
+            .arg(added)
+            .arg(replaced);
     }
     // An entry id long enough to make keys of its own.
     static QString uid(const char* name) { return QString(name) + "-0123456789abcdef0123456789abcdef@test"; }
@@ -188,10 +197,10 @@ TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRo
     const QStringList rows = diaryRows();
     const QStringList alarms = reminderRows();
 
-    // The same calendar again: the same keys, the rows updated in place.
+    // The same calendar again: the same keys, the rows updated in place, and the box says so.
     exec("UPDATE Diary SET Detail = 'changed'");
     import(path);
-    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 5));
     EXPECT_EQ(diaryRows(), rows);
     EXPECT_EQ(reminderRows(), alarms);
 }
@@ -252,9 +261,96 @@ TEST_P(OutlookImport, TheSameCalendarImportedOnALaterDayAddsNoSecondCopy)
     // and what is imported again updates the rows of the first import.
     vb::setFixedNow(QDateTime(Today.addDays(1), QTime(9, 0)));
     import(path);
-    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 3));
     EXPECT_EQ(diaryRows(), rows);
     EXPECT_EQ(reminderRows(), alarms);
+}
+
+// Calendars of another program (python3-icalendar) whose events have no UID: argv[2] is
+// "first", "second" or "first, and one more".
+const char* const CalendarsWithoutIds = R"(
+import sys, datetime as dt
+from icalendar import Calendar, Event, Alarm
+cal = Calendar()
+cal.add('prodid', '-//Another Calendar//EN')
+cal.add('version', '2.0')
+def event(summary, start, minutes, location=None, alarm=None):
+    e = Event()
+    e.add('dtstamp', dt.datetime.now(dt.timezone.utc))
+    e.add('summary', summary)
+    e.add('dtstart', start)
+    e.add('dtend', start + dt.timedelta(minutes=minutes))
+    if location:
+        e.add('location', location)
+    if alarm:
+        a = Alarm()
+        a.add('action', 'DISPLAY')
+        a.add('trigger', dt.timedelta(minutes=-alarm))
+        e.add_component(a)
+    cal.add_component(e)
+which = sys.argv[2]
+if which.startswith('first'):
+    event("Ångström & Søn's", dt.datetime(2027, 1, 6, 9, 0), 60, location='Łódź', alarm=15)
+    event('Stand-up', dt.datetime(2027, 1, 7, 9, 0), 15)
+    # The same appointment twice, as a calendar program's copy.
+    event('Stand-up', dt.datetime(2027, 1, 7, 9, 0), 15)
+if which == 'second':
+    # At the same times as the first calendar's, with other titles.
+    event('Ó Súilleabháin', dt.datetime(2027, 1, 6, 9, 0), 60, location='Łódź')
+    event('Stand-up', dt.datetime(2027, 1, 7, 9, 0), 30)
+if which.endswith('one more'):
+    event('Review', dt.datetime(2027, 1, 8, 14, 0), 60)
+open(sys.argv[1], 'wb').write(cal.to_ical())
+)";
+
+TEST_P(OutlookImport, TwoCalendarsWithoutIdsKeepBothAndAnImportThatReplacesSaysSo)
+{
+    const auto file = [this](const QString& name, const QString& which) {
+        const QString path = tmp.filePath(name);
+        runPython(CalendarsWithoutIds, {path, which});
+        return path;
+    };
+    const QString first = file("first.ics", "first");
+    import(first);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    import(file("second.ics", "second"));
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    QStringList both = rows("SELECT Date, StartTime, EndTime, Detail, Location FROM Diary", "%1 %2-%3 %4|%5");
+    both.sort();
+    EXPECT_EQ(both, QStringList({
+                        "2027-01-06 540-600 Ångström & Søn's |Łódź",
+                        "2027-01-06 540-600 Ó Súilleabháin |Łódź",
+                        "2027-01-07 540-555 Stand-up |",
+                        "2027-01-07 540-555 Stand-up |",
+                        "2027-01-07 540-570 Stand-up |",
+                    }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+
+    // The first calendar again, written anew: the same keys; then with one more appointment.
+    import(file("first-again.ics", "first"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 3));
+    import(file("first-and-more.ics", "first, and one more"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("1 appointment", 3));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+}
+
+TEST_P(OutlookImport, AReimportedAppointmentsReminderFollowsTheFile)
+{
+    import(calendar({event(uid("m"), "20270106T090000", "20270106T100000", "Moved, alarm gone", alarm(15)),
+                     event(uid("k"), "20270107T090000", "20270107T100000", "Moved, alarm kept", alarm(30))}));
+    EXPECT_EQ(reminderRows(), QStringList({uid("m") + "XAnna0 2027-01-06 525 Anna", uid("k") + "XAnna0 2027-01-07 510 Anna"}));
+
+    // The same appointments an hour later; the first without its alarm now.
+    const QDateTime later(Today, QTime(16, 0));
+    vb::setFixedNow(later);
+    import(calendar({event(uid("m"), "20270106T100000", "20270106T110000", "Moved, alarm gone"),
+                     event(uid("k"), "20270107T100000", "20270107T110000", "Moved, alarm kept", alarm(30))}));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
+    EXPECT_EQ(diaryRows(), QStringList({uid("m") + "XAnna0 2027-01-06 600-660 Moved, alarm gone ||Anna|0",
+                                        uid("k") + "XAnna0 2027-01-07 600-660 Moved, alarm kept ||Anna|0"}));
+    EXPECT_EQ(reminderRows(), QStringList{uid("k") + "XAnna0 2027-01-07 570 Anna"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE DTG >= ?", {later}), 1);
 }
 
 TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)

@@ -1,18 +1,25 @@
 // The calendar file reader: times from every kind of zone into local time, date-only and
-// open-ended events, alarms, repeating events expanded within the window, and damaged files.
+// open-ended events, alarms, repeating events expanded within the window, RDATE periods,
+// the names of events without a UID, zones whose rules never end, and damaged files.
 #include "platform/calendarfile.h"
 #include "platform/vberror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
 #include <optional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -341,6 +348,164 @@ TEST_F(CalendarFileTest, AFileThatIsNotACalendarOrIsCutShortIsRefusedWithItsName
         ADD_FAILURE() << "read";
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.number(), 53);
+    }
+}
+
+TEST_F(CalendarFileTest, EventsWithoutAUidAreNamedByWhatTheyAreTheSameEachTime)
+{
+    // One appointment without a UID, and beside it events that differ from it in one thing each.
+    const QString base = "DTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nSUMMARY:Ångström & Søn's\n"
+                         "LOCATION:Room 1\nDESCRIPTION:Plan\n";
+    const QStringList variants = {
+        "DTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nSUMMARY:Łódź\nLOCATION:Room 1\nDESCRIPTION:Plan\n",
+        "DTSTART:20270105T091500Z\nDTEND:20270105T100000Z\nSUMMARY:Ångström & Søn's\nLOCATION:Room 1\nDESCRIPTION:Plan\n",
+        "DTSTART:20270105T090000Z\nDTEND:20270105T110000Z\nSUMMARY:Ångström & Søn's\nLOCATION:Room 1\nDESCRIPTION:Plan\n",
+        "DTSTART:20270105T090000Z\nDURATION:PT1H\nSUMMARY:Ångström & Søn's\nLOCATION:Room 1\nDESCRIPTION:Plan\n",
+        "DTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nSUMMARY:Ångström & Søn's\nLOCATION:Room 2\nDESCRIPTION:Plan\n",
+        "DTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nSUMMARY:Ångström & Søn's\nLOCATION:Room 1\nDESCRIPTION:Plans\n",
+        "DTSTART:20270105T090000Z\nDTEND:20270105T100000Z\nSUMMARY:Ångström & Søn's\nLOCATION:Room 1\n",
+    };
+    QString body = event(base) + event(base);   // a copy of the same appointment
+    for (const QString& v : variants)
+        body += event(v);
+    const vb::CalendarFile first = read(write(body));
+    ASSERT_EQ(first.Count(), 2 + variants.size());
+    const QString id = first.Item(1).EntryId;
+    EXPECT_EQ(id.size(), 40);
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(id).hasMatch()) << id.toStdString();
+    EXPECT_EQ(first.Item(2).EntryId, id);
+    QSet<QString> ids{id};
+    for (int i = 3; i <= first.Count(); ++i) {
+        SCOPED_TRACE(variants[i - 3].toStdString());
+        EXPECT_FALSE(ids.contains(first.Item(i).EntryId));
+        ids.insert(first.Item(i).EntryId);
+    }
+
+    // The same appointment as another program writes it: its lines in another order, a
+    // stamp of its own, a line folded, its accents apart from their letters, an alarm.
+    const QString same = event(QString("DTSTAMP:20270104T120000Z\nDESCRIPTION:Plan\nLOCATION:Room 1\nSUMMARY:Ång\n str"
+                                       "öm & Søn's\nDTEND:20270105T100000Z\nDTSTART:20270105T090000Z\n"
+                                       "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n")
+                                   .normalized(QString::NormalizationForm_D));
+    const vb::CalendarFile second = read(write(same));
+    ASSERT_EQ(second.Count(), 1);
+    EXPECT_EQ(second.Item(1).Subject, "Ångström & Søn's");
+    EXPECT_EQ(second.Item(1).EntryId, id);
+}
+
+TEST_F(CalendarFileTest, ASeriesWithoutAUidIsNamedPerOccurrenceAndNoEventWithoutAUidOverridesIt)
+{
+    // Two weekly series without a UID at the same times, and an event without a UID that
+    // gives a RECURRENCE-ID of the first one's second occurrence: it names no series.
+    const vb::CalendarFile cal = read(
+        write(event("DTSTART:20270105T090000Z\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Team\n")
+              + event("DTSTART:20270105T090000Z\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Board\n")
+              + event("RECURRENCE-ID:20270112T090000Z\nDTSTART:20270112T110000Z\nDURATION:PT1H\nSUMMARY:Team\n")));
+    QMap<QString, QStringList> starts;
+    QSet<QString> ids;
+    for (int i = 1; i <= cal.Count(); ++i) {
+        const vb::CalendarItem& item = cal.Item(i);
+        starts[item.Subject] << item.Start.toString("MM-dd hh:mm");
+        EXPECT_FALSE(ids.contains(item.EntryId)) << item.EntryId.toStdString();
+        ids.insert(item.EntryId);
+    }
+    starts["Team"].sort();
+    EXPECT_EQ(starts["Team"], QStringList({"01-05 10:00", "01-12 10:00", "01-12 12:00", "01-19 10:00"}));
+    EXPECT_EQ(starts["Board"], QStringList({"01-05 10:00", "01-12 10:00", "01-19 10:00"}));
+    EXPECT_EQ(cal.Count(), 7);
+}
+
+TEST_F(CalendarFileTest, AnRdatePeriodRunsFromItsOwnStartToItsOwnEnd)
+{
+    // New York and Pacific time as the file defines them; Berlin is six and nine hours on.
+    const QString zones = "BEGIN:VTIMEZONE\nTZID:US/Eastern\nBEGIN:STANDARD\nDTSTART:19671029T020000\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nTZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nTZNAME:EST\n"
+                          "END:STANDARD\nBEGIN:DAYLIGHT\nDTSTART:19870405T020000\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\n"
+                          "TZOFFSETFROM:-0500\nTZOFFSETTO:-0400\nTZNAME:EDT\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
+                          "BEGIN:VTIMEZONE\nTZID:PST\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                          "TZOFFSETFROM:-0800\nTZOFFSETTO:-0800\nTZNAME:PST\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const vb::CalendarFile cal = read(
+        write(event("UID:duration\nSUMMARY:Review\nDTSTART;TZID=US/Eastern:20060102T090000\nDURATION:PT1H\n"
+                    "RDATE;VALUE=PERIOD;TZID=US/Eastern:20060102T150000/PT2H\n"
+                    "RDATE;TZID=US/Eastern:20060104T150000\n")
+                  + event("UID:end\nSUMMARY:Visit\nDTSTART;TZID=PST:20060103T090000\nDTEND;TZID=PST:20060103T110000\n"
+                          "RDATE;VALUE=PERIOD;TZID=PST:20060103T120000/20060103T150000\n"),
+              zones),
+        QDate(2006, 1, 1), QDate(2006, 2, 1));
+    QStringList got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got << cal.Item(i).Subject + " " + cal.Item(i).Start.toString("dd hh:mm") + "-" + cal.Item(i).End.toString("dd hh:mm");
+    // A plain RDATE lasts as long as its event.
+    EXPECT_EQ(got, QStringList({"Review 02 15:00-02 16:00", "Review 02 21:00-02 23:00", "Review 04 21:00-04 22:00",
+                                "Visit 03 18:00-03 20:00", "Visit 03 21:00-04 00:00"}));
+}
+
+// Reads the file in a child process and gives what it read as text: the items' subjects and
+// starts, the events left out, or the error. A read that has not answered after two minutes
+// is ended and told as "no answer", so that the test fails instead of never ending.
+QString readInAChild(const QString& path)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        QString result;
+        try {
+            vb::CalendarFile cal;
+            cal.Open(path, QDate(2027, 1, 1), QDate(2028, 1, 1));
+            for (int i = 1; i <= cal.Count(); ++i)
+                result += cal.Item(i).Subject + " " + cal.Item(i).Start.toString("MM-dd hh:mm") + "; ";
+            result += "left out: " + cal.Skipped().join(", ");
+        } catch (const vb::VbError& e) {
+            result = QString("error %1: %2").arg(e.number()).arg(e.description());
+        }
+        const QByteArray bytes = result.toUtf8();
+        (void)!write(out[1], bytes.constData(), size_t(bytes.size()));
+        _exit(0);
+    }
+    close(out[1]);
+    QByteArray bytes;
+    pollfd wait{out[0], POLLIN, 0};
+    bool answered = false;
+    while (poll(&wait, 1, 120000) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            answered = true;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    close(out[0]);
+    if (!answered)
+        kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return answered ? QString::fromUtf8(bytes) : QString("no answer");
+}
+
+TEST_F(CalendarFileTest, AZoneWhoseRuleNeverEndsIsNotUsedAndItsEventsAreNamed)
+{
+    const auto zone = [](const QString& id, const QString& onset, const QString& rule) {
+        return "BEGIN:VTIMEZONE\nTZID:" + id + "\nBEGIN:STANDARD\nDTSTART:" + onset + "\nRRULE:" + rule
+            + "\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nEND:STANDARD\nEND:VTIMEZONE\n";
+    };
+    // A zone as some programs write every zone: one yearly rule from 1601.
+    const QString usual = zone("Office Time", "16010101T000000", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1");
+    for (const char* rule : {"FREQ=SECONDLY", "FREQ=MINUTELY;INTERVAL=1;UNTIL=99991231T235959Z", "FREQ=HOURLY"}) {
+        SCOPED_TRACE(rule);
+        const QString endless = zone("Endless Office", "19700101T000000", rule);
+        const QString mixed = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n")
+                                        + event("UID:b\nSUMMARY:Lunch\nDTSTART;TZID=Office Time:20270105T130000\n"),
+                                    endless + usual);
+        EXPECT_EQ(readInAChild(mixed),
+                  "Lunch 01-05 09:00; left out: \"Stand-up\": its time zone \"Endless Office\" changes the clock too "
+                  "often to be read");
+        const QString only = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n"), endless);
+        EXPECT_EQ(readInAChild(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
+                                          + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
+                                            "often to be read.");
     }
 }
 
