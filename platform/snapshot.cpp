@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThread>
 #include <filesystem>
 #include <sqlite3.h>
@@ -109,10 +107,10 @@ void RemoveAbandonedCopies(const QString& target)
     // A journal whose copy is gone (a clean-up stopped between the two) goes too.
     const QFileInfo to(target);
     const QDir folder = to.absoluteDir();
-    const QRegularExpression journal(QStringLiteral("^") + QRegularExpression::escape(to.fileName())
-                                     + QStringLiteral("\\.[A-Za-z0-9]{6}-journal$"));
+    const QLatin1String journal("-journal");
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (journal.match(name).hasMatch() && !QFileInfo::exists(folder.filePath(name.chopped(8))))
+        if (name.endsWith(journal) && qv::isTemporaryOf(to.fileName(), name.chopped(journal.size()))
+            && !QFileInfo::exists(folder.filePath(name.chopped(journal.size()))))
             QFile::remove(folder.filePath(name));
 }
 

@@ -22,10 +22,11 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // check the damaged-file error naming the source; in each case the target is left as it was.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
-// The temporary a copy is made in: "<target>.XXXXXX" beside the target, named and made
-// as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this lives, which tells a clean-up
-// that its program is still at work. Raises 61 on a full disk and 70 where no file may be
-// made. SQLite's journal of the copy is the temporary's name with "-journal".
+// The temporary a copy is made in: "<target>.~qv-XXXXXX" beside the target, named and made
+// as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this
+// lives, which tells a clean-up that its program is still at work. Raises 61 on a full disk
+// and 70 where no file may be made. SQLite's journal of the copy is the temporary's name
+// with "-journal".
 struct HeldTemporary {
     explicit HeldTemporary(const QString& target);
     ~HeldTemporary();

@@ -4,6 +4,7 @@
 
 #include "exchange/czip.h"
 #include "exchange/mzip.h"
+#include "platform/filereplace.h"
 #include "platform/ziplibrary.h"
 #include "testsupport/fixedclock.h"
 #include "startup/frmconnect.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace qvtest;
@@ -474,21 +477,24 @@ TEST_P(Backup, ChildBacksUpUntilKilled)
         runBackup(vb::vbYes, archive);
 }
 
+// A backup killed while it writes its archive to a backup folder it shares with another
+// desktop: its work folder and its archive's temporary go at the next start; the other
+// desktop's temporary of the same archive, written meanwhile, and the user's own copies there
+// (made after the killed backup began) stay.
 TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
 {
     const QString temp = tmp.filePath("temp");
     QDir().mkpath(temp);
-    const QString target = tmp.filePath("media/QV.zip");
-    QDir().mkpath(tmp.filePath("media"));
-    writeFile(tmp.filePath("media/QV.zip.backup"), "the user's own file, older than any backup");
-    {
-        QFile older(tmp.filePath("media/QV.zip.backup"));
-        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
-    }
+    const QString media = tmp.filePath("media");
+    QDir().mkpath(media);
+    const QString target = media + "/QV.zip";
+    const auto isPartOf = [](const QString& archive, const QString& name) {
+        return qv::isTemporaryOf(QFileInfo(archive).fileName(), name);
+    };
     const auto leftovers = [&] {
-        QStringList names = QDir(temp).entryList({"Quorvia-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (const QString& n : QDir(tmp.filePath("media")).entryList(QDir::Files))
+        // (The children's test folders in the temporary folder are theirs.)
+        QStringList names = QDir(temp).entryList({"Quorvia*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& n : QDir(media).entryList(QDir::Files | QDir::Hidden))
             names << "media/" + n;
         names.sort();
         return names;
@@ -501,13 +507,10 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DataFile/Backup.ChildBacksUpUntilKilled/*"});
-        // Until the archiver's temporary stands beside the archive.
-        const QRegularExpression part("^" + QRegularExpression::escape(QFileInfo(archive).fileName()) + "\\.[A-Za-z0-9]{6}$");
+        // Until the archive's temporary stands beside the archive.
         for (int i = 0; i < 24000; ++i) {
-            const QStringList names = QFileInfo(archive).dir().entryList(QDir::Files);
-            if (std::any_of(names.begin(), names.end(), [&](const QString& n) {
-                    return n != "QV.zip.backup" && part.match(n).hasMatch();
-                }))
+            const QStringList names = QDir(media).entryList(QDir::Files | QDir::Hidden);
+            if (std::any_of(names.begin(), names.end(), [&](const QString& n) { return isPartOf(archive, n); }))
                 break;
             QThread::msleep(5);
         }
@@ -516,25 +519,43 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
     std::unique_ptr<QProcess> killed = startBackup(target);
     killed->kill();
     killed->waitForFinished();
-    const QStringList left = leftovers();
-    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();   // the work folder, the user's file, the archive's part
+    QStringList left = leftovers();
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();   // the work folder, the archive's part
+    ASSERT_TRUE(isPartOf(target, QFileInfo(left[1]).fileName())) << left.join(' ').toStdString();
+
+    // The user's own copies, made since; another desktop writing the same archive.
+    const QStringList users{"media/QV.zip.backup", "media/QV.zip.week52", "media/QV.zip.Zz99Yy", "QuorviaBackup.mine01"};
+    const auto userPath = [&](const QString& n) { return n.startsWith("media/") ? tmp.filePath(n) : temp + "/" + n; };
+    for (const QString& n : users)
+        writeFile(userPath(n), "the user's own file " + n.toUtf8());
+    QDir().mkpath(temp + "/Quorvia-backup");
+    writeFile(temp + "/Quorvia-backup/QVData.dat", "the user's own folder");
+    QString otherDesktops;
+    const int held = qv::openLockedTemporary(target, O_WRONLY, 0600, otherDesktops);
+    ASSERT_GE(held, 0);
 
     qputenv("TMPDIR", QFile::encodeName(temp));
-    std::unique_ptr<QProcess> alive = startBackup(tmp.filePath("media/Other.zip"));
+    std::unique_ptr<QProcess> alive = startBackup(media + "/Other.zip");
     const QStringList withAlive = leftovers();
     qv::RemoveAbandonedBackups();
     QStringList expected = withAlive;
     for (const QString& n : left)
-        if (n != "media/QV.zip.backup")
-            expected.removeAll(n);
+        expected.removeAll(n);
     EXPECT_EQ(leftovers(), expected) << "the killed backup's leftovers go, the running one's stay";
+    for (const QString& n : users)
+        EXPECT_EQ(bytes(userPath(n)), "the user's own file " + n.toUtf8()) << n.toStdString();
+    EXPECT_EQ(bytes(temp + "/Quorvia-backup/QVData.dat"), "the user's own folder");
+    EXPECT_TRUE(QFileInfo::exists(otherDesktops));
     alive->kill();
     alive->waitForFinished();
+    ::close(held);
     qv::RemoveAbandonedBackups();
     qunsetenv("TMPDIR");
     QStringList after = leftovers();
     after.removeAll("media/Other.zip");   // it may have finished one archive before it was killed
-    EXPECT_EQ(after, QStringList{"media/QV.zip.backup"});
+    QStringList kept = users + QStringList{"Quorvia-backup", "media/" + QFileInfo(otherDesktops).fileName()};
+    kept.sort();
+    EXPECT_EQ(after, kept);
 }
 
 TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)
