@@ -5,8 +5,10 @@
 #include "frmincludemaincontact.h"
 #include "mainlink.h"
 
+#include "platform/ansitext.h"
 #include "platform/clock.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
 #include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -152,6 +154,7 @@ void RemoveAbandonedBackups()
 void mnuFileBackup()
 {
     std::unique_ptr<cZip> mZipObject;
+    QString writingIn;   // the folder being written, for the words of a full disk
     try {
         exchangelink::SetTag(QStringLiteral("Saving"));
         if (!exchangelink::SaveCompanyRecord()) {
@@ -198,21 +201,29 @@ void mnuFileBackup()
         }
         // The archive holds a consistent copy of the data file, under the file's own name;
         // an earlier archive at that path is replaced only by a complete new one.
-        const BackupWork work;
-        if (work.error())
-            throw vb::VbError(75, QStringLiteral("Path/File access error"));
-        const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
-        vb::SnapshotDataFile(gstrDataSource, copy);
-        work.noteArchive(mZipObject->ZipFile());
-        mZipObject->setStoreFolderNames(false);
-        mZipObject->setRecurseSubDirs(false);
-        mZipObject->ClearFileSpecs();
-        mZipObject->AddFileSpec(copy);
-        mZipObject->Zip();
-        const int result = mZipObject->LastResult();
-        mZipObject.reset();
-        if (result != vb::zip::Ok)
-            throw vb::VbError(result, zipFailure(result));
+        {
+            writingIn = QDir::tempPath();
+            const BackupWork work;
+            if (work.error())
+                throw isDiskFull(work.error()) ? vb::FileError(vb::fileerr::DiskFull)
+                                               : vb::VbError(75, QStringLiteral("Path/File access error"));
+            const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
+            vb::SnapshotDataFile(gstrDataSource, copy);
+            work.noteArchive(mZipObject->ZipFile());
+            writingIn = QFileInfo(mZipObject->ZipFile()).absolutePath();
+            mZipObject->setStoreFolderNames(false);
+            mZipObject->setRecurseSubDirs(false);
+            mZipObject->ClearFileSpecs();
+            mZipObject->AddFileSpec(copy);
+            mZipObject->Zip();
+            const int result = mZipObject->LastResult();
+            mZipObject.reset();
+            if (result == vb::zip::DiskFull)
+                throw vb::FileError(vb::fileerr::DiskFull);
+            if (result != vb::zip::Ok)
+                throw vb::VbError(result, zipFailure(result));
+            writingIn.clear();
+        }
         // The archive is whole now. A settings file that cannot take the backup's date (its
         // disk full) loses only the date: the box says the backup was made and names the file.
         try {
@@ -229,8 +240,17 @@ void mnuFileBackup()
                    QStringLiteral("Backup Complete"));
         exchangelink::SetTag(QString());
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
-                   vb::vbOKOnly, QStringLiteral("File Backup Error"));
+        // What was begun is gone by now (the work folder, the archive's temporary): an earlier
+        // archive is as it was. The data file's own faults take the one road of every window.
+        if (e.number() == vb::fileerr::DiskFull && !writingIn.isEmpty())
+            vb::MsgBox(QStringLiteral("The backup was not made: the disk of ") + QDir::toNativeSeparators(writingIn)
+                           + QStringLiteral(" is full.") + CrLf + CrLf
+                           + QStringLiteral("The data file has not been changed, and an earlier backup at the same place "
+                                            "is kept as it was. Free some space on that disk, then back up again."),
+                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Disk Full"));
+        else if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
+                       vb::vbOKOnly, QStringLiteral("File Backup Error"));
         exchangelink::SetTag(QString());
     }
 }

@@ -261,6 +261,13 @@ zip_t* openArchive(const QString& path, int flags, int& error)
     return za;
 }
 
+// The result of an archive that could not be written.
+int writeFailure(zip_t* za)
+{
+    const zip_error_t* e = zip_get_error(za);
+    return zip_error_system_type(e) == ZIP_ET_SYS && qv::isDiskFull(zip_error_code_system(e)) ? DiskFull : WriteFailed;
+}
+
 struct Item {
     QString path;    // on disk
     QString entry;   // in the archive
@@ -363,8 +370,9 @@ int deleteEntries(const QString& archive, const QStringList& specs)
     }
     if (zip_close(za) != 0) {
         message(QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
+        const int result = writeFailure(za);
         zip_discard(za);
-        return WriteFailed;
+        return result;
     }
     return Ok;
 }
@@ -469,7 +477,7 @@ int ZpArchive(int count, const char* zipFile, char** list)
     if (added == 0)
         return fail(NothingToDo, QStringLiteral("zip warning: nothing to do"));
     if (zip_close(za) != 0)
-        return fail(WriteFailed, QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
+        return fail(writeFailure(za), QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
     return Ok;
 }
 

@@ -63,6 +63,7 @@ enum Result : int {
     Cancelled = 16,        // the per-file notice asked to stop
     NoPassword = 17,       // encryption without a password
     FileUnreadable = 18,   // a named file could not be read
+    DiskFull = 50,         // the archive could not be written: its disk is full
 };
 
 void ZpInit(const Callbacks* callbacks);

@@ -6,7 +6,9 @@
 #include "exchange/mzip.h"
 #include "platform/filereplace.h"
 #include "platform/ziplibrary.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/longsave.h"
 #include "startup/frmconnect.h"
 #include "testsupport/smalldisk.h"
 
@@ -367,12 +369,15 @@ protected:
         // An old last backup (set after the load, whose weekly reminder would ask about it).
         setMachine("LB", qv::Base64Enc("01/01/2000"));
     }
-    // The backup with its question answered, the file chosen (Cancel for none).
-    void runBackup(int answer, const QString& path)
+    // The backup with its question answered, the file chosen (Cancel for none); `whileShown`
+    // runs while each box is up (what another desktop does meanwhile).
+    void runBackup(int answer, const QString& path, std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         boxes.reset();
         dialogs.reset();
         boxes = std::make_unique<MsgBoxScript>(QList<int>{answer});
+        if (whileShown)
+            boxes->whileShown(std::move(whileShown));
         dialogs = std::make_unique<DialogScript>();
         if (answer == vb::vbYes) {
             if (path.isEmpty())
@@ -431,6 +436,95 @@ TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
     EXPECT_EQ(bytes(path), "the old archive");
     EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+}
+
+// The data file's own faults met by the backup's copy of it: another desktop's long save
+// (begun while the question is up) is waited for with the line every save shows, then told
+// in the one box of a busy data file; a read that fails a moment is told as on every window.
+// Neither leaves an archive, a part of one or a work folder, nor changes the last backup's date.
+TEST_P(Backup, TheDataFilesFaultsAreWaitedForAndToldInTheOneBoxOfEveryWindow)
+{
+    const QString media = tmp.filePath("media");
+    const QString temp = tmp.filePath("temp");
+    QDir().mkpath(media);
+    QDir().mkpath(temp);
+    const QString path = media + "/QV.zip";
+    writeFile(path, "the old archive");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto atTheQuestion = [](const std::function<void()>& begin) {
+        return [begin](const vb::MsgBoxCall& box) {
+            if (box.title == "Backup Data")
+                begin();
+        };
+    };
+    {
+        SCOPED_TRACE("a long save");
+        WaitsTold told;
+        std::optional<LongSave> save;
+        runBackup(vb::vbYes, path, atTheQuestion([&] { save.emplace(dataFile, std::chrono::milliseconds(1500)); }));
+        save.reset();
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Data File Busy"}));
+        EXPECT_FALSE(boxes->last().prompt.contains("2147467259")) << boxes->last().prompt.toStdString();
+        EXPECT_GT(told.calls, 0) << "the wait for the lock was told";
+    }
+    {
+        SCOPED_TRACE("reads failing");
+        FailingReads reads;
+        runBackup(vb::vbYes, path, atTheQuestion([&] { reads.failFor(std::chrono::minutes(10)); }));
+        reads.failFor(std::chrono::milliseconds(0));
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Data File Not Read"}));
+        EXPECT_GT(reads.failed(), 0);
+        EXPECT_TRUE(boxes->last().prompt.contains(dataFile)) << boxes->last().prompt.toStdString();
+    }
+    qunsetenv("TMPDIR");
+
+    EXPECT_EQ(bytes(path), "the old archive");
+    EXPECT_EQ(QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"QV.zip"});
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+
+    // With the other desktop gone, the same command makes the backup.
+    runBackup(vb::vbYes, path);
+    EXPECT_EQ(boxes->last().title, "Backup Complete");
+    EXPECT_EQ(entries(path), QStringList{"QVData.dat"});
+}
+
+// A full disk, where the backup's archive goes or where its copy of the data file is made,
+// is told in plain words naming the place; the earlier archive stays and nothing is left.
+TEST_P(Backup, AFullDiskIsToldInItsOwnWordsAndLeavesTheOldArchiveAndNoPart)
+{
+    for (const bool archiveDiskFull : {true, false}) {
+        SCOPED_TRACE(archiveDiskFull ? "the archive's disk" : "the temporary folder's disk");
+        // The archive's disk is a fixed one: the backup refuses a RAM drive.
+        SmallDisk disk(2048, QString(), archiveDiskFull ? SmallDisk::Kind::Fixed : SmallDisk::Kind::Tmpfs);
+        QV_SKIP_WITHOUT_SMALL_DISK(disk);
+        const QString media = archiveDiskFull ? disk.path() : tmp.filePath("media");
+        const QString temp = archiveDiskFull ? tmp.filePath("temp") : disk.path();
+        QDir().mkpath(media);
+        QDir().mkpath(temp);
+        const QString path = media + "/QV.zip";
+        writeFile(path, "the old archive");
+        const auto onDisk = [&] {
+            QStringList names = QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            names.removeAll(".filler");
+            return names;
+        };
+        const QStringList before = onDisk();
+        disk.fill();
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        runBackup(vb::vbYes, path);
+        qunsetenv("TMPDIR");
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Disk Full"}));
+        EXPECT_EQ(boxes->last().prompt,
+                  "The backup was not made: the disk of " + (archiveDiskFull ? media : temp)
+                      + " is full.\r\n\r\nThe data file has not been changed, and an earlier backup at the same place is "
+                        "kept as it was. Free some space on that disk, then back up again.");
+        EXPECT_EQ(boxes->last().buttons, vb::vbExclamation | vb::vbOKOnly);
+        EXPECT_EQ(bytes(path), "the old archive");
+        EXPECT_EQ(onDisk(), before);
+        EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    }
 }
 
 TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptAndTheBackupIsSaidToBeMade)

@@ -84,7 +84,7 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
              char* list[] = {spec.data()};
              return long(vb::zip::ZpArchive(1, QFile::encodeName(target).constData(), list));
          },
-         vb::zip::WriteFailed},
+         vb::zip::DiskFull},
         {"report.pdf",
          [&](const QString& target, int run) {
              vb::PageDocument doc;
