@@ -5,8 +5,11 @@
 #include "frmincludemaincontact.h"
 #include "mainlink.h"
 
+#include "platform/ansitext.h"
 #include "platform/clock.h"
 #include "platform/commondialog.h"
+#include "platform/datafault.h"
+#include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/snapshot.h"
@@ -24,9 +27,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QDateTime>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -79,66 +81,53 @@ QString zipFailure(int result)
     }
 }
 
-// The backup's work folder, under the temporary folder: the copy of the data file is made
-// in it, and it notes the archive being written. Locked (flock) while the backup runs, so
-// that the clean-up at the next start can tell a backup that was ended part-way.
-const QString WorkTemplate = QStringLiteral("/Quorvia-XXXXXX");
+// The backup's work folder "QuorviaBackup.~qv-XXXXXX" under the temporary folder, named and
+// locked as every temporary of the program (qv::openLockedTemporaryFolder): the copy of the
+// data file is made in it, and it notes the archive being written. The lock, held while the
+// backup runs, lets the clean-up at the next start tell a backup that was ended part-way.
+const QString WorkName = QStringLiteral("QuorviaBackup");
 const QString ArchiveNote = QStringLiteral("archive");
 
 class BackupWork {
 public:
-    BackupWork() : m_dir(QDir::tempPath() + WorkTemplate)
+    BackupWork()
     {
-        if (!m_dir.isValid())
-            return;
-        m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+        m_fd = openLockedTemporaryFolder(QDir::tempPath() + QLatin1Char('/') + WorkName, m_path);
+        m_error = m_fd < 0 ? errno : 0;
     }
     ~BackupWork()
     {
-        m_dir.remove();
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd < 0)
+            return;
+        QDir(m_path).removeRecursively();
+        ::close(m_fd);
     }
-    bool isValid() const { return m_dir.isValid() && m_fd >= 0; }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    // Notes the archive about to be written, whose temporary the archiver makes beside it.
+    BackupWork(const BackupWork&) = delete;
+    BackupWork& operator=(const BackupWork&) = delete;
+    // The error met making the folder (an errno value), 0 when it was made.
+    int error() const { return m_error; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+    // Notes the archive about to be written, whose temporary is made beside it.
     void noteArchive(const QString& archive) const
     {
-        QFile note(m_dir.filePath(ArchiveNote));
+        QFile note(filePath(ArchiveNote));
         if (note.open(QIODevice::WriteOnly))
             note.write(QFile::encodeName(QFileInfo(archive).absoluteFilePath()));
     }
 
 private:
-    QTemporaryDir m_dir;
+    QString m_path;
     int m_fd = -1;
+    int m_error = 0;
 };
-
-// The temporaries the archiver left beside `archive` (its name, a dot and six letters and
-// digits), made since `since`: only a run of that moment can have made them.
-void removeArchiveParts(const QString& archive, const QDateTime& since)
-{
-    const QFileInfo info(archive);
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
-                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    const QDir folder = info.absoluteDir();
-    for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (pattern.match(f.fileName()).hasMatch() && !f.isSymLink() && f.ownerId() == ::geteuid()
-            && f.lastModified() >= since.addSecs(-2))
-            QFile::remove(f.absoluteFilePath());
-    }
-}
 
 } // namespace
 
 void RemoveAbandonedBackups()
 {
-    const QRegularExpression pattern(QStringLiteral("^Quorvia-[A-Za-z0-9]{6}$"));
     const QDir temp(QDir::tempPath());
     for (const QFileInfo& d : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (!pattern.match(d.fileName()).hasMatch() || d.isSymLink() || d.ownerId() != ::geteuid())
+        if (!isTemporaryOf(WorkName, d.fileName()) || d.isSymLink() || d.ownerId() != ::geteuid())
             continue;
         const int fd = ::open(QFile::encodeName(d.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -149,11 +138,12 @@ void RemoveAbandonedBackups()
         const bool ours = work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size()
             == work.entryInfoList(QDir::Files | QDir::Hidden | QDir::System).size();
         if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The archive's temporary the ended backup left (one no program holds locked).
             QFile note(work.filePath(ArchiveNote));
             if (note.open(QIODevice::ReadOnly)) {
                 const QString archive = QFile::decodeName(note.readAll());
                 if (QFileInfo(archive).isAbsolute())
-                    removeArchiveParts(archive, QFileInfo(note).lastModified());
+                    RemoveAbandonedTemporaries(archive);
             }
             work.removeRecursively();
         }
@@ -164,6 +154,7 @@ void RemoveAbandonedBackups()
 void mnuFileBackup()
 {
     std::unique_ptr<cZip> mZipObject;
+    QString writingIn;   // the folder being written, for the words of a full disk
     try {
         exchangelink::SetTag(QStringLiteral("Saving"));
         if (!exchangelink::SaveCompanyRecord()) {
@@ -210,21 +201,29 @@ void mnuFileBackup()
         }
         // The archive holds a consistent copy of the data file, under the file's own name;
         // an earlier archive at that path is replaced only by a complete new one.
-        const BackupWork work;
-        if (!work.isValid())
-            throw vb::VbError(75, QStringLiteral("Path/File access error"));
-        const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
-        vb::SnapshotDataFile(gstrDataSource, copy);
-        work.noteArchive(mZipObject->ZipFile());
-        mZipObject->setStoreFolderNames(false);
-        mZipObject->setRecurseSubDirs(false);
-        mZipObject->ClearFileSpecs();
-        mZipObject->AddFileSpec(copy);
-        mZipObject->Zip();
-        const int result = mZipObject->LastResult();
-        mZipObject.reset();
-        if (result != vb::zip::Ok)
-            throw vb::VbError(result, zipFailure(result));
+        {
+            writingIn = QDir::tempPath();
+            const BackupWork work;
+            if (work.error())
+                throw isDiskFull(work.error()) ? vb::FileError(vb::fileerr::DiskFull)
+                                               : vb::VbError(75, QStringLiteral("Path/File access error"));
+            const QString copy = work.filePath(QFileInfo(gstrDataSource).fileName());
+            vb::SnapshotDataFile(gstrDataSource, copy);
+            work.noteArchive(mZipObject->ZipFile());
+            writingIn = QFileInfo(mZipObject->ZipFile()).absolutePath();
+            mZipObject->setStoreFolderNames(false);
+            mZipObject->setRecurseSubDirs(false);
+            mZipObject->ClearFileSpecs();
+            mZipObject->AddFileSpec(copy);
+            mZipObject->Zip();
+            const int result = mZipObject->LastResult();
+            mZipObject.reset();
+            if (result == vb::zip::DiskFull)
+                throw vb::FileError(vb::fileerr::DiskFull);
+            if (result != vb::zip::Ok)
+                throw vb::VbError(result, zipFailure(result));
+            writingIn.clear();
+        }
         // The archive is whole now. A settings file that cannot take the backup's date (its
         // disk full) loses only the date: the box says the backup was made and names the file.
         try {
@@ -241,8 +240,17 @@ void mnuFileBackup()
                    QStringLiteral("Backup Complete"));
         exchangelink::SetTag(QString());
     } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
-                   vb::vbOKOnly, QStringLiteral("File Backup Error"));
+        // What was begun is gone by now (the work folder, the archive's temporary): an earlier
+        // archive is as it was. The data file's own faults take the one road of every window.
+        if (e.number() == vb::fileerr::DiskFull && !writingIn.isEmpty())
+            vb::MsgBox(QStringLiteral("The backup was not made: the disk of ") + QDir::toNativeSeparators(writingIn)
+                           + QStringLiteral(" is full.") + CrLf + CrLf
+                           + QStringLiteral("The data file has not been changed, and an earlier backup at the same place "
+                                            "is kept as it was. Free some space on that disk, then back up again."),
+                       vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Disk Full"));
+        else if (!vb::TellDataFault(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
+                       vb::vbOKOnly, QStringLiteral("File Backup Error"));
         exchangelink::SetTag(QString());
     }
 }

@@ -6,8 +6,9 @@ namespace qv {
 
 void mnuFileBackup();
 // At start: removes what backups ended part-way (killed) left: the work folder with the
-// copy of the data file under the temporary folder, and the archiver's temporary beside
-// the archive it was writing. A backup still running is left alone.
+// copy of the data file under the temporary folder, and the archive's temporary beside the
+// archive it was writing, both named as every temporary of the program ("<name>.~qv-XXXXXX").
+// A backup still running holds their locks and is left alone; nothing else is touched.
 void RemoveAbandonedBackups();
 void mnuFileChange();
 void mnuFileExport();

@@ -16,27 +16,8 @@ namespace qv {
 
 namespace {
 
-// A temporary's six letters and digits. A word ("backup", "Backup", "BACKUP") or a number
-// ("202612") is what a user puts after a file's name for a copy of its own, so those are
-// never made, nor taken for ours.
-bool temporarySuffix(const QString& suffix)
-{
-    static const QRegularExpression mixed(
-        QStringLiteral("^(?![A-Za-z][a-z]{5}$)(?![A-Z]{6}$)(?![0-9]{6}$)[A-Za-z0-9]{6}$"));
-    return mixed.match(suffix).hasMatch();
-}
-
-QString newTemporaryName(const QString& target)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix;
-    do {
-        suffix.clear();
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-    } while (!temporarySuffix(suffix));
-    return target + QLatin1Char('.') + suffix;
-}
+const QLatin1String Marker(".~qv-");
+constexpr int RandomLength = 6;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -45,26 +26,47 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
+QString newTemporaryName(const QString& target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = target + Marker;
+    for (int i = 0; i < RandomLength; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    return name;
+}
+
+bool isTemporaryOf(const QString& targetName, const QString& name)
+{
+    static const QRegularExpression random(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(RandomLength));
+    const qsizetype prefix = targetName.size() + Marker.size();
+    return name.size() == prefix + RandomLength && name.startsWith(targetName)
+        && QStringView(name).mid(targetName.size()).startsWith(Marker) && random.match(name.mid(prefix)).hasMatch();
+}
+
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
 }
 
-int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& path)
+namespace {
+
+// Makes a temporary of `target` and locks it: `make` makes the file or folder of the name
+// it is given, new, and returns its descriptor (-1 with errno set when it cannot).
+int makeLockedTemporary(const QString& target, const std::function<int(const QByteArray& name)>& make, QString& path)
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = newTemporaryName(QFileInfo(target).absoluteFilePath());
         const QByteArray bytes = QFile::encodeName(name);
-        const int fd = ::open(bytes.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = make(bytes);
         if (fd < 0) {
             error = errno;
             if (error == EEXIST)
                 continue;
             break;
         }
-        // A clean-up that found the file between its making and the lock (unlocked) may
-        // have removed it: then the path holds another file, or none, and another name is
+        // A clean-up that found the temporary between its making and the lock (unlocked)
+        // may have removed it: then the path holds another, or none, and another name is
         // made.
         struct stat mine{}, there{};
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(bytes.constData(), &there) == 0
@@ -79,15 +81,41 @@ int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& 
     return -1;
 }
 
+} // namespace
+
+int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& path)
+{
+    return makeLockedTemporary(
+        target, [&](const QByteArray& name) { return ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); },
+        path);
+}
+
+int openLockedTemporaryFolder(const QString& target, QString& path)
+{
+    return makeLockedTemporary(
+        target,
+        [](const QByteArray& name) {
+            if (::mkdir(name.constData(), 0700) != 0)
+                return -1;
+            const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                ::rmdir(name.constData());
+                errno = error;
+            }
+            return fd;
+        },
+        path);
+}
+
 QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours)
 {
     QStringList removed;
     const QFileInfo to(target);
     const QDir folder = to.absoluteDir();
-    const QString prefix = to.fileName() + QLatin1Char('.');
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (!name.startsWith(prefix) || !temporarySuffix(name.mid(prefix.size())))
+        if (!isTemporaryOf(to.fileName(), name))
             continue;
         const QString part = folder.filePath(name);
         const QByteArray bytes = QFile::encodeName(part);
@@ -159,6 +187,18 @@ bool FileReplacement::write(const QByteArray& data)
     if (!m_error)
         m_error = writeAllTo(m_fd, data);
     return !m_error;
+}
+
+qint64 FileReplacement::seek(qint64 offset, int whence)
+{
+    if (m_error)
+        return -1;
+    const off_t at = ::lseek(m_fd, off_t(offset), whence);
+    if (at < 0) {
+        m_error = errno;
+        return -1;
+    }
+    return qint64(at);
 }
 
 int FileReplacement::commit()

@@ -4,8 +4,9 @@
 // are checked, and only then is the temporary renamed over the target. A full disk, a
 // failed write or a crash before the rename leave the old file (or no file) and no
 // temporary behind (a kill before the rename leaves the temporary, which the next start
-// removes: see RemoveAbandonedTemporaries). Buffered writers that let a failed flush at close pass (QSaveFile,
-// stdio) are not used for this: they would rename an empty or cut file into place.
+// removes: see RemoveAbandonedTemporaries). Buffered writers that let a failed flush at close
+// pass (QSaveFile, stdio) are not used for this: they would rename an empty or cut file into
+// place.
 
 #include <QByteArray>
 #include <QString>
@@ -22,18 +23,31 @@ bool isDiskFull(int error);
 // Writes all of `data` at the descriptor's offset; the error, or 0 when all was written.
 int writeAllTo(int fd, const QByteArray& data);
 
-// Makes the temporary a file is written in before it takes the place of `target`:
-// "<target>.XXXXXX" beside it, six letters and digits (never all small letters nor all
-// digits, so a user's own "QVconfig.ini.backup" is never taken for one), made new with
-// `mode` and `flags` (O_WRONLY or O_RDWR) and locked (flock) for as long as the descriptor
-// stays open: the lock tells a clean-up that its writer is alive. The descriptor, with
-// `path` set; -1 with errno set when no temporary could be made.
+// Every temporary the program makes is named "<target>.~qv-XXXXXX": the full name of the
+// file it serves, the program's marker ".~qv-" and six random letters and digits. A dot and a
+// tilde with the program's letters is a name no person gives a copy of their own, so a user's
+// "QVData.dat.week52", "QVconfig.ini.orig01" or "QV.zip.backup" is never made nor taken for
+// one of ours. These two functions are the rule, for every writer and every clean-up.
+QString newTemporaryName(const QString& target);
+// True when `name`, a name in the folder of the file named `targetName`, is one of its
+// temporaries (named as above).
+bool isTemporaryOf(const QString& targetName, const QString& name);
+
+// Makes the temporary a file is written in before it takes the place of `target`, beside
+// it and named as above, made new with `mode` and `flags` (O_WRONLY or O_RDWR) and locked
+// (flock) for as long as the descriptor stays open: the lock tells a clean-up that its
+// writer is alive. The descriptor, with `path` set; -1 with errno set when no temporary
+// could be made.
 int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& path);
+
+// The same for a work folder of the program's own (made with mode 0700): the descriptor of
+// the folder, locked while it stays open, with `path` set; -1 with errno set.
+int openLockedTemporaryFolder(const QString& target, QString& path);
 
 // Removes the temporaries of `target` (named as above) that a writer ended part-way
 // (killed, a power cut) left: this user's own plain files that no program holds locked.
 // `ours`, when given, is asked of each such file, open at its start, besides. A writer
-// still at work keeps its temporary. The paths removed.
+// still at work keeps its temporary, and no other file is looked at. The paths removed.
 QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours = {});
 
 // A replacement being written. The target changes only at a successful commit(); the
@@ -49,8 +63,12 @@ public:
 
     // The first error met (an errno value), 0 while all is well.
     int error() const { return m_error; }
-    // Appends `data`; false (with error() set) when it was not all written.
+    // Appends `data` at the write position; false (with error() set) when it was not all
+    // written.
     bool write(const QByteArray& data);
+    // Moves the write position as lseek does (for a writer that goes back to fill in a
+    // header); the new position, or -1 with error() set.
+    qint64 seek(qint64 offset, int whence);
     // Flushes the temporary to the disk, closes it and renames it over the target (which
     // keeps its permissions; a new file takes the umask's). Returns the error, 0 on success.
     int commit();

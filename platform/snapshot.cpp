@@ -1,15 +1,13 @@
 #include "snapshot.h"
 
 #include "platform/adodb/errors.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/ansitext.h"
 #include "platform/filereplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QThread>
 #include <filesystem>
 #include <sqlite3.h>
 
@@ -109,10 +107,10 @@ void RemoveAbandonedCopies(const QString& target)
     // A journal whose copy is gone (a clean-up stopped between the two) goes too.
     const QFileInfo to(target);
     const QDir folder = to.absoluteDir();
-    const QRegularExpression journal(QStringLiteral("^") + QRegularExpression::escape(to.fileName())
-                                     + QStringLiteral("\\.[A-Za-z0-9]{6}-journal$"));
+    const QLatin1String journal("-journal");
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (journal.match(name).hasMatch() && !QFileInfo::exists(folder.filePath(name.chopped(8))))
+        if (name.endsWith(journal) && qv::isTemporaryOf(to.fileName(), name.chopped(journal.size()))
+            && !QFileInfo::exists(folder.filePath(name.chopped(journal.size()))))
             QFile::remove(folder.filePath(name));
 }
 
@@ -130,11 +128,14 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
         Db from, into;
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             raise(from.h, source);
-        sqlite3_busy_timeout(from.h, 10000);
+        // Another desktop's long save holds the file: waited for as every save waits, with
+        // the same line on the screen, then refused as busy.
+        adodb::useLockWait(from.h);
         if (sqlite3_open_v2(QFile::encodeName(part).constData(), &into.h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             raise(into.h, part);
         // One read transaction for the whole copy: copied a part at a time (to report how far
-        // it is), it is still one picture of the file, never restarted by another's commit.
+        // it is), it is still one picture of the file, never restarted by another's commit,
+        // and once it has begun no writer can hold the copy up.
         if (sqlite3_exec(from.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
             raise(from.h, source);
         sqlite3_backup* backup = sqlite3_backup_init(into.h, "main", from.h, "main");
@@ -142,28 +143,17 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
             raise(into.h, part);
         const int stepPages = progress ? 256 : -1;
         int rc;
-        int waits = 0;
-        for (;;) {
-            rc = sqlite3_backup_step(backup, stepPages);
-            if (rc == SQLITE_OK) {
-                const int pages = sqlite3_backup_pagecount(backup);
-                if (progress)
-                    progress(pages - sqlite3_backup_remaining(backup), pages, false);
-                continue;
-            }
-            // A writer committing holds the file for a moment: wait for it, a while at most.
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits <= 400) {
-                QThread::msleep(25);
-                continue;
-            }
-            break;
+        while ((rc = sqlite3_backup_step(backup, stepPages)) == SQLITE_OK) {
+            const int pages = sqlite3_backup_pagecount(backup);
+            if (progress)
+                progress(pages - sqlite3_backup_remaining(backup), pages, false);
         }
         sqlite3_backup_finish(backup);
         sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr);
         if ((rc & 0xff) == SQLITE_FULL)
             throw FileError(fileerr::DiskFull);
         if (rc != SQLITE_DONE)
-            raise(into.h, part);
+            raise(into.h, source);   // a read of the data file failed (a full copy is told above)
         if (sqlite3_errcode(into.h) != SQLITE_OK && sqlite3_errcode(into.h) != SQLITE_DONE)
             raise(into.h, part);
         // The backup copies pages as they are, damaged ones too: the copy must prove sound

@@ -16,16 +16,19 @@ namespace vb {
 // copy is checked, `checking` true (called again and again, with no measure of its own).
 using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bool checking)>;
 
-// Copies the data file `source` to `target`. A missing source raises 53, a missing target
-// folder 76, a target folder that may not be written 70, a full disk 61, a source that is
-// no database or cannot be read the data layer's description, and a copy that fails its
-// check the damaged-file error naming the source; in each case the target is left as it was.
+// Copies the data file `source` to `target`. Another desktop's long save is waited for as
+// the data layer waits for it (adodb::useLockWait), then refused as busy. A missing source
+// raises 53, a missing target folder 76, a target folder that may not be written 70, a full
+// disk 61, a source that is no database or cannot be read (or is busy) the data layer's
+// description, and a copy that fails its check the damaged-file error naming the source; in
+// each case the target is left as it was.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
-// The temporary a copy is made in: "<target>.XXXXXX" beside the target, named and made
-// as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this lives, which tells a clean-up
-// that its program is still at work. Raises 61 on a full disk and 70 where no file may be
-// made. SQLite's journal of the copy is the temporary's name with "-journal".
+// The temporary a copy is made in: "<target>.~qv-XXXXXX" beside the target, named and made
+// as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this
+// lives, which tells a clean-up that its program is still at work. Raises 61 on a full disk
+// and 70 where no file may be made. SQLite's journal of the copy is the temporary's name
+// with "-journal".
 struct HeldTemporary {
     explicit HeldTemporary(const QString& target);
     ~HeldTemporary();

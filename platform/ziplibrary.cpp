@@ -1,5 +1,7 @@
 #include "ziplibrary.h"
 
+#include "filereplace.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -10,8 +12,13 @@
 #include <QString>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vb::zip {
 
@@ -92,6 +99,175 @@ zip_source_t* fileSource(zip_t* za, QFile& file)
     return zip_source_file(za, QFile::encodeName(file.fileName()).constData(), 0, -1);
 }
 
+// The archive as libzip reads and writes it. It is read from its file, and written through a
+// replacement of the program's own (qv::FileReplacement): libzip's own way would make a
+// temporary "<archive>.XXXXXX" that no clean-up could tell from a user's file, nor a live
+// one from one a killed run left.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const QString& path) : m_target(path), m_path(QFile::encodeName(path)) { zip_error_init(&m_error); }
+    ~ArchiveFile()
+    {
+        closeRead();
+        zip_error_fini(&m_error);
+    }
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<ArchiveFile*>(self)->run(data, len, cmd);
+    }
+
+private:
+    zip_int64_t fail(int zipError, int systemError)
+    {
+        zip_error_set(&m_error, zipError, systemError);
+        return -1;
+    }
+    void closeRead()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
+    }
+
+    zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+        case ZIP_SOURCE_ACCEPT_EMPTY:
+            return 0;   // an empty file is no archive
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &m_error);
+            if (!st)
+                return -1;
+            struct stat info{};
+            if ((m_in >= 0 ? ::fstat(m_in, &info) : ::stat(m_path.constData(), &info)) != 0)
+                return fail(ZIP_ER_READ, errno);   // ENOENT: there is no archive yet
+            zip_stat_init(st);
+            st->size = zip_uint64_t(info.st_size);
+            st->mtime = info.st_mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_OPEN:
+            closeRead();
+            m_in = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            if (m_in < 0)
+                return fail(ZIP_ER_OPEN, errno);
+            m_at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            ssize_t n;
+            do
+                n = ::pread(m_in, data, size_t(len), off_t(m_at));
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return fail(ZIP_ER_READ, errno);
+            m_at += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            closeRead();
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            struct stat info{};
+            if (::fstat(m_in, &info) != 0)
+                return fail(ZIP_ER_SEEK, errno);
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(zip_uint64_t(m_at), zip_uint64_t(info.st_size), data, len, &m_error);
+            if (at < 0)
+                return -1;
+            m_at = at;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return m_at;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            m_out = std::make_unique<qv::FileReplacement>(m_target);
+            if (const int error = m_out->error()) {
+                m_out.reset();
+                return fail(ZIP_ER_TMPOPEN, error);
+            }
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (!m_out || !m_out->write(QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(len))))
+                return fail(ZIP_ER_WRITE, m_out ? m_out->error() : EBADF);
+            return zip_int64_t(len);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &m_error);
+            if (!args)
+                return -1;
+            if (!m_out || m_out->seek(args->offset, args->whence) < 0)
+                return fail(ZIP_ER_SEEK, m_out ? m_out->error() : EBADF);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const qint64 at = m_out ? m_out->seek(0, SEEK_CUR) : -1;
+            return at < 0 ? fail(ZIP_ER_TELL, m_out ? m_out->error() : EBADF) : at;
+        }
+        case ZIP_SOURCE_COMMIT_WRITE: {
+            const int error = m_out ? m_out->commit() : EBADF;
+            m_out.reset();
+            return error ? fail(ZIP_ER_WRITE, error) : 0;
+        }
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            m_out.reset();   // the temporary goes, the archive stays as it was
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            if (::unlink(m_path.constData()) != 0 && errno != ENOENT)
+                return fail(ZIP_ER_REMOVE, errno);
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    const QString m_target;
+    const QByteArray m_path;
+    zip_error_t m_error;
+    int m_in = -1;
+    zip_int64_t m_at = 0;
+    std::unique_ptr<qv::FileReplacement> m_out;
+};
+
+// Opens the archive at `path` as zip_open does, written through ArchiveFile; the libzip
+// error in `error` when it cannot be.
+zip_t* openArchive(const QString& path, int flags, int& error)
+{
+    zip_error_t failure;
+    zip_error_init(&failure);
+    auto* file = new ArchiveFile(path);
+    zip_source_t* source = zip_source_function_create(ArchiveFile::callback, file, &failure);
+    if (!source) {
+        delete file;
+        error = zip_error_code_zip(&failure);
+        zip_error_fini(&failure);
+        return nullptr;
+    }
+    zip_t* za = zip_open_from_source(source, flags, &failure);
+    if (!za) {
+        zip_source_free(source);   // frees the file too
+        error = zip_error_code_zip(&failure);
+    }
+    zip_error_fini(&failure);
+    return za;
+}
+
+// The result of an archive that could not be written.
+int writeFailure(zip_t* za)
+{
+    const zip_error_t* e = zip_get_error(za);
+    return zip_error_system_type(e) == ZIP_ET_SYS && qv::isDiskFull(zip_error_code_system(e)) ? DiskFull : WriteFailed;
+}
+
 struct Item {
     QString path;    // on disk
     QString entry;   // in the archive
@@ -161,7 +337,7 @@ private:
 int deleteEntries(const QString& archive, const QStringList& specs)
 {
     int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    zip_t* za = openArchive(archive, 0, error);
     if (!za) {
         message(QStringLiteral("zip error: cannot open ") + archive);
         return error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS ? BadArchive : CannotCreate;
@@ -194,8 +370,9 @@ int deleteEntries(const QString& archive, const QStringList& specs)
     }
     if (zip_close(za) != 0) {
         message(QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
+        const int result = writeFailure(za);
         zip_discard(za);
-        return WriteFailed;
+        return result;
     }
     return Ok;
 }
@@ -223,7 +400,7 @@ int ZpArchive(int count, const char* zipFile, char** list)
 
     const bool keepOld = on(Append) || on(UpdateNewer) || on(Freshen);
     int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | (keepOld ? 0 : ZIP_TRUNCATE), &error);
+    zip_t* za = openArchive(archive, ZIP_CREATE | (keepOld ? 0 : ZIP_TRUNCATE), error);
     if (!za) {
         message(QStringLiteral("zip error: cannot open ") + archive);
         return error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS ? BadArchive : CannotCreate;
@@ -300,7 +477,7 @@ int ZpArchive(int count, const char* zipFile, char** list)
     if (added == 0)
         return fail(NothingToDo, QStringLiteral("zip warning: nothing to do"));
     if (zip_close(za) != 0)
-        return fail(WriteFailed, QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
+        return fail(writeFailure(za), QStringLiteral("zip error: ") + QString::fromUtf8(zip_strerror(za)));
     return Ok;
 }
 

@@ -5,9 +5,10 @@
 // file patterns. Texts cross the interface as NUL-terminated single-byte texts (the file
 // system's encoding).
 //
-// An archive is written beside its target under a temporary name and takes the target's
-// place only when it is complete: a run that fails or is cancelled leaves an existing
-// archive as it was.
+// An archive is written beside its target under a temporary of the program's own (named and
+// locked as every file replacement's, qv::FileReplacement) and takes the target's place only
+// when it is complete: a run that fails or is cancelled leaves an existing archive as it
+// was, and no temporary.
 
 #include <QtGlobal>
 
@@ -62,6 +63,7 @@ enum Result : int {
     Cancelled = 16,        // the per-file notice asked to stop
     NoPassword = 17,       // encryption without a password
     FileUnreadable = 18,   // a named file could not be read
+    DiskFull = 50,         // the archive could not be written: its disk is full
 };
 
 void ZpInit(const Callbacks* callbacks);

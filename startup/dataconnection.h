@@ -19,11 +19,11 @@ namespace qv {
 // the reconnection to a server. Reports problems itself and may end the program.
 void InitialiseDataConnection();
 
-// At start: removes the temporaries "<file>.XXXXXX" that writes of the program's own files
-// ended part-way (killed, a power cut) left beside them: the settings files (QVconfig.ini,
+// At start: removes the temporaries "<file>.~qv-XXXXXX" (qv::RemoveAbandonedTemporaries) that
+// writes of the program's own files ended part-way (killed, a power cut) left beside them: the settings files (QVconfig.ini,
 // QVUser.ini, the registry file) and the data file QVData.dat in the data folder (a new
 // blank file, the Converter's installed one). A write still under way holds its lock and
-// keeps its temporary.
+// keeps its temporary, and no file of another name (a user's own copy) is touched.
 void RemoveAbandonedReplacements();
 
 // A damaged data file, wherever the program meets it (a list, the diary log-on, a user's

@@ -7,7 +7,6 @@
 #include "mainwindow/frmcompanies.h"
 #include "modglobals.h"
 #include "mousepointer.h"
-#include "platform/adodb/connection.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
 #include "platform/vberror.h"
@@ -103,26 +102,26 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, double
     return l;
 }
 
-// Copies a file over another, raising the errors the file functions raise: 76 for a
-// missing folder, 53 for a missing file, 75 when the copy cannot be made.
-void fileCopy(const QString& from, const QString& to)
+// Reads a file to its end, raising the errors the file functions raise: 76 for a missing
+// folder, 53 for a missing file, 75 when it cannot be read.
+void readThrough(const QString& path)
 {
-    const QFileInfo source(from);
+    const QFileInfo source(path);
     if (!source.dir().exists())
         throw vb::VbError(76, QStringLiteral("Path not found"));
     if (!source.exists())
         throw vb::VbError(53, QStringLiteral("File not found"));
-    adodb::releaseIdleConnections();
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
-}
-
-void kill(const QString& path)
-{
-    adodb::releaseIdleConnections();
-    if (!QFile::remove(path))
-        throw vb::VbError(75, QStringLiteral("Path/File access error"));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            throw vb::VbError(75, QStringLiteral("Path/File access error"));
+        if (n == 0)
+            break;
+    }
 }
 
 [[noreturn]] void programHalted()
@@ -347,9 +346,9 @@ void frmSplash::oldDataTest()
                                                                  QStringLiteral("Folder"))
                                                .toString())
         + QStringLiteral("/MFQuorvia.dat");
-    // Copying the file proves that it exists and can be read.
-    fileCopy(oldFile, oldFile + QStringLiteral(".old"));
-    kill(oldFile + QStringLiteral(".old"));
+    // Reading it through proves that it exists and can be read. (It is not copied beside
+    // itself: a copy under a name such as "MFQuorvia.dat.old" would take a user's own file.)
+    readThrough(oldFile);
     tmrSplash->stop();
     const QString converter = qv::AppPath() + QStringLiteral("/Converter");
     if (QFileInfo(converter).isExecutable() && QProcess::startDetached(converter, {}))

@@ -69,4 +69,15 @@ private:
     std::optional<adodb::Connection> m_server;
 };
 
+// Counts the data layer's calls that tell of a wait for another desktop's lock.
+class WaitsTold : public adodb::LockWaitObserver {
+public:
+    WaitsTold() { adodb::setLockWaitObserver(this); }
+    ~WaitsTold() override { adodb::setLockWaitObserver(nullptr); }
+    WaitsTold(const WaitsTold&) = delete;
+    WaitsTold& operator=(const WaitsTold&) = delete;
+    void waitingForLock(std::chrono::milliseconds) override { ++calls; }
+    int calls = 0;
+};
+
 } // namespace qvtest

@@ -31,15 +31,6 @@ const FaultCase Faults[] = {
     {Fault::ReadFailed, "read failing", "Data File Not Read"},
 };
 
-// Counts the data layer's calls that tell of a wait for another desktop's lock.
-class WaitsTold : public adodb::LockWaitObserver {
-public:
-    WaitsTold() { adodb::setLockWaitObserver(this); }
-    ~WaitsTold() override { adodb::setLockWaitObserver(nullptr); }
-    void waitingForLock(std::chrono::milliseconds) override { ++calls; }
-    int calls = 0;
-};
-
 class KeepTyped : public AppointmentEnv {
 protected:
     // Every row of the tables the diary's windows write, each column as text.

@@ -4,8 +4,11 @@
 
 #include "exchange/czip.h"
 #include "exchange/mzip.h"
+#include "platform/filereplace.h"
 #include "platform/ziplibrary.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/longsave.h"
 #include "startup/frmconnect.h"
 #include "testsupport/smalldisk.h"
 
@@ -19,6 +22,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace qvtest;
@@ -364,12 +369,15 @@ protected:
         // An old last backup (set after the load, whose weekly reminder would ask about it).
         setMachine("LB", qv::Base64Enc("01/01/2000"));
     }
-    // The backup with its question answered, the file chosen (Cancel for none).
-    void runBackup(int answer, const QString& path)
+    // The backup with its question answered, the file chosen (Cancel for none); `whileShown`
+    // runs while each box is up (what another desktop does meanwhile).
+    void runBackup(int answer, const QString& path, std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         boxes.reset();
         dialogs.reset();
         boxes = std::make_unique<MsgBoxScript>(QList<int>{answer});
+        if (whileShown)
+            boxes->whileShown(std::move(whileShown));
         dialogs = std::make_unique<DialogScript>();
         if (answer == vb::vbYes) {
             if (path.isEmpty())
@@ -430,6 +438,95 @@ TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }
 
+// The data file's own faults met by the backup's copy of it: another desktop's long save
+// (begun while the question is up) is waited for with the line every save shows, then told
+// in the one box of a busy data file; a read that fails a moment is told as on every window.
+// Neither leaves an archive, a part of one or a work folder, nor changes the last backup's date.
+TEST_P(Backup, TheDataFilesFaultsAreWaitedForAndToldInTheOneBoxOfEveryWindow)
+{
+    const QString media = tmp.filePath("media");
+    const QString temp = tmp.filePath("temp");
+    QDir().mkpath(media);
+    QDir().mkpath(temp);
+    const QString path = media + "/QV.zip";
+    writeFile(path, "the old archive");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto atTheQuestion = [](const std::function<void()>& begin) {
+        return [begin](const vb::MsgBoxCall& box) {
+            if (box.title == "Backup Data")
+                begin();
+        };
+    };
+    {
+        SCOPED_TRACE("a long save");
+        WaitsTold told;
+        std::optional<LongSave> save;
+        runBackup(vb::vbYes, path, atTheQuestion([&] { save.emplace(dataFile, std::chrono::milliseconds(1500)); }));
+        save.reset();
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Data File Busy"}));
+        EXPECT_FALSE(boxes->last().prompt.contains("2147467259")) << boxes->last().prompt.toStdString();
+        EXPECT_GT(told.calls, 0) << "the wait for the lock was told";
+    }
+    {
+        SCOPED_TRACE("reads failing");
+        FailingReads reads;
+        runBackup(vb::vbYes, path, atTheQuestion([&] { reads.failFor(std::chrono::minutes(10)); }));
+        reads.failFor(std::chrono::milliseconds(0));
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Data File Not Read"}));
+        EXPECT_GT(reads.failed(), 0);
+        EXPECT_TRUE(boxes->last().prompt.contains(dataFile)) << boxes->last().prompt.toStdString();
+    }
+    qunsetenv("TMPDIR");
+
+    EXPECT_EQ(bytes(path), "the old archive");
+    EXPECT_EQ(QDir(media).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"QV.zip"});
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
+
+    // With the other desktop gone, the same command makes the backup.
+    runBackup(vb::vbYes, path);
+    EXPECT_EQ(boxes->last().title, "Backup Complete");
+    EXPECT_EQ(entries(path), QStringList{"QVData.dat"});
+}
+
+// A full disk, where the backup's archive goes or where its copy of the data file is made,
+// is told in plain words naming the place; the earlier archive stays and nothing is left.
+TEST_P(Backup, AFullDiskIsToldInItsOwnWordsAndLeavesTheOldArchiveAndNoPart)
+{
+    for (const bool archiveDiskFull : {true, false}) {
+        SCOPED_TRACE(archiveDiskFull ? "the archive's disk" : "the temporary folder's disk");
+        // The archive's disk is a fixed one: the backup refuses a RAM drive.
+        SmallDisk disk(2048, QString(), archiveDiskFull ? SmallDisk::Kind::Fixed : SmallDisk::Kind::Tmpfs);
+        QV_SKIP_WITHOUT_SMALL_DISK(disk);
+        const QString media = archiveDiskFull ? disk.path() : tmp.filePath("media");
+        const QString temp = archiveDiskFull ? tmp.filePath("temp") : disk.path();
+        QDir().mkpath(media);
+        QDir().mkpath(temp);
+        const QString path = media + "/QV.zip";
+        writeFile(path, "the old archive");
+        const auto onDisk = [&] {
+            QStringList names = QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            names.removeAll(".filler");
+            return names;
+        };
+        const QStringList before = onDisk();
+        disk.fill();
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        runBackup(vb::vbYes, path);
+        qunsetenv("TMPDIR");
+        EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Disk Full"}));
+        EXPECT_EQ(boxes->last().prompt,
+                  "The backup was not made: the disk of " + (archiveDiskFull ? media : temp)
+                      + " is full.\r\n\r\nThe data file has not been changed, and an earlier backup at the same place is "
+                        "kept as it was. Free some space on that disk, then back up again.");
+        EXPECT_EQ(boxes->last().buttons, vb::vbExclamation | vb::vbOKOnly);
+        EXPECT_EQ(bytes(path), "the old archive");
+        EXPECT_EQ(onDisk(), before);
+        EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
+    }
+}
+
 TEST_P(Backup, ASettingsFileOnAFullDiskIsNamedAndKeptAndTheBackupIsSaidToBeMade)
 {
     SmallDisk disk;
@@ -474,21 +571,24 @@ TEST_P(Backup, ChildBacksUpUntilKilled)
         runBackup(vb::vbYes, archive);
 }
 
+// A backup killed while it writes its archive to a backup folder it shares with another
+// desktop: its work folder and its archive's temporary go at the next start; the other
+// desktop's temporary of the same archive, written meanwhile, and the user's own copies there
+// (made after the killed backup began) stay.
 TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
 {
     const QString temp = tmp.filePath("temp");
     QDir().mkpath(temp);
-    const QString target = tmp.filePath("media/QV.zip");
-    QDir().mkpath(tmp.filePath("media"));
-    writeFile(tmp.filePath("media/QV.zip.backup"), "the user's own file, older than any backup");
-    {
-        QFile older(tmp.filePath("media/QV.zip.backup"));
-        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
-    }
+    const QString media = tmp.filePath("media");
+    QDir().mkpath(media);
+    const QString target = media + "/QV.zip";
+    const auto isPartOf = [](const QString& archive, const QString& name) {
+        return qv::isTemporaryOf(QFileInfo(archive).fileName(), name);
+    };
     const auto leftovers = [&] {
-        QStringList names = QDir(temp).entryList({"Quorvia-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (const QString& n : QDir(tmp.filePath("media")).entryList(QDir::Files))
+        // (The children's test folders in the temporary folder are theirs.)
+        QStringList names = QDir(temp).entryList({"Quorvia*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& n : QDir(media).entryList(QDir::Files | QDir::Hidden))
             names << "media/" + n;
         names.sort();
         return names;
@@ -501,13 +601,10 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DataFile/Backup.ChildBacksUpUntilKilled/*"});
-        // Until the archiver's temporary stands beside the archive.
-        const QRegularExpression part("^" + QRegularExpression::escape(QFileInfo(archive).fileName()) + "\\.[A-Za-z0-9]{6}$");
+        // Until the archive's temporary stands beside the archive.
         for (int i = 0; i < 24000; ++i) {
-            const QStringList names = QFileInfo(archive).dir().entryList(QDir::Files);
-            if (std::any_of(names.begin(), names.end(), [&](const QString& n) {
-                    return n != "QV.zip.backup" && part.match(n).hasMatch();
-                }))
+            const QStringList names = QDir(media).entryList(QDir::Files | QDir::Hidden);
+            if (std::any_of(names.begin(), names.end(), [&](const QString& n) { return isPartOf(archive, n); }))
                 break;
             QThread::msleep(5);
         }
@@ -516,25 +613,43 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
     std::unique_ptr<QProcess> killed = startBackup(target);
     killed->kill();
     killed->waitForFinished();
-    const QStringList left = leftovers();
-    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();   // the work folder, the user's file, the archive's part
+    QStringList left = leftovers();
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();   // the work folder, the archive's part
+    ASSERT_TRUE(isPartOf(target, QFileInfo(left[1]).fileName())) << left.join(' ').toStdString();
+
+    // The user's own copies, made since; another desktop writing the same archive.
+    const QStringList users{"media/QV.zip.backup", "media/QV.zip.week52", "media/QV.zip.Zz99Yy", "QuorviaBackup.mine01"};
+    const auto userPath = [&](const QString& n) { return n.startsWith("media/") ? tmp.filePath(n) : temp + "/" + n; };
+    for (const QString& n : users)
+        writeFile(userPath(n), "the user's own file " + n.toUtf8());
+    QDir().mkpath(temp + "/Quorvia-backup");
+    writeFile(temp + "/Quorvia-backup/QVData.dat", "the user's own folder");
+    QString otherDesktops;
+    const int held = qv::openLockedTemporary(target, O_WRONLY, 0600, otherDesktops);
+    ASSERT_GE(held, 0);
 
     qputenv("TMPDIR", QFile::encodeName(temp));
-    std::unique_ptr<QProcess> alive = startBackup(tmp.filePath("media/Other.zip"));
+    std::unique_ptr<QProcess> alive = startBackup(media + "/Other.zip");
     const QStringList withAlive = leftovers();
     qv::RemoveAbandonedBackups();
     QStringList expected = withAlive;
     for (const QString& n : left)
-        if (n != "media/QV.zip.backup")
-            expected.removeAll(n);
+        expected.removeAll(n);
     EXPECT_EQ(leftovers(), expected) << "the killed backup's leftovers go, the running one's stay";
+    for (const QString& n : users)
+        EXPECT_EQ(bytes(userPath(n)), "the user's own file " + n.toUtf8()) << n.toStdString();
+    EXPECT_EQ(bytes(temp + "/Quorvia-backup/QVData.dat"), "the user's own folder");
+    EXPECT_TRUE(QFileInfo::exists(otherDesktops));
     alive->kill();
     alive->waitForFinished();
+    ::close(held);
     qv::RemoveAbandonedBackups();
     qunsetenv("TMPDIR");
     QStringList after = leftovers();
     after.removeAll("media/Other.zip");   // it may have finished one archive before it was killed
-    EXPECT_EQ(after, QStringList{"media/QV.zip.backup"});
+    QStringList kept = users + QStringList{"Quorvia-backup", "media/" + QFileInfo(otherDesktops).fileName()};
+    kept.sort();
+    EXPECT_EQ(after, kept);
 }
 
 TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)

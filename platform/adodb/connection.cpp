@@ -504,7 +504,7 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
     }
     isOpen = true;
     if (sqlite3* h = sqliteHandle(db))
-        sqlite3_busy_handler(h, waitForFileLock, h);
+        useLockWait(h);
 
     // A file that is not a database fails its first read. One whose upgrade another desktop
     // began meanwhile is read once that is done.
@@ -1086,6 +1086,11 @@ std::chrono::milliseconds lockWait()
 void setLockWaitObserver(LockWaitObserver* observer)
 {
     lockObserver = observer;
+}
+
+void useLockWait(sqlite3* connection)
+{
+    sqlite3_busy_handler(connection, waitForFileLock, connection);
 }
 
 void ConnectionImpl::refuseIfDamaged() const

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+struct sqlite3;
+
 namespace adodb {
 
 // The lock wait. Set once by the program; tests shorten it.
@@ -23,5 +25,10 @@ public:
 };
 // The process's observer; none at first, nullptr removes it.
 void setLockWaitObserver(LockWaitObserver* observer);
+
+// Makes a connection opened through the SQLite API itself (the copy of a data file) wait
+// for another desktop's lock on the file as the layer's own connections do: as long as the
+// lock wait, told to the observer, then refused as busy.
+void useLockWait(sqlite3* connection);
 
 } // namespace adodb

@@ -84,7 +84,7 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
              char* list[] = {spec.data()};
              return long(vb::zip::ZpArchive(1, QFile::encodeName(target).constData(), list));
          },
-         vb::zip::WriteFailed},
+         vb::zip::DiskFull},
         {"report.pdf",
          [&](const QString& target, int run) {
              vb::PageDocument doc;
@@ -180,34 +180,40 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
     const QString target = dir.filePath("QVconfig.ini");
     const auto put = [&](const QString& name) {
         QFile f(dir.filePath(name));
-        return f.open(QIODevice::WriteOnly) && f.write("[Config]\n") > 0;
+        return f.open(QIODevice::WriteOnly) && f.write("[Config]\n" + name.toUtf8()) > 0;
     };
     // Left by a killed writer: this program's names.
-    for (const char* name : {"QVconfig.ini.BajALQ", "QVconfig.ini.x9Kq2Z"})
+    for (const char* name : {"QVconfig.ini.~qv-BajALQ", "QVconfig.ini.~qv-x9kq2z"})
         ASSERT_TRUE(put(name));
-    // A user's own copies, another file's temporary, another user's file, a link.
-    for (const char* name : {"QVconfig.ini.backup", "QVconfig.ini.Backup", "QVconfig.ini.BACKUP", "QVconfig.ini.202612",
-                             "QVconfig.ini.old", "QVconfig.ini.Ab12Cd.txt", "QVUser.ini.Ab12Cd", "QVconfig.ini.Zz99Yy"})
+    // A user's own copies, named as people name them (among them every shape of six letters
+    // and digits), a temporary of another file, another user's file, a link.
+    for (const char* name : {"QVconfig.ini.week52", "QVconfig.ini.copy01", "QVconfig.ini.bak001", "QVconfig.ini.2026v1",
+                             "QVconfig.ini.orig01", "QVconfig.ini.Zz99Yy", "QVconfig.ini.backup", "QVconfig.ini.BACKUP",
+                             "QVconfig.ini.202612", "QVconfig.ini.old", "QVconfig.ini.~qv-Ab12Cd.txt",
+                             "QVconfig.ini.~qv-Ab12C", "QVconfig.ini~qv-Ab12Cd", "QVconfig.ini.~QV-Ab12Cd",
+                             "QVUser.ini.~qv-Ab12Cd", "QVconfig.ini.~qv-Zz99Yy"})
         ASSERT_TRUE(put(name));
-    ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("QVconfig.ini.Zz99Yy")).constData(), 65534, 65534), 0);
-    ASSERT_TRUE(QFile::link(dir.filePath("QVUser.ini.Ab12Cd"), dir.filePath("QVconfig.ini.Lk34Mn")));
+    ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("QVconfig.ini.~qv-Zz99Yy")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("QVUser.ini.~qv-Ab12Cd"), dir.filePath("QVconfig.ini.~qv-Lk34Mn")));
     const QStringList before = filesIn(dir.path());
 
     const QStringList removed = qv::RemoveAbandonedTemporaries(target);
-    EXPECT_EQ(removed, QStringList({dir.filePath("QVconfig.ini.BajALQ"), dir.filePath("QVconfig.ini.x9Kq2Z")}));
+    EXPECT_EQ(removed, QStringList({dir.filePath("QVconfig.ini.~qv-BajALQ"), dir.filePath("QVconfig.ini.~qv-x9kq2z")}));
     QStringList expected = before;
-    expected.removeAll("QVconfig.ini.BajALQ");
-    expected.removeAll("QVconfig.ini.x9Kq2Z");
+    expected.removeAll("QVconfig.ini.~qv-BajALQ");
+    expected.removeAll("QVconfig.ini.~qv-x9kq2z");
     EXPECT_EQ(filesIn(dir.path()), expected);
 
-    // The program's own names are never taken for a user's.
+    // Each temporary the program makes is one the clean-up knows, and only when unlocked.
     for (int i = 0; i < 2000; ++i) {
         QString part;
         const int fd = qv::openLockedTemporary(target, O_WRONLY, 0600, part);
         ASSERT_GE(fd, 0);
+        EXPECT_TRUE(qv::RemoveAbandonedTemporaries(target).isEmpty());
         ::close(fd);
         EXPECT_EQ(qv::RemoveAbandonedTemporaries(target), QStringList{part});
     }
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
 
 // A workbook's part is the program's own temporary too: locked while the workbook is
@@ -217,14 +223,14 @@ TEST(FileReplacementLeftovers, AWorkbookClearsAKilledExportsPartAndKeepsItsOwn)
     QTemporaryDir dir;
     const QString target = dir.filePath("Export.xlsx");
     {
-        QFile left(dir.filePath("Export.xlsx.BajALQ"));
+        QFile left(dir.filePath("Export.xlsx.~qv-BajALQ"));
         ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("PK") > 0);
     }
     {
         vb::Workbook book(target);
         const QStringList writing = filesIn(dir.path());
         ASSERT_EQ(writing.size(), 1) << writing.join(' ').toStdString();
-        EXPECT_NE(writing.first(), QStringLiteral("Export.xlsx.BajALQ"));
+        EXPECT_NE(writing.first(), QStringLiteral("Export.xlsx.~qv-BajALQ"));
         EXPECT_TRUE(qv::RemoveAbandonedTemporaries(target).isEmpty());
         book.write(1, 1, QStringLiteral("Ångström & Søn's"));
         book.close();

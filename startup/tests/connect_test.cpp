@@ -209,23 +209,27 @@ TEST_F(Connect, ANewBlankFileOnAFullDiskLeavesTheFileThereAsItWasAndNoPartBeside
 }
 
 // What writes of the program's own files left when the program was killed before their
-// rename goes at the next start; a write under way, and a user's own copy, stay.
-TEST_F(Connect, AtStartTheTemporariesOfKilledWritesGoALiveOneAndAUsersCopyStay)
+// rename goes at the next start; a write under way, and a user's own copies, stay as they are.
+TEST_F(Connect, AtStartTheTemporariesOfKilledWritesGoALiveOneAndAUsersCopiesStay)
 {
-    const QStringList left = {machineFile() + ".BajALQ", userFile() + ".x9Kq2Z", qv::registryFilePath() + ".Ab12Cd",
-                              current + "/QVData.dat.Qw3Er5"};
-    const QStringList kept = {machineFile() + ".backup", current + "/QVData.dat.Backup", current + "/Notes.txt.Rt6Yu7"};
+    const QStringList left = {machineFile() + ".~qv-BajALQ", userFile() + ".~qv-x9Kq2Z",
+                              qv::registryFilePath() + ".~qv-Ab12Cd", current + "/QVData.dat.~qv-Qw3Er5"};
+    QStringList kept = {machineFile() + ".orig01", userFile() + ".mine01", current + "/Notes.txt.~qv-Rt6Yu7"};
+    for (const char* suffix : {"week52", "copy01", "bak001", "2026v1", "Backup", "old", "before"})
+        kept << current + "/QVData.dat." + suffix;
     for (const QString& path : left + kept)
-        put(path, "[Config]\nFolder=half writ");
+        put(path, "[Config]\nFolder=" + path.toUtf8());
     QString live;
     const int held = qv::openLockedTemporary(machineFile(), O_WRONLY, 0600, live);
     ASSERT_GE(held, 0);
 
-    qv::RemoveAbandonedReplacements();
+    for (int start = 0; start < 2; ++start)
+        qv::RemoveAbandonedReplacements();
     for (const QString& path : left)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    for (const QString& path : kept + QStringList{live})
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_EQ(contents(path), "[Config]\nFolder=" + path.toUtf8()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live));
     ::close(held);
     EXPECT_EQ(machine("Folder"), current);
 }

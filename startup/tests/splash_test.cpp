@@ -80,15 +80,19 @@ TEST_F(Splash, OverTheMainWindowItIsTheAboutBoxAndOpensNothing)
 TEST_F(Splash, DataOfTheEarlierVersionStartsTheConverterAndEndsTheProgram)
 {
     const QString folder = earlierVersion(true);
+    // The user's own copy of the old file, named as people name one.
+    put(folder + "/MFQuorvia.dat.old", "the user's own copy");
     const QString mark = converterThatMarks();
     MsgBoxScript boxes;
     EXPECT_THROW(new frmSplash, vb::ProgramEnded);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_TRUE(appears(mark));
     EXPECT_EQ(machine("Folder"), "");
-    // The proof copy is gone again and the old file is untouched.
-    EXPECT_FALSE(QFileInfo::exists(folder + "/MFQuorvia.dat.old"));
+    // The old file was only read: it, and the copy beside it, are as they were.
     EXPECT_EQ(contents(folder + "/MFQuorvia.dat"), "old data");
+    EXPECT_EQ(contents(folder + "/MFQuorvia.dat.old"), "the user's own copy");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"MFQuorvia.dat", "MFQuorvia.dat.old"}));
 }
 
 TEST_F(Splash, DataOfTheEarlierVersionWithoutTheConverterSaysWhatToRun)
