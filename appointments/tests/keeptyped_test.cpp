@@ -75,6 +75,21 @@ protected:
         qv::gstrConnection = qv::JetConnectionString(dataFile);
     }
 
+    // Only the rows the windows open: an appointment, an all-day one, a meeting of two and
+    // a task.
+    void storeEditedRows()
+    {
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Tasks");
+        addAppt("K1", "Anna", Monday, 600, 660, "EditMe");
+        addAppt("K2", "Anna", Monday, 0, 1440, "EditMe all day", QString(), true);
+        addAppt("M1", "Anna", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
+        addAppt("M2", "Bob", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
+        exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'EditMe task', '2-Med', ?)",
+             {QDateTime(Monday, QTime(8, 0))});
+    }
+
     int itemsShowing(const QString& text)
     {
         int n = 0;
@@ -174,15 +189,7 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
     for (const FaultCase& fault : Faults) {
         for (const WindowCase& window : windows()) {
             SCOPED_TRACE(std::string(fault.name) + ", " + window.name);
-            exec("DELETE FROM Diary");
-            exec("DELETE FROM Reminders");
-            exec("DELETE FROM Tasks");
-            addAppt("K1", "Anna", Monday, 600, 660, "EditMe");
-            addAppt("K2", "Anna", Monday, 0, 1440, "EditMe all day", QString(), true);
-            addAppt("M1", "Anna", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-            addAppt("M2", "Bob", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-            exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'EditMe task', '2-Med', ?)",
-                 {QDateTime(Monday, QTime(8, 0))});
+            storeEditedRows();
 
             // The full disk holds the data file from the start; the other faults come while
             // the window is open.
@@ -282,15 +289,7 @@ TEST_P(KeepTyped, EveryDiaryWindowWhoseSaveWasWrittenClosesAsSavedWhenTheDayCann
 {
     for (const WindowCase& window : windows()) {
         SCOPED_TRACE(window.name);
-        exec("DELETE FROM Diary");
-        exec("DELETE FROM Reminders");
-        exec("DELETE FROM Tasks");
-        addAppt("K1", "Anna", Monday, 600, 660, "EditMe");
-        addAppt("K2", "Anna", Monday, 0, 1440, "EditMe all day", QString(), true);
-        addAppt("M1", "Anna", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-        addAppt("M2", "Bob", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-        exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'EditMe task', '2-Med', ?)",
-             {QDateTime(Monday, QTime(8, 0))});
+        storeEditedRows();
         std::optional<FailingReads> reads;
         const auto readsBack = qScopeGuard([&] {
             adodb::releaseIdleConnections();

@@ -424,12 +424,21 @@ TEST_P(RefusedCommit, AChangeInPlaceWhoseCommitIsRefusedStaysUntilItIsStoredOnce
             EXPECT_EQ(count(c.sql, {typed}), 0);
             EXPECT_TRUE(qv::gblnApptChanged);
             // Every road away from the day tries the save again; refused, it stays on the day.
+            bool ended = false;
             const struct {
                 const char* name;
                 std::function<void()> take;
                 std::function<bool()> stayed;
             } roads[] = {
-                {"File, Exit", [] { qv::RunMenuChoice("miExit", 1); }, [] { return frmCompanies::isLoaded(); }},
+                {"File, Exit",
+                 [&] {
+                     try {
+                         qv::RunMenuChoice("miExit", 1);
+                     } catch (const vb::ProgramEnded&) {
+                         ended = true;
+                     }
+                 },
+                 [] { return frmCompanies::isLoaded(); }},
                 {"another day", [&] { w.mvwDiary->setSelectedDate(Monday.addDays(1)); },
                  [&] { return w.mvwDiary->selectedDate() == Monday && v.ShownDate() == Monday; }},
                 {"another page", [&] { w.tabPages->setCurrentPage(1); }, [&] { return w.tabPages->currentPage() == 7; }},
@@ -438,6 +447,7 @@ TEST_P(RefusedCommit, AChangeInPlaceWhoseCommitIsRefusedStaysUntilItIsStoredOnce
                 SCOPED_TRACE(road.name);
                 MsgBoxScript boxes;
                 road.take();
+                ASSERT_FALSE(ended) << "the program ended with the change unsaved";
                 EXPECT_EQ(titles(boxes), QStringList{"Data File Busy"});
                 EXPECT_TRUE(road.stayed());
                 EXPECT_EQ(shown(), 1);
