@@ -101,17 +101,19 @@ QString ExtractUser(int intColumn);
 // ---- Saving -----------------------------------------------------------------------------
 
 // Writes one day-view item: a new row (blnNew) or the row of vntKey, and its alarm when
-// intReminder is above 0, in one transaction: whole or not at all (an outside key of 38
-// characters or more found stored already updates that row). Once committed, the item
-// takes its stored key and blnNew becomes False; a failed save leaves both as they were.
+// intReminder is above 0, in one transaction: whole or not at all. Once committed, the item
+// takes its stored key, and blnNew becomes False when an outside key of 38 characters or
+// more was found stored already and the save updated that row; a failed save leaves both
+// as they were.
 // Failures (another desktop's change included) are raised to the caller, which keeps what
 // the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
                      const std::function<void(adodb::Connection&)>& alsoWrite = {});
-// What a save of a day-view item wrote: the stored key of the item at index, the row's
-// stamp as written and its times.
+// What a save of a day-view item wrote: a new row or an update, the stored key of the item
+// at index, the row's stamp as written and its times.
 struct SavedAppointment {
+    bool inserted = false;
     int index = 0;
     QString key;
     bool stamped = false;

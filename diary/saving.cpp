@@ -59,6 +59,7 @@ SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, i
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     }
     SavedAppointment saved;
+    saved.inserted = blnNew;
     saved.index = intIndex;
     saved.key = key;
     saved.start = view.ItemStart(intIndex);
@@ -97,7 +98,7 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
     // Only a committed save reaches the view: until then the item keeps the key it had,
     // and a refused commit leaves it waiting as it was typed.
     TakeSavedAppointment(saved);
-    blnNew = false;
+    blnNew = saved.inserted;
     gblnApptChanged = false;
 }
 
