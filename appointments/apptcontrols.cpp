@@ -244,8 +244,6 @@ void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::functio
     try {
         if (!save())
             return;
-        ReloadDiary();
-        dialog.accept();
     } catch (const vb::VbError& e) {
         if (diary::IsConflict(e)) {
             // Another desktop changed the appointment since it was read: nothing is
@@ -258,7 +256,11 @@ void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::functio
         // Nothing was written, and the dialog stays open with what was typed: a failure of
         // the data itself takes its one road, anything else is told under the dialog's title.
         diary::ReportSaveError(e, errorTitle);
+        return;
     }
+    // Written: the dialog closes as saved, whether or not the day can be shown again.
+    ReloadAfterSave();
+    dialog.accept();
 }
 
 } // namespace qv::appt

@@ -136,7 +136,8 @@ private:
 };
 
 // The end of an appointment dialog's save: save() writes (false when it refused and the
-// dialog stays open as it is); then the day is loaded afresh and the dialog closes. A
+// dialog stays open as it is); then the day is loaded afresh (ReloadAfterSave) and the
+// dialog closes, also when the day cannot be read again. A
 // change another desktop made meanwhile is told, the day shows it and the dialog closes;
 // any other failure is shown in a box titled errorTitle and the dialog stays open with the
 // change, to be saved again.

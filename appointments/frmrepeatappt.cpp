@@ -206,10 +206,8 @@ void frmRepeatAppt::cmdCreate_Click()
     // No later appointment may take this series' key.
     const auto clearBase = qScopeGuard([] { gstrRepeatIdBase.clear(); });
     try {
-        if (generate()) {
-            appt::ReloadDiary();
-            accept();
-        }
+        if (!generate())
+            return;
     } catch (const vb::VbError& e) {
         // Nothing was written, and the dialog stays open with what was typed.
         if (e.number() == 13)
@@ -218,7 +216,11 @@ void frmRepeatAppt::cmdCreate_Click()
                        vb::vbCritical, QStringLiteral("Repeat Appointment Error"));
         else
             diary::ReportSaveError(e, QStringLiteral("Error Creating Repeat Appointment"));
+        return;
     }
+    // Written: the dialog closes as saved, whether or not the day can be shown again.
+    ReloadAfterSave();
+    accept();
 }
 
 bool frmRepeatAppt::generate()

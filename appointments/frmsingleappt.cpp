@@ -274,9 +274,10 @@ bool frmSingleAppt::saveItem(int start, int end)
     // The row and its alarm (written, or gone with a lead of none) land together.
     if (mintWarnMinutes <= 0)
         diary::DeleteAlarmRows(cn, key);
-    bool blnNew = false;
-    SaveAppointment(cn, key, k, blnNew, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+    const SavedAppointment saved =
+        SaveAppointment(cn, key, k, false, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
     transaction.commit();
+    TakeSavedAppointment(saved);
     keep.saved();
     gblnApptChanged = false;
     glngApptContactId = 0;

@@ -126,23 +126,38 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         adodb::Connection cn = diary::Open();
         const QString agreed = QString::number(intAgreed);
         const QString completed = QString::number(intCompleted);
+        // The row and the read of its new stamp are one transaction: once it has committed
+        // nothing is read, so a save that was written is never told as failed.
+        QHash<QString, QVariant> stamp;
+        const auto remember = [&](const QString& key) {
+            diary::RememberStamp(cn, QStringLiteral("Tasks"), key, stamp);
+        };
+        const auto committed = [&](adodb::Transaction& transaction, const QString& key) {
+            transaction.commit();
+            // The row written here is checked at its next save as a listed one is.
+            if (stamp.contains(key))
+                diary::TaskStamps().insert(key, stamp.value(key));
+            return key;
+        };
         if (strMode == QLatin1String("new")) {
             QString key = strKey;
             for (int attempt = 1;; ++attempt) {
+                adodb::Transaction transaction(cn);
                 try {
                     cn.execute(QStringLiteral("INSERT INTO Tasks (Item, Extra, Priority, KeyId, Who, Completed, Agreed, DTG) "
                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                                {strItem, strExtra, strPriority, key, strWho, completed, agreed, vb::Now()});
-                    // The row added here is checked at its next save as a listed one is.
-                    diary::RememberStamp(cn, QStringLiteral("Tasks"), key, diary::TaskStamps());
-                    return key;
                 } catch (const vb::VbError& e) {
                     if (!diary::IsDuplicate(e) || attempt >= KeyTries)
                         throw;
                     key = GenerateTaskId(gstrCurrentUser);
+                    continue;
                 }
+                remember(key);
+                return committed(transaction, key);
             }
         }
+        adodb::Transaction transaction(cn);
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM Tasks WHERE KeyId = ?"),
                                                adodb::LockType::Optimistic, {strKey});
         if (rs.eof())
@@ -160,8 +175,8 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
         rs.close();
-        diary::RememberStamp(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps());
-        return strKey;
+        remember(strKey);
+        return committed(transaction, strKey);
     } catch (const vb::VbError& e) {
         if (e.number() == adodb::adoerr::NoCurrentRecord)
             return QString();

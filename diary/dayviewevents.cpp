@@ -220,7 +220,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         if (!writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift))
             return;
         gblnApptChanged = false;
-        rebuild();
+        ReloadAfterSave();
     } catch (const vb::VbError& e) {
         // The batch is discarded whole: the end of the edit must not write the dragged
         // row alone (a meeting would split), even when the view could not be read again.
@@ -302,7 +302,8 @@ bool diary::SaveEditedItem(int index)
     PendingKey().clear();
     if (!alarmKept)
         view.setItemReminderMark(index, false);
-    ReadTimes().insert(key, {qMax(0, start), day});
+    // Under the key the item was stored with (an item typed in place has it only now).
+    ReadTimes().insert(view.ItemKey(index), {qMax(0, start), day});
     return true;
 }
 

@@ -76,7 +76,12 @@ void mvwDiary_Change()
     frmCompanies& w = frmCompanies::instance();
     try {
         const QDate date = w.mvwDiary->selectedDate();
-        CheckSaveAppt();
+        if (!CheckSaveAppt()) {
+            // The change that waits was not saved: the day stays, with it, for the next save.
+            const QSignalBlocker still(w.mvwDiary);
+            w.mvwDiary->setSelectedDate(DayView().ShownDate());
+            return;
+        }
         LoadAppointments(date);
         ShowDayCaption(date);
         ChangePrintCaption();

@@ -44,11 +44,14 @@ QStringList selectedUserList()
 
 } // namespace
 
-void SetColumnNumbers()
+namespace {
+
+// The columns of the one-day view; failures are raised.
+void buildColumns()
 {
     if (gintDiaryViewDays == 5)
         return;
-    try {
+    {
         frmCompanies& w = frmCompanies::instance();
         vb::DayView& view = *w.ctAppt;
         QStringList users;
@@ -80,6 +83,15 @@ void SetColumnNumbers()
             ++gintUserColumn;
         while (view.ColumnCaption(gintUserColumn) != gstrCurrentUser && !view.ColumnCaption(gintUserColumn).isEmpty());
         view.setFirstColumn(gintUserColumn - 1);
+    }
+}
+
+} // namespace
+
+void SetColumnNumbers()
+{
+    try {
+        buildColumns();
     } catch (const vb::VbError& e) {
         // A lock that outlasts the wait keeps the columns as they were; the load that
         // follows reports it once.
@@ -97,17 +109,22 @@ int FindColumnNumber(const QString& strWho)
     return column;
 }
 
-void LoadAppointments(const QDate& datDate)
+namespace {
+
+// Reads the day's rows and fills the view with them; failures are raised, and leave the
+// view as it was.
+void readDay(const QDate& datDate)
 {
     gintDayStart = 540;
     gintDayEnd = 1080;
     vb::DayView& view = DayView();
-    try {
+    {
         adodb::Connection cn = Open();
         ReadDisplayOptions();
         gintUserColumn = view.FirstColumn();
+        // A failure here is the load's, told once by its caller.
         if (gintUserColumn == 0)
-            SetColumnNumbers();
+            buildColumns();
 
         // Which rows: the day (or the days from it on), for the users shown. The day range is
         // the selective condition: "+Who" keeps the user's condition off its index, so the
@@ -230,16 +247,44 @@ void LoadAppointments(const QDate& datDate)
                 view.setItemPicture(n, row.series.endsWith(QLatin1Char('u')) ? 9 : 1);
             view.setItemAllDay(n, row.allDay);
         }
-    } catch (const vb::VbError& e) {
-        if (!vb::TellDataFault(e))
-            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
-        return;
     }
+}
+
+// The views that follow the day's rows.
+void fillAfterDay()
+{
     FillWeekView(DiaryDate());
     // The Summary page is filled again whenever it is entered: only a load while it is
     // shown (a save from an appointment opened there) refills it here.
     if (frmCompanies::instance().tabPages->enteredPage() == 0)
         FillAppointmentSummary(vb::Date());
+}
+
+} // namespace
+
+void LoadAppointments(const QDate& datDate)
+{
+    try {
+        readDay(datDate);
+    } catch (const vb::VbError& e) {
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
+        return;
+    }
+    fillAfterDay();
+}
+
+void ReloadAfterSave()
+{
+    try {
+        readDay(DiaryDate());
+    } catch (const vb::VbError& e) {
+        // The save is stored: only the day could not be shown again.
+        if (!vb::TellViewNotRefreshed(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
+        return;
+    }
+    fillAfterDay();
 }
 
 QString ExtractUser(int intColumn)

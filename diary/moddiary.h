@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace vb {
@@ -85,6 +86,10 @@ void SetDiaryIntervals();
 bool SlotsForInterval(const QString& interval, int& slotCode, int& lastSlotStart);
 // Fills the day view for the date, the view length and the users shown.
 void LoadAppointments(const QDate& datDate);
+// The diary date's day read again after a save that was written: a fault of the read says
+// that the change is stored and only the day could not be shown again (never that nothing
+// was saved); the view stays as it was.
+void ReloadAfterSave();
 // Builds the user columns of the one-day view.
 void SetColumnNumbers();
 // The first column whose caption is the user or empty.
@@ -96,19 +101,37 @@ QString ExtractUser(int intColumn);
 // ---- Saving -----------------------------------------------------------------------------
 
 // Writes one day-view item: a new row (blnNew) or the row of vntKey, and its alarm when
-// intReminder is above 0, in one transaction: whole or not at all. blnNew becomes False
-// when an outside key of 38 characters or more is found stored already and the save
-// updates that row. Failures (another desktop's change included) are raised to the
-// caller, which keeps what the user typed.
+// intReminder is above 0, in one transaction: whole or not at all. Once committed, the item
+// takes its stored key, and blnNew becomes False when an outside key of 38 characters or
+// more was found stored already and the save updated that row; a failed save leaves both
+// as they were.
+// Failures (another desktop's change included) are raised to the caller, which keeps what
+// the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
                      const std::function<void(adodb::Connection&)>& alsoWrite = {});
+// What a save of a day-view item wrote: a new row or an update, the stored key of the item
+// at index, the row's stamp as written and its times.
+struct SavedAppointment {
+    bool inserted = false;
+    int index = 0;
+    QString key;
+    bool stamped = false;
+    QVariant stamp;
+    int start = 0;
+    int end = 0;
+};
 // The same write on the caller's connection, inside the caller's transaction, so that many
-// items land together or not at all; failures are raised, not reported.
-void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho,
-                     int intReminder);
-// Saves the selected item when a change of it waits.
-void CheckSaveAppt();
+// items land together or not at all; failures are raised, not reported. Nothing outside
+// the transaction changes: once the caller has committed, TakeSavedAppointment gives the
+// view's item its stored key and keeps the stamp for the next save.
+SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
+                                 const QString& strWho, int intReminder);
+void TakeSavedAppointment(const SavedAppointment& saved);
+// Saves the item whose change waits (the one a failed save left, else the selected one).
+// False when a change still waits unsaved: the save failed and has said why, and the
+// caller leaves the day as it is (no close, no other day, no other page).
+bool CheckSaveAppt();
 
 // ---- Removing, copying and pasting ------------------------------------------------------
 

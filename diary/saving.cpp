@@ -12,10 +12,10 @@ namespace qv {
 
 using namespace diary;
 
-void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho,
-                     int intReminder)
+SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
+                                 const QString& strWho, int intReminder)
 {
-    vb::DayView& view = DayView();
+    const vb::DayView& view = DayView();
     // A dialog's save gives the row the dialog's user; every other save the user of the
     // item's column.
     bool dialog = false;
@@ -31,8 +31,6 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
     row.who = dialog ? strWho : ExtractUser(view.ItemColumn(intIndex));
     if (row.who.isEmpty())
         row.who = strWho;
-    gintDayStart = qMin(gintDayStart, view.ItemStart(intIndex));
-    gintDayEnd = qMax(gintDayEnd, view.ItemEnd(intIndex));
     QString key = vntKey;
     bool updated = !blnNew;
     if (blnNew) {
@@ -53,7 +51,6 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
             row.key = InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(strWho); });
         }
         key = row.key;
-        view.setItemKey(intIndex, key);
     }
     if (updated) {
         row.key = key;
@@ -61,9 +58,32 @@ void SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex,
         if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, ReadStamps()) || !UpdateRow(cn, row))
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     }
-    RememberStamp(cn, QStringLiteral("Diary"), key, ReadStamps());
+    SavedAppointment saved;
+    saved.inserted = blnNew;
+    saved.index = intIndex;
+    saved.key = key;
+    saved.start = view.ItemStart(intIndex);
+    saved.end = view.ItemEnd(intIndex);
+    QHash<QString, QVariant> stamp;
+    RememberStamp(cn, QStringLiteral("Diary"), key, stamp);
+    saved.stamped = stamp.contains(key);
+    saved.stamp = stamp.value(key);
     if (intReminder > 0)
         WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
+    return saved;
+}
+
+void TakeSavedAppointment(const SavedAppointment& saved)
+{
+    vb::DayView& view = DayView();
+    gintDayStart = qMin(gintDayStart, saved.start);
+    gintDayEnd = qMax(gintDayEnd, saved.end);
+    if (saved.index >= 1 && saved.index <= view.ItemCount())
+        view.setItemKey(saved.index, saved.key);
+    if (saved.stamped)
+        ReadStamps().insert(saved.key, saved.stamp);
+    else
+        ReadStamps().remove(saved.key);
 }
 
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
@@ -71,10 +91,14 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
 {
     adodb::Connection cn = Open();
     adodb::Transaction transaction(cn);
-    SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
+    const SavedAppointment saved = SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
     if (alsoWrite)
         alsoWrite(cn);
     transaction.commit();
+    // Only a committed save reaches the view: until then the item keeps the key it had,
+    // and a refused commit leaves it waiting as it was typed.
+    TakeSavedAppointment(saved);
+    blnNew = saved.inserted;
     gblnApptChanged = false;
 }
 
@@ -112,18 +136,19 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     }
 }
 
-void CheckSaveAppt()
+bool CheckSaveAppt()
 {
     if (!gblnApptChanged)
-        return;
+        return true;
     vb::DayView& view = DayView();
     // The item whose save failed comes first; otherwise the selected item.
     int i = PendingKey().isEmpty() ? 0 : view.FindItem(PendingKey());
     if (i < 1)
         i = view.SelectedItem();
     if (i < 1)
-        return;
-    SaveEditedItem(i);
+        return true;
+    // Another desktop's change or deletion met by the save leaves nothing waiting.
+    return SaveEditedItem(i) || LastSave() != SaveOutcome::Failed;
 }
 
 } // namespace qv

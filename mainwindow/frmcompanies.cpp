@@ -683,7 +683,9 @@ bool frmCompanies::Unload()
 
 bool frmCompanies::Form_QueryUnload()
 {
-    CheckSaveAppt();
+    // A change of the day that could not be saved stops the close: it stays on screen.
+    if (!CheckSaveAppt())
+        return false;
     if (mblnChangeFile)
         return true;
     return CloseDownProg();

@@ -132,7 +132,11 @@ void frmCompanies::tabPages_Switch(int oldTab, int newTab, bool* cancel)
             tool(QStringLiteral("miPrint"), QStringLiteral("miChartPrint")).setVisible(false);
             break;
         case 7:
-            CheckSaveAppt();
+            // A change of the day that could not be saved keeps the diary page, with it.
+            if (!CheckSaveAppt()) {
+                *cancel = true;
+                return;
+            }
             HideApptMenuItems();
             break;
         case 8:

@@ -83,16 +83,56 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
     return {};
 }
 
-bool TellDataFault(const VbError& e)
+namespace {
+
+// The box of a fault, and the end of the program after a lost network.
+bool tell(DataFault fault, const DataFaultMessage& m)
 {
-    const DataFault fault = DataFaultOf(e);
     if (fault == DataFault::None)
         return false;
-    const DataFaultMessage m = DataFaultMessageOf(e);
     MsgBox(m.text, vbOKOnly | vbExclamation, m.title);
     if (fault == DataFault::NetworkLost)
         EndProgram(0);
     return true;
+}
+
+} // namespace
+
+bool TellDataFault(const VbError& e)
+{
+    return tell(DataFaultOf(e), DataFaultMessageOf(e));
+}
+
+DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
+{
+    QString cause;
+    switch (DataFaultOf(e)) {
+    case DataFault::None:
+        return {};
+    case DataFault::NetworkLost:
+        return DataFaultMessageOf(e);
+    case DataFault::Busy:
+        cause = QStringLiteral("The data file is busy: another desktop is still saving a large change to it.");
+        break;
+    case DataFault::DiskFull:
+        cause = QStringLiteral("The disk holding the data file is full.");
+        break;
+    case DataFault::ReadFailed:
+    case DataFault::NotDataFile:
+    case DataFault::Rebuilt:
+    case DataFault::NotRebuilt:
+        cause = e.description();
+        break;
+    }
+    return {QStringLiteral("Saved, Not Shown"),
+            QStringLiteral("Your change has been saved. Only the view could not be shown again just now:\r\n\r\n") + cause
+                + QStringLiteral("\r\n\r\nDo not enter the change again: it is shown once the data file can be read "
+                                 "(Refresh, or open the day again).")};
+}
+
+bool TellViewNotRefreshed(const VbError& e)
+{
+    return tell(DataFaultOf(e), ViewNotRefreshedMessageOf(e));
 }
 
 namespace {

@@ -42,6 +42,13 @@ DataFaultMessage DataFaultMessageOf(const VbError& e);
 // reports in its own words.
 bool TellDataFault(const VbError& e);
 
+// A fault met after a save was written, while the window showed the data again (the day
+// read anew after an appointment's save): the change is stored, only the view could not be
+// refreshed. The box says so, in words that keep the user from entering the change again;
+// a lost network still takes its own road. Empty, and false, for any other error.
+DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e);
+bool TellViewNotRefreshed(const VbError& e);
+
 // Installs the display of the data layer's lock waits: from half a second into a wait until
 // it ends, a busy pointer and a small window with the line "Another desktop is saving to
 // the data file. Quorvia goes on as soon as it is done." over the active window.

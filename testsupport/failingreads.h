@@ -33,7 +33,14 @@ public:
         sqlite3_vfs_unregister(&m_vfs);
         self() = nullptr;
     }
-    void failFor(std::chrono::milliseconds span) { m_until = std::chrono::steady_clock::now() + span; }
+    void failFor(std::chrono::milliseconds span)
+    {
+        m_fromWrite = std::chrono::milliseconds(0);
+        m_until = std::chrono::steady_clock::now() + span;
+    }
+    // The reads fail for span from the next write of a main database file on: from the
+    // moment a save's commit writes the file, whatever is read after it fails.
+    void failFromNextWrite(std::chrono::milliseconds span) { m_fromWrite = span; }
     int failed() const { return m_failed; }
 
 private:
@@ -71,6 +78,12 @@ private:
     static int close(sqlite3_file* f) { return of(f)->real()->pMethods->xClose(of(f)->real()); }
     static int write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at)
     {
+        FailingReads* me = self();
+        if (of(f)->mainDb && me) {
+            const std::chrono::milliseconds span = me->m_fromWrite.exchange(std::chrono::milliseconds(0));
+            if (span.count() > 0)
+                me->m_until = std::chrono::steady_clock::now() + span;
+        }
         return of(f)->real()->pMethods->xWrite(of(f)->real(), in, n, at);
     }
     static int truncate(sqlite3_file* f, sqlite3_int64 n) { return of(f)->real()->pMethods->xTruncate(of(f)->real(), n); }
@@ -88,6 +101,7 @@ private:
     sqlite3_io_methods m_methods;
     std::atomic<std::chrono::steady_clock::time_point> m_until{};
     std::atomic<int> m_failed{0};
+    std::atomic<std::chrono::milliseconds> m_fromWrite{std::chrono::milliseconds(0)};
 };
 
 } // namespace qvtest

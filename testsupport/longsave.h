@@ -80,4 +80,34 @@ public:
     int calls = 0;
 };
 
+// Another desktop's long read (an export's cursor) holding the data file's read lock: a save
+// can write its rows but cannot commit them. While it lasts the lock wait is short.
+class LongRead {
+public:
+    explicit LongRead(const QString& dataFile) : m_previous(adodb::lockWait())
+    {
+        adodb::setLockWait(LongSave::ShortWait);
+        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &m_file, SQLITE_OPEN_READONLY, nullptr);
+        EXPECT_EQ(sqlite3_exec(m_file, "BEGIN; SELECT COUNT(*) FROM Company;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~LongRead() { release(); }
+    LongRead(const LongRead&) = delete;
+    LongRead& operator=(const LongRead&) = delete;
+
+    // The read ends and the lock is gone.
+    void release()
+    {
+        if (!m_file)
+            return;
+        sqlite3_exec(m_file, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_file);
+        m_file = nullptr;
+        adodb::setLockWait(m_previous);
+    }
+
+private:
+    std::chrono::milliseconds m_previous;
+    sqlite3* m_file = nullptr;
+};
+
 } // namespace qvtest

@@ -66,6 +66,21 @@ protected:
         qv::gstrConnection = qv::JetConnectionString(dataFile);
     }
 
+    // Only the rows the windows open: an appointment, an all-day one, a meeting of two and
+    // a task.
+    void storeEditedRows()
+    {
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Tasks");
+        addAppt("K1", "Anna", Monday, 600, 660, "EditMe");
+        addAppt("K2", "Anna", Monday, 0, 1440, "EditMe all day", QString(), true);
+        addAppt("M1", "Anna", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
+        addAppt("M2", "Bob", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
+        exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'EditMe task', '2-Med', ?)",
+             {QDateTime(Monday, QTime(8, 0))});
+    }
+
     int itemsShowing(const QString& text)
     {
         int n = 0;
@@ -165,15 +180,7 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
     for (const FaultCase& fault : Faults) {
         for (const WindowCase& window : windows()) {
             SCOPED_TRACE(std::string(fault.name) + ", " + window.name);
-            exec("DELETE FROM Diary");
-            exec("DELETE FROM Reminders");
-            exec("DELETE FROM Tasks");
-            addAppt("K1", "Anna", Monday, 600, 660, "EditMe");
-            addAppt("K2", "Anna", Monday, 0, 1440, "EditMe all day", QString(), true);
-            addAppt("M1", "Anna", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-            addAppt("M2", "Bob", Monday, 720, 780, "EditMe meeting", "Anna1234-u");
-            exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'EditMe task', '2-Med', ?)",
-                 {QDateTime(Monday, QTime(8, 0))});
+            storeEditedRows();
 
             // The full disk holds the data file from the start; the other faults come while
             // the window is open.
@@ -263,6 +270,57 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
             EXPECT_TRUE(closed) << "the next Save did not close the window";
             EXPECT_EQ(count(window.storedSql, {typed}), window.rows);
         }
+    }
+}
+
+// A save that was written, and the reads of the data file failing from its commit on: the
+// window closes as saved and, where it shows the day again, says once that only the day
+// could not be shown. Nothing asks for the change to be entered again.
+TEST_P(KeepTyped, EveryDiaryWindowWhoseSaveWasWrittenClosesAsSavedWhenTheDayCannotBeReadAgain)
+{
+    for (const WindowCase& window : windows()) {
+        SCOPED_TRACE(window.name);
+        storeEditedRows();
+        std::optional<FailingReads> reads;
+        const auto readsBack = qScopeGuard([&] {
+            adodb::releaseIdleConnections();
+            reads.reset();
+        });
+        openDiary();
+        qv::LoadTasks();
+        const QString typed = QStringLiteral("Ó Súilleabháin & Søn's %1").arg(window.name);
+
+        MsgBoxScript boxes;
+        ModalScript dialogs;
+        bool closed = false;
+        dialogs.expect(window.dialog, [&](QDialog& d) {
+            typeInto(d, window.textBox, typed);
+            window.fill(d);
+            reads.emplace();
+            adodb::releaseIdleConnections();
+            reads->failFromNextWrite(std::chrono::minutes(1));
+            d.findChild<QPushButton*>(window.saveButton)->click();
+            reads->failFor(std::chrono::milliseconds(0));
+            closed = !d.isVisible();
+            if (!closed)
+                d.reject();
+        });
+        window.open(*this);
+
+        EXPECT_TRUE(closed) << "the window stayed open after a save that was written";
+        QStringList titles;
+        for (const auto& b : boxes.shown()) {
+            // The meeting's word before its save is no failure.
+            if (b.title == "Meeting Change")
+                continue;
+            titles << b.title;
+            EXPECT_TRUE(b.prompt.startsWith("Your change has been saved.")) << b.prompt.toStdString();
+            EXPECT_FALSE(b.prompt.contains("Nothing has been written")) << b.prompt.toStdString();
+        }
+        // The task window shows no day: it reads nothing after its save.
+        const QStringList told = std::string(window.dialog) == "frmNewTask" ? QStringList() : QStringList{"Saved, Not Shown"};
+        EXPECT_EQ(titles, told);
+        EXPECT_EQ(count(window.storedSql, {typed}), window.rows);
     }
 }
 

@@ -5,6 +5,11 @@
 #include "apptenv.h"
 #include "sidelistenv.h"
 
+#include "platform/adodb/lockwait.h"
+#include "testsupport/longsave.h"
+
+#include <QScopeGuard>
+
 using namespace qvtest;
 
 namespace {
@@ -115,6 +120,89 @@ TEST_P(OtherDesktop, AnAppointmentChangedMeanwhileIsNotOverwritten)
         EXPECT_EQ(boxes.last().title, "Editing Conflict");
         EXPECT_EQ(column("SELECT Detail FROM Diary WHERE Detail = 'Mine, changed'"), QStringList{});
         EXPECT_EQ(diary(c.changed, "Detail"), "Theirs");
+    }
+}
+
+// The waits for another desktop's lock, each counted once: a new wait begins where the
+// time waited starts again.
+class LockWaits : public adodb::LockWaitObserver {
+public:
+    LockWaits() { adodb::setLockWaitObserver(this); }
+    ~LockWaits() override { adodb::setLockWaitObserver(nullptr); }
+    void waitingForLock(std::chrono::milliseconds waited) override
+    {
+        if (waited < last || last.count() < 0)
+            ++started;
+        last = waited;
+    }
+    int started = 0;
+    std::chrono::milliseconds last{-1};
+};
+
+// A save of several rows under another desktop's long save waits for its lock once, as a
+// save of one row does, then says the file is busy and writes nothing.
+TEST_P(OtherDesktop, ASaveOfSeveralRowsWaitsForAnotherDesktopsLockOnceAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        const char* dialog;
+        std::function<void()> open;
+        std::function<void(QDialog&)> fill;
+        QList<int> answers;   // to the questions before the save
+    } saves[] = {
+        {"new repeating series", "frmRepeatAppt",
+         [this] {
+             openDiary();
+             qv::ShowRepeating();
+         },
+         [](QDialog& d) {
+             d.findChild<vb::DatePicker*>("dtpRepeatEnd")->setDate(Monday.addDays(14));
+             d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText("Ó Súilleabháin & Søn's");
+         },
+         {}},
+        {"View/Edit Meeting", "frmMeeting",
+         [this] { emit openDiary().AppDblClick(view().FindItem("M1")); },
+         [](QDialog& d) { d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText("Ó Súilleabháin & Søn's"); },
+         {vb::vbOK}},
+        {"the rest of a series", "frmSingleAppt",
+         [this] { emit openDiary().AppDblClick(view().FindItem("W0")); },
+         [](QDialog& d) { d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText("Ó Súilleabháin & Søn's"); },
+         {vb::vbYes}},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        exec("DELETE FROM Diary");
+        for (int week = 0; week < 3; ++week)
+            addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
+        addAppt("M1", "Anna", Monday, 720, 780, "Plan", "Anna7-u");
+        addAppt("M2", "Bob", Monday, 720, 780, "Plan", "Anna7-u");
+        addAppt("M3", "Cy", Monday, 720, 780, "Plan", "Anna7-u");
+        const QStringList before = rows();
+        ModalScript dialogs;
+        MsgBoxScript boxes(save.answers);
+        int waits = -1;
+        bool stayed = false;
+        dialogs.expect(save.dialog, [&](QDialog& d) {
+            save.fill(d);
+            // Long enough for each wait to be told.
+            const std::chrono::milliseconds wait(1200);
+            std::optional<LongSave> colleague;
+            if (onServer())
+                colleague.emplace(connect(), "UPDATE Diary SET Location = 'theirs'", wait);
+            else
+                colleague.emplace(dataFile, wait);
+            LockWaits told;
+            d.findChild<QPushButton*>("cmdCreate")->click();
+            waits = told.started;
+            stayed = d.isVisible();
+            colleague.reset();
+            d.reject();
+        });
+        save.open();
+        EXPECT_EQ(waits, 1);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(titles(boxes).count("Data File Busy"), 1) << titles(boxes).join(", ").toStdString();
+        EXPECT_EQ(rows(), before);
     }
 }
 

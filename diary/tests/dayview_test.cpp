@@ -7,8 +7,10 @@
 #include "diary/diarystore.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/pagecontrol.h"
+#include "testsupport/failingreads.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -347,6 +349,31 @@ TEST_P(DayViewLocked, ASeriesChangeMeetingALockSaysItWasNotSavedWithoutAnEditing
     }
     QSqlDatabase::removeDatabase("other-user");
     EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"600", "600"}));
+}
+
+TEST_P(DayViewLocked, ASeriesChangeWrittenWhoseDayCannotBeReadAgainSaysOnceThatItIsSaved)
+{
+    for (int week = 0; week < 2; ++week)
+        addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
+    vb::DayView& v = open(0);
+    std::optional<FailingReads> reads(std::in_place);
+    const auto readsBack = qScopeGuard([&] {
+        adodb::releaseIdleConnections();
+        reads.reset();
+    });
+    adodb::releaseIdleConnections();
+    reads->failFromNextWrite(std::chrono::minutes(1));
+    MsgBoxScript boxes({vb::vbYes});
+    const int i = v.FindItem("W0");
+    drag(i, v.SlotRect(1, middleSlot(i) + 60));
+    reads->failFor(std::chrono::milliseconds(0));
+    QStringList titles;
+    for (const auto& b : boxes.shown())
+        titles << b.title;
+    EXPECT_EQ(titles, (QStringList{"Confirm Change", "Saved, Not Shown"}));
+    EXPECT_TRUE(boxes.last().prompt.startsWith("Your change has been saved.")) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"660", "660"}));
+    EXPECT_FALSE(qv::gblnApptChanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, DayViewLocked, ::testing::Values(adodb::Backend::File), backendName);

@@ -6,11 +6,14 @@
 #include "diaryenv.h"
 
 #include "diary/diarystore.h"
+#include "mainwindow/modmenusandtools.h"
 #include "platform/pagecontrol.h"
+#include "testsupport/longsave.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QKeyEvent>
 #include <QTest>
 
 using namespace qvtest;
@@ -366,5 +369,101 @@ TEST_P(TwoDesktops, TimesBroughtWithinTheDayOnLoadKeepTheStampAndAnotherDesktops
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoDesktops, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
+
+// On the data file, a colleague's long read lets a save write its rows and refuses their
+// commit: nothing of the refused save may reach the view or what the next save relies on.
+using RefusedCommit = TwoDesktops;
+
+TEST_P(RefusedCommit, AChangeInPlaceWhoseCommitIsRefusedStaysUntilItIsStoredOnceAndNothingLeavesItBehind)
+{
+    const QString typed = QStringLiteral("Ó Súilleabháin & Søn's");
+    const struct {
+        const char* name;
+        bool stored;   // the appointment is stored before the change
+        std::function<void(vb::DayView&)> change;   // ends with the save
+        const char* sql;   // what the stored change shows
+    } changes[] = {
+        {"typed in place", false,
+         [&](vb::DayView& v) {
+             const QPoint at = v.SlotRect(1, 600).center();
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, at);
+             // Typed a key at a time, as a keyboard types letters beyond ASCII.
+             QWidget* into = &v;
+             for (const QChar letter : typed) {
+                 QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+                 QApplication::sendEvent(into, &key);
+                 ASSERT_NE(v.Editor(), nullptr);
+                 into = v.Editor();
+             }
+             QTest::keyClick(v.Editor(), Qt::Key_Return);
+         },
+         "SELECT COUNT(*) FROM Diary WHERE Detail = ? AND StartTime = 600"},
+        {"dragged", true, [&](vb::DayView&) { dragBy("K1", 60); },
+         "SELECT COUNT(*) FROM Diary WHERE Detail = ? AND StartTime = 660 AND KeyId = 'K1'"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        if (c.stored)
+            addAppt("K1", "Anna", Monday, 600, 660, typed);
+        vb::DayView& v = open();
+        const auto shown = [&] {
+            int n = 0;
+            for (int i = 1; i <= v.ItemCount(); ++i)
+                n += v.ItemText(i) == typed ? 1 : 0;
+            return n;
+        };
+        frmCompanies& w = frmCompanies::instance();
+        {
+            LongRead colleague(dataFile);
+            {
+                MsgBoxScript boxes;
+                c.change(v);
+                EXPECT_EQ(titles(boxes), QStringList{"Data File Busy"});
+            }
+            EXPECT_EQ(count(c.sql, {typed}), 0);
+            EXPECT_TRUE(qv::gblnApptChanged);
+            // Every road away from the day tries the save again; refused, it stays on the day.
+            bool ended = false;
+            const struct {
+                const char* name;
+                std::function<void()> take;
+                std::function<bool()> stayed;
+            } roads[] = {
+                {"File, Exit",
+                 [&] {
+                     try {
+                         qv::RunMenuChoice("miExit", 1);
+                     } catch (const vb::ProgramEnded&) {
+                         ended = true;
+                     }
+                 },
+                 [] { return frmCompanies::isLoaded(); }},
+                {"another day", [&] { w.mvwDiary->setSelectedDate(Monday.addDays(1)); },
+                 [&] { return w.mvwDiary->selectedDate() == Monday && v.ShownDate() == Monday; }},
+                {"another page", [&] { w.tabPages->setCurrentPage(1); }, [&] { return w.tabPages->currentPage() == 7; }},
+            };
+            for (const auto& road : roads) {
+                SCOPED_TRACE(road.name);
+                MsgBoxScript boxes;
+                road.take();
+                ASSERT_FALSE(ended) << "the program ended with the change unsaved";
+                EXPECT_EQ(titles(boxes), QStringList{"Data File Busy"});
+                EXPECT_TRUE(road.stayed());
+                EXPECT_EQ(shown(), 1);
+                EXPECT_EQ(count(c.sql, {typed}), 0);
+            }
+        }
+        // The colleague's read is over: leaving the day stores the change, once, unasked.
+        MsgBoxScript boxes;
+        w.mvwDiary->setSelectedDate(Monday.addDays(1));
+        EXPECT_EQ(titles(boxes), QStringList());
+        EXPECT_EQ(count(c.sql, {typed}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 1);
+        EXPECT_FALSE(qv::gblnApptChanged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, RefusedCommit, ::testing::Values(adodb::Backend::File), backendName);
 
 } // namespace

@@ -49,32 +49,6 @@ struct OtherUser {
     void deleteCompany() { dat.Recordset().deleteCurrent(); }
 };
 
-// Another desktop's long read (an export's cursor) holding the data file's read lock: a save
-// can write its rows but cannot commit them.
-class LongRead {
-public:
-    explicit LongRead(const QString& dataFile) : m_previous(adodb::lockWait())
-    {
-        adodb::setLockWait(LongSave::ShortWait);
-        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &m_file, SQLITE_OPEN_READONLY, nullptr);
-        EXPECT_EQ(sqlite3_exec(m_file, "BEGIN; SELECT COUNT(*) FROM Company;", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~LongRead() { release(); }
-    void release()
-    {
-        if (!m_file)
-            return;
-        sqlite3_exec(m_file, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(m_file);
-        m_file = nullptr;
-        adodb::setLockWait(m_previous);
-    }
-
-private:
-    std::chrono::milliseconds m_previous;
-    sqlite3* m_file = nullptr;
-};
-
 using Saving = RecordTest;
 
 TEST_F(Saving, NoChangeWritesNothingAndStampsNothing)
