@@ -67,10 +67,12 @@ void CheckRemindersDue()
     try {
         takeDueRows();
     } catch (const vb::VbError& e) {
-        // Another user's lock: the due rows wait for a later tick, without a word. Every
-        // other failure takes the road of its kind, as on every window (a lost network
-        // ends the program there).
-        if (!IsLockError(e)) {
+        // Another user's lock, or a server that has not answered through a first whole wait
+        // (the wait's line said so meanwhile): the due rows wait for a later tick, without a
+        // word; the check reads only, and what is typed elsewhere stays. Every other failure
+        // takes the road of its kind, as on every window (a lost network, the server still
+        // away at a later tick, ends the program there).
+        if (!IsLockError(e) && vb::DataFaultOf(e) != vb::DataFault::ServerAway) {
             checking = false;
             if (!vb::TellDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));

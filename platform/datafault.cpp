@@ -26,6 +26,9 @@ DataFault DataFaultOf(const VbError& e)
     case K::NotDataFile: return DataFault::NotDataFile;
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
+    case K::ServerAway: return DataFault::ServerAway;
+    case K::SaveCut:
+    case K::SaveOutcomeUnknown: return DataFault::ConnectionLost;
     case K::DiskOrNetwork: return DataFault::NetworkLost;
     default: return DataFault::None;
     }
@@ -73,6 +76,10 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
         return {QStringLiteral("Data File Rebuilt"), e.description()};
     case DataFault::NotRebuilt:
         return {QStringLiteral("Data File Not Ready"), e.description()};
+    case DataFault::ServerAway:
+        return {QStringLiteral("Server Not Answering"), e.description()};
+    case DataFault::ConnectionLost:
+        return {QStringLiteral("Connection Lost"), e.description()};
     case DataFault::NetworkLost:
         return {QStringLiteral("Checking Diary Reminders"),
                 QStringLiteral("The network or a disk has been disconnected. This program will now end.\r\n"
@@ -138,16 +145,35 @@ bool TellViewNotRefreshed(const VbError& e)
 namespace {
 
 // The window of a wait: shown at the first call of a wait, gone once the calls have stopped
-// for a moment (the wait ended and the program went back to its events).
-class LockWaitDisplay : public adodb::LockWaitObserver {
+// for a moment (the wait ended and the program went back to its events). Its line says what
+// is waited for.
+class LockWaitDisplay : public adodb::LockWaitObserver, public adodb::ServerWaitObserver {
 public:
     void waitingForLock(std::chrono::milliseconds) override
+    {
+        waiting(QStringLiteral("Another desktop is saving to the data file. ") + QCoreApplication::applicationName()
+                + QStringLiteral(" goes on as soon as it is done."));
+    }
+
+    void waitingForServer(std::chrono::milliseconds) override
+    {
+        waiting(QStringLiteral("The server is not answering. ") + QCoreApplication::applicationName()
+                + QStringLiteral(" goes on as soon as it answers again."));
+    }
+
+private:
+    void waiting(const QString& why)
     {
         if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
             return;
         m_lastCall.start();
         if (!m_window)
             build();
+        if (m_line->text() != why) {
+            m_line->setText(why);
+            if (m_window->isVisible())
+                place();
+        }
         if (!m_window->isVisible()) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             place();
@@ -165,7 +191,6 @@ public:
         m_painting = false;
     }
 
-private:
     void build()
     {
         m_window = new QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -173,12 +198,9 @@ private:
         m_window->setFrameStyle(QFrame::Box | QFrame::Raised);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(m_window);
-        auto* line = new QLabel(QStringLiteral("Another desktop is saving to the data file. ")
-                                    + QCoreApplication::applicationName()
-                                    + QStringLiteral(" goes on as soon as it is done."),
-                                m_window);
-        line->setObjectName(QStringLiteral("lblLockWait"));
-        layout->addWidget(line);
+        m_line = new QLabel(m_window);
+        m_line->setObjectName(QStringLiteral("lblLockWait"));
+        layout->addWidget(m_line);
         m_ended.setInterval(200);
         QObject::connect(&m_ended, &QTimer::timeout, [this] {
             if (m_lastCall.isValid() && m_lastCall.elapsed() < 300)
@@ -202,6 +224,7 @@ private:
     }
 
     QFrame* m_window = nullptr;
+    QLabel* m_line = nullptr;
     QTimer m_ended;
     QElapsedTimer m_lastCall;
     bool m_painting = false;
@@ -213,6 +236,7 @@ void ShowLockWaits()
 {
     static LockWaitDisplay* display = new LockWaitDisplay;
     adodb::setLockWaitObserver(display);
+    adodb::setServerWaitObserver(display);
 }
 
 } // namespace vb

@@ -19,12 +19,28 @@ class VbError;
 //   NotDataFile  the file at the data file's path is no Quorvia data file "Not a Data File"
 //   Rebuilt      another version of the program rebuilt the file's order  "Data File Rebuilt"
 //   NotRebuilt   the rebuild for this version could not be made           "Data File Not Ready"
-//   NetworkLost  the server, or the data file's disk or folder, is gone   "Checking Diary Reminders"
-// The first six write nothing and end nothing: the window keeps what the user typed and its
+//   ServerAway   the server did not answer through a whole wait           "Server Not Answering"
+//   ConnectionLost the server dropped the session during a save and answers
+//                again: nothing of the save was written, or (a change sent
+//                alone, a commit) it is not known whether it was          "Connection Lost"
+//   NetworkLost  the server did not answer through the wait after a first
+//                whole wait either, or the data file's disk or folder is gone "Checking Diary Reminders"
+// The others write nothing more and end nothing: the window keeps what the user typed and its
 // record set, and the same command can be given again. A lost network ends the program once
 // the box is answered. A damaged data file is not among them: the data layer's handler has
 // already said so once, and ended the program.
-enum class DataFault { None, Busy, DiskFull, ReadFailed, NotDataFile, Rebuilt, NotRebuilt, NetworkLost };
+enum class DataFault {
+    None,
+    Busy,
+    DiskFull,
+    ReadFailed,
+    NotDataFile,
+    Rebuilt,
+    NotRebuilt,
+    ServerAway,
+    ConnectionLost,
+    NetworkLost
+};
 DataFault DataFaultOf(const VbError& e);
 
 // True for any of the faults above.
@@ -49,9 +65,11 @@ bool TellDataFault(const VbError& e);
 DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e);
 bool TellViewNotRefreshed(const VbError& e);
 
-// Installs the display of the data layer's lock waits: from half a second into a wait until
-// it ends, a busy pointer and a small window with the line "Another desktop is saving to
-// the data file. Quorvia goes on as soon as it is done." over the active window.
+// Installs the display of the data layer's waits: from half a second into a wait for a lock
+// until it ends, a busy pointer and a small window with the line "Another desktop is saving
+// to the data file. Quorvia goes on as soon as it is done." over the active window; while a
+// server that does not answer is tried again, the same with the line "The server is not
+// answering. Quorvia goes on as soon as it answers again."
 void ShowLockWaits();
 
 } // namespace vb

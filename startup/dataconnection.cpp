@@ -373,7 +373,7 @@ int DataConnection::recover(int failed, const vb::VbError& e)
     // a wrong or unreachable address: the log-on again, never a data file in its place.
     if (onServer
         && (kind == ErrorKind::DiskOrNetwork || kind == ErrorKind::UnknownHost || kind == ErrorKind::CannotConnect
-            || kind == ErrorKind::ServerNotFound))
+            || kind == ErrorKind::ServerNotFound || kind == ErrorKind::ServerAway))
         return refused(kind == ErrorKind::UnknownHost || kind == ErrorKind::ServerNotFound
                            ? QStringLiteral("Unsuccessful connection. Check the server name and try again")
                            : QStringLiteral("Unsuccessful connection. Check the IP address and try again"),

@@ -44,6 +44,9 @@ int main(int argc, char** argv)
     // Another session's lock is waited for as long as the tests' second desktops expect;
     // the tests of the wait itself shorten or lengthen it.
     adodb::setLockWait(std::chrono::seconds(3));
+    // A server stopped for good is given up after a few seconds; a test that brings one back
+    // does so from inside the wait (ServerWaitHook), however long the start takes.
+    adodb::setServerWait(std::chrono::seconds(3));
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

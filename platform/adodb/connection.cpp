@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
 #include <mutex>
@@ -39,6 +42,50 @@ std::atomic<LockWaitObserver*> lockObserver{nullptr};
 constexpr int serverLockSliceSeconds = 1;
 // A wait shorter than this is not shown.
 constexpr std::chrono::milliseconds quietWait{500};
+
+// How long a server this run has reached is tried again before it is given up (setServerWait),
+// and the pause between two tries, in which the observer is told every tenth of a second.
+std::atomic<long long> serverWaitMs{30000};
+std::atomic<ServerWaitObserver*> serverObserver{nullptr};
+constexpr int serverRetryPauseTenths = 5;
+// The whole waits in a row that ended with no answer from a server: the first is a passing
+// failure, the next one the network taken for lost. An answer of any server starts again.
+std::atomic<int> unansweredWaits{0};
+
+// The servers this run has opened a session on ("host:port"): only such a server is waited
+// for. One never reached (an address typed at the log-on) is refused at once.
+std::mutex reachedMutex;
+QSet<QString>& reachedServers()
+{
+    static QSet<QString> all;
+    return all;
+}
+
+QString serverOf(const ConnectionInfo& info)
+{
+    return info.host.toLower() + u':' + QString::number(info.port);
+}
+
+bool reachedBefore(const ConnectionInfo& info)
+{
+    const std::lock_guard<std::mutex> hold(reachedMutex);
+    return reachedServers().contains(serverOf(info));
+}
+
+// Failures that say the server cannot be reached now, as against one that answered and
+// refused (a password, a database).
+bool serverNotAnswering(const AdoError& e)
+{
+    switch (e.kind()) {
+    case ErrorKind::CannotConnect:
+    case ErrorKind::UnknownHost:
+    case ErrorKind::ServerNotFound:
+    case ErrorKind::DiskOrNetwork:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void tellLockWait(std::chrono::milliseconds waited)
 {
@@ -314,7 +361,7 @@ void ConnectionImpl::open(const QString& connectionString, const QString* userId
                 checkHeader(identity);
                 openFile(identity);
             } else {
-                openServer();
+                waitForServer([this] { connectServer(); });
             }
             pool::noteRealOpen();
             designGeneration = pool::designGeneration();
@@ -578,6 +625,59 @@ void ConnectionImpl::openServer()
     } else {
         exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitMs.load()));
     }
+    {
+        const std::lock_guard<std::mutex> hold(reachedMutex);
+        reachedServers().insert(serverOf(info));
+    }
+    unansweredWaits = 0;
+}
+
+// One try at a new session on the server; what an earlier try left is closed first.
+void ConnectionImpl::connectServer()
+{
+    if (db.isValid())
+        detachSession()->closeDatabase();
+    name = QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber());
+    openServer();
+}
+
+// A server this run has reached that does not answer now (restarted, or its network away a
+// moment) is tried again, the observer told between the tries, until it answers or the
+// server wait has passed; a try always follows the observer's call, whatever the clock
+// says meanwhile. A server never reached, and a refusal of a server that answered, are
+// raised at once. A wait that ends with no answer raises the server's absence: a passing
+// failure the first time, the lost network ("Disk or network error.") when the wait before
+// it ended with no answer either.
+void ConnectionImpl::waitForServer(const std::function<void()>& connect)
+{
+    using namespace std::chrono;
+    const bool wait = reachedBefore(info);
+    // A wait begun by an event handled while the observer shows another one (a timer's
+    // check) ends within it: only the outer one counts.
+    thread_local int depth = 0;
+    ++depth;
+    const auto leave = qScopeGuard([] { --depth; });
+    const auto since = steady_clock::now();
+    for (bool told = false;;) {
+        try {
+            connect();
+            return;
+        } catch (const AdoError& e) {
+            if (!wait || !serverNotAnswering(e))
+                throw;
+        }
+        if (told && steady_clock::now() - since >= milliseconds(serverWaitMs.load()))
+            break;
+        for (int i = 0; i < serverRetryPauseTenths; ++i) {
+            if (ServerWaitObserver* o = serverObserver.load())
+                o->waitingForServer(duration_cast<milliseconds>(steady_clock::now() - since));
+            told = true;
+            QThread::msleep(100);
+        }
+    }
+    if (depth == 1 && ++unansweredWaits >= 2)
+        throw makeError(ErrorKind::DiskOrNetwork);
+    throw makeError(ErrorKind::ServerAway, {info.server.isEmpty() ? info.host : info.server});
 }
 
 void ConnectionImpl::close() noexcept
@@ -706,18 +806,21 @@ QueryPtr ConnectionImpl::runDirect(const QString& sql)
 
 // A server drops a session when it restarts, when the session stays idle past its
 // wait_timeout, or when an administrator kills it. Outside a transaction the session is then
-// replaced and the statement run again once, where running it twice can do no harm: a read;
-// an update or delete, whose criteria match the row as it was read or refuse it as a
-// conflict; any statement that never reached the server, or was the first on a session that
-// died while it waited in the pool. An insert or a change of design that may have been done
-// is not run again: the caller hears that its outcome is unknown. A server that cannot be
-// reached again gives the disconnected error.
+// replaced (waiting for a server that does not answer yet: waitForServer) and the statement
+// run again once, where running it twice can do no harm: a read; an update or delete, whose
+// criteria match the row as it was read or refuse it as a conflict; any statement that never
+// reached the server, or was the first on a session that died while it waited in the pool.
+// An insert or a change of design that may have been done is not run again: the caller hears
+// that its outcome is unknown. In a transaction the server has undone what the transaction
+// did: once the server answers again the caller hears that nothing of it was saved (of its
+// commit, that its outcome is unknown), and the session is replaced at the next statement
+// after the transaction. A server that cannot be reached through the wait gives its absence.
 QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt)
 {
     ensureOpen();
     refuseIfDamaged();
-    if (sessionLost && txLevel == 0 && !replacing && !replaceSession())
-        throw makeError(ErrorKind::DiskOrNetwork);
+    if (sessionLost && txLevel == 0 && !replacing)
+        replaceSession();
     failedBeforeRunning = false;
     lockWaitEnded = false;
     try {
@@ -728,7 +831,11 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         if (std::exchange(lockWaitEnded, false))
             return waitForServerLock(attempt, e);
         const bool mustReprepare = std::exchange(reprepare, false);
-        if ((!sessionLost && !mustReprepare) || txLevel > 0 || replacing)
+        if ((!sessionLost && !mustReprepare) || replacing)
+            throw;
+        if (sessionLost && txLevel > 0)
+            throw transactionCut(sql);
+        if (txLevel > 0)
             throw;
         if (mustReprepare && !sessionLost) {
             // The server's statement was made for a design that has changed since.
@@ -738,15 +845,34 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         const auto kind = sqltext::statementKind(sql);
         const bool again = failedBeforeRunning || waitedInPool
                            || (kind != sqltext::StatementKind::Insert && kind != sqltext::StatementKind::Ddl);
-        if (!replaceSession())
-            throw;
+        replaceSession();
         if (!again)
-            throw AdoError(adoerr::ProviderError,
-                           QStringLiteral("The connection to the server was lost while the change was being saved, "
-                                          "so it is not known whether it was saved. Check the record, and enter "
-                                          "the change again if it is missing."));
+            throw makeError(ErrorKind::SaveOutcomeUnknown);
         return attempt();
     }
+}
+
+// The server dropped the session in a transaction: the server has undone it. The caller
+// hears so once the server answers again (a session opened meanwhile goes to the pool for
+// the next open); the transaction's commit is refused with the same words.
+AdoError ConnectionImpl::transactionCut(const QString& sql)
+{
+    ConnectionImpl probe;
+    probe.info = info;
+    probe.dialect = dialect;
+    probe.poolKey = poolKey;
+    try {
+        probe.waitForServer([&probe] { probe.connectServer(); });
+    } catch (const AdoError& e) {
+        txAbort = e;
+        throw;
+    }
+    probe.reusable = true;
+    probe.close();
+    const bool committing = sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    const AdoError cut = makeError(committing ? ErrorKind::SaveOutcomeUnknown : ErrorKind::SaveCut);
+    txAbort = cut;
+    return cut;
 }
 
 // A server's lock wait ended in one slice: the statement alone was undone (the server keeps
@@ -770,27 +896,28 @@ QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& atte
     }
 }
 
-// Opens a new session of the same connection in place of one the server dropped; false
-// when the server cannot be reached. Open record sets keep their rows and read on.
-bool ConnectionImpl::replaceSession() noexcept
+// Opens a new session of the same connection in place of one the server dropped, waiting
+// for a server that does not answer yet; raises when it cannot be reached. Open record sets
+// keep their rows and read on.
+void ConnectionImpl::replaceSession()
 {
     replacing = true;
-    sessionLost = false;
-    detachSession()->closeDatabase();
+    sessionLost = true;
     try {
-        name = QStringLiteral("qv_adodb_%1").arg(nextConnectionNumber());
-        openServer();
-        pool::noteRealOpen();
-        designGeneration = pool::designGeneration();
-        for (RecordsetImpl* rs : recordsets)
-            rs->forgetStatements();
-        waitedInPool = false;
+        waitForServer([this] { connectServer(); });
     } catch (...) {
-        sessionLost = true;
+        isOpen = true;
+        replacing = false;
+        throw;
     }
+    pool::noteRealOpen();
+    designGeneration = pool::designGeneration();
+    for (RecordsetImpl* rs : recordsets)
+        rs->forgetStatements();
+    waitedInPool = false;
+    sessionLost = false;
     isOpen = true;
     replacing = false;
-    return !sessionLost;
 }
 
 QString ConnectionImpl::scrub(QString text) const
@@ -1091,6 +1218,26 @@ void setLockWaitObserver(LockWaitObserver* observer)
 void useLockWait(sqlite3* connection)
 {
     sqlite3_busy_handler(connection, waitForFileLock, connection);
+}
+
+void setServerWait(std::chrono::milliseconds wait)
+{
+    serverWaitMs = std::max<long long>(wait.count(), 0);
+}
+
+std::chrono::milliseconds serverWait()
+{
+    return std::chrono::milliseconds(serverWaitMs.load());
+}
+
+void setServerWaitObserver(ServerWaitObserver* observer)
+{
+    serverObserver = observer;
+}
+
+ServerWaitObserver* serverWaitObserver()
+{
+    return serverObserver.load();
 }
 
 void ConnectionImpl::refuseIfDamaged() const

@@ -193,7 +193,12 @@ private:
     bool reuse(const QString& key, const FileIdentity& identity);
     QueryPtr onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt);
     QueryPtr waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal);
-    bool replaceSession() noexcept;
+    void replaceSession();
+    // One try at a new session on the server.
+    void connectServer();
+    // Runs `connect` until the server answers, for a server this run has reached.
+    void waitForServer(const std::function<void()>& connect);
+    AdoError transactionCut(const QString& sql);
     // Hands the database to the pool when it is clean, else closes it.
     void release() noexcept;
     // Takes what the session holds into this connection, and back out of it.

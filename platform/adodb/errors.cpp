@@ -126,6 +126,25 @@ const Rule rules[] = {
      "The data file '%1' could not be made ready for this version of Quorvia: another desktop kept it locked. "
      "Nothing has been written to it. Start Quorvia again in a minute.",
      "", "", ""},
+    // A server that answered earlier in the run and has not answered through a whole wait.
+    // Only when it does not answer through the next wait either is the network taken for
+    // lost ("Disk or network error.").
+    {K::ServerAway, P,
+     "The server '%1' is not answering, so this could not be done now. Nothing is lost: what you typed is still "
+     "on screen. Check the network connection, then try again in a moment. If the server still does not answer "
+     "then, Quorvia will end.",
+     "", "", ""},
+    // The server dropped the session during a save and answers again: the server undid the
+    // save's transaction, or, for a change sent alone or the transaction's commit, may have
+    // done it.
+    {K::SaveCut, P,
+     "The connection to the server was lost while the change was being saved, and nothing of it was saved. The "
+     "server is answering again: save the change again.",
+     "", "", ""},
+    {K::SaveOutcomeUnknown, P,
+     "The connection to the server was lost while the change was being saved, so it is not known whether it was "
+     "saved. Check the record, and enter the change again if it is missing.",
+     "", "", ""},
 };
 
 const char* codesOf(const Rule& r, Backend b)

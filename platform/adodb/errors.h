@@ -54,6 +54,9 @@ enum class ErrorKind {
     TextOrderChanged,     // another collator version rebuilt the file's indexes since it was opened (arg: path)
     NotRebuilt,           // the rebuild for this collator version could not be made (arg: path)
     ColumnMissing,        // a statement names a column its table no longer has (arg: the back end's own text)
+    ServerAway,           // a server reached before did not answer through the server wait (arg: server)
+    SaveCut,              // the server dropped the session in a save's transaction; nothing of it was written
+    SaveOutcomeUnknown,   // the server dropped the session while a change was sent; it may have been written
 };
 
 // The error numbers the layer raises and its callers test.

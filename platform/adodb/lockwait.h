@@ -1,8 +1,9 @@
 #pragma once
-// The wait for a lock another session holds on the data: another desktop saving a large
-// change holds the data file's lock, or rows and tables on a server. A statement waits for
-// it as long as the layer's lock wait, then is refused as "currently locked" (isBusy), with
-// nothing changed: the same statement can be run again once the lock is gone.
+// The waits of the data layer. First the wait for a lock another session holds on the data:
+// another desktop saving a large change holds the data file's lock, or rows and tables on a
+// server. A statement waits for it as long as the layer's lock wait, then is refused as
+// "currently locked" (isBusy), with nothing changed: the same statement can be run again
+// once the lock is gone.
 
 #include <chrono>
 
@@ -30,5 +31,24 @@ void setLockWaitObserver(LockWaitObserver* observer);
 // for another desktop's lock on the file as the layer's own connections do: as long as the
 // lock wait, told to the observer, then refused as busy.
 void useLockWait(sqlite3* connection);
+
+// The wait for a server that does not answer: a server this run has reached (restarted, or a
+// network away a moment) is tried again and again for as long as the server wait before the
+// statement that met it is given up. A server that answers meanwhile is gone on with as if
+// nothing had happened. Set once by the program; tests shorten it.
+void setServerWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds serverWait();
+
+// What a wait for a server tells the windows: called on the waiting thread several times a
+// second from the first try that found the server away until the wait ends (a further try
+// always follows a call). As for a lock, the observer notices that the calls stop.
+class ServerWaitObserver {
+public:
+    virtual ~ServerWaitObserver() = default;
+    virtual void waitingForServer(std::chrono::milliseconds waited) = 0;
+};
+// The process's observer; none at first, nullptr removes it.
+void setServerWaitObserver(ServerWaitObserver* observer);
+ServerWaitObserver* serverWaitObserver();
 
 } // namespace adodb

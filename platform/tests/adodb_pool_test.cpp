@@ -1,9 +1,10 @@
 // Idle connections kept for reuse: what a reused connection must see and must not keep,
-// on both back ends, and a server session that dies under an open company list.
+// on both back ends, and a server session that dies under an open company list or a save.
 
 #include "adodb_fixture.h"
 #include "platform/adodb/lockwait.h"
 #include "testsupport/longsave.h"
+#include "testsupport/ownserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -378,49 +379,94 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company"), 41);
 }
 
-TEST_P(ServerSessionTest, AServerStoppedGivesTheDisconnectedErrorAndOnceStartedAgainIsReconnectedTo)
+// A server stopped under an open list and a save. Brought back while the layer waits for it,
+// it is gone on with as if nothing had happened; away through a whole wait, it is a passing
+// failure, and only through the next wait as well the lost network.
+TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughTwoWaitsIsTheLostNetwork)
 {
-    const QString script = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
-    QTemporaryDir serverDir;
-    QProcess start;
-    start.start(script, {"start", serverDir.path()});
-    ASSERT_TRUE(start.waitForFinished(120000));
-    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
-    const QStringList spec = QString::fromLatin1(start.readAllStandardOutput()).trimmed().split(':');
-    ASSERT_GE(spec.size(), 4);
-    struct Stop {
-        QString script, dir;
-        ~Stop() { QProcess::execute(script, {"stop", dir}); }
-    } stop{script, serverDir.path()};
-    const QString own = qvtest::mySqlConnectionString(spec[0] + ':' + spec[1], "qvrestart", spec[2], spec.mid(3).join(':'));
+    qvtest::OwnServer own;
+    const std::optional<qvtest::MariaDbServer> spec = own.start();
+    ASSERT_TRUE(spec);
+    const QString host = spec->host + ':' + QString::number(spec->port);
+    const QString ownDb = qvtest::mySqlConnectionString(host, "qvrestart", spec->user, spec->password);
     {
         Connection admin;
-        admin.open(qvtest::mySqlConnectionString(spec[0] + ':' + spec[1], "mysql", spec[2], spec.mid(3).join(':')));
+        admin.open(qvtest::mySqlConnectionString(host, "mysql", spec->user, spec->password));
         admin.execute(qvtest::createDatabaseStatement("qvrestart"));
     }
     Connection c;
-    c.open(own);
+    c.open(ownDb);
     c.execute("CREATE TABLE Company (CompanyId INT AUTO_INCREMENT PRIMARY KEY, Company VARCHAR(40), "
               "Town VARCHAR(30)) ENGINE=InnoDB");
     for (int i = 1; i <= 40; ++i)
         c.execute("INSERT INTO Company (Company, Town) VALUES (?, 'Leeds')", {QStringLiteral("C%1").arg(i)});
     Recordset list = c.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic);
+    const auto town = [&](int id) {
+        Connection check;
+        check.open(ownDb);
+        return townOf(check, id);
+    };
 
-    // While the server is down the list cannot read on: the disconnected error.
-    ASSERT_EQ(QProcess::execute(script, {"stop", serverDir.path()}), 0);
-    EXPECT_ADO_ERROR(list.moveLast(), "Disk or network error.");
+    // Back while the list waits for it: the list reads on and saves, and a new connection
+    // (its idle session in the pool dead, or none there) works too.
+    own.stop();
+    {
+        qvtest::ServerWaitHook hook(&own);
+        readOnAndSave(list, "Ripon");
+        EXPECT_GE(hook.calls(), 1);
+    }
+    EXPECT_EQ(town(1), "Ripon");
 
-    QProcess restart;
-    restart.start(script, {"restart", serverDir.path()});
-    ASSERT_TRUE(restart.waitForFinished(120000));
-    ASSERT_EQ(restart.exitCode(), 0) << restart.readAllStandardError().toStdString();
+    // Back while a save's transaction waits for it: the server undid the transaction, and the
+    // caller hears so in words that lose nothing; the next save works.
+    c.beginTrans();
+    c.execute("UPDATE Company SET Town = 'Whitby' WHERE CompanyId = 2");
+    own.stop();
+    {
+        qvtest::ServerWaitHook hook(&own);
+        EXPECT_ADO_ERROR(c.execute("UPDATE Company SET Town = 'Whitby' WHERE CompanyId = 3"),
+                         "nothing of it was saved");
+        EXPECT_GE(hook.calls(), 1);
+    }
+    EXPECT_ADO_ERROR(c.commitTrans(), "nothing of it was saved");
+    EXPECT_EQ(c.transactionLevel(), 0);
+    EXPECT_EQ(town(2), "Leeds");
+    EXPECT_EQ(c.execute("UPDATE Company SET Town = 'Whitby' WHERE CompanyId = 2"), 1);
+    EXPECT_EQ(town(2), "Whitby");
 
-    readOnAndSave(list, "Ripon");
+    // Away for good: the first whole wait is the server's absence, a passing failure; the
+    // next one the lost network. Both waited, telling the observer.
+    own.stop();
+    {
+        qvtest::ServerWaitHook hook;
+        try {
+            townOf(c, 5);
+            ADD_FAILURE() << "a read with the server stopped was answered";
+        } catch (const adodb::AdoError& e) {
+            EXPECT_EQ(e.kind(), adodb::ErrorKind::ServerAway);
+            EXPECT_TRUE(e.description().contains("The server '" + host + "' is not answering"))
+                << e.description().toStdString();
+        }
+        const int firstWait = hook.calls();
+        EXPECT_GE(firstWait, 1);
+        Connection other;
+        EXPECT_ADO_ERROR({ other.open(ownDb); townOf(other, 1); }, "Disk or network error.");
+        EXPECT_GT(hook.calls(), firstWait);
+    }
+    // A server never reached in this run is refused at once, never waited for.
+    {
+        qvtest::ServerWaitHook hook;
+        Connection never;
+        EXPECT_ADO_ERROR(never.open(qvtest::mySqlConnectionString("127.0.0.1:9", "qvrestart", spec->user,
+                                                                   spec->password)),
+                         "Can't connect");
+        EXPECT_EQ(hook.calls(), 0);
+    }
+    own.restart();
+    readOnAndSave(list, "Selby");
     list.close();
     c.close();
-    Connection check;
-    check.open(own);
-    EXPECT_EQ(townOf(check, 1), "Ripon");
+    EXPECT_EQ(town(1), "Selby");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSessionTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);

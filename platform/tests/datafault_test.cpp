@@ -30,6 +30,11 @@ const Case cases[] = {
     {ErrorKind::NotDataFile, DataFault::NotDataFile, "Not a Data File", "is not a Quorvia data file", false},
     {ErrorKind::TextOrderChanged, DataFault::Rebuilt, "Data File Rebuilt", "close Quorvia and start it again", false},
     {ErrorKind::NotRebuilt, DataFault::NotRebuilt, "Data File Not Ready", "Start Quorvia again in a minute", false},
+    {ErrorKind::ServerAway, DataFault::ServerAway, "Server Not Answering",
+     "is not answering, so this could not be done now. Nothing is lost", false},
+    {ErrorKind::SaveCut, DataFault::ConnectionLost, "Connection Lost", "nothing of it was saved", false},
+    {ErrorKind::SaveOutcomeUnknown, DataFault::ConnectionLost, "Connection Lost", "not known whether it was saved",
+     false},
     {ErrorKind::DiskOrNetwork, DataFault::NetworkLost, "Checking Diary Reminders",
      "The network or a disk has been disconnected. This program will now end.", true},
 };

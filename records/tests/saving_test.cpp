@@ -2,20 +2,24 @@
 // and their messages, and editing conflicts between two users on both back ends.
 #include "recordenv.h"
 
+#include "platform/datafault.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/failingreads.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/ownserver.h"
 #include "testsupport/smalldisk.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QDateTime>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -468,5 +472,118 @@ TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, SavingOnBackEnds, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
+
+// A desktop on a server of the test's own, which the test stops and starts again on its port
+// as a server restarted under the running program.
+class ServerRestarted : public ::testing::Test, public RecordEnv {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        if (!mariaDbServer()) {
+            if (mariaDbRequired())
+                FAIL() << "QV_TEST_MARIADB names no server";
+            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
+        }
+        const std::optional<MariaDbServer> server = own.start();
+        ASSERT_TRUE(server);
+        useServer(*server);
+    }
+    void TearDown() override { tearDownMachine(); }
+
+    // The main window's one-minute reminder check, as its timer gives it.
+    static void reminderTick(frmCompanies& w) { QMetaObject::invokeMethod(w.tmrReminder, "timeout"); }
+    static void refresh(frmCompanies& w) { w.tool("AStandard", "miBRefresh").action()->trigger(); }
+
+    OwnServer own;
+};
+
+// The server stops with a town typed on the record page and answers again while the reminder
+// check, or the save of a Refresh, waits for it: no box, the town stays on screen and is saved.
+TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits)
+{
+    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    const struct {
+        const char* meets;
+        std::function<void()> give;
+    } cases[] = {
+        {"the reminder check", [&] { reminderTick(w); }},
+        {"a Refresh", [&] { refresh(w); }},
+    };
+    // The program's wait line, as start-up installs it.
+    vb::ShowLockWaits();
+    const auto noLine = qScopeGuard([] {
+        adodb::setLockWaitObserver(nullptr);
+        adodb::setServerWaitObserver(nullptr);
+    });
+    const auto waitLine = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frmLockWait")
+                return top->findChild<QLabel*>("lblLockWait")->text();
+        return QString();
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meets);
+        const QString typed = QStringLiteral("Ó Súilleabháin %1").arg(++n);
+        type(w.txtFields[6], typed);
+        own.stop();
+        MsgBoxScript boxes;
+        {
+            ServerWaitHook hook(&own);
+            c.give();
+            EXPECT_GE(hook.calls(), 1);
+        }
+        EXPECT_EQ(waitLine(), "The server is not answering. " + QCoreApplication::applicationName()
+                                  + " goes on as soon as it answers again.");
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(text(w.txtFields[6]), typed);
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+        refresh(w);
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(stored(id, "Town").toString(), typed);
+    }
+}
+
+// A server that stays away: the reminder check, which only reads, waits and says nothing the
+// first time; a Refresh's save waits and says the server is not answering, the town kept on
+// screen; only a second whole wait with no answer takes the lost network's road.
+TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterASecondWholeWait)
+{
+    const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
+    frmCompanies& w = load();
+    type(w.txtFields[6], "Łódź");
+    MsgBoxScript boxes;
+    ServerWaitHook hook;
+
+    own.stop();
+    reminderTick(w);
+    EXPECT_GE(hook.calls(), 1);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+    EXPECT_EQ(text(w.txtFields[6]), "Łódź");
+    // The server answers at the next tick: the count of waits starts again.
+    own.restart();
+    reminderTick(w);
+    EXPECT_EQ(boxes.count(), 0);
+
+    own.stop();
+    refresh(w);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Server Not Answering");
+    EXPECT_TRUE(boxes.last().prompt.contains("is not answering")) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(boxes.last().prompt.contains("what you typed is still on screen"));
+    EXPECT_EQ(text(w.txtFields[6]), "Łódź");
+    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+
+    const int calls = hook.calls();
+    EXPECT_THROW(reminderTick(w), vb::ProgramEnded);
+    EXPECT_GT(hook.calls(), calls);
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.last().title, "Checking Diary Reminders");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("The network or a disk has been disconnected. This program will now end."));
+    own.restart();
+    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+}
 
 } // namespace
