@@ -2,9 +2,11 @@
 
 #include "adodb/lockwait.h"
 #include "adodb/errors.h"
+#include "datacontrol.h"
 #include "msgbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
@@ -83,11 +85,28 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
     return {};
 }
 
+DataFaultMessage SettingsNotWrittenMessage(const QString& path, bool diskFull)
+{
+    const QString why = diskFull ? QStringLiteral("the disk is full")
+                                 : QStringLiteral("the file or its folder cannot be written to");
+    const QString remedy = diskFull ? QStringLiteral("Free some space on that disk, then make the change again.")
+                                    : QStringLiteral("Check that the file and its folder may be written, then make "
+                                                     "the change again.");
+    return {QStringLiteral("Settings Not Saved"),
+            QStringLiteral("The settings file ") + QDir::toNativeSeparators(path)
+                + QStringLiteral(" could not be written: ") + why
+                + QStringLiteral(".\r\n\r\nThe new setting was not stored; the settings the file held are kept, and ")
+                + appTitle() + QStringLiteral(" goes on. ") + remedy};
+}
+
 bool TellDataFault(const VbError& e)
 {
     const DataFault fault = DataFaultOf(e);
     if (fault == DataFault::None)
         return false;
+    // A list that could not be read has been told by its data control as it met it.
+    if (DataControl::WasReported(e))
+        return true;
     const DataFaultMessage m = DataFaultMessageOf(e);
     MsgBox(m.text, vbOKOnly | vbExclamation, m.title);
     if (fault == DataFault::NetworkLost)
