@@ -97,7 +97,7 @@ int FindColumnNumber(const QString& strWho)
     return column;
 }
 
-void LoadAppointments(const QDate& datDate)
+bool LoadAppointments(const QDate& datDate)
 {
     gintDayStart = 540;
     gintDayEnd = 1080;
@@ -233,13 +233,14 @@ void LoadAppointments(const QDate& datDate)
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
-        return;
+        return false;
     }
     FillWeekView(DiaryDate());
     // The Summary page is filled again whenever it is entered: only a load while it is
     // shown (a save from an appointment opened there) refills it here.
     if (frmCompanies::instance().tabPages->enteredPage() == 0)
         FillAppointmentSummary(vb::Date());
+    return true;
 }
 
 QString ExtractUser(int intColumn)

@@ -83,8 +83,9 @@ void SetDiaryIntervals();
 // The day view's slot code and last slot start for an "Intervals" text; false for a text
 // that names no interval.
 bool SlotsForInterval(const QString& interval, int& slotCode, int& lastSlotStart);
-// Fills the day view for the date, the view length and the users shown.
-void LoadAppointments(const QDate& datDate);
+// Fills the day view for the date, the view length and the users shown. False when the rows
+// could not be read (told): the view still shows what it showed before.
+bool LoadAppointments(const QDate& datDate);
 // Builds the user columns of the one-day view.
 void SetColumnNumbers();
 // The first column whose caption is the user or empty.
