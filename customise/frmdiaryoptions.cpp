@@ -121,8 +121,8 @@ QRadioButton* element(QRadioButton* const* array, int size, int index)
 }
 
 // The handlers of the options run from clicks and from the load alike; a setting that
-// cannot be written is reported here, in the settings store's own words, rather than left
-// to end the load or the click. A check box the user clicked whose setting was not written
+// cannot be written is reported here, in the one box of a settings file not written, rather
+// than left to end the load or the click. A check box the user clicked whose setting was not written
 // goes back to the state stored (quietly: nothing is written again); at the load the box
 // already shows the stored state.
 template <typename F>
@@ -135,8 +135,9 @@ void reported(F&& f, QCheckBox* box = nullptr)
             const QSignalBlocker quiet(box);
             box->setChecked(!box->isChecked());
         }
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
-                   QStringLiteral("frmDiaryOptions"));
+        if (!TellSettingsNotWritten(e))
+            vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
+                       QStringLiteral("frmDiaryOptions"));
     }
 }
 
@@ -440,8 +441,9 @@ void frmDiaryOptions::Form_Load()
                     storeUser(key, loadDefaults().value(key));
                     continue;
                 } catch (const vb::VbError& failed) {
-                    vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(),
-                               vb::vbOKOnly, QStringLiteral("Add Diary User Form Load"));
+                    if (!TellSettingsNotWritten(failed))
+                        vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(),
+                                   vb::vbOKOnly, QStringLiteral("Add Diary User Form Load"));
                     return;
                 }
             }

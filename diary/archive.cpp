@@ -135,10 +135,14 @@ void ArchiveOldAppointments()
         storeLastArchive(vb::Date());
         vb::MsgBox(QStringLiteral("Archiving complete"), vb::vbOKOnly, gstrAppTitle);
     } catch (const vb::VbError& e) {
-        if (e.number() == 5000) {
+        if (IsUserSettingsNotWritten(e)) {
             VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
             return;
         }
+        // A settings file that could not take the date (its disk full) is the loading's to
+        // tell, once for that file.
+        if (e.number() == vb::err::SettingsFileNotWritten)
+            throw;
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Archiving Old Appointments"));
     }

@@ -75,6 +75,8 @@ void FillWeekView(const QDate& datDate);
 
 // ---- The archive ------------------------------------------------------------------------
 
+// Run by the main window's loading. A settings file that cannot take the date of the last
+// run (its disk full) is raised to the loading, which tells it once for that file.
 void ArchiveOldAppointments();
 
 } // namespace qv

@@ -262,16 +262,17 @@ void fillAfterDay()
 
 } // namespace
 
-void LoadAppointments(const QDate& datDate)
+bool LoadAppointments(const QDate& datDate)
 {
     try {
         readDay(datDate);
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
-        return;
+        return false;
     }
     fillAfterDay();
+    return true;
 }
 
 void ReloadAfterSave()

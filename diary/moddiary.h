@@ -84,8 +84,9 @@ void SetDiaryIntervals();
 // The day view's slot code and last slot start for an "Intervals" text; false for a text
 // that names no interval.
 bool SlotsForInterval(const QString& interval, int& slotCode, int& lastSlotStart);
-// Fills the day view for the date, the view length and the users shown.
-void LoadAppointments(const QDate& datDate);
+// Fills the day view for the date, the view length and the users shown. False when the rows
+// could not be read (told): the view still shows what it showed before.
+bool LoadAppointments(const QDate& datDate);
 // The diary date's day read again after a save that was written: a fault of the read says
 // that the change is stored and only the day could not be shown again (never that nothing
 // was saved); the view stays as it was.

@@ -78,17 +78,18 @@ QSet<QString>& settingsNotWritten()
     return told;
 }
 
-// A settings write of the loading that failed (a full disk) is told in the settings store's
-// words, which name the file, once for each file; the loading goes on, the setting's value
-// used without being stored. True when it was such a failure.
+// A settings write of the loading that failed (a full disk) is told once for each file, in
+// the one box of a settings file not written; the loading goes on, the setting's value used
+// without being stored. True when it was such a failure.
 bool tellSettingNotWritten(const vb::VbError& e)
 {
     if (e.number() != vb::err::SettingsFileNotWritten)
         return false;
-    if (!settingsNotWritten().contains(e.description())) {
-        settingsNotWritten().insert(e.description());
+    if (settingsNotWritten().contains(e.description()))
+        return true;
+    settingsNotWritten().insert(e.description());
+    if (!TellSettingsNotWritten(e))
         vb::MsgBox(e.description(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("frmCompanies load"));
-    }
     return true;
 }
 
@@ -324,9 +325,7 @@ void frmCompanies::Form_Load()
                 ++step;
                 continue;
             }
-            // A failure of the data is told once: the company list's own report told one
-            // it raised.
-            if (vb::DataControl::WasReported(e) ? vb::IsDataFault(e) : vb::TellDataFault(e))
+            if (vb::TellDataFault(e))
                 return;
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
                        QStringLiteral("frmCompanies load"));

@@ -156,8 +156,9 @@ public:
     // when the connection string changed. A failure is reported through Error (a record
     // source the back end cannot run as QueryFailed) and then raised to the caller.
     void Refresh();
-    // True for a failure Refresh raised after its Error event had reported it: the user was
-    // told, and a caller adds no box of its own for a failure of the data.
+    // True for a failure Refresh raised after its Error event had reported it. A failure of
+    // the data has been told then (by the control, or by an Error handler that tells it in
+    // TellDataFault's words), and TellDataFault tells it no second time.
     static bool WasReported(const VbError& error);
 
     DataRecordset& Recordset() { return m_recordset; }

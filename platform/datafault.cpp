@@ -2,9 +2,11 @@
 
 #include "adodb/lockwait.h"
 #include "adodb/errors.h"
+#include "datacontrol.h"
 #include "msgbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
@@ -90,6 +92,20 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
     return {};
 }
 
+DataFaultMessage SettingsNotWrittenMessage(const QString& path, bool diskFull)
+{
+    const QString why = diskFull ? QStringLiteral("the disk is full")
+                                 : QStringLiteral("the file or its folder cannot be written to");
+    const QString remedy = diskFull ? QStringLiteral("Free some space on that disk, then make the change again.")
+                                    : QStringLiteral("Check that the file and its folder may be written, then make "
+                                                     "the change again.");
+    return {QStringLiteral("Settings Not Saved"),
+            QStringLiteral("The settings file ") + QDir::toNativeSeparators(path)
+                + QStringLiteral(" could not be written: ") + why
+                + QStringLiteral(".\r\n\r\nThe new setting was not stored; the settings the file held are kept, and ")
+                + appTitle() + QStringLiteral(" goes on. ") + remedy};
+}
+
 namespace {
 
 // The box of a fault, and the end of the program after a lost network.
@@ -107,6 +123,9 @@ bool tell(DataFault fault, const DataFaultMessage& m)
 
 bool TellDataFault(const VbError& e)
 {
+    // A list that could not be read has been told by its data control as it met it.
+    if (DataFaultOf(e) != DataFault::None && DataControl::WasReported(e))
+        return true;
     return tell(DataFaultOf(e), DataFaultMessageOf(e));
 }
 
@@ -125,6 +144,8 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
         cause = QStringLiteral("The disk holding the data file is full.");
         break;
     case DataFault::ReadFailed:
+    case DataFault::ServerAway:
+    case DataFault::ConnectionLost:
     case DataFault::NotDataFile:
     case DataFault::Rebuilt:
     case DataFault::NotRebuilt:

@@ -53,9 +53,15 @@ struct DataFaultMessage {
 // The box's title and text for a fault; empty for anything else.
 DataFaultMessage DataFaultMessageOf(const VbError& e);
 
+// A settings file that could not be written: the box's title and words, naming the file and
+// why (its disk is full, or the file or its folder cannot be written). The file keeps the
+// settings it held, and the program goes on without the new value stored.
+DataFaultMessage SettingsNotWrittenMessage(const QString& path, bool diskFull);
+
 // Shows the box of a fault and returns true (after a lost network the program ends and this
 // does not return); shows nothing and returns false for any other error, which the window
-// reports in its own words.
+// reports in its own words. One failure, one box: a fault the data control's Refresh raised
+// after telling it (DataControl::WasReported) returns true with no second box.
 bool TellDataFault(const VbError& e);
 
 // A fault met after a save was written, while the window showed the data again (the day

@@ -182,7 +182,7 @@ void frmCallsMakePreviewDate::Form_Load(const frmCallsMake& dialog)
             vb::UnloadWhileLoading(*this);
         }
     } catch (const vb::VbError& e) {
-        ReportFailed(e, QStringLiteral("Form Calls Preview"));
+        ReportFailed(e, QStringLiteral("Form Calls Preview"), *this);
     }
 }
 

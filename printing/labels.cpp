@@ -500,6 +500,7 @@ void frmLabelsA4Preview::Form_Load(frmLabelSettings& settings, frmLabelPosition*
         SetMousePointer(MousePointer::Default);
         if (e.number() != 3704)
             errorBox(e, QStringLiteral("Labels A4 Preview"));
+        CutShort(*this, e);
     }
 }
 

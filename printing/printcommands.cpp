@@ -90,9 +90,12 @@ const vb::GridList* selectionList(Child child)
     }
 }
 
-std::unique_ptr<ReportPreview> openPreview(Report report)
+// Shows the report's preview; one that could not be composed has said why and is not shown.
+void showPreview(Report report)
 {
-    return std::make_unique<ReportPreview>(report, &mainWindow());
+    ReportPreview preview(report, &mainWindow());
+    if (!preview.failed())
+        vb::ShowModal(preview);
 }
 
 void showError(const vb::VbError& e, const QString& title)
@@ -121,10 +124,7 @@ void run(const ReportCommand& c)
         if (!c.tag) {
             // The company report of the current company: no options.
             SetMousePointer(MousePointer::Hourglass);
-            {
-                auto preview = openPreview(c.report);
-                vb::ShowModal(*preview);
-            }
+            showPreview(c.report);
             SetMousePointer(MousePointer::Default);
             gstrReportFilter.clear();
             return;
@@ -141,8 +141,7 @@ void run(const ReportCommand& c)
         }
         if (gblnReportProceed) {
             QCoreApplication::processEvents();
-            auto preview = openPreview(c.report);
-            vb::ShowModal(*preview);
+            showPreview(c.report);
         }
         SetMousePointer(MousePointer::Default);
         if (c.current)

@@ -692,7 +692,8 @@ void ReportPreview::Form_Load()
         if (!printed)
             nothingToPrint();
     } catch (const vb::VbError& e) {
-        ReportFailed(e, QString::fromLatin1(m.errorTitle));
+        ReportFailed(e, QString::fromLatin1(m.errorTitle), *this);
+        m_failed = vb::IsUnloaded(*this);
     }
 }
 

@@ -78,6 +78,9 @@ public:
     ReportPreview(Report report, QWidget* parent = nullptr);
 
     Report report() const { return m_report; }
+    // True when a failure of the data cut the report short: the window has said why and
+    // unloaded itself, and is not shown.
+    bool failed() const { return m_failed; }
 
 protected:
     void cmdClose_Click() override;
@@ -86,6 +89,7 @@ private:
     void Form_Load();
 
     Report m_report;
+    bool m_failed = false;
 };
 
 // The four windows by their names.

@@ -5,6 +5,7 @@
 #include "platform/adodb/sqltext.h"
 #include "platform/adodb/values.h"
 #include "platform/datafault.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -313,11 +314,18 @@ void NothingToPrint(const QString& title)
     vb::MsgBox(QStringLiteral("There is nothing to print"), vb::vbInformation, title);
 }
 
-void ReportFailed(const vb::VbError& e, const QString& title)
+void ReportFailed(const vb::VbError& e, const QString& title, QDialog& preview)
 {
     if (!vb::TellDataFault(e) && e.number() != 3704)
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly, title);
     SetMousePointer(MousePointer::Default);
+    CutShort(preview, e);
+}
+
+void CutShort(QDialog& preview, const vb::VbError& e)
+{
+    if (vb::IsDataFault(e))
+        vb::UnloadWhileLoading(preview);
 }
 
 } // namespace qv::reportvalues

@@ -4,6 +4,7 @@
 // trim them.
 
 #include <QDateTime>
+#include <QDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -134,9 +135,13 @@ QString hoursAndMinutes(const QVariant& v);
 QString shortPeriodDate(const QDate& d);
 // "There is nothing to print" with the information icon and the title given.
 void NothingToPrint(const QString& title);
-// A failure while a report composes: its number and description under the report's title,
-// unless it is error 3704 (an operation on a closed object), which passes in silence; then
-// the normal mouse pointer.
-void ReportFailed(const vb::VbError& e, const QString& title);
+// A failure while a report composes: a failure of the data in its one box, any other its
+// number and description under the report's title, unless it is error 3704 (an operation on
+// a closed object), which passes in silence; then the normal mouse pointer. The preview is
+// cut short as CutShort says.
+void ReportFailed(const vb::VbError& e, const QString& title, QDialog& preview);
+// A preview whose pages a failure of the data (a read that failed, a busy data file) cut
+// short would read as a report with nothing in it: it unloads itself and is not shown.
+void CutShort(QDialog& preview, const vb::VbError& e);
 
 } // namespace qv::reportvalues

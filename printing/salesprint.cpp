@@ -326,7 +326,7 @@ void frmSalesPrintPreview::Form_Load(const frmSalesPrintDateSelect& dialog)
         doc.TableBorder = 0;
         VSPrinter1->EndDoc();
     } catch (const vb::VbError& e) {
-        ReportFailed(e, QStringLiteral("Form Sales Preview"));
+        ReportFailed(e, QStringLiteral("Form Sales Preview"), *this);
     }
 }
 

@@ -31,8 +31,10 @@ void mnuPrintAppointmentsPeriod()
         week.PrintOut(&w);
         return;
     }
-    // The appointments are read again, so the printout holds what others changed since.
-    LoadAppointments(w.mvwDiary->selectedDate());
+    // The appointments are read again, so the printout holds what others changed since; a
+    // day that could not be read again is not printed as it was.
+    if (!LoadAppointments(w.mvwDiary->selectedDate()))
+        return;
     vb::DayView& day = *w.ctAppt;
     day.PrintHeading1 = gstrAppTitle;
     day.PrintHeading2 = w.tool(QStringLiteral("miPrint"), QStringLiteral("miAppointmentsPeriod")).caption();

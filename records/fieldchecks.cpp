@@ -9,6 +9,7 @@
 
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "startup/links.h"
 #include "startup/registerdatabase.h"
@@ -47,8 +48,11 @@ vb::DataControl* lookupControl(frmCompanies& w, const QString& name)
         else
             cn.open(connectionString);
     });
-    // PopulateStatus reports the failures of its lists itself.
-    QObject::connect(dat, &vb::DataControl::Error, dat, [](long, const QString&, bool* cancelDisplay) { *cancelDisplay = true; });
+    // A failure of the data is told by the control, as every list tells it; PopulateStatus
+    // reports any other failure of its lists itself.
+    QObject::connect(dat, &vb::DataControl::Error, dat, [](long number, const QString& description, bool* cancelDisplay) {
+        *cancelDisplay = !vb::IsDataFault(vb::VbError(number, description));
+    });
     return dat;
 }
 

@@ -301,10 +301,7 @@ void frmCompanies::RefreshNetwork()
                 continue;
             if (e.number() == 1)
                 return;
-            // The list could not be read again: the data control has said why, and shows
-            // the company as it was.
-            if (vb::DataControl::WasReported(e) && vb::IsDataFault(e))
-                return;
+            // A list that could not be read again shows the company as it was.
             errorBox(e, QString(), QStringLiteral("RefreshNetwork"));
             return;
         }

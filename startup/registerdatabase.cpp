@@ -1,6 +1,7 @@
 #include "registerdatabase.h"
 
 #include "inifiles.h"
+#include "platform/datafault.h"
 #include "platform/inistore.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
@@ -85,6 +86,22 @@ bool IsUserSettingsNotWritten(const vb::VbError& error)
 {
     return error.number() == vb::err::SettingsFileNotWritten
         && error.description() == settingsNotWritten(SettingsFilePath(HKEY_CURRENT_USER));
+}
+
+bool TellSettingsNotWritten(const vb::VbError& error)
+{
+    if (error.number() != vb::err::SettingsFileNotWritten)
+        return false;
+    for (const quint32 root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const QString path = SettingsFilePath(root);
+        const bool diskFull = error.description() == SettingsDiskFull(path);
+        if (!diskFull && error.description() != settingsNotWritten(path))
+            continue;
+        const vb::DataFaultMessage m = vb::SettingsNotWrittenMessage(path, diskFull);
+        vb::MsgBox(m.text, vb::vbOKOnly | vb::vbExclamation, m.title);
+        return true;
+    }
+    return false;
 }
 
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)

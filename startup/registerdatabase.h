@@ -37,6 +37,11 @@ QString SettingsDiskFull(const QString& path);
 // want of its folder or file (not of room: a full disk is its own error).
 bool IsUserSettingsNotWritten(const vb::VbError& error);
 
+// Tells a settings write that failed (the error 5000 that VbRegSetValue raises for either
+// settings file) in one box with a plain title and words that name the file and why, and
+// returns true; shows nothing and returns false for any other error.
+bool TellSettingsNotWritten(const vb::VbError& error);
+
 // The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
 // the setting is missing or empty.
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName);

@@ -41,6 +41,9 @@ public:
     // The reads fail for span from the next write of a main database file on: from the
     // moment a save's commit writes the file, whatever is read after it fails.
     void failFromNextWrite(std::chrono::milliseconds span) { m_fromWrite = span; }
+    // The next `reads` reads of a main database file fail, whenever they come: a check of the
+    // file made after them reads it whole.
+    void failNext(int reads) { m_left = reads; }
     int failed() const { return m_failed; }
 
 private:
@@ -55,6 +58,13 @@ private:
         return s;
     }
     static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    bool takeOne()
+    {
+        int left = m_left.load();
+        while (left > 0 && !m_left.compare_exchange_weak(left, left - 1)) {
+        }
+        return left > 0;
+    }
     static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
     {
         auto* me = static_cast<FailingReads*>(vfs->pAppData);
@@ -69,7 +79,7 @@ private:
     static int read(sqlite3_file* f, void* out, int n, sqlite3_int64 at)
     {
         FailingReads* me = self();
-        if (of(f)->mainDb && me && std::chrono::steady_clock::now() < me->m_until.load()) {
+        if (of(f)->mainDb && me && (std::chrono::steady_clock::now() < me->m_until.load() || me->takeOne())) {
             ++me->m_failed;
             return SQLITE_IOERR_CORRUPTFS;
         }
@@ -102,6 +112,7 @@ private:
     std::atomic<std::chrono::steady_clock::time_point> m_until{};
     std::atomic<int> m_failed{0};
     std::atomic<std::chrono::milliseconds> m_fromWrite{std::chrono::milliseconds(0)};
+    std::atomic<int> m_left{0};
 };
 
 } // namespace qvtest

@@ -177,7 +177,7 @@ TEST_P(OptionsOnFile, EachControlStoresItsSettingInItsFileAtOnce)
 }
 
 // The settings folder's disk is full: a check box whose setting cannot be written says so in
-// the settings store's words and shows the stored state again; the next click, once there is
+// one plain box that names the file, and shows the stored state again; the next click, once there is
 // room, stores its change.
 TEST_P(OptionsOnFile, ACheckBoxWhoseSettingIsNotWrittenShowsTheStoredStateAgain)
 {
@@ -211,9 +211,10 @@ TEST_P(OptionsOnFile, ACheckBoxWhoseSettingIsNotWrittenShowsTheStoredStateAgain)
         {
             MsgBoxScript boxes;
             box->click();
-            ASSERT_EQ(titles(boxes.shown()), QStringList{"frmDiaryOptions"});
-            EXPECT_EQ(boxes.last().prompt,
-                      "5000 " + disk.filePath("Quorvia Desk/" + name) + " could not be written: the disk is full");
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+            EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + disk.filePath("Quorvia Desk/" + name)
+                                                       + " could not be written: the disk is full."))
+                << boxes.last().prompt.toStdString();
             EXPECT_EQ(box->isChecked(), ticked);
             EXPECT_EQ(stored(), before);
         }

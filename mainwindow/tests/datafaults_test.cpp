@@ -10,8 +10,11 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -92,6 +95,48 @@ TEST_F(DataFaults, ABusyDataFileGetsItsOneBoxOnEveryCommand)
         EXPECT_TRUE(titles.contains("Data File Busy")) << titles.join(", ").toStdString();
         EXPECT_EQ(count("SELECT * FROM Calls WHERE Actioned <> 0"), 1);
         EXPECT_EQ(count("SELECT * FROM Company WHERE IncludeInNextMailing <> 0"), 1);
+    }
+}
+
+// The company list read again under another desktop's long save: its data control tells
+// "Data File Busy" as it meets it, and the command that asked adds no box of its own.
+TEST_F(DataFaults, AListReadAgainUnderALongSaveIsToldOnce)
+{
+    frmCompanies& w = load();
+    const struct {
+        const char* command;
+        std::function<void()> give;
+    } cases[] = {
+        {"Sort A-Z", [] { qv::RunMenuChoice("miCompanyName-AtoZ", 1); }},
+        {"Sort Order of Entry", [] { qv::RunMenuChoice("miOrderofEntry-Default", 1); }},
+        {"the Refresh tool", [] { qv::RunMenuChoice("miBRefresh", 1); }},
+        {"every company restored after a search", [&] {
+             w.SetSearchPressed(true);
+             w.RestoreAllRecords();
+         }},
+        {"the refresh after a list of choices was edited", [&] {
+             w.tmrRefresh->start(0);
+             while (w.tmrRefresh->isActive())
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+         }},
+        {"the list read again after a reconnection", [&] { w.RefreshCompanyList(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.tabPages->setCurrentPage(1);
+        MsgBoxScript boxes;
+        {
+            LongSave save(qv::gstrDataSource);
+            c.give();
+        }
+        QStringList titles;
+        for (const auto& b : boxes.shown())
+            titles << b.title;
+        EXPECT_EQ(titles, QStringList{"Data File Busy"});
+        // The company shown stays, and the list reads again once the file is free.
+        EXPECT_EQ(w.companyName()->text(), QString::fromUtf8("Ångström & Søn's Ltd"));
+        qv::RunMenuChoice("miCompanyName-AtoZ", 1);
+        EXPECT_EQ(boxes.count(), 1);
     }
 }
 

@@ -291,8 +291,10 @@ TEST_F(Load, ABusyDataFileAtTheLoadingIsToldOnce)
 }
 
 // With the settings folder's disk full, a setting the loading would store is told once, in
-// words that name the file, and the rest of the loading runs: the update check, the toolbar,
-// the caption and the start page. Each missing setting is met at another step.
+// one box with a plain title and words that name the file and the full disk, and the rest of
+// the loading runs: the update check, the toolbar, the caption and the start page. Each
+// missing setting is met at another step; the date of the last archive run is met by the
+// archive check, which adds no box of its own for the same file.
 TEST_F(Load, ASettingThatCannotBeStoredIsToldAndTheLoadingGoesOn)
 {
     addCompany("Acme", "A1");
@@ -300,10 +302,14 @@ TEST_F(Load, ASettingThatCannotBeStoredIsToldAndTheLoadingGoesOn)
     // A first start stores every setting the loading reads.
     load();
     release();
-    for (const char* missing : {"Sound", "DisplayOptions", "Buttons"}) {
-        SCOPED_TRACE(missing);
-        const QString stored = user(missing);
-        setUser(missing, "");
+    const QList<QStringList> cases = {{"Sound"}, {"DisplayOptions"}, {"Buttons"}, {"LA"}, {"Sound", "LA"}};
+    for (const QStringList& missing : cases) {
+        SCOPED_TRACE(missing.join(", ").toStdString());
+        QStringList stored;
+        for (const QString& key : missing) {
+            stored << user(key);
+            setUser(key, "");
+        }
         setMachine("UpdateChecked", shortDate(vb::Date().addDays(-40)));
         const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
         QFile before(file);
@@ -322,13 +328,17 @@ TEST_F(Load, ASettingThatCannotBeStoredIsToldAndTheLoadingGoesOn)
             MsgBoxScript boxes;
             frmCompanies& w = load();
             QStringList told;
-            for (const auto& c : boxes.shown())
-                if (c.title == "frmCompanies load")
+            for (const auto& c : boxes.shown()) {
+                if (c.title == "Settings Not Saved")
                     told << c.prompt;
+                EXPECT_FALSE(c.prompt.front().isDigit()) << c.prompt.toStdString();
+            }
             ASSERT_EQ(told.size(), 1) << titles(boxes.shown()).join(", ").toStdString();
-            EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
-            EXPECT_TRUE(told[0].contains("disk is full")) << told[0].toStdString();
             EXPECT_TRUE(titles(boxes.shown()).contains("Check for Product Updates"));
+            EXPECT_TRUE(told[0].startsWith("The settings file " + QDir::toNativeSeparators(file) + " could not be written: "
+                                           "the disk is full."))
+                << told[0].toStdString();
+            EXPECT_FALSE(told[0].contains("5000")) << told[0].toStdString();
             EXPECT_EQ(w.tabPages->currentPage(), 2);
             EXPECT_EQ(shownToolbar(w), "AOthers");
             EXPECT_EQ(w.windowTitle(), "Quorvia - Acme");
@@ -340,7 +350,8 @@ TEST_F(Load, ASettingThatCannotBeStoredIsToldAndTheLoadingGoesOn)
             EXPECT_EQ(after.readAll(), settings);
             release();
         }
-        setUser(missing, stored);
+        for (int i = 0; i < missing.size(); ++i)
+            setUser(missing[i], stored[i]);
     }
 }
 

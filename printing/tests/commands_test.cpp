@@ -10,6 +10,8 @@
 #include "printing/frmreportoptions.h"
 #include "printing/labels.h"
 #include "printing/callsdue.h"
+#include "printing/salesprint.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace qvtest;
 
@@ -265,6 +268,71 @@ TEST_P(Commands, NothingToPrintEndsTheCommand)
         EXPECT_EQ(boxes.shown()[1].prompt, "364 Object was unloadedmenu print selected call");
         EXPECT_EQ(boxes.shown()[1].title, vb::defaultMsgBoxTitle());
     }
+}
+
+// A read of the data file fails as a report is composed: "Data File Not Read", once, and no
+// preview opens, since a report cut short would read as one with nothing in it.
+TEST_P(Commands, AReadThatFailsOpensNoPreview)
+{
+    FailingReads reads;
+    // Every connection is opened through the failing reads, and none outlives them.
+    adodb::releaseIdleConnections();
+    const auto closeFirst = qScopeGuard([] { adodb::releaseIdleConnections(); });
+    const struct {
+        const char* tool;
+        const char* dialog;   // whose Continue composes the report; none: the command composes it
+        std::function<QPushButton*(QDialog&)> proceed;
+    } cases[] = {
+        {"miCurrentCompanyOnlyCompany", nullptr, {}},
+        {"miAllContacts", "frmReportOptions", [](QDialog& d) { return static_cast<qv::frmReportOptions&>(d).cmdContinue; }},
+        {"miAllCalls", "frmReportOptions", [](QDialog& d) { return static_cast<qv::frmReportOptions&>(d).cmdContinue; }},
+        {"miCurrentSelectedCompanyCallsonly", "frmReportOptions",
+         [](QDialog& d) { return static_cast<qv::frmReportOptions&>(d).cmdContinue; }},
+        {"miAllRequests", "frmReportOptions", [](QDialog& d) { return static_cast<qv::frmReportOptions&>(d).cmdContinue; }},
+        {"miAllCompaniesLabels", "frmLabelSettings",
+         [](QDialog& d) { return static_cast<qv::frmLabelSettings&>(d).cmdContinue; }},
+        {"miBCallsDue", "frmCallsMake", [](QDialog& d) { return static_cast<qv::frmCallsMake&>(d).cmdContinue; }},
+    };
+    exec("UPDATE CompanyContacts SET NextCallDate = ?", {QDate(2024, 5, 1)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        if (QString(c.tool).contains("Selected"))
+            tick(w->ctCallDetails, call);
+        MsgBoxScript boxes({vb::vbYes});
+        ModalScript windows;
+        if (c.dialog)
+            windows.expect(c.dialog, [&](QDialog& d) {
+                reads.failNext(1);
+                c.proceed(d)->click();
+                // The calls-due dialog stays for other choices.
+                if (d.isVisible())
+                    d.reject();
+            });
+        else
+            reads.failNext(1);
+        qv::RunMenuChoice(c.tool, 1);
+        QStringList titles;
+        for (const auto& b : boxes.shown())
+            if (b.title != "Preparing Print Preview")
+                titles << b.title;
+        EXPECT_EQ(titles, QStringList{"Data File Not Read"});
+        EXPECT_EQ(windows.shown(), c.dialog ? QStringList{c.dialog} : QStringList{});
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    // The sales dialog stays open beside the main window.
+    qv::RunMenuChoice("miSalesPrint", 6);
+    qv::frmSalesPrintDateSelect* sales = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<qv::frmSalesPrintDateSelect*>(top); dialog && dialog->isVisible())
+            sales = dialog;
+    ASSERT_TRUE(sales);
+    MsgBoxScript boxes;
+    ModalScript windows;
+    reads.failNext(1);
+    sales->cmdContinue->click();
+    EXPECT_EQ(titles(boxes.shown()), QStringList{"Data File Not Read"});
+    EXPECT_TRUE(windows.shown().isEmpty());
+    sales->cmdCancel->click();
 }
 
 // The record being edited is saved before a report, unless the diary page is shown.

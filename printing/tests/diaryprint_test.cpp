@@ -10,6 +10,8 @@
 #include "platform/monthplanner.h"
 #include "platform/pagecontrol.h"
 #include "platform/weekcalendar.h"
+#include "testsupport/failingreads.h"
+#include "testsupport/msgboxscript.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/printscript.h"
 
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace qvtest;
 
@@ -104,6 +107,25 @@ TEST_P(DiaryPrint, TheDayPrintsItsHoursWidenedByItsAppointments)
     EXPECT_TRUE(text.contains("19:30"));
     EXPECT_FALSE(text.contains("07:00"));
     EXPECT_EQ(printer.jobs().size(), 2);
+}
+
+// The day cannot be read again for its printout: "Data File Not Read", once, and the view as
+// it stood is not printed as the day.
+TEST_P(DiaryPrint, ADayThatCannotBeReadAgainIsNotPrinted)
+{
+    qv::gintDiaryViewDays = 0;
+    qv::gintDisplayOptions = 0;
+    addAppt("A1", "Anna", Monday, 600, 660, "Dentist");
+    qv::ChangePrintCaption();
+    FailingReads reads;
+    adodb::releaseIdleConnections();
+    const auto closeFirst = qScopeGuard([] { adodb::releaseIdleConnections(); });
+    MsgBoxScript boxes;
+    reads.failNext(1);
+    qv::RunMenuChoice("miAppointmentsPeriod", 1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Data File Not Read");
+    EXPECT_TRUE(printer.jobs().isEmpty());
 }
 
 TEST_P(DiaryPrint, FiveDaysPrintEachDayUnderItsHeadingInItsSlot)
