@@ -31,12 +31,18 @@ const FaultCase Faults[] = {
     {Fault::ReadFailed, "read failing", "Data File Not Read"},
 };
 
-// Counts the data layer's calls that tell of a wait for another desktop's lock.
+// Counts the data layer's calls that tell of a wait for another desktop's lock, and ends the
+// wait at the first: the other desktop's save lasts until the wait has been told, however
+// slowly a loaded machine gets there.
 class WaitsTold : public adodb::LockWaitObserver {
 public:
     WaitsTold() { adodb::setLockWaitObserver(this); }
     ~WaitsTold() override { adodb::setLockWaitObserver(nullptr); }
-    void waitingForLock(std::chrono::milliseconds) override { ++calls; }
+    void waitingForLock(std::chrono::milliseconds) override
+    {
+        ++calls;
+        adodb::setLockWait(std::chrono::milliseconds(0));
+    }
     int calls = 0;
 };
 
@@ -225,8 +231,8 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
                 std::optional<WaitsTold> told;
                 switch (fault.fault) {
                 case Fault::Busy:
-                    // A wait long enough to be shown.
-                    lock.emplace(qv::gstrDataSource, std::chrono::milliseconds(800));
+                    // A wait long enough to be shown: it ends once it is told (WaitsTold).
+                    lock.emplace(qv::gstrDataSource, std::chrono::minutes(2));
                     told.emplace();
                     break;
                 case Fault::DiskFull:
