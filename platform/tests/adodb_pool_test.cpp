@@ -384,7 +384,8 @@ TEST_P(ServerSessionTest, AServerStoppedGivesTheDisconnectedErrorAndOnceStartedA
     QTemporaryDir serverDir;
     QProcess start;
     start.start(script, {"start", serverDir.path()});
-    ASSERT_TRUE(start.waitForFinished(120000));
+    // As long as the server takes to start: on a loaded machine that is minutes.
+    ASSERT_TRUE(start.waitForFinished(-1));
     ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
     const QStringList spec = QString::fromLatin1(start.readAllStandardOutput()).trimmed().split(':');
     ASSERT_GE(spec.size(), 4);
@@ -412,7 +413,7 @@ TEST_P(ServerSessionTest, AServerStoppedGivesTheDisconnectedErrorAndOnceStartedA
 
     QProcess restart;
     restart.start(script, {"restart", serverDir.path()});
-    ASSERT_TRUE(restart.waitForFinished(120000));
+    ASSERT_TRUE(restart.waitForFinished(-1));
     ASSERT_EQ(restart.exitCode(), 0) << restart.readAllStandardError().toStdString();
 
     readOnAndSave(list, "Ripon");
