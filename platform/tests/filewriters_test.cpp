@@ -189,7 +189,9 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
     for (const char* name : {"QVconfig.ini.backup", "QVconfig.ini.Backup", "QVconfig.ini.BACKUP", "QVconfig.ini.202612",
                              "QVconfig.ini.old", "QVconfig.ini.Ab12Cd.txt", "QVUser.ini.Ab12Cd", "QVconfig.ini.Zz99Yy"})
         ASSERT_TRUE(put(name));
-    ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("QVconfig.ini.Zz99Yy")).constData(), 65534, 65534), 0);
+    // Only the superuser can give a file away: for another user that case is left out.
+    if (::chown(QFile::encodeName(dir.filePath("QVconfig.ini.Zz99Yy")).constData(), 65534, 65534) != 0)
+        ASSERT_TRUE(::geteuid() != 0 && QFile::remove(dir.filePath("QVconfig.ini.Zz99Yy"))) << std::strerror(errno);
     ASSERT_TRUE(QFile::link(dir.filePath("QVUser.ini.Ab12Cd"), dir.filePath("QVconfig.ini.Lk34Mn")));
     const QStringList before = filesIn(dir.path());
 
