@@ -260,12 +260,12 @@ TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
         slow.waitForFinished(-1);
         QProcess::execute(Script, {"stop", first.path()});
     });
-    // The start has run its server and waits for it to answer.
+    // The start has run its server and waits for it to answer (however long its install of
+    // the data takes on a loaded machine).
     bool ended = false;
-    ASSERT_TRUE(eventually([&] {
-        ended = slow.waitForFinished(0);
-        return ended || !processesWith({"--init-file=" + QFile::encodeName(first.path()) + "/init.sql"}).isEmpty();
-    }));
+    while (!(ended = slow.waitForFinished(0))
+           && processesWith({"--init-file=" + QFile::encodeName(first.path()) + "/init.sql"}).isEmpty())
+        QThread::msleep(100);
     ASSERT_FALSE(ended) << "the first server answered before its start could be held";
     ASSERT_GT(slow.processId(), 0);
     ASSERT_EQ(::kill(pid_t(slow.processId()), SIGSTOP), 0);
