@@ -1,15 +1,16 @@
 #pragma once
 // A small disk for the tests of what the program does when a disk is full: a tmpfs of its
-// own (or a small ext2 disk) mounted on a temporary folder, or on a folder the test names (what it held is hidden
-// until the disk goes), filled to its last block on request. The tests run as the
-// superuser; where mounting is not allowed the test is skipped with the reason, or fails when
-// "QV_REQUIRE_SMALL_DISK" is 1 (as the test command sets it), so a run that cannot mount never
-// passes without its full-disk tests.
+// own (or one under an overlay, which the program takes for a fixed disk) mounted on a
+// temporary folder, or on a folder the test names (what it held is hidden until the disk
+// goes), filled to its last block on request. Mounting needs the superuser, or a mount
+// namespace of the test program's own, which the test main makes for a user who is not the
+// superuser (see testmain.cpp); where mounting is not allowed the test is skipped with the
+// reason, or fails when "QV_REQUIRE_SMALL_DISK" is 1 (as the test command sets it), so a run
+// that cannot mount never passes without its full-disk tests.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,43 +19,81 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qvtest {
 
+// Every right this process is permitted, in effect while it lives: the superuser's are always
+// in effect; a test program in a namespace of its own (testmain.cpp) mounts an overlay with
+// them, which then works with them for the disk's lifetime, as for the superuser.
+class MountingRights {
+public:
+    MountingRights()
+    {
+        m_got = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_got)
+            return;
+        __user_cap_data_struct all[2] = {m_saved[0], m_saved[1]};
+        for (auto& d : all)
+            d.effective = d.permitted;
+        ::syscall(SYS_capset, &m_header, all);
+    }
+    ~MountingRights()
+    {
+        if (m_got)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    MountingRights(const MountingRights&) = delete;
+    MountingRights& operator=(const MountingRights&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_got = false;
+};
+
 class SmallDisk {
 public:
-    // A tmpfs, or an ext2 file system in an image file on a loop device: a disk that the
-    // program takes for a fixed one (it refuses to save to a RAM drive).
+    // A tmpfs, or an overlay whose changes go to a tmpfs: a disk that the program takes for a
+    // fixed one (it refuses to save to a RAM drive), full when its tmpfs is.
     enum class Kind { Tmpfs, Fixed };
 
     explicit SmallDisk(int kilobytes = 2048, const QString& mountOn = QString(), Kind kind = Kind::Tmpfs)
         : m_path(mountOn.isEmpty() ? m_dir.path() : mountOn)
     {
-        if (!m_dir.isValid()) {
+        if (!m_dir.isValid() || !m_layers.isValid()) {
             m_whyNot = "the disk's temporary folder cannot be made";
             return;
         }
-        if (kind == Kind::Fixed) {
-            const QString image = m_imageDir.filePath(QStringLiteral("disk.img"));
-            QFile file(image);
-            m_mounted = m_imageDir.isValid() && file.open(QIODevice::WriteOnly) && file.resize(qint64(kilobytes) * 1024)
-                && QProcess::execute(QStringLiteral("mkfs.ext2"), {"-q", "-F", "-m", "0", image}) == 0
-                && QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, m_path}) == 0;
-            if (!m_mounted)
-                m_whyNot = "an ext2 image cannot be mounted on a loop device here (mkfs.ext2 and mount -o loop)";
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        const QString tmpfs = kind == Kind::Fixed ? m_layers.path() : m_path;
+        if (::mount("tmpfs", QFile::encodeName(tmpfs).constData(), "tmpfs", 0, options.constData()) != 0) {
+            m_whyNot = std::string("a tmpfs cannot be mounted here: ") + std::strerror(errno);
             return;
         }
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options.constData()) == 0;
-        if (!m_mounted)
-            m_whyNot = std::string("a tmpfs cannot be mounted here: ") + std::strerror(errno);
+        if (kind == Kind::Fixed) {
+            m_layersMounted = true;
+            const QDir layers(m_layers.path());
+            const QByteArray overlay = "lowerdir=" + QFile::encodeName(layers.filePath("lower")) + ",upperdir="
+                + QFile::encodeName(layers.filePath("upper")) + ",workdir=" + QFile::encodeName(layers.filePath("work"));
+            const MountingRights rights;
+            if (!layers.mkpath("lower") || !layers.mkpath("upper") || !layers.mkpath("work")
+                || ::mount("overlay", QFile::encodeName(m_path).constData(), "overlay", 0, overlay.constData()) != 0) {
+                m_whyNot = std::string("an overlay cannot be mounted here: ") + std::strerror(errno);
+                return;
+            }
+        }
+        m_mounted = true;
     }
     ~SmallDisk()
     {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+        if (m_layersMounted)
+            ::umount2(QFile::encodeName(m_layers.path()).constData(), MNT_DETACH);
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -87,10 +126,11 @@ public:
     void release() { QFile::remove(filePath(QStringLiteral(".filler"))); }
 
 private:
-    QTemporaryDir m_imageDir;
+    QTemporaryDir m_layers;   // the overlay's tmpfs
     QTemporaryDir m_dir;
     QString m_path;
     bool m_mounted = false;
+    bool m_layersMounted = false;
     std::string m_whyNot;
 };
 

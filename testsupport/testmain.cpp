@@ -11,10 +11,58 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+bool writeFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+}
+
+// The small disks of the full-disk tests are mounted by the test program itself. The
+// superuser may; another user gets a user and mount namespace of the program's own, where
+// the user stays who it is (same user and group numbers, the same files, the same rights)
+// and may mount a tmpfs and an overlay only, seen by this program and what it starts and by
+// nobody else. The namespace is made while the program has one thread, as Linux requires;
+// where Linux refuses it, the full-disk tests say why they cannot run.
+void allowSmallDisks()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return;
+    writeFile("/proc/self/setgroups", "deny");
+    writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1");
+    writeFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+    // Of the rights the namespace gives, only mounting is in effect: files are read and
+    // written with the user's own rights, as in the program. (A small disk takes the others
+    // for its mounting only: see SmallDisk.)
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    for (auto& d : data)
+        d.effective = 0;
+    data[CAP_SYS_ADMIN / 32].effective = 1u << (CAP_SYS_ADMIN % 32);
+    ::syscall(SYS_capset, &header, data);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    allowSmallDisks();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen screen is the size the program is used on, 1280 x 1024 at 96 dots an

@@ -31,6 +31,17 @@ const FaultCase Faults[] = {
     {Fault::ReadFailed, "read failing", "Data File Not Read"},
 };
 
+// Counts the waits told, and ends the wait at the first: the other desktop's save lasts until
+// the wait has been told, however slowly a loaded machine gets there.
+class WaitEndedOnceTold : public qvtest::WaitsTold {
+public:
+    void waitingForLock(std::chrono::milliseconds waited) override
+    {
+        qvtest::WaitsTold::waitingForLock(waited);
+        adodb::setLockWait(std::chrono::milliseconds(0));
+    }
+};
+
 class KeepTyped : public AppointmentEnv {
 protected:
     // Every row of the tables the diary's windows write, each column as text.
@@ -220,11 +231,11 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
                 ASSERT_NE(save, nullptr);
 
                 std::optional<LongSave> lock;
-                std::optional<WaitsTold> told;
+                std::optional<WaitEndedOnceTold> told;
                 switch (fault.fault) {
                 case Fault::Busy:
-                    // A wait long enough to be shown.
-                    lock.emplace(qv::gstrDataSource, std::chrono::milliseconds(800));
+                    // A wait long enough to be shown: it ends once it is told (WaitEndedOnceTold).
+                    lock.emplace(qv::gstrDataSource, std::chrono::minutes(2));
                     told.emplace();
                     break;
                 case Fault::DiskFull:

@@ -6,6 +6,7 @@
 #include "customise/frmdiaryoptions.h"
 #include "platform/clock.h"
 #include "platform/gridlist.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/longsave.h"
 #include "testsupport/msgboxscript.h"
 
@@ -163,6 +164,8 @@ TEST_P(DiaryUsers, AColleaguesLongSaveIsToldAsBusyAndTheDeleteWritesNothing)
 // call Bob had today is on the Summary page of the user left when the window closes.
 TEST_P(DiaryUsers, ADeletedUsersCallsDueStayOnTheSummaryPage)
 {
+    // Today is the program's today throughout, also in a run that crosses midnight.
+    const FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59)));
     usersWithDiaries();
     exec("UPDATE CompanyContacts SET NextCallDate = ?", {vb::Date()});
     frmDiaryOptions d;

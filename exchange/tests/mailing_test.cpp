@@ -4,6 +4,7 @@
 
 #include "dialogs/modmailing.h"
 #include "platform/clock.h"
+#include "testsupport/fixedclock.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -171,6 +172,9 @@ protected:
         desktopB->execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {QString::fromUtf8("Łódź"), qlonglong(alphaId)});
     }
     std::unique_ptr<adodb::Connection> desktopB;
+    // The day the recording stamps is the day the test expects, also in a run that crosses
+    // midnight.
+    const qvtest::FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))};
 };
 
 TEST_P(MailingBesideAnotherDesktop, AnotherDesktopSavesWhileTheRecordingRuns)

@@ -17,7 +17,13 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
+#include <vector>
 
 using namespace qvtest;
 
@@ -278,37 +284,52 @@ TEST_F(ServerLogon, AnUnknownHostAndAServerThatRefusesConnectionsAreToldApart)
 }
 
 // A listener on 127.0.0.1 that takes connections and never speaks MariaDB: it closes each
-// one at once ("close"), or holds it without a word ("silent"). Its port is read from it.
+// one at once ("close"), or holds it without a word ("silent"). It runs on a thread of the
+// test's own, listening before it is made, so no program has to start for it.
 class MuteListener {
 public:
-    explicit MuteListener(const char* mode)
+    explicit MuteListener(const char* mode) : m_close(std::string(mode) == "close")
     {
-        m_process.start("python3", {"-c", R"(
-import socket, sys
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(8)
-print(s.getsockname()[1], flush=True)
-held = []
-while True:
-    c, _ = s.accept()
-    if sys.argv[1] == "close":
-        c.close()
-    else:
-        held.append(c)
-)", QString::fromLatin1(mode)});
-        if (m_process.waitForReadyRead(10000))
-            port = m_process.readLine().trimmed().toInt();
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_socket, 8) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int c = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0)
+                    return;   // the listening socket was shut down
+                if (m_close)
+                    ::close(c);
+                else
+                    m_held.push_back(c);
+            }
+        });
     }
     ~MuteListener()
     {
-        m_process.kill();
-        m_process.waitForFinished();
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const int c : m_held)
+            ::close(c);
+        if (m_socket >= 0)
+            ::close(m_socket);
     }
     int port = 0;
 
 private:
-    QProcess m_process;
+    const bool m_close;
+    int m_socket = -1;
+    std::vector<int> m_held;
+    std::thread m_thread;
 };
 
 TEST_F(ServerLogon, AnAddressThatNeverSpeaksMariaDbIsAnUnknownHostAndTheLogOnAgainNeverALocalFile)
@@ -362,7 +383,8 @@ protected:
             return std::nullopt;
         QProcess start;
         start.start(serverScript, {"start", serverDir.path()});
-        EXPECT_TRUE(start.waitForFinished(120000));
+        // As long as the server takes to start: on a loaded machine that is minutes.
+        EXPECT_TRUE(start.waitForFinished(-1));
         started = true;
         const QStringList spec = QString::fromUtf8(start.readAllStandardOutput()).trimmed().split(':');
         if (start.exitCode() != 0 || spec.size() < 4) {

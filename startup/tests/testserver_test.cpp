@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -78,7 +79,8 @@ struct Server {
             env.insert(v.key(), v.value());
         script.setProcessEnvironment(env);
         script.start(Script, {"start", dir.path()});
-        ASSERT_TRUE(script.waitForFinished(180000));
+        // As long as the server takes to start: on a loaded machine that is minutes.
+        ASSERT_TRUE(script.waitForFinished(-1));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
         const QStringList spec = QString::fromLatin1(script.readAllStandardOutput()).trimmed().split(':');
         ASSERT_GE(spec.size(), 4);
@@ -193,6 +195,93 @@ TEST(TestServer, TheNextStartEndsAServerWhoseOwnerAndWatchdogAreGone)
     EXPECT_FALSE(serverRuns(dir));
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_EQ(orphan.registered(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The process of `start`'s step that works on the data of `dir`, once it runs: the install
+// of its data (`mariadb-install-db` and the server it boots) or the server itself.
+bool working(const QString& dir)
+{
+    return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
+}
+
+// A start killed with its owner at any step (here while the data is being installed, or
+// just after, on a fast machine) leaves no server and no folder, with no further start.
+TEST(TestServer, AStartKilledWithItsOwnerLeavesNothing)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    QProcess owner;
+    owner.start(QStringLiteral("sleep"), {"600"});
+    ASSERT_TRUE(owner.waitForStarted());
+    QTemporaryDir dir;
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_TEST_SERVER_OWNER", QString::number(owner.processId()));
+    script.setProcessEnvironment(env);
+    script.start(Script, {"start", dir.path()});
+    ASSERT_TRUE(eventually([&] { return working(dir.path()) || script.state() == QProcess::NotRunning; }));
+    script.kill();
+    owner.kill();
+    script.waitForFinished();
+    owner.waitForFinished();
+    EXPECT_TRUE(eventually([&] { return !working(dir.path()) && !QFileInfo::exists(dir.path()); }));
+}
+
+// A server whose folder is deleted under it stops: nothing goes on listening for nobody.
+TEST(TestServer, AServerWhoseFolderIsDeletedStops)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    Server server;
+    server.start();
+    ASSERT_GT(server.port, 0);
+    ASSERT_TRUE(serverRuns(server.dir.path()));
+    ASSERT_TRUE(QDir(server.dir.path()).removeRecursively());
+    EXPECT_TRUE(eventually([&] { return !serverRuns(server.dir.path()); }));
+}
+
+// Servers start side by side: while one start waits for its server to answer (here a start
+// held still at that step), another completes.
+TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    QTemporaryDir first;
+    QProcess slow;
+    slow.start(Script, {"start", first.path()});
+    ASSERT_TRUE(slow.waitForStarted());
+    const auto goOn = [&] {
+        if (slow.processId() > 0)
+            ::kill(pid_t(slow.processId()), SIGCONT);
+    };
+    const auto stopFirst = qScopeGuard([&] {
+        goOn();
+        slow.waitForFinished(-1);
+        QProcess::execute(Script, {"stop", first.path()});
+    });
+    // The start has run its server and waits for it to answer (however long its install of
+    // the data takes on a loaded machine).
+    bool ended = false;
+    while (!(ended = slow.waitForFinished(0))
+           && processesWith({"--init-file=" + QFile::encodeName(first.path()) + "/init.sql"}).isEmpty())
+        QThread::msleep(100);
+    ASSERT_FALSE(ended) << "the first server answered before its start could be held";
+    ASSERT_GT(slow.processId(), 0);
+    ASSERT_EQ(::kill(pid_t(slow.processId()), SIGSTOP), 0);
+
+    QProcess other;
+    QTemporaryDir otherDir;
+    other.start(Script, {"start", otherDir.path()});
+    // A bound for the failure only: a start that waits for the held one would never end.
+    EXPECT_TRUE(other.waitForFinished(240000)) << "the second start waited for the first";
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_TRUE(serverRuns(otherDir.path()));
+    QProcess::execute(Script, {"stop", otherDir.path()});
+
+    goOn();
+    ASSERT_TRUE(slow.waitForFinished(-1));
+    EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
 }
 
 } // namespace
