@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <sqlite3.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,8 +106,12 @@ int waitForFileLock(void* handle, int count)
         steady_clock::time_point since;
     };
     // Waits nest when a window event handled while the observer shows the wait opens
-    // another connection: each handle has its own.
+    // another connection (the reminder check's minute, a repaint): each handle has its own,
+    // but all end with the first. A nested wait started afresh would hold the outer one for a
+    // whole wait more, and one that meets this process's own pending commit could never end
+    // sooner: the user would wait twice for one save.
     thread_local std::vector<Wait> waits;
+    thread_local std::optional<steady_clock::time_point> outer;
     const auto now = steady_clock::now();
     auto it = std::find_if(waits.begin(), waits.end(), [&](const Wait& w) { return w.handle == handle; });
     if (count == 0 || it == waits.end()) {
@@ -115,7 +120,7 @@ int waitForFileLock(void* handle, int count)
         const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
         if (file && *file && upgradeUnderWayElsewhere(QString::fromUtf8(file)))
             return 0;
-        waits.push_back({handle, now});
+        waits.push_back({handle, outer ? *outer : now});
         it = waits.end() - 1;
     }
     const auto waited = duration_cast<milliseconds>(now - it->since);
@@ -124,7 +129,14 @@ int waitForFileLock(void* handle, int count)
         waits.erase(it);
         return 0;
     }
-    tellLockWait(waited);
+    {
+        // Only here, while the observer shows the wait, can events start another wait.
+        const auto previous = outer;
+        if (!outer)
+            outer = it->since;
+        tellLockWait(waited);
+        outer = previous;
+    }
     static constexpr int steps[] = {1, 2, 5, 10, 20, 50, 100};
     const int step = steps[std::min<size_t>(size_t(count), std::size(steps) - 1)];
     sqlite3_sleep(int(std::min<long long>(step, (limit - waited).count())));

@@ -381,6 +381,61 @@ TEST_P(ConnectionTest, ALongSaveElsewhereIsWaitedForThenRefusedAsBusy)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = 'again'"), 1);
 }
 
+// A window event handled while a wait is shown (the reminder check's minute) may read the
+// data on a connection of its own and meet the same lock: its wait ends with the one shown,
+// so a save waits once, never a whole wait more for what the event read.
+TEST_P(ConnectionTest, AWaitStartedWhileAnotherIsShownEndsWithIt)
+{
+    using namespace std::chrono_literals;
+    if (!onFile())
+        GTEST_SKIP() << "a server's lock is waited for by the server, in slices of its own";
+    addCompanies(1);
+    struct Nesting : adodb::LockWaitObserver {
+        std::function<void()> read;
+        std::chrono::milliseconds nestedAt{-1};
+        std::chrono::milliseconds nestedFirstTold{-1};
+        bool inside = false;
+        void waitingForLock(std::chrono::milliseconds waited) override
+        {
+            if (inside) {
+                if (nestedFirstTold.count() < 0)
+                    nestedFirstTold = waited;
+                return;
+            }
+            if (nestedAt.count() >= 0 || waited < 1000ms)
+                return;
+            nestedAt = waited;
+            inside = true;
+            read();
+            inside = false;
+        }
+    } observer;
+    Connection mine = connect();
+    bool nestedRefused = false;
+    observer.read = [&] {
+        try {
+            Connection event = connect();
+            event.openRecordset("SELECT Company FROM Company");
+        } catch (const adodb::AdoError& e) {
+            nestedRefused = adodb::isBusy(e);
+        }
+    };
+    adodb::setLockWaitObserver(&observer);
+    const auto forget = qScopeGuard([] { adodb::setLockWaitObserver(nullptr); });
+    const qvtest::LongSave lock(path, 3000ms);
+    try {
+        mine.execute("UPDATE Company SET Town = 'mine'");
+        ADD_FAILURE() << "written under another desktop's lock";
+    } catch (const adodb::AdoError& e) {
+        EXPECT_TRUE(adodb::isBusy(e));
+    }
+    ASSERT_GE(observer.nestedAt.count(), 0) << "the wait was never shown";
+    EXPECT_TRUE(nestedRefused);
+    // The event's wait was told as the one already shown, from where that one stood.
+    ASSERT_GE(observer.nestedFirstTold.count(), 0);
+    EXPECT_GE(observer.nestedFirstTold, observer.nestedAt);
+}
+
 class ServerTest : public qvtest::BackendTest {};
 
 TEST_P(ServerTest, LogOnRefusalsInTheDriversWords)
