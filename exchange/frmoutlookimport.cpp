@@ -255,9 +255,9 @@ void frmOutlookImport::cmdImport_Click()
                     view.setItemReminderMark(index, true);
                     alarmMinute = piece.startMinute - reminder;
                 }
-                bool blnNew = true;
-                SaveAppointment(cn, key, index, blnNew, gstrCurrentUser, alarmMinute);
-                if (blnNew) {
+                // The view is read again after the commit: what the save wrote needs no
+                // hand-over to it.
+                if (SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute).inserted) {
                     ++added;
                 } else {
                     ++replaced;
