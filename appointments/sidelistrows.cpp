@@ -74,7 +74,7 @@ QString UserSetting(const QString& name)
 
 void StoreUserSetting(const QString& name, const QString& value)
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
+    StoreSetting(HKEY_CURRENT_USER, name, value);
 }
 
 QString Text(const adodb::Recordset& rs, int field)

@@ -33,6 +33,8 @@ void NinePointPlain(vb::GridList& list);
 
 // A per-user setting, cut at its first NUL; a missing one is written with its default first.
 QString UserSetting(const QString& name);
+// Stored for the user's command that chose it; a file that cannot be written is told and
+// the command goes on (StoreSetting).
 void StoreUserSetting(const QString& name, const QString& value);
 
 // A field's value as text, by its place in the select list; Null gives an empty text.

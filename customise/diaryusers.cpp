@@ -255,7 +255,8 @@ void frmDiaryOptions::cmdEdit_Click()
     lblCurrentUser->setText(name);
     gstrCurrentUser = name;
     try {
-        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DiaryUser"), REG_SZ, name);
+        if (!StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DiaryUser"), name))
+            return;
     } catch (const vb::VbError& e) {
         vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions"));
         return;

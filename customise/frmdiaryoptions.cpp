@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -88,8 +89,19 @@ const QMap<QString, QString>& loadDefaults()
     return defaults;
 }
 
+// While the window loads, the defaults it could not store: read in their place so that the
+// whole window is filled.
+QHash<QString, QString>& unstoredDefaults()
+{
+    static QHash<QString, QString> values;
+    return values;
+}
+
 QString userSetting(const QString& name)
 {
+    const auto unstored = unstoredDefaults().constFind(name);
+    if (unstored != unstoredDefaults().constEnd())
+        return *unstored;
     return StripNulls(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, name));
 }
 
@@ -416,6 +428,12 @@ void frmDiaryOptions::Form_Load()
     adodb::Connection cn;
     QString intervalsText;
     QSet<QString> repaired;
+    // A settings file that cannot be written is told once for the whole load.
+    SettingsToldOnce oneBox;
+    unstoredDefaults().clear();
+    struct LoadEnds {
+        ~LoadEnds() { unstoredDefaults().clear(); }
+    } loadEnds;
     int step = 1;
     for (;;) {
         try {
@@ -435,16 +453,20 @@ void frmDiaryOptions::Form_Load()
                 return;
             const QString key = e.description();
             if (e.number() == vb::err::SettingMissing && loadDefaults().contains(key) && !repaired.contains(key)) {
-                // The setting's default, and the step that failed again.
+                // The setting's default, and the step that failed again. A default that cannot
+                // be stored is used for this load all the same.
                 repaired.insert(key);
                 try {
                     storeUser(key, loadDefaults().value(key));
                     continue;
                 } catch (const vb::VbError& failed) {
-                    if (!TellSettingsNotWritten(failed))
+                    if (!TellSettingsNotWritten(failed)) {
                         vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(),
                                    vb::vbOKOnly, QStringLiteral("Add Diary User Form Load"));
-                    return;
+                        return;
+                    }
+                    unstoredDefaults().insert(key, loadDefaults().value(key));
+                    continue;
                 }
             }
             if (!vb::TellDataFault(e))

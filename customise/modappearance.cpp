@@ -182,7 +182,7 @@ void applyScheme(int index)
         line->setVisible(l.saleLineVisible);
 
     ResizeCols();
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("Scheme"), REG_SZ, index);
+    StoreSetting(HKEY_CURRENT_USER, QStringLiteral("Scheme"), index);
 }
 
 // f × base as the lists take a width: rounded to the nearest whole number, a half to the

@@ -143,7 +143,7 @@ void ChangeDayView(int index)
     else
         deleteTool.setVisible(v->deleteTool == ViewSteps::Shown);
 
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DiaryView"), REG_SZ, QString::number(index));
+    StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DiaryView"), QString::number(index));
     LoadAppointments(DiaryDate());
     ChangePrintCaption();
 }

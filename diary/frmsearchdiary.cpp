@@ -125,7 +125,7 @@ void frmSearchDiary::ctSearchResults_DblClick()
         vb::MsgBox(QStringLiteral("This user is not currently viewed. The diary options will be changed to view "
                                   "appointments for all users."),
                    vb::vbInformation, QStringLiteral("Options Change"));
-        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("DisplayOptions"), REG_SZ, QStringLiteral("1"));
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DisplayOptions"), QStringLiteral("1"));
         // The option is ticked while the old choice is still in force: its handling (which
         // does nothing for the choice already in force) empties the view, builds the user
         // columns again and reloads the day.

@@ -186,7 +186,7 @@ void optUsers_Click(int index)
     if (index == gintDisplayOptions)
         return;
     if (windowVisible()) {
-        storeUserSetting(QStringLiteral("DisplayOptions"), QString::number(index));
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DisplayOptions"), QString::number(index));
         gintDisplayOptions = index;
     }
     w.ctAppt->ClearItems();

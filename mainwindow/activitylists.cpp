@@ -158,8 +158,7 @@ void deleteActioned(const Activity& a, const QString& question, const QString& d
 
 void notesBox(const char* setting, bool ticked, int tickedValue, void (*show)())
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QString::fromLatin1(setting), REG_SZ,
-                  QString::number(ticked ? tickedValue : 1 - tickedValue));
+    StoreSetting(HKEY_CURRENT_USER, QString::fromLatin1(setting), QString::number(ticked ? tickedValue : 1 - tickedValue));
     show();
 }
 

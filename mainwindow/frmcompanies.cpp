@@ -71,23 +71,13 @@ const QStringList& loadSettings()
     return keys;
 }
 
-// The settings files the loading could not write to, each told once while the window loads.
-QSet<QString>& settingsNotWritten()
-{
-    static QSet<QString> told;
-    return told;
-}
-
-// A settings write of the loading that failed (a full disk) is told once for each file, in
-// the one box of a settings file not written; the loading goes on, the setting's value used
-// without being stored. True when it was such a failure.
+// A settings write of the loading that failed (a full disk) is told once for each file (the
+// loading's SettingsToldOnce), in the one box of a settings file not written; the loading goes
+// on, the setting's value used without being stored. True when it was such a failure.
 bool tellSettingNotWritten(const vb::VbError& e)
 {
     if (e.number() != vb::err::SettingsFileNotWritten)
         return false;
-    if (settingsNotWritten().contains(e.description()))
-        return true;
-    settingsNotWritten().insert(e.description());
     if (!TellSettingsNotWritten(e))
         vb::MsgBox(e.description(), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("frmCompanies load"));
     return true;
@@ -289,7 +279,7 @@ void frmCompanies::Form_Load()
     // written is told and the loading goes on with the next step; any other error ends the
     // loading with what was done so far.
     QSet<QString> repaired;
-    settingsNotWritten().clear();
+    SettingsToldOnce oneBox;
     int step = 1;
     for (;;) {
         try {
@@ -641,8 +631,8 @@ void frmCompanies::Form_Activate()
 
 void frmCompanies::chkShowStart_Click()
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("ShowStart"), REG_SZ,
-                  chkShowStart->isChecked() ? QStringLiteral("0") : QStringLiteral("9"));
+    StoreSetting(HKEY_CURRENT_USER, QStringLiteral("ShowStart"),
+                 chkShowStart->isChecked() ? QStringLiteral("0") : QStringLiteral("9"));
 }
 
 void frmCompanies::barMenu_ToolClick(const QString& toolName)

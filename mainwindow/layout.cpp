@@ -136,8 +136,7 @@ void frmCompanies::AdjustButtons(int intPosition)
         setTopTwips(txtCount, y * 1.01);
     }
     elMain->setChildLayoutMode(7);
-    qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, QStringLiteral("Buttons"), qv::REG_SZ,
-                      QString::number(intPosition));
+    qv::StoreSetting(qv::HKEY_CURRENT_USER, QStringLiteral("Buttons"), QString::number(intPosition));
 }
 
 void frmCompanies::HideNavButtons()

@@ -43,8 +43,7 @@ bool offline()
 
 void storeStartPage(int page)
 {
-    qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, QStringLiteral("ShowStart"), qv::REG_SZ,
-                      QString::number(page));
+    qv::StoreSetting(qv::HKEY_CURRENT_USER, QStringLiteral("ShowStart"), QString::number(page));
 }
 
 // The tabs whose visibility the two modes set, in the order they set them.

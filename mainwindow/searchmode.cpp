@@ -55,7 +55,7 @@ const QString SearchTool = QStringLiteral("miBSearch");
 
 void showError(const vb::VbError& e, const QString& procedure)
 {
-    if (vb::TellDataFault(e))
+    if (vb::TellDataFault(e) || TellSettingsNotWritten(e))
         return;
     vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure ")
                    + procedure + QStringLiteral(" of Form frmCompanies"),
@@ -282,9 +282,10 @@ const SortChoice sortChoices[] = {
 // mark the chosen Sort item alone.
 static void sortBy(frmCompanies& w, const SortChoice& chosen)
 {
+    // The order and the page shown are stored: a settings file not written is told once.
+    SettingsToldOnce oneBox;
     try {
-        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("SortOrder"), REG_SZ,
-                      QString::fromLatin1(chosen.order));
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("SortOrder"), QString::fromLatin1(chosen.order));
         gstrSortOrder = QString::fromLatin1(chosen.order);
         w.datPrimaryRS->setRecordSource(frmCompanies::CompanyRecordSource());
         w.datPrimaryRS->Refresh();

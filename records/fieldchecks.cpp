@@ -200,8 +200,8 @@ void chkIndiComp_Click()
 void chkShowContactExtras_Click()
 {
     frmCompanies& w = window();
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("ShowContactExtras"), REG_SZ,
-                  w.chkShowContactExtras->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    StoreSetting(HKEY_CURRENT_USER, QStringLiteral("ShowContactExtras"),
+                 w.chkShowContactExtras->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     ShowContactExtraRows();
 }
 

@@ -88,6 +88,32 @@ bool IsUserSettingsNotWritten(const vb::VbError& error)
         && error.description() == settingsNotWritten(SettingsFilePath(HKEY_CURRENT_USER));
 }
 
+namespace {
+SettingsToldOnce* toldOnce = nullptr;
+}
+
+SettingsToldOnce::SettingsToldOnce()
+    : m_outer(toldOnce)
+{
+    toldOnce = this;
+}
+
+SettingsToldOnce::~SettingsToldOnce()
+{
+    toldOnce = m_outer;
+}
+
+bool SettingsToldOnce::firstTime(const QString& path)
+{
+    // A load within a load (a window that opens another) tells once for both.
+    if (m_outer)
+        return m_outer->firstTime(path);
+    if (m_told.contains(path))
+        return false;
+    m_told << path;
+    return true;
+}
+
 bool TellSettingsNotWritten(const vb::VbError& error)
 {
     if (error.number() != vb::err::SettingsFileNotWritten)
@@ -97,11 +123,25 @@ bool TellSettingsNotWritten(const vb::VbError& error)
         const bool diskFull = error.description() == SettingsDiskFull(path);
         if (!diskFull && error.description() != settingsNotWritten(path))
             continue;
+        if (toldOnce && !toldOnce->firstTime(path))
+            return true;
         const vb::DataFaultMessage m = vb::SettingsNotWrittenMessage(path, diskFull);
         vb::MsgBox(m.text, vb::vbOKOnly | vb::vbExclamation, m.title);
         return true;
     }
     return false;
+}
+
+bool StoreSetting(quint32 root, const QString& valueName, const QVariant& value)
+{
+    try {
+        VbRegSetValue(root, SettingsSubKey, valueName, REG_SZ, value);
+        return true;
+    } catch (const vb::VbError& e) {
+        if (!TellSettingsNotWritten(e))
+            throw;
+        return false;
+    }
 }
 
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)

@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace qv {
@@ -41,6 +42,28 @@ bool IsUserSettingsNotWritten(const vb::VbError& error);
 // settings file) in one box with a plain title and words that name the file and why, and
 // returns true; shows nothing and returns false for any other error.
 bool TellSettingsNotWritten(const vb::VbError& error);
+
+// While one lives (a window's load that stores several settings), TellSettingsNotWritten
+// tells each settings file once: a later failure of the same file shows no box. Nested, they
+// tell once for the outermost.
+class SettingsToldOnce {
+public:
+    SettingsToldOnce();
+    ~SettingsToldOnce();
+    SettingsToldOnce(const SettingsToldOnce&) = delete;
+    SettingsToldOnce& operator=(const SettingsToldOnce&) = delete;
+    bool firstTime(const QString& path);
+
+private:
+    SettingsToldOnce* m_outer;
+    QStringList m_told;
+};
+
+// A setting a user's command stores (a sort order, a scheme, an option ticked): written
+// through VbRegSetValue; a settings file that cannot be written is told by
+// TellSettingsNotWritten and the command goes on with the value in force but not stored.
+// False when it was not written. Any other error is raised.
+bool StoreSetting(quint32 root, const QString& valueName, const QVariant& value);
 
 // The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
 // the setting is missing or empty.

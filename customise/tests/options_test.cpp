@@ -281,6 +281,32 @@ TEST_P(OptionsOnFile, LoadingFillsTheControlsAndPutsTheStoredChoicesIntoEffectAg
     EXPECT_EQ(qv::glngColourSelectBack, qv::Rgb(0x00, 0x64, 0x00));
 }
 
+// The settings folder's disk full and several settings missing: the window is filled with
+// every default all the same, and the file not written is told once for the whole load.
+TEST_P(OptionsOnFile, DefaultsThatCannotBeStoredFillTheWindowWithOneBox)
+{
+    for (const char* key : {"Intervals", "Sound", "Archive", "ShowStart", "ToolbarOptions"})
+        setUser(key, "");
+    SmallDisk disk;
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(disk.filePath("Quorvia Desk")));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(home) + "/Quorvia Desk/QVUser.ini", disk.filePath("Quorvia Desk/QVUser.ini")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+    disk.fill();
+    {
+        MsgBoxScript boxes;
+        frmDiaryOptions d;
+        EXPECT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+        for (const char* name : {"opt30", "chkSound", "chkShowStart", "optOff2000(3)"})
+            EXPECT_TRUE(child<QAbstractButton>(d, name)->isChecked()) << name;
+        EXPECT_EQ(child<QComboBox>(d, "cboArchive")->currentText(), "12");
+        releaseWindows();
+    }
+    EXPECT_EQ(user("Sound"), "");
+    qputenv("XDG_CONFIG_HOME", home);
+}
+
 TEST_P(OptionsOnFile, ALoadThatFailsReportsAndOpensWithWhatItHadSet)
 {
     const struct {

@@ -6,8 +6,11 @@
 #include "mainwindow/searchmode.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/smalldisk.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -190,6 +193,58 @@ TEST_F(Search, TheSortCommandsStoreTheOrderAndShowEveryCompanyInItFromTheFirst)
     }
     // Unlike leaving a search, a sort keeps the report filter.
     EXPECT_EQ(qv::gstrReportFilter, "kept");
+}
+
+// With the settings folder's disk full, the commands that store a choice of the user's carry
+// it out all the same and tell the file not written in one plain box: the sorts sort, the
+// start page box keeps its tick. The settings file is left as it was.
+TEST_F(Search, ACommandWhoseSettingCannotBeStoredGoesOnAndTellsItOnce)
+{
+    addCompany("Mango", "M1");
+    addCompany("Apple", "A1");
+    addCompany("Zest", "Z1");
+    setUser("ShowStart", "2");
+    frmCompanies& w = load();
+    const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray settings = before.readAll();
+    before.close();
+    SmallDisk disk(2048, userFolder());
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    QFile onDisk(file);
+    ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly));
+    ASSERT_EQ(onDisk.write(settings), settings.size());
+    onDisk.close();
+    disk.fill();
+    const struct {
+        const char* command;
+        std::function<void()> give;
+        std::function<void()> check;
+    } cases[] = {
+        {"Sort A-Z", [&] { w.tool("miSort", "miCompanyName-AtoZ").action()->trigger(); },
+         [&] { EXPECT_EQ(companies(w), (QStringList{"Apple", "Mango", "Zest"})); }},
+        {"Sort Z-A", [&] { w.tool("miSort", "miCompanyName-ZtoA").action()->trigger(); },
+         [&] { EXPECT_EQ(companies(w), (QStringList{"Zest", "Mango", "Apple"})); }},
+        {"Sort Order of Entry", [&] { w.tool("miSort", "miOrderofEntry-Default").action()->trigger(); },
+         [&] { EXPECT_EQ(companies(w), (QStringList{"Mango", "Apple", "Zest"})); }},
+        {"Show this page at start", [&] { w.chkShowStart->click(); }, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        MsgBoxScript boxes;
+        c.give();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Settings Not Saved");
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(file)
+                                                   + " could not be written: the disk is full."))
+            << boxes.last().prompt.toStdString();
+        c.check();
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), settings);
+    release();
 }
 
 TEST(SortOrder, AStoredOrderReachesTheStatementOnlyAsColumnsOfTheCompanyTable)
