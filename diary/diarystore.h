@@ -54,6 +54,9 @@ bool MoveAlarmRow(adodb::Connection& cn, const QString& key, int newStart, int o
                   const QString& who);
 // Deletes the alarm rows of a key, journalled on the offline copy; false when there was none.
 bool DeleteAlarmRows(adodb::Connection& cn, const QString& key);
+// Deletes the appointment row of a key and its alarm rows, each journalled on the offline
+// copy; false when there was no appointment row.
+bool DeleteAppointmentRow(adodb::Connection& cn, const QString& key);
 
 // The last-change stamp (DTG) of each appointment row as this desktop last read or wrote
 // it, by key: the loader fills it with the rows it shows.

@@ -120,6 +120,19 @@ bool DeleteAlarmRows(adodb::Connection& cn, const QString& key)
     return true;
 }
 
+bool DeleteAppointmentRow(adodb::Connection& cn, const QString& key)
+{
+    DeleteAlarmRows(cn, key);
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE KeyId = ?"),
+                                           adodb::LockType::ReadOnly, {key});
+    if (rs.eof())
+        return false;
+    rs.close();
+    RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
+    cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {key});
+    return true;
+}
+
 QHash<QString, QVariant>& ReadStamps()
 {
     static QHash<QString, QVariant> stamps;
@@ -400,21 +413,14 @@ void DeleteAppointment(const QString& strKeyId, bool blnSeries)
             for (; !rows.eof(); rows.moveNext())
                 keys << rows.fields(0).value().toString();
             rows.close();
-            for (const QString& key : std::as_const(keys)) {
-                DeleteAlarmRows(cn, key);
-                RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
-                cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {key});
-            }
+            for (const QString& key : std::as_const(keys))
+                DeleteAppointmentRow(cn, key);
             transaction.commit();
             // The day view is left to the caller, which rebuilds it.
             return;
         }
         rs.close();
-        if (found) {
-            RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), strKeyId);
-            cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ?"), {strKeyId});
-        }
-        DeleteAlarmRows(cn, strKeyId);
+        DeleteAppointmentRow(cn, strKeyId);
         transaction.commit();
         cn.close();
         DayView().RemoveItem(strKeyId);
