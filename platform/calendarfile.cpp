@@ -355,6 +355,7 @@ Event readEvent(icalcomponent* component, const QSet<QString>& zonesOutOfUse)
     e.item.ReminderSet = minutes > 0;
     e.item.ReminderMinutesBeforeStart = minutes;
     e.item.EntryId = e.id;
+    e.item.SeriesId = e.id;
     icaltimetype rid;
     Zone ridZone;
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {

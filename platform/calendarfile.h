@@ -37,6 +37,9 @@ struct CalendarItem {
     QString Body;
     QString Location;
     QString EntryId;
+    // The event's own id, the same for every occurrence of a series: the UID, or the
+    // fingerprint of an event without one. The entry id starts with it.
+    QString SeriesId;
     // A VALARM due before the start, and how many whole minutes before it.
     bool ReminderSet = false;
     int ReminderMinutesBeforeStart = 0;
