@@ -1,8 +1,9 @@
 // The calendar import: an .ics file's appointments cut into day pieces and written for the
 // current diary user with their reminders, in one transaction; keys that an import of the
 // same file builds again, on the same day or a later one, also from another program's
-// file, and for events without a UID; the box of an import that replaced rows; a
-// re-imported appointment's reminder; a damaged file and Cancel.
+// file, and for events without a UID; the question before another calendar's appointment
+// of the same id is replaced; a changed event's earlier pieces going; the box of an import
+// that replaced rows; a re-imported appointment's reminder; a damaged file and Cancel.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -69,14 +70,15 @@ protected:
     // An entry id long enough to make keys of its own.
     static QString uid(const char* name) { return QString(name) + "-0123456789abcdef0123456789abcdef@test"; }
 
-    // Runs the diary command on the file and presses Import; further boxes get OK.
-    void import(const QString& path)
+    // Runs the diary command on the file and presses Import; the boxes get the answers,
+    // then their default buttons.
+    void import(const QString& path, QList<int> answers = {})
     {
         frmCompanies::instance();
         boxes.reset();
         modals.reset();
         dialogs.reset();
-        boxes = std::make_unique<MsgBoxScript>();
+        boxes = std::make_unique<MsgBoxScript>(answers);
         modals = std::make_unique<ModalScript>();
         dialogs = std::make_unique<DialogScript>();
         dialogs->choose(path);
@@ -95,6 +97,15 @@ protected:
         return rows("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, AllDay FROM Diary "
                     "ORDER BY Date, StartTime, KeyId",
                     "%1 %2 %3-%4 %5|%6|%7|%8");
+    }
+    // "date start-end title" of every row, by date and start.
+    QStringList appointments() const
+    {
+        QStringList out = rows("SELECT Date, StartTime, EndTime, Detail FROM Diary ORDER BY Date, StartTime, Detail",
+                               "%1 %2-%3 %4");
+        for (QString& row : out)
+            row = row.trimmed();
+        return out;
     }
     QStringList reminderRows() const
     {
@@ -351,6 +362,120 @@ TEST_P(OutlookImport, AReimportedAppointmentsReminderFollowsTheFile)
                                         uid("k") + "XAnna0 2027-01-07 600-660 Moved, alarm kept ||Anna|0"}));
     EXPECT_EQ(reminderRows(), QStringList{uid("k") + "XAnna0 2027-01-07 570 Anna"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE DTG >= ?", {later}), 1);
+}
+
+// Two programs' calendars whose events have short ids ("1", "2"): the second calendar's
+// "1" is another appointment (title and times differ), its "2" the first's moved.
+TEST_P(OutlookImport, AnotherCalendarsAppointmentOfTheSameIdReplacesOnlyWhenTheUserSaysSo)
+{
+    const QString first = calendar({event("1", "20270106T090000", "20270106T100000", "Dentist", alarm(15)),
+                                    event("2", "20270107T140000", "20270107T150000", "Gym")});
+    const QString second = calendar({event("1", "20270108T110000", "20270108T120000", "Ångström & Søn's", "LOCATION:Łódź\n"),
+                                     event("2", "20270107T150000", "20270107T160000", "Gym")});
+    import(first);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+
+    // One question before anything is written; its default keeps both.
+    import(second);
+    ASSERT_EQ(boxes->count(), 2);
+    const vb::MsgBoxCall question = boxes->shown().first();
+    EXPECT_EQ(question.title, "Import Appointments From Outlook");
+    EXPECT_EQ(question.buttons, vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2);
+    EXPECT_TRUE(question.prompt.contains("\"Ångström & Søn's\"") && question.prompt.contains("\"Dentist\""))
+        << question.prompt.toStdString();
+    EXPECT_FALSE(question.prompt.contains("Gym")) << question.prompt.toStdString();
+    EXPECT_EQ(boxes->last().prompt, replacedBox("1 appointment", 1));
+    EXPECT_EQ(appointments(), QStringList({"2027-01-06 540-600 Dentist", "2027-01-07 900-960 Gym",
+                                           "2027-01-08 660-720 Ångström & Søn's"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+
+    // Either calendar again, unchanged: its own appointments are replaced, nothing is asked.
+    import(second);
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
+    import(first);
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
+    EXPECT_EQ(appointments(), QStringList({"2027-01-06 540-600 Dentist", "2027-01-07 840-900 Gym",
+                                           "2027-01-08 660-720 Ångström & Søn's"}));
+
+    // A third calendar's "1", unlike both stored: asked again, and Yes replaces the first's.
+    import(calendar({event("1", "20270109T080000", "20270109T083000", "Łódź")}), {vb::vbYes});
+    ASSERT_EQ(boxes->count(), 2);
+    EXPECT_EQ(boxes->shown().first().buttons & vb::vbQuestion, vb::vbQuestion);
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 1));
+    EXPECT_EQ(appointments(), QStringList({"2027-01-07 840-900 Gym", "2027-01-08 660-720 Ångström & Søn's",
+                                           "2027-01-09 480-510 Łódź"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+// A changed event imported again replaces all that its earlier import stored: what the file
+// no longer gives, from today on, goes with its reminder, journalled for the offline copy;
+// other appointments stay.
+TEST_P(OutlookImport, AChangedEventImportedAgainLeavesNothingOfItsEarlierShape)
+{
+    struct Case {
+        const char* what;
+        QString before;
+        QString after;
+        QDateTime again;
+        QStringList rows;
+        QString box;
+        int journalled;   // the rows and the reminders that went
+    };
+    const QString weekly = "RRULE:FREQ=WEEKLY;COUNT=4\n" + alarm(15);
+    const QString removedBox = "Import complete: %1 added, %2 replaced and %3 removed.\r\n\r\nAn appointment is "
+                               "replaced where an earlier import stored the same calendar appointment: it now holds "
+                               "what the calendar file says.\r\n\r\nAn appointment is removed where an earlier import "
+                               "stored a day or a time of a calendar appointment that the calendar file no longer "
+                               "gives it.";
+    const QList<Case> cases{
+        {"a weekly series moved an hour", event(uid("w"), "20270106T100000", "20270106T110000", "Weekly", weekly),
+         event(uid("w"), "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
+         {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
+         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+        {"a series of a short id moved an hour", event("7", "20270106T100000", "20270106T110000", "Weekly", weekly),
+         event("7", "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
+         {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
+         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+        {"a three-day event shortened to one", event(uid("t"), "20270110", "20270113", "Trip", alarm(15)),
+         event(uid("t"), "20270110", "20270111", "Trip", alarm(15)), QDateTime(Today, QTime(16, 0)),
+         {"2027-01-10 0-1440 Trip"}, removedBox.arg("0 appointments").arg(1).arg(2), 2},
+        // A week later the occurrences before that day are not read: they stay as they were.
+        {"a series moved, imported again a week later", event(uid("w"), "20270105T100000", "20270105T110000", "Weekly", weekly),
+         event(uid("w"), "20270105T110000", "20270105T120000", "Weekly", weekly), QDateTime(Today.addDays(8), QTime(9, 0)),
+         {"2027-01-05 600-660 Weekly", "2027-01-12 600-660 Weekly", "2027-01-19 660-720 Weekly", "2027-01-26 660-720 Weekly"},
+         removedBox.arg("2 appointments").arg(0).arg(2), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM OfflineDel");
+        vb::setFixedNow(QDateTime(Today, QTime(15, 0)));
+        import(calendar({c.before, event(uid("o"), "20270106T100000", "20270106T110000", "Other", alarm(15))}));
+        ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        const QStringList before = column("SELECT KeyId FROM Diary WHERE Detail LIKE 'Other%'");
+
+        qv::gstrDataExt = ".ofl";
+        vb::setFixedNow(c.again);
+        import(calendar({c.after}));
+        qv::gstrDataExt = ".dat";
+        EXPECT_EQ(boxes->count(), 1);
+        EXPECT_EQ(boxes->last().prompt, c.box);
+        QStringList expected = c.rows;
+        expected << "2027-01-06 600-660 Other";
+        expected.sort();
+        QStringList stored = appointments();
+        stored.sort();
+        EXPECT_EQ(stored, expected);
+        // Each appointment left has its reminder, and only those have one.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), count("SELECT COUNT(*) FROM Diary WHERE StartTime > 0"));
+        EXPECT_EQ(column("SELECT KeyId FROM Diary WHERE Detail LIKE 'Other%'"), before);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel"), c.journalled);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel WHERE RecordId IN (SELECT KeyId FROM Diary)"), 0);
+    }
 }
 
 TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
