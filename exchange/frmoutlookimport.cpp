@@ -462,26 +462,29 @@ void frmOutlookImport::cmdImport_Click()
         const QDateTime todayStart(vb::Date(), QTime(0, 0));
         adodb::Connection cn;
         OpenDataConnection(cn);
-        // Where an earlier import stored each event of the file; one question, before
-        // anything is written, for those stored with another title at other times.
+        // Every piece of the import in one transaction: a failed save leaves nothing behind.
+        std::optional<adodb::Transaction> trans(std::in_place, cn);
+        // Where an earlier import stored each event of the file.
         const QList<FileEvent> events = EventsOf(*mCalendarItems);
+        std::optional<StoredImports> stored(std::in_place, cn, gstrCurrentUser);
         QList<Placement> places;
-        {
-            const StoredImports stored(cn, gstrCurrentUser);
-            for (const FileEvent& event : events)
-                places << PlaceEvent(event, stored);
-        }
+        for (const FileEvent& event : events)
+            places << PlaceEvent(event, *stored);
+        // One question, before anything is written, for the events stored with another
+        // title at other times; no lock is held while the user answers, and what is stored
+        // is read again afterwards.
         if (std::any_of(places.cbegin(), places.cend(), [](const Placement& p) { return p.ask; })) {
+            stored.reset();
+            trans.reset();
             busy.reset();
             const bool replace = AskReplace(events, places);
             busy.emplace();
             for (Placement& p : places)
                 if (p.ask && !replace)
                     p.copy = p.firstFree;
+            trans.emplace(cn);
+            stored.emplace(cn, gstrCurrentUser);
         }
-        // Every piece of the import in one transaction: a failed save leaves nothing behind.
-        adodb::Transaction trans(cn);
-        const StoredImports stored(cn, gstrCurrentUser);
         // The running number counts the pieces of each entry id over every item of the
         // calendar, ended or not: an import of the same file on a later day, when some of
         // its items have ended, builds the same keys again and updates those rows.
@@ -537,12 +540,12 @@ void frmOutlookImport::cmdImport_Click()
         // the file's series are read from today on.
         const QDate today = todayStart.date();
         for (qsizetype e = 0; e < events.size(); ++e)
-            for (const StoredPiece* row : stored.of(events[e], places[e].copy))
+            for (const StoredPiece* row : stored->of(events[e], places[e].copy))
                 if (row->date >= today && !keys.contains(row->key) && diary::DeleteAppointmentRow(cn, row->key)) {
                     keys.insert(row->key);
                     ++removed;
                 }
-        trans.commit();
+        trans->commit();
         outcome = ImportOutcome(added, replaced, removed);
     } catch (const vb::VbError& e) {
         busy.reset();

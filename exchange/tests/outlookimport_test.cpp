@@ -72,13 +72,15 @@ protected:
 
     // Runs the diary command on the file and presses Import; the boxes get the answers,
     // then their default buttons.
-    void import(const QString& path, QList<int> answers = {})
+    void import(const QString& path, QList<int> answers = {}, std::function<void(const vb::MsgBoxCall&)> whileShown = {})
     {
         frmCompanies::instance();
         boxes.reset();
         modals.reset();
         dialogs.reset();
         boxes = std::make_unique<MsgBoxScript>(answers);
+        if (whileShown)
+            boxes->whileShown(std::move(whileShown));
         modals = std::make_unique<ModalScript>();
         dialogs = std::make_unique<DialogScript>();
         dialogs->choose(path);
@@ -375,8 +377,13 @@ TEST_P(OutlookImport, AnotherCalendarsAppointmentOfTheSameIdReplacesOnlyWhenTheU
     import(first);
     EXPECT_EQ(boxes->last().prompt, "Import successful!");
 
-    // One question before anything is written; its default keeps both.
-    import(second);
+    // One question before anything is written; its default keeps both. While it waits, the
+    // data file is free for another desktop's save.
+    // (LongSave takes the file's exclusive lock, or fails.)
+    import(second, {}, [&](const vb::MsgBoxCall& box) {
+        if (!onServer() && (box.buttons & vb::vbQuestion))
+            LongSave colleague(dataFile);
+    });
     ASSERT_EQ(boxes->count(), 2);
     const vb::MsgBoxCall question = boxes->shown().first();
     EXPECT_EQ(question.title, "Import Appointments From Outlook");
