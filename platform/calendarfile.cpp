@@ -15,8 +15,8 @@
 #include <libical/ical.h>
 
 #include <cerrno>
-#include <functional>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -303,13 +303,37 @@ struct Event {
 const Unreadable EndsBeforeItStarts{QStringLiteral("has an event that ends before it starts."),
                                     QStringLiteral("it ends before it starts")};
 
+// The properties that say when an event happens, besides its start, and how an event
+// whose value of one of them cannot be read is told.
+const struct {
+    const char* property;
+    const char* fault;
+    const char* skipped;
+} WhenProperties[] = {
+    {"DTEND", "whose end", "its end"},
+    {"DURATION", "whose length", "its length"},
+    {"RRULE", "whose repetition", "its repetition"},
+    {"RDATE", "one of whose dates", "one of its dates"},
+    {"EXDATE", "one of whose exceptions", "one of its exceptions"},
+    {"RECURRENCE-ID", "whose replaced occurrence", "the occurrence it replaces"},
+};
+
+Unreadable cannotBeRead(const char* property)
+{
+    for (const auto& w : WhenProperties)
+        if (qstrcmp(w.property, property) == 0)
+            return {QStringLiteral("has an event %1 cannot be read.").arg(QLatin1String(w.fault)),
+                    QStringLiteral("%1 cannot be read").arg(QLatin1String(w.skipped))};
+    return {};
+}
+
 qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool dateOnly)
 {
     if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
         icaltimetype endValue;
         Zone endZone;
         if (!timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone))
-            throw Unreadable{QStringLiteral("has an event whose end cannot be read."), QStringLiteral("its end cannot be read")};
+            throw cannotBeRead("DTEND");
         const QDateTime end = localTime(work, endValue, endZone);
         if (dateOnly ? end.date() < start.date() : end < start)
             throw EndsBeforeItStarts;
@@ -318,7 +342,7 @@ qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool d
     if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(d);
         if (icaldurationtype_is_bad_duration(duration))
-            throw Unreadable{QStringLiteral("has an event whose length cannot be read."), QStringLiteral("its length cannot be read")};
+            throw cannotBeRead("DURATION");
         const qint64 seconds = icaldurationtype_as_int(duration);
         if (seconds < 0)
             throw EndsBeforeItStarts;
@@ -333,23 +357,12 @@ qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool d
 // when it happens cannot be read as the file means it.
 void checkParsed(icalcomponent* event)
 {
-    static const struct {
-        const char* property;
-        const char* what;
-    } used[] = {
-        {"DTEND", "its end"},          {"DURATION", "its length"},   {"RRULE", "its repetition"},
-        {"RDATE", "one of its dates"}, {"EXDATE", "one of its exceptions"}, {"RECURRENCE-ID", "the occurrence it replaces"},
-    };
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         const QString message = text(icalproperty_get_xlicerror(p));
-        for (const auto& u : used) {
-            if (message.contains(QStringLiteral(" in %1 property").arg(QLatin1String(u.property)))) {
-                const QString what = QLatin1String(u.what);
-                throw Unreadable{QStringLiteral("has an event whose %1 cannot be read.").arg(what.mid(what.indexOf(QLatin1Char(' ')) + 1)),
-                                 what + QStringLiteral(" cannot be read")};
-            }
-        }
+        for (const auto& w : WhenProperties)
+            if (message.contains(QStringLiteral(" in %1 property").arg(QLatin1String(w.property))))
+                throw cannotBeRead(w.property);
     }
 }
 

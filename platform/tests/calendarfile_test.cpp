@@ -261,13 +261,26 @@ TEST_F(CalendarFileTest, AnEventWhoseEndOrDatesCannotBeReadOrRunBackwardsIsNamed
     EXPECT_EQ(got, QStringList({"Lunch 12:00-13:00", "Call 09:00-09:00"}));
     EXPECT_EQ(cal.Skipped(), expected);
 
-    // A file of such events only is refused, naming the first fault.
-    try {
-        read(write(event("UID:x\nSUMMARY:Late\nDTSTART:20270122T090000\nDTEND:INVALID-DATE\n")));
-        ADD_FAILURE() << "read";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.number(), 321);
-        EXPECT_TRUE(e.description().contains("has an event whose end cannot be read")) << e.description().toStdString();
+    // A file of such events only is refused, naming the fault.
+    const struct {
+        const char* lines;
+        const char* fault;
+    } alone[] = {
+        {"DTEND:INVALID-DATE", "has an event whose end cannot be read."},
+        {"DURATION:-P1D", "has an event that ends before it starts."},
+        {"RDATE;VALUE=PERIOD:20270125T150000/later", "has an event one of whose dates cannot be read."},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.lines);
+        const QString path = write(event(QString("UID:x\nSUMMARY:Late\nDTSTART:20270122T090000\n") + c.lines + "\n"));
+        try {
+            read(path);
+            ADD_FAILURE() << "read";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 321);
+            EXPECT_EQ(e.description(), "Invalid file format: the calendar file \"" + QFileInfo(path).fileName() + "\" "
+                                           + c.fault);
+        }
     }
 }
 
