@@ -913,17 +913,20 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     for (;;) {
         if (whileReading)
             whileReading();
-        if (clock.hasExpired(qint64(ReadWallSeconds) * 1000)) {
-            kill(child, SIGKILL);
-            endedHere = true;
-            break;
-        }
         pollfd ready{fds[0], POLLIN, 0};
         const int polled = poll(&ready, 1, whileReading ? 50 : 1000);
         if (polled < 0 && errno != EINTR)
             break;
-        if (polled <= 0)
+        if (polled <= 0) {
+            // Only a reading that has told nothing more is ended: what it told while the
+            // windows were busy is read first.
+            if (clock.hasExpired(qint64(ReadWallSeconds) * 1000)) {
+                kill(child, SIGKILL);
+                endedHere = true;
+                break;
+            }
             continue;
+        }
         char buffer[65536];
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
