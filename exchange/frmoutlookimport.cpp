@@ -21,6 +21,7 @@
 #include "startup/dataconnection.h"
 #include "startup/modglobals.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
@@ -406,7 +407,11 @@ void frmOutlookImport::Form_Load()
         auto items = std::make_unique<vb::CalendarFile>();
         try {
             const QDate today = vb::Date();
-            items->Open(path, today, today.addDays(RepeatDaysAhead));
+            // The file is read under the hourglass while the windows are kept painted and
+            // answering; what the user types waits for the reading's end.
+            Hourglass busy;
+            items->Open(path, today, today.addDays(RepeatDaysAhead),
+                        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         } catch (const vb::VbError& e) {
             // A file that cannot be read as a calendar: said plainly, and nothing to import.
             if (e.number() != InvalidFileFormat && e.number() != vb::fileerr::FileNotFound

@@ -4,6 +4,8 @@
 #include "vberror.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,23 +14,43 @@
 
 #include <libical/ical.h>
 
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vb {
 
 namespace {
 
 constexpr long InvalidFileFormat = 321;
-// Steps of a repetition rule walked at most: a rule that makes occurrences every second
-// for years ends there rather than never.
-constexpr int RuleStepLimit = 200000;
-// A time zone's changes of the clock walked at most per rule of the zone, up to the year
-// below: a real zone changes a few times a year, while libical lists every change of a
-// zone's rule when it converts a time, which for a rule of every second or minute never
-// ends.
+
+// The work of reading one file, zones and events together, is bounded: the steps of
+// repetition rules walked (a zone's changes of the clock and an event's occurrences), and
+// the processor time of the reading, which runs in a process of its own so that a step
+// libical never ends (a rule that can never match walks second by second for centuries)
+// ends with it. A file that passes either bound is refused, naming the part being read.
+constexpr qint64 ReadStepLimit = 500000;
+constexpr int ReadCpuSeconds = 5;
+// A reading that gets no processor time (a machine far too busy) is ended after this.
+constexpr int ReadWallSeconds = 60;
+
+// A time zone may change the clock this often, all its rules together, up to the year
+// libical lists its changes to when it converts a time (five years after that time's year,
+// or after this year, and never after 2582). A real zone changes a few times a year; one of
+// every second or minute would list millions of changes.
 constexpr int ZoneChangeLimit = 10000;
-constexpr int ZoneChangesUntilYear = 2100;
+constexpr int ZoneExtraYears = 5;
+constexpr int ZoneLastYear = 2582;
 
 // An event that cannot be read: the file's fault (as damaged() words it) and the event's
 // name for the list of what was left out.
@@ -42,6 +64,51 @@ struct Unreadable {
     throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2")
                                          .arg(QFileInfo(path).fileName(), fault));
 }
+
+// The reading passed its bound of steps.
+struct TooMuchWork {};
+
+Unreadable zoneTooBusy(const QString& zone)
+{
+    return {QStringLiteral("has a time zone (\"%1\") whose rules change the clock too often to be read.").arg(zone),
+            QStringLiteral("its time zone \"%1\" changes the clock too often to be read").arg(zone)};
+}
+
+// The bounded work of one reading: the steps walked, the part being read (told to whoever
+// waits for the reading, so that a reading ended from outside names it too), and how far
+// each zone of the file has been counted.
+class Work {
+public:
+    explicit Work(std::function<void(const QString&)> tell) : m_tell(std::move(tell)) {}
+
+    void step()
+    {
+        if (++m_steps > ReadStepLimit)
+            throw TooMuchWork{};
+    }
+    void setPart(const QString& part)
+    {
+        if (part == m_part)
+            return;
+        m_part = part;
+        if (m_tell)
+            m_tell(part);
+    }
+    // Before libical converts a time of this year in a zone of the file: the zone's changes
+    // are counted as libical will list them, and a zone that changes the clock too often
+    // raises Unreadable instead.
+    void cover(icaltimezone* zone, int year);
+
+private:
+    struct Counted {
+        int until = std::numeric_limits<int>::min();   // the year the changes are counted to
+        int tooOftenFrom = std::numeric_limits<int>::max();
+    };
+    std::function<void(const QString&)> m_tell;
+    qint64 m_steps = 0;
+    QString m_part;
+    QHash<icaltimezone*, Counted> m_zones;
+};
 
 // A text of the file in composed form: a letter and its accent as one character, however
 // the program that wrote the file kept them, so the data file's LIKE finds it.
@@ -159,7 +226,7 @@ QDate dateOf(const icaltimetype& t)
 }
 
 // A value in local time: a date at 00:00, a time moved from its zone.
-QDateTime localTime(const icaltimetype& t, const Zone& z)
+QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
 {
     const QDate d = dateOf(t);
     if (t.is_date)
@@ -171,6 +238,7 @@ QDateTime localTime(const icaltimetype& t, const Zone& z)
     case Zone::Ical: {
         if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
             return QDateTime(d, clock, z.named).toLocalTime();
+        work.cover(z.ical, t.year);
         icaltimetype at = t;
         at.zone = z.ical;
         return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
@@ -232,27 +300,98 @@ struct Event {
     QString recurrenceId;   // empty for a master or a single event
 };
 
-qint64 lengthOf(icalcomponent* event, const QDateTime& start, bool dateOnly)
+const Unreadable EndsBeforeItStarts{QStringLiteral("has an event that ends before it starts."),
+                                    QStringLiteral("it ends before it starts")};
+
+// The properties that say when an event happens, besides its start, and how an event
+// whose value of one of them cannot be read is told.
+const struct {
+    const char* property;
+    const char* fault;
+    const char* skipped;
+} WhenProperties[] = {
+    {"DTEND", "whose end", "its end"},
+    {"DURATION", "whose length", "its length"},
+    {"RRULE", "whose repetition", "its repetition"},
+    {"RDATE", "one of whose dates", "one of its dates"},
+    {"EXDATE", "one of whose exceptions", "one of its exceptions"},
+    {"RECURRENCE-ID", "whose replaced occurrence", "the occurrence it replaces"},
+};
+
+Unreadable cannotBeRead(const char* property)
 {
-    icaltimetype endValue;
-    Zone endZone;
-    if (timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone)) {
-        const QDateTime end = localTime(endValue, endZone);
-        return dateOnly ? qMax<qint64>(1, start.date().daysTo(end.date())) : qMax<qint64>(0, start.secsTo(end));
+    for (const auto& w : WhenProperties)
+        if (qstrcmp(w.property, property) == 0)
+            return {QStringLiteral("has an event %1 cannot be read.").arg(QLatin1String(w.fault)),
+                    QStringLiteral("%1 cannot be read").arg(QLatin1String(w.skipped))};
+    return {};
+}
+
+qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool dateOnly)
+{
+    if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        icaltimetype endValue;
+        Zone endZone;
+        if (!timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone))
+            throw cannotBeRead("DTEND");
+        const QDateTime end = localTime(work, endValue, endZone);
+        if (dateOnly ? end.date() < start.date() : end < start)
+            throw EndsBeforeItStarts;
+        return dateOnly ? qMax<qint64>(1, start.date().daysTo(end.date())) : start.secsTo(end);
     }
     if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(d);
         if (icaldurationtype_is_bad_duration(duration))
-            throw Unreadable{QStringLiteral("has an event whose length cannot be read."), QStringLiteral("its length cannot be read")};
-        const qint64 seconds = qMax(0, icaldurationtype_as_int(duration));
+            throw cannotBeRead("DURATION");
+        const qint64 seconds = icaldurationtype_as_int(duration);
+        if (seconds < 0)
+            throw EndsBeforeItStarts;
         return dateOnly ? qMax<qint64>(1, seconds / 86400) : seconds;
     }
     // No end: a date-only event takes its day, a timed one is a moment.
     return dateOnly ? 1 : 0;
 }
 
+// libical takes a property whose value it cannot parse out of the event and leaves in its
+// place an X-LIC-ERROR that names it. An event that lost one of the properties that say
+// when it happens cannot be read as the file means it.
+void checkParsed(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const QString message = text(icalproperty_get_xlicerror(p));
+        for (const auto& w : WhenProperties)
+            if (message.contains(QStringLiteral(" in %1 property").arg(QLatin1String(w.property))))
+                throw cannotBeRead(w.property);
+    }
+}
+
+// A wall-clock time as it is written, to compare two times of one property.
+QDateTime asWritten(const icaltimetype& t)
+{
+    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second));
+}
+
+// Every RDATE period of the event ends after it starts.
+void checkPeriods(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        const icalperiodtype& period = rdate.period;
+        if (!icaltime_is_null_time(rdate.time) || icaltime_is_null_time(period.start))
+            continue;
+        const bool backwards = !icaltime_is_null_time(period.end)
+                                   ? asWritten(period.end) < asWritten(period.start)
+                                   : !icaldurationtype_is_bad_duration(period.duration) && icaldurationtype_as_int(period.duration) < 0;
+        if (backwards)
+            throw Unreadable{QStringLiteral("has an event one of whose dates ends before it starts."),
+                             QStringLiteral("one of its dates ends before it starts")};
+    }
+}
+
 // The first VALARM due before the start: its minutes before the start, or 0.
-int reminderMinutes(icalcomponent* event, const QDateTime& start, qint64 lengthSeconds)
+int reminderMinutes(Work& work, icalcomponent* event, const QDateTime& start, qint64 lengthSeconds)
 {
     for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
@@ -262,7 +401,7 @@ int reminderMinutes(icalcomponent* event, const QDateTime& start, qint64 lengthS
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         qint64 before = 0;
         if (!icaltime_is_null_time(t.time)) {
-            before = localTime(t.time, zoneOf(trigger, t.time)).secsTo(start);
+            before = localTime(work, t.time, zoneOf(trigger, t.time)).secsTo(start);
         } else {
             before = -qint64(icaldurationtype_as_int(t.duration));
             icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
@@ -304,54 +443,30 @@ QString contentId(icalcomponent* event)
         QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-// The first TZID of the event (or of its alarms) that names one of the zones taken out of
-// use, or an empty text.
-QString zoneOutOfUse(icalcomponent* component, const QSet<QString>& outOfUse)
-{
-    if (outOfUse.isEmpty())
-        return {};
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
-        if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
-            const QString id = QString::fromUtf8(icalparameter_get_tzid(tz));
-            if (outOfUse.contains(id))
-                return id;
-        }
-    }
-    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-        const QString id = zoneOutOfUse(c, outOfUse);
-        if (!id.isEmpty())
-            return id;
-    }
-    return {};
-}
-
-// Raises Unreadable for an event without a readable start or length, or in a zone taken
-// out of use.
-Event readEvent(icalcomponent* component, const QSet<QString>& zonesOutOfUse)
+// Raises Unreadable for an event without a readable start, end, length or dates, or in a
+// zone that changes the clock too often.
+Event readEvent(Work& work, icalcomponent* component)
 {
     Event e;
     e.component = component;
     e.uid = text(icalcomponent_get_uid(component)).trimmed();
     e.id = e.uid.isEmpty() ? contentId(component) : e.uid;
     const QString summary = text(icalcomponent_get_summary(component));
-    if (const QString zone = zoneOutOfUse(component, zonesOutOfUse); !zone.isEmpty())
-        throw Unreadable{QStringLiteral("has a time zone (\"%1\") whose rules change the clock too often to be read.").arg(zone),
-                         QStringLiteral("its time zone \"%1\" changes the clock too often to be read").arg(zone)};
     if (!timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
         throw Unreadable{summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
                                            : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary),
                          QStringLiteral("its start cannot be read")};
+    checkParsed(component);
+    checkPeriods(component);
     e.dateOnly = e.startValue.is_date;
-    e.start = localTime(e.startValue, e.zone);
-    e.length = lengthOf(component, e.start, e.dateOnly);
+    e.start = localTime(work, e.startValue, e.zone);
+    e.length = lengthOf(work, component, e.start, e.dateOnly);
     e.item.Subject = summary;
     e.item.Body = text(icalcomponent_get_description(component));
     e.item.Location = text(icalcomponent_get_location(component));
     e.item.Start = e.start;
     e.item.End = e.dateOnly ? e.start.addDays(e.length) : e.start.addSecs(e.length);
-    const int minutes = reminderMinutes(component, e.start, e.dateOnly ? e.length * 86400 : e.length);
+    const int minutes = reminderMinutes(work, component, e.start, e.dateOnly ? e.length * 86400 : e.length);
     e.item.ReminderSet = minutes > 0;
     e.item.ReminderMinutesBeforeStart = minutes;
     e.item.EntryId = e.id;
@@ -359,7 +474,7 @@ Event readEvent(icalcomponent* component, const QSet<QString>& zonesOutOfUse)
     icaltimetype rid;
     Zone ridZone;
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
-        e.recurrenceId = occurrenceId(localTime(rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
+        e.recurrenceId = occurrenceId(localTime(work, rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
         // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
         if (!e.uid.isEmpty())
             e.item.EntryId += e.recurrenceId;
@@ -367,11 +482,27 @@ Event readEvent(icalcomponent* component, const QSet<QString>& zonesOutOfUse)
     return e;
 }
 
-// True when a rule of the zone's observances changes the clock more than ZoneChangeLimit
-// times before ZoneChangesUntilYear.
-bool changesTooOften(icalcomponent* vtimezone)
+void Work::cover(icaltimezone* zone, int year)
 {
-    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+    Counted& counted = m_zones[zone];
+    if (year <= counted.until)
+        return;
+    const int until = qMin(qMax(year, QDate::currentDate().year()) + ZoneExtraYears, ZoneLastYear);
+    const QString id = text(icaltimezone_get_tzid(zone));
+    if (until >= counted.tooOftenFrom)
+        throw zoneTooBusy(id);
+    const QString reading = m_part;
+    setPart(QStringLiteral("the time zone \"%1\"").arg(id));
+    int changes = 0;
+    const auto change = [&] {
+        if (++changes > ZoneChangeLimit) {
+            counted.tooOftenFrom = until;
+            setPart(reading);
+            throw zoneTooBusy(id);
+        }
+    };
+    icalcomponent* vtimezone = icaltimezone_get_component(zone);
+    for (icalcomponent* c = vtimezone ? icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT) : nullptr; c;
          c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
         if (!start)
@@ -379,6 +510,10 @@ bool changesTooOften(icalcomponent* vtimezone)
         const icaltimetype onset = icalproperty_get_dtstart(start);
         if (icaltime_is_null_time(onset))
             continue;
+        change();
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY))
+            change();
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -386,38 +521,17 @@ bool changesTooOften(icalcomponent* vtimezone)
                 continue;
             std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(icalrecur_iterator_new(rule, onset),
                                                                                 icalrecur_iterator_free);
-            if (!it)
-                continue;
-            int step = 0;
-            for (; step < ZoneChangeLimit; ++step) {
+            while (it) {
+                step();
                 const icaltimetype next = icalrecur_iterator_next(it.get());
-                if (icaltime_is_null_time(next) || next.year > ZoneChangesUntilYear)
+                if (icaltime_is_null_time(next) || next.year > until)
                     break;
+                change();
             }
-            if (step == ZoneChangeLimit)
-                return true;
         }
     }
-    return false;
-}
-
-// Takes the zones out of the calendar whose rules change the clock too often to be
-// converted, before anything converts a time: their TZIDs.
-QSet<QString> takeOutEndlessZones(icalcomponent* calendar)
-{
-    QList<icalcomponent*> endless;
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
-        if (changesTooOften(c))
-            endless << c;
-    QSet<QString> ids;
-    for (icalcomponent* c : std::as_const(endless)) {
-        if (icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY))
-            ids.insert(QString::fromUtf8(icalproperty_get_tzid(id)));
-        icalcomponent_remove_component(calendar, c);
-        icalcomponent_free(c);
-    }
-    return ids;
+    counted.until = until;
+    setPart(reading);
 }
 
 // Some programs fold a property with an empty line between its name and the rest
@@ -455,7 +569,8 @@ struct Occurrence {
 // The occurrences of a repeating event within [from, until) in local time, the first
 // (DTSTART) included, less its exceptions and the occurrences the file overrides. Each
 // lasts as long as the event, but an RDATE period from its own start to its own end.
-QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& until, const QSet<QString>& overridden)
+QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, const QDate& until,
+                              const QSet<QString>& overridden)
 {
     const bool floating = e.zone.kind == Zone::Floating;
     QSet<QString> excluded = overridden;
@@ -472,9 +587,9 @@ QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& un
         if (x.is_date)
             excluded.insert(dateOf(x).toString(QStringLiteral("yyyyMMdd")));
         else if (floating && z.kind == Zone::Utc)
-            excluded.insert(occurrenceId(localTime(x, Zone{}), e.dateOnly, true));
+            excluded.insert(occurrenceId(localTime(work, x, Zone{}), e.dateOnly, true));
         else
-            excluded.insert(occurrenceId(localTime(x, z), e.dateOnly, floating));
+            excluded.insert(occurrenceId(localTime(work, x, z), e.dateOnly, floating));
     }
     const QDateTime windowStart(from, QTime(0, 0));
     const QDateTime windowEnd(until, QTime(0, 0));
@@ -499,11 +614,12 @@ QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& un
             icalrecur_iterator_new(rule, e.startValue), icalrecur_iterator_free);
         if (!it)
             continue;
-        for (int step = 0; step < RuleStepLimit; ++step) {
+        for (;;) {
+            work.step();
             const icaltimetype next = icalrecur_iterator_next(it.get());
             if (icaltime_is_null_time(next))
                 break;
-            const QDateTime start = localTime(next, e.zone);
+            const QDateTime start = localTime(work, next, e.zone);
             if (start >= windowEnd)
                 break;
             add(start);
@@ -513,7 +629,7 @@ QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& un
          p = icalcomponent_get_next_property(e.component, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
         if (!icaltime_is_null_time(rdate.time)) {
-            add(localTime(rdate.time, zoneOf(p, rdate.time)));
+            add(localTime(work, rdate.time, zoneOf(p, rdate.time)));
             continue;
         }
         const icalperiodtype& period = rdate.period;
@@ -521,11 +637,11 @@ QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& un
             continue;
         // A period's start and end are in the zone of its TZID.
         const Zone zone = zoneOf(p, period.start);
-        const QDateTime start = localTime(period.start, zone);
+        const QDateTime start = localTime(work, period.start, zone);
         if (!icaltime_is_null_time(period.end))
-            add(start, localTime(period.end, zone));
+            add(start, localTime(work, period.end, zone));
         else if (!icaldurationtype_is_bad_duration(period.duration))
-            add(start, start.addSecs(qMax(0, icaldurationtype_as_int(period.duration))));
+            add(start, start.addSecs(icaldurationtype_as_int(period.duration)));
         else
             add(start);
     }
@@ -533,24 +649,92 @@ QList<Occurrence> occurrences(const Event& e, const QDate& from, const QDate& un
     return found;
 }
 
-} // namespace
-
-void CalendarFile::Open(const QString& path, const QDate& from, const QDate& until)
+// How the file's components nest, BEGIN by END: a file cut short (a component that never
+// ends) or one with an END that ends no component is refused, naming the line. Gives how
+// many events the file begins, each of which the reading lists or names as left out.
+int eventsBegun(const QString& path, const QByteArray& bytes)
 {
-    m_items.clear();
-    m_skipped.clear();
-    QFile file(path);
-    if (!file.exists())
-        throw FileError(fileerr::FileNotFound);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(fileerr::PathFileAccess);
-    QByteArray bytes = file.readAll();
+    QList<QPair<QByteArray, int>> open;
+    int events = 0;
+    const auto component = [&](const QByteArray& line, int number) {
+        const QByteArray upper = line.trimmed().toUpper();
+        if (upper.startsWith("BEGIN:")) {
+            open.append({upper.mid(6).trimmed(), number});
+            if (open.last().first == "VEVENT")
+                ++events;
+        } else if (upper.startsWith("END:")) {
+            const QByteArray name = upper.mid(4).trimmed();
+            if (open.isEmpty())
+                damaged(path, QStringLiteral("is damaged: on its line %1, \"END:%2\" ends nothing.")
+                                  .arg(number)
+                                  .arg(QString::fromLatin1(name)));
+            if (open.last().first != name)
+                damaged(path, QStringLiteral("is damaged: on its line %1, \"END:%2\" comes where \"END:%3\" belongs.")
+                                  .arg(number)
+                                  .arg(QString::fromLatin1(name), QString::fromLatin1(open.last().first)));
+            open.removeLast();
+        }
+    };
+    // Lines as the file means them: a line that begins with a blank or a tab continues the one before.
+    QByteArray logical;
+    int logicalNumber = 0;
+    int number = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArray line = bytes.mid(start, end - start);
+        start = end + 1;
+        ++number;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            logical += line.mid(1);
+            continue;
+        }
+        component(logical, logicalNumber);
+        logical = line;
+        logicalNumber = number;
+    }
+    component(logical, logicalNumber);
+    if (!open.isEmpty())
+        damaged(path, QStringLiteral("is cut short: its line %1 (\"BEGIN:%2\") has no \"END:%2\".")
+                          .arg(open.last().second)
+                          .arg(QString::fromLatin1(open.last().first)));
+    return events;
+}
+
+// An event's name in the list of what was left out.
+QString eventName(icalcomponent* c)
+{
+    const QString summary = text(icalcomponent_get_summary(c)).trimmed();
+    const QString uid = text(icalcomponent_get_uid(c)).trimmed();
+    return !summary.isEmpty() ? QLatin1Char('"') + summary + QLatin1Char('"')
+           : !uid.isEmpty()   ? QStringLiteral("the event with the id ") + uid
+                              : QStringLiteral("an event without a title");
+}
+
+// The event as a part of the file being read.
+QString eventPart(icalcomponent* c)
+{
+    const QString name = eventName(c);
+    return name.startsWith(QLatin1Char('"')) ? QStringLiteral("the event ") + name : name;
+}
+
+struct Read {
+    QList<CalendarItem> items;
+    QStringList skipped;
+};
+
+Read readCalendar(Work& work, const QString& path, QByteArray bytes, const QDate& from, const QDate& until)
+{
+    work.setPart(QStringLiteral("the file"));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     bytes = withoutBlankLinesInFolds(bytes);
-    const QByteArray upper = bytes.toUpper();
-    if (!upper.contains("BEGIN:VCALENDAR") || !upper.contains("END:VCALENDAR"))
-        damaged(path, QStringLiteral("is not an iCalendar (.ics) file, or it is cut short."));
+    if (!bytes.toUpper().contains("BEGIN:VCALENDAR"))
+        damaged(path, QStringLiteral("is not an iCalendar (.ics) file."));
+    const int begun = eventsBegun(path, bytes);
 
     icalerror_set_errors_are_fatal(0);
     std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
@@ -569,50 +753,242 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     if (calendars.isEmpty())
         damaged(path, QStringLiteral("holds no calendar."));
 
-    // A zone whose rules change the clock too often is taken out before any time is read.
-    QSet<QString> zonesOutOfUse;
-    for (icalcomponent* calendar : std::as_const(calendars))
-        zonesOutOfUse.unite(takeOutEndlessZones(calendar));
-    QList<Event> events;
-    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    Read read;
     // An event that cannot be read is left out and named; the rest of the file is read.
     QString firstFault;
+    const auto leaveOut = [&](icalcomponent* c, const Unreadable& u) {
+        if (firstFault.isEmpty())
+            firstFault = u.fault;
+        read.skipped << eventName(c) + QStringLiteral(": ") + u.skipped;
+    };
+    QList<Event> events;
+    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
     for (icalcomponent* calendar : std::as_const(calendars)) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            work.setPart(eventPart(c));
+            work.step();
             try {
-                Event e = readEvent(c, zonesOutOfUse);
+                Event e = readEvent(work, c);
                 if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
                     overridden[e.uid].insert(e.recurrenceId);
                 events << std::move(e);
             } catch (const Unreadable& u) {
-                if (firstFault.isEmpty())
-                    firstFault = u.fault;
-                const QString summary = text(icalcomponent_get_summary(c)).trimmed();
-                const QString uid = text(icalcomponent_get_uid(c)).trimmed();
-                const QString name = !summary.isEmpty() ? QLatin1Char('"') + summary + QLatin1Char('"')
-                                     : !uid.isEmpty()   ? QStringLiteral("the event with the id ") + uid
-                                                        : QStringLiteral("an event without a title");
-                m_skipped << name + QStringLiteral(": ") + u.skipped;
+                leaveOut(c, u);
             }
         }
     }
-    // Nothing readable at all: the file is refused with its first fault.
-    if (events.isEmpty() && !firstFault.isEmpty())
-        damaged(path, firstFault);
+    // An event the parser lost on the way is not left out without a word.
+    if (events.size() + read.skipped.size() < begun)
+        damaged(path, QStringLiteral("is damaged: %1 of its %2 events cannot be read.")
+                          .arg(begun - events.size() - read.skipped.size())
+                          .arg(begun));
+    int readable = 0;
     for (const Event& e : std::as_const(events)) {
+        work.setPart(eventPart(e.component));
         if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
-            m_items << e.item;
+            read.items << e.item;
+            ++readable;
             continue;
         }
-        for (const Occurrence& o : occurrences(e, from, until, overridden.value(e.uid))) {
-            CalendarItem item = e.item;
-            item.Start = o.start;
-            item.End = o.end;
-            item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
-            m_items << item;
+        try {
+            const QList<Occurrence> found = occurrences(work, e, from, until, overridden.value(e.uid));
+            for (const Occurrence& o : found) {
+                CalendarItem item = e.item;
+                item.Start = o.start;
+                item.End = o.end;
+                item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
+                read.items << item;
+            }
+            ++readable;
+        } catch (const Unreadable& u) {
+            leaveOut(e.component, u);
         }
     }
+    // Nothing readable at all: the file is refused with its first fault.
+    if (readable == 0 && !firstFault.isEmpty())
+        damaged(path, firstFault);
+    return read;
+}
+
+// What the reading process tells the program that waits for it: the part it begins to
+// read, and at the end what it read, why the file is refused, or that it passed its bound.
+enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch };
+
+void tell(int fd, Told what, const QByteArray& payload)
+{
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint8(what) << payload;
+    for (qsizetype done = 0; done < frame.size();) {
+        const ssize_t n = ::write(fd, frame.constData() + done, size_t(frame.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(1);   // nobody waits for the reading any more
+        done += n;
+    }
+}
+
+// The reading process: bounded in processor time by the system, it reads the file and
+// tells the outcome.
+[[noreturn]] void readInThisProcess(int fd, const QString& path, const QByteArray& bytes, const QDate& from,
+                                    const QDate& until)
+{
+    // The program's files, sockets and locks are not held a moment longer by the reading.
+    if (fd > 3)
+        close_range(3, unsigned(fd) - 1, 0);
+    close_range(unsigned(fd) + 1, ~0U, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGXCPU, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit cpu{rlim_t(ReadCpuSeconds), rlim_t(ReadCpuSeconds + 1)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    Work work([fd](const QString& part) { tell(fd, TellPart, part.toUtf8()); });
+    try {
+        const Read read = readCalendar(work, path, bytes, from, until);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out << qint32(read.items.size());
+        for (const CalendarItem& i : read.items)
+            out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.ReminderSet
+                << qint32(i.ReminderMinutesBeforeStart);
+        out << read.skipped;
+        tell(fd, TellRead, payload);
+    } catch (const TooMuchWork&) {
+        tell(fd, TellTooMuch, {});
+    } catch (const VbError& e) {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out << qint64(e.number()) << e.description();
+        tell(fd, TellRefused, payload);
+    } catch (...) {
+    }
+    ::close(fd);
+    _exit(0);
+}
+
+} // namespace
+
+void CalendarFile::Open(const QString& path, const QDate& from, const QDate& until,
+                        const std::function<void()>& whileReading)
+{
+    m_items.clear();
+    m_skipped.clear();
+    QFile file(path);
+    if (!file.exists())
+        throw FileError(fileerr::FileNotFound);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(fileerr::PathFileAccess);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString name = QFileInfo(path).fileName();
+    const auto notImported = [&](const QString& part, const char* why) {
+        return VbError(InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: reading %2 %3.")
+                                              .arg(name, part.isEmpty() ? QStringLiteral("the file") : part,
+                                                   QLatin1String(why)));
+    };
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw notImported(QString(), "could not begin");
+    const pid_t child = fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw notImported(QString(), "could not begin");
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        readInThisProcess(fds[1], path, bytes, from, until);
+    }
+    ::close(fds[1]);
+
+    // What the reading tells, while the program's windows are kept answering.
+    QByteArray told;
+    bool endedHere = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (whileReading)
+            whileReading();
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, whileReading ? 50 : 1000);
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0) {
+            // Only a reading that has told nothing more is ended: what it told while the
+            // windows were busy is read first.
+            if (clock.hasExpired(qint64(ReadWallSeconds) * 1000)) {
+                kill(child, SIGKILL);
+                endedHere = true;
+                break;
+            }
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        told.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    QString part;
+    QDataStream in(told);
+    while (!in.atEnd()) {
+        quint8 what = 0;
+        QByteArray payload;
+        in >> what >> payload;
+        if (in.status() != QDataStream::Ok)
+            break;
+        QDataStream body(payload);
+        switch (what) {
+        case TellPart:
+            part = QString::fromUtf8(payload);
+            break;
+        case TellTooMuch:
+            throw notImported(part, "takes too long");
+        case TellRefused: {
+            qint64 number = 0;
+            QString description;
+            body >> number >> description;
+            throw VbError(long(number), description);
+        }
+        case TellRead: {
+            qint32 count = 0;
+            body >> count;
+            for (qint32 i = 0; i < count && body.status() == QDataStream::Ok; ++i) {
+                CalendarItem item;
+                qint32 minutes = 0;
+                body >> item.Start >> item.End >> item.Subject >> item.Body >> item.Location >> item.EntryId
+                    >> item.ReminderSet >> minutes;
+                item.ReminderMinutesBeforeStart = minutes;
+                m_items << item;
+            }
+            body >> m_skipped;
+            if (body.status() != QDataStream::Ok) {
+                m_items.clear();
+                m_skipped.clear();
+                break;
+            }
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    // The reading ended without an outcome: its time ran out, or it failed.
+    const bool outOfTime = endedHere
+        || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL));
+    throw notImported(part, outOfTime ? "takes too long" : "failed");
 }
 
 } // namespace vb

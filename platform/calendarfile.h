@@ -19,14 +19,24 @@
 // an event of a file that differs in none of these from another (a copy) shares its name.
 // Such an event overrides no occurrence of another.
 //
+// An event whose end or length cannot be read, that ends before it starts, or whose
+// dates, exceptions or repetition libical could not parse, is left out and named.
 // A zone whose rules would change the clock thousands of times (a rule of every second,
-// minute or hour) is not used: its events cannot be read, and are left out and named.
+// minute or hour) up to the years its events need is not used: its events cannot be read,
+// and are left out and named.
+//
+// The work of reading a file is bounded as a whole: it runs in a process of its own,
+// refused when it passes a number of steps of repetition rules (zones' and events'
+// together) or a few seconds of processor time, whatever the rule; the refusal names the
+// part of the file being read.
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vb {
 
@@ -50,10 +60,14 @@ public:
     // Reads the file. The occurrences of a repeating event are listed when they end on or
     // after `from` and start before `until`; a single event is listed whatever its dates.
     // A missing or unreadable file raises the file errors 53 and 75; a file that is not a
-    // calendar, or one none of whose events can be read (no readable start or length),
-    // raises 321 ("Invalid file format") with a description naming the file and the fault.
-    // Events that cannot be read beside others that can are left out and named in Skipped.
-    void Open(const QString& path, const QDate& from, const QDate& until);
+    // calendar, one cut short or whose components do not nest, one none of whose events
+    // can be read, or one whose reading passes its bound, raises 321 with a description
+    // naming the file and the fault or the part. Events that cannot be read beside others
+    // that can are left out and named in Skipped.
+    // While the file is read, `whileReading` is called every few hundredths of a second
+    // (to keep the program's windows answering).
+    void Open(const QString& path, const QDate& from, const QDate& until,
+              const std::function<void()>& whileReading = {});
 
     int Count() const { return int(m_items.size()); }
     // 1-based, as the calendar folder's items are.

@@ -3,7 +3,8 @@
 // same file builds again, on the same day or a later one, also from another program's
 // file, and for events without a UID; the question before another calendar's appointment
 // of the same id is replaced; a changed event's earlier pieces going; the box of an import
-// that replaced rows; a re-imported appointment's reminder; a damaged file and Cancel.
+// that replaced rows; a re-imported appointment's reminder; a damaged file and Cancel; the
+// file read while the windows answer.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -12,6 +13,9 @@
 #include "testsupport/longsave.h"
 
 #include <QCryptographicHash>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <optional>
 
 using namespace qvtest;
@@ -541,6 +545,29 @@ TEST_P(OutlookImport, AColleaguesLongSaveIsToldAsBusyAndTheWindowStaysForTheNext
     EXPECT_EQ(boxes.last().prompt, "Import successful!");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail LIKE 'Ångström & Søn''s%'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
+}
+
+TEST_P(OutlookImport, TheFileIsReadUnderTheHourglassWhileTheWindowsAnswer)
+{
+    // Before the import window is shown, while the file is read, the program's events run
+    // with the hourglass over its windows.
+    bool answeredWhileReading = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (modals && modals->shown().isEmpty() && boxes && boxes->count() == 0 && cursor
+            && cursor->shape() == Qt::WaitCursor)
+            answeredWhileReading = true;
+    });
+    watch.start();
+    import(calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Łódź", "RRULE:FREQ=DAILY;COUNT=3\n")}));
+    watch.stop();
+    EXPECT_TRUE(answeredWhileReading);
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 3);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImportsNothing)

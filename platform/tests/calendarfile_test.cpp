@@ -1,6 +1,7 @@
 // The calendar file reader: times from every kind of zone into local time, date-only and
 // open-ended events, alarms, repeating events expanded within the window, RDATE periods,
-// the names of events without a UID, zones whose rules never end, and damaged files.
+// the names of events without a UID, events whose end or dates cannot be read, files cut
+// short or damaged, and the bound on the work of reading a file whatever its rules.
 #include "platform/calendarfile.h"
 #include "platform/vberror.h"
 
@@ -225,6 +226,64 @@ TEST_F(CalendarFileTest, AFoldWithABlankLineIsReadAndAnUnreadableEventIsLeftOutA
     EXPECT_EQ(cal.Skipped(), QStringList{"\"No start\": its start cannot be read"});
 }
 
+TEST_F(CalendarFileTest, AnEventWhoseEndOrDatesCannotBeReadOrRunBackwardsIsNamedAsNotImported)
+{
+    const struct {
+        const char* lines;
+        const char* why;
+    } cases[] = {
+        {"DTEND:20270122T25000", "its end cannot be read"},
+        {"DTEND:INVALID-DATE", "its end cannot be read"},
+        {"DTEND:20271345T100000", "its end cannot be read"},
+        {"DTEND:20270122T080000", "it ends before it starts"},
+        {"DURATION:-PT1H", "it ends before it starts"},
+        {"DURATION:soon", "its length cannot be read"},
+        {"RDATE;VALUE=PERIOD:20270125T150000/20270125T140000", "one of its dates ends before it starts"},
+        {"RDATE;VALUE=PERIOD:20270125T150000/-PT2H", "one of its dates ends before it starts"},
+        {"RDATE;VALUE=PERIOD:20270125T150000/later", "one of its dates cannot be read"},
+        {"RRULE:FREQ=WEEKLY;COUNT=2\nEXDATE:someday", "one of its exceptions cannot be read"},
+    };
+    // Each beside an event that can be read, and one whose end is its start (a moment).
+    QString body = event("UID:ok\nSUMMARY:Lunch\nDTSTART:20270122T120000\nDTEND:20270122T130000\n")
+        + event("UID:moment\nSUMMARY:Call\nDTSTART:20270122T090000\nDTEND:20270122T090000\n")
+        + event("UID:days\nSUMMARY:Fair\nDTSTART;VALUE=DATE:20270122\nDTEND;VALUE=DATE:20270121\n");
+    QStringList expected{"\"Fair\": it ends before it starts"};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString title = QString("Ångström & Søn's %1").arg(++n);
+        body += event("UID:bad" + QString::number(n) + "\nSUMMARY:" + title + "\nDTSTART:20270122T090000\n" + c.lines + "\n");
+        expected << "\"" + title + "\": " + c.why;
+    }
+    const vb::CalendarFile cal = read(write(body));
+    QStringList got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got << cal.Item(i).Subject + " " + cal.Item(i).Start.toString("hh:mm") + "-" + cal.Item(i).End.toString("hh:mm");
+    EXPECT_EQ(got, QStringList({"Lunch 12:00-13:00", "Call 09:00-09:00"}));
+    EXPECT_EQ(cal.Skipped(), expected);
+
+    // A file of such events only is refused, naming the fault.
+    const struct {
+        const char* lines;
+        const char* fault;
+    } alone[] = {
+        {"DTEND:INVALID-DATE", "has an event whose end cannot be read."},
+        {"DURATION:-P1D", "has an event that ends before it starts."},
+        {"RDATE;VALUE=PERIOD:20270125T150000/later", "has an event one of whose dates cannot be read."},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.lines);
+        const QString path = write(event(QString("UID:x\nSUMMARY:Late\nDTSTART:20270122T090000\n") + c.lines + "\n"));
+        try {
+            read(path);
+            ADD_FAILURE() << "read";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.number(), 321);
+            EXPECT_EQ(e.description(), "Invalid file format: the calendar file \"" + QFileInfo(path).fileName() + "\" "
+                                           + c.fault);
+        }
+    }
+}
+
 TEST_F(CalendarFileTest, AZoneTheFileDefinesOnlyLaterTakesTheSystemsRulesBeforeThat)
 {
     // New York as the file defines it from 25 October 1998 on: an event in March 1998 is at
@@ -316,17 +375,32 @@ TEST_F(CalendarFileTest, CalendarsWrittenByOtherProgramsAreReadAsTheyMean)
     }
 }
 
-TEST_F(CalendarFileTest, AFileThatIsNotACalendarOrIsCutShortIsRefusedWithItsName)
+TEST_F(CalendarFileTest, AFileThatIsNotACalendarIsCutShortOrDoesNotNestIsRefusedWithItsName)
 {
+    const QByteArray good = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Lunch\r\nDTSTART:20270105T120000Z\r\n"
+                            "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray complete = "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Board\r\nDTSTART:20270106T120000Z\r\nEND:VEVENT\r\n";
     const struct {
         const char* what;
         QByteArray bytes;
         long number;
+        const char* says;
     } cases[] = {
-        {"text", "Name\tPhone\r\nAnn\t123\r\n", 321},
-        {"cut short", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2027", 321},
-        {"no start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321},
-        {"a bad start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321},
+        {"text", "Name\tPhone\r\nAnn\t123\r\n", 321, "is not an iCalendar"},
+        {"cut short", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2027", 321, "cut short"},
+        {"no start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321,
+         "without a readable start"},
+        {"a bad start", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 321,
+         "without a readable start"},
+        // A second calendar whose complete events come before the cut.
+        {"second calendar cut short", good + "BEGIN:VCALENDAR\r\n" + complete + "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:2027", 321,
+         "is cut short: its line 14 (\"BEGIN:VEVENT\") has no \"END:VEVENT\""},
+        {"second calendar without its end", good + "BEGIN:VCALENDAR\r\n" + complete, 321, "is cut short"},
+        {"an event without its end", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270105T120000Z\r\n" + complete
+                                         + "END:VCALENDAR\r\n",
+         321, "on its line 10, \"END:VCALENDAR\" comes where \"END:VEVENT\" belongs"},
+        {"an end of nothing", good + "END:VCALENDAR\r\n", 321, "on its line 8, \"END:VCALENDAR\" ends nothing"},
+        {"an event outside any calendar", complete + good, 321, "1 of its 2 events cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,6 +415,7 @@ TEST_F(CalendarFileTest, AFileThatIsNotACalendarOrIsCutShortIsRefusedWithItsName
         } catch (const vb::VbError& e) {
             EXPECT_EQ(e.number(), c.number);
             EXPECT_TRUE(e.description().contains("\"bad.ics\"")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.says)) << e.description().toStdString();
         }
     }
     try {
@@ -485,28 +560,84 @@ QString readInAChild(const QString& path)
     return answered ? QString::fromUtf8(bytes) : QString("no answer");
 }
 
-TEST_F(CalendarFileTest, AZoneWhoseRuleNeverEndsIsNotUsedAndItsEventsAreNamed)
+// Every kind of rule a file can make libical walk: a zone's rules when a time in the zone
+// is converted (the zone's changes up to five years after that time), and an event's
+// repetition. Each file is read in seconds: what is used, what is left out and named, or
+// the file refused naming the part being read.
+TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingThePart)
 {
-    const auto zone = [](const QString& id, const QString& onset, const QString& rule) {
-        return "BEGIN:VTIMEZONE\nTZID:" + id + "\nBEGIN:STANDARD\nDTSTART:" + onset + "\nRRULE:" + rule
-            + "\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const auto zone = [](const QString& id, const QString& observances) {
+        return "BEGIN:VTIMEZONE\nTZID:" + id + "\n" + observances + "END:VTIMEZONE\n";
+    };
+    const auto observance = [](const QString& onset, const QString& rule) {
+        return "BEGIN:STANDARD\nDTSTART:" + onset + "\nRRULE:" + rule + "\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nEND:STANDARD\n";
     };
     // A zone as some programs write every zone: one yearly rule from 1601.
-    const QString usual = zone("Office Time", "16010101T000000", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1");
-    for (const char* rule : {"FREQ=SECONDLY", "FREQ=MINUTELY;INTERVAL=1;UNTIL=99991231T235959Z", "FREQ=HOURLY"}) {
-        SCOPED_TRACE(rule);
-        const QString endless = zone("Endless Office", "19700101T000000", rule);
-        const QString mixed = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n")
-                                        + event("UID:b\nSUMMARY:Lunch\nDTSTART;TZID=Office Time:20270105T130000\n"),
-                                    endless + usual);
-        EXPECT_EQ(readInAChild(mixed),
-                  "Lunch 01-05 09:00; left out: \"Stand-up\": its time zone \"Endless Office\" changes the clock too "
-                  "often to be read");
-        const QString only = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n"), endless);
-        EXPECT_EQ(readInAChild(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
-                                          + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
-                                            "often to be read.");
+    const QString usual = zone("Office Time", observance("16010101T000000", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1"));
+    const QString lunch = event("UID:b\nSUMMARY:Lunch\nDTSTART;TZID=Office Time:20270105T130000\n");
+    QString many;   // 400 rules, each changing the clock 9,999 times
+    for (int i = 0; i < 400; ++i)
+        many += observance(QString("2027%1T000000").arg(QDate(2027, 1, 1).addDays(i % 365).toString("MMdd")),
+                           "FREQ=MINUTELY;COUNT=9999");
+    const QString tooOften = "Lunch 01-05 09:00; left out: \"Stand-up\": its time zone \"Endless Office\" changes the "
+                             "clock too often to be read";
+    const struct {
+        const char* what;
+        QString zones;
+        QString standUp;   // the lines of the event "Stand-up"
+        QString result;
+    } cases[] = {
+        {"a zone of every second", zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY")),
+         "DTSTART;TZID=Endless Office:20270105T090000\n", tooOften},
+        {"a zone of every minute until 9999",
+         zone("Endless Office", observance("19700101T000000", "FREQ=MINUTELY;INTERVAL=1;UNTIL=99991231T235959Z")),
+         "DTSTART;TZID=Endless Office:20270105T090000\n", tooOften},
+        {"a zone of every hour", zone("Endless Office", observance("19700101T000000", "FREQ=HOURLY")),
+         "DTSTART;TZID=Endless Office:20270105T090000\n", tooOften},
+        {"a zone of every second from 2101, an event in 2102",
+         zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
+         "DTSTART;TZID=Endless Office:21020105T090000\n", tooOften},
+        {"a zone of 400 rules each under the limit", zone("Endless Office", many),
+         "DTSTART;TZID=Endless Office:20270105T090000\n", tooOften},
+        {"a series whose next time is in a year the zone cannot reach",
+         zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
+         "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100\n", tooOften},
+        {"the same, the step comparing its time with the series' end",
+         zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
+         "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100;UNTIL=22000101T000000Z\n",
+         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+        {"a zone rule that can never match",
+         zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30")),
+         "DTSTART;TZID=Endless Office:20270105T090000\n",
+         "error 321: The calendar file \"%1\" is not imported: reading the time zone \"Endless Office\" takes too long."},
+        {"an event rule that can never match", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\n",
+         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+        {"an event of every second", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY\n",
+         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(event("UID:a\nSUMMARY:Stand-up\n" + c.standUp) + lunch, c.zones + usual);
+        EXPECT_EQ(readInAChild(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
     }
+    // A file of nothing else is refused, naming the zone.
+    const QString only = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n"),
+                               zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY")));
+    EXPECT_EQ(readInAChild(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
+                                      + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
+                                        "often to be read.");
+    // Zones of rules that each fit, beside events that fit, take too long together.
+    QString zones, events;
+    for (int i = 0; i < 60; ++i) {
+        zones += zone(QString("Office %1").arg(i), observance("20270101T000000", "FREQ=MINUTELY;COUNT=9999"));
+        events += event(QString("UID:z%1\nSUMMARY:Visit %1\nDTSTART;TZID=Office %1:20270105T090000\n").arg(i));
+    }
+    const QString crowded = write(events, zones);
+    const QString refused = readInAChild(crowded);
+    EXPECT_TRUE(refused.startsWith("error 321: The calendar file \"" + QFileInfo(crowded).fileName()
+                                   + "\" is not imported: reading ")
+                && refused.endsWith(" takes too long."))
+        << refused.toStdString();
 }
 
 } // namespace
