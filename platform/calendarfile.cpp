@@ -853,7 +853,8 @@ void tell(int fd, Told what, const QByteArray& payload)
         QDataStream out(&payload, QIODevice::WriteOnly);
         out << qint32(read.items.size());
         for (const CalendarItem& i : read.items)
-            out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.ReminderSet
+            out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.SeriesId
+                << i.ReminderSet
                 << qint32(i.ReminderMinutesBeforeStart);
         out << read.skipped;
         tell(fd, TellRead, payload);
@@ -969,7 +970,7 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
                 CalendarItem item;
                 qint32 minutes = 0;
                 body >> item.Start >> item.End >> item.Subject >> item.Body >> item.Location >> item.EntryId
-                    >> item.ReminderSet >> minutes;
+                    >> item.SeriesId >> item.ReminderSet >> minutes;
                 item.ReminderMinutesBeforeStart = minutes;
                 m_items << item;
             }
