@@ -20,6 +20,7 @@ bool FillSelectedList();
 int FillUserList(bool blnCall);
 void DetermineUserColor();
 void LoadAppointments(const QDate& date);
+bool CheckSaveAppt();
 void SetColumnNumbers();
 void FillAppointmentSummary(const QDate& date);
 void LoadCallsInSummary();
@@ -143,9 +144,9 @@ void SetSlotLength(int slotCode, int lastSlotStart)
     frmCompanies::instance().ctAppt->setLastSlotStart(lastSlotStart);
 }
 
-void ClearDayView()
+bool CheckSaveAppt()
 {
-    frmCompanies::instance().ctAppt->ClearItems();
+    return qv::CheckSaveAppt();
 }
 
 QDate DiaryDate()
