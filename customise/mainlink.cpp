@@ -146,7 +146,8 @@ void SetSlotLength(int slotCode, int lastSlotStart)
 
 bool CheckSaveAppt()
 {
-    return qv::CheckSaveAppt();
+    // Before the main window is loaded, nothing waits in its diary.
+    return !frmCompanies::isLoaded() || qv::CheckSaveAppt();
 }
 
 QDate DiaryDate()
