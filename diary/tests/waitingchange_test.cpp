@@ -409,7 +409,7 @@ TEST_P(WaitingChange, AWrittenPasteOrSeriesDeletionWhoseDayCannotBeReadAgainSays
         EXPECT_EQ(count(road.rows), road.rowsAfter);
         // The view was not emptied: the pasted item stays, under its stored key.
         EXPECT_GE(v.ItemCount(), before);
-        EXPECT_EQ(v.FindItem("K1") > 0, true);
+        EXPECT_GT(v.FindItem("K1"), 0);
         if (std::string(road.name) == "Paste") {
             EXPECT_EQ(shown("Visit"), 2);
             for (int i = 1; i <= v.ItemCount(); ++i)
