@@ -186,6 +186,7 @@ void frmAllDay::saveItem(int shift)
         adodb::Transaction transaction(cn);
         appt::ChangeSeries(cn, c);
         transaction.commit();
+        diary::NoLongerPending(key);
         return;
     }
     Hourglass busy;
@@ -197,9 +198,13 @@ void frmAllDay::saveItem(int shift)
     view.setItemColumn(k, column);
     view.setItemLocation(k, txtLocation->text());
     view.setItemAllDay(k, true);
-    bool blnNew = false;
+    // An item typed in place whose save still waits has no row yet: it is stored as a new
+    // row, with what the dialog holds.
+    bool blnNew = diary::UnsavedKeys().contains(key);
     SaveAppointment(key, k, blnNew, user(), 0);
     keep.saved();
+    diary::UnsavedKeys().remove(key);
+    diary::NoLongerPending(key);
 }
 
 void frmAllDay::saveStored(int shift)

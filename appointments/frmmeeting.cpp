@@ -166,7 +166,6 @@ void frmMeeting::createMeeting(int start, int end)
         SaveAppointmentRecord(cn, GenerateTaskId(who), who, series, start, end, txtDetails->toPlainText(),
                               txtLocation->text(), date, reminder);
     transaction.commit();
-    gblnApptChanged = false;
 }
 
 void frmMeeting::changeMeeting(int start, int end)

@@ -244,7 +244,10 @@ bool frmSingleAppt::saveItem(int start, int end)
     const QString key = view.ItemKey(i);
     const QString series = view.ItemSeriesKey(i);
     const int shift = int(mdatOpenedDate.daysTo(dtpRepeatStart->date()));
-    {
+    // An item typed in place whose save still waits has no row yet: it is stored as a new
+    // row, with what the dialog holds.
+    const bool typed = diary::UnsavedKeys().contains(key);
+    if (!typed) {
         // The row as the day view read it: gone, or changed by another desktop since, it
         // is not written.
         adodb::Connection cn = diary::Open();
@@ -260,6 +263,8 @@ bool frmSingleAppt::saveItem(int start, int end)
     if (wholeSeries) {
         changeSeries(cn, series, QString(), shift, start, end);
         transaction.commit();
+        // The dialog's values replace the item's change that waited.
+        diary::NoLongerPending(key);
         return true;
     }
     Hourglass busy;
@@ -272,14 +277,16 @@ bool frmSingleAppt::saveItem(int start, int end)
     view.setItemColumn(k, column);
     view.setItemReminderMark(k, mintWarnMinutes > 0);
     // The row and its alarm (written, or gone with a lead of none) land together.
-    if (mintWarnMinutes <= 0)
+    if (mintWarnMinutes <= 0 && !typed)
         diary::DeleteAlarmRows(cn, key);
     const SavedAppointment saved =
-        SaveAppointment(cn, key, k, false, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+        SaveAppointment(cn, key, k, typed, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
     transaction.commit();
     TakeSavedAppointment(saved);
     keep.saved();
-    gblnApptChanged = false;
+    // Stored with the dialog's values: the item's change that waited is no more.
+    diary::UnsavedKeys().remove(key);
+    diary::NoLongerPending(key);
     glngApptContactId = 0;
     return true;
 }

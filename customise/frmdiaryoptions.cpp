@@ -658,6 +658,10 @@ void frmDiaryOptions::closeSteps()
                    vb::vbOKOnly | vb::vbInformation, QStringLiteral("Current User Not Nominated"));
         return;
     }
+    // The diary is read again for the current user: the changes that wait are saved first,
+    // and one that cannot be saved keeps this window open.
+    if (!mainlink::CheckSaveAppt())
+        return;
     // On the data file the name shown becomes the current user; on a server only Change
     // User changes it.
     if (!server && lblCurrentUser->text() != gstrCurrentUser) {
@@ -669,7 +673,6 @@ void frmDiaryOptions::closeSteps()
     storeUser(QStringLiteral("Sound"), sound);
     mainlink::SetReminderSound(sound);
 
-    mainlink::ClearDayView();
     gintUserColumn = 0;
     if (QWidget* option = mainlink::Control(QStringLiteral("optUsers(0)")))
         option->setToolTip(QStringLiteral("Current user is ") + gstrCurrentUser);

@@ -20,6 +20,7 @@ bool FillSelectedList();
 int FillUserList(bool blnCall);
 void DetermineUserColor();
 void LoadAppointments(const QDate& date);
+bool CheckSaveAppt();
 void SetColumnNumbers();
 void FillAppointmentSummary(const QDate& date);
 void LoadCallsInSummary();
@@ -143,9 +144,10 @@ void SetSlotLength(int slotCode, int lastSlotStart)
     frmCompanies::instance().ctAppt->setLastSlotStart(lastSlotStart);
 }
 
-void ClearDayView()
+bool CheckSaveAppt()
 {
-    frmCompanies::instance().ctAppt->ClearItems();
+    // Before the main window is loaded, nothing waits in its diary.
+    return !frmCompanies::isLoaded() || qv::CheckSaveAppt();
 }
 
 QDate DiaryDate()

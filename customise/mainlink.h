@@ -57,7 +57,8 @@ void CheckExtras();
 
 // The diary.
 void SetSlotLength(int slotCode, int lastSlotStart);   // the day view's time slots
-void ClearDayView();
+// Saves the diary's changes that wait; false when one could not be saved (told).
+bool CheckSaveAppt();
 QDate DiaryDate();                       // the month calendar's date
 void SetColumnNumbers();
 void LoadAppointments(const QDate& date);

@@ -91,9 +91,13 @@ void RemoveAppointment()
     const QString series = view.ItemSeriesKey(i);
     if (!series.isEmpty() && verb == QLatin1String("Delete")
         && vb::MsgBox(seriesText(series), vb::vbYesNo | vb::vbInformation, QStringLiteral("Delete How Many")) == vb::vbYes) {
-        DeleteAppointment(key, true);
-        view.ClearItems();
-        LoadAppointments(DiaryDate());
+        // The day is read again after the deletion: the changes that wait are saved first,
+        // and one that cannot be saved stops the deletion.
+        if (!CheckSaveAppt())
+            return;
+        // Deleted, the series leaves the day, whether or not the day can be read again.
+        if (DeleteAppointment(key, true))
+            ReloadAfterSave();
         return;
     }
     DeleteAppointment(key, false);
@@ -140,6 +144,10 @@ void CopyAppt(const QString& strMode)
 
 void PasteAppt()
 {
+    // The day is read again after the paste: the changes that wait are saved first, and one
+    // that cannot be saved stops the paste.
+    if (!CheckSaveAppt())
+        return;
     mblnPasting = true;
     struct Done {
         ~Done() { mblnPasting = false; }
@@ -174,14 +182,20 @@ void PasteAppt()
         view.setItemColumn(n, 0);
         view.setItemReminderMark(n, mintClipReminder > 0);
         bool blnNew = true;
+        const QString added = view.ItemKey(n);
         try {
-            SaveAppointment(view.ItemKey(n), n, blnNew, who, mintClipReminder);
+            SaveAppointment(added, n, blnNew, who, mintClipReminder);
         } catch (const vb::VbError& e) {
-            // Nothing was written: the day shown again has no pasted item.
+            // Nothing was written: the pasted item leaves the view again.
+            view.RemoveItem(added);
             ReportSaveError(e);
+            return;
         }
+        // Stored: the pasted item stays, under its stored key, whether or not the day can be
+        // read again.
+        ReloadAfterSave();
+        return;
     }
-    view.ClearItems();
     LoadAppointments(DiaryDate());
 }
 

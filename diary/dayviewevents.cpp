@@ -64,15 +64,15 @@ void ctAppt_AppSelected(int index)
 
 void ctAppt_AppAdded(int index)
 {
-    gblnApptChanged = true;
     gintSelectedAppt = index;
     UnsavedKeys().insert(DayView().ItemKey(index));
+    MarkPending(DayView().ItemKey(index));
 }
 
-void ctAppt_AppTextChanged(int state)
+void ctAppt_AppTextChanged(int index, int state)
 {
     if (state == 0)
-        gblnApptChanged = true;
+        MarkPending(DayView().ItemKey(index));
 }
 
 void ctAppt_AppBeginDrag(int index)
@@ -203,10 +203,12 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         if (mlngDragDay > 5)
             mlngDragDay = 0;
         const int shift = int(mlngDragDay);
-        gblnApptChanged = true;
+        const QString key = view.ItemKey(index);
         const QString series = view.ItemSeriesKey(index);
-        if (series.isEmpty())
+        if (series.isEmpty()) {
+            MarkPending(key);
             return;
+        }
         if (series.endsWith(QLatin1Char('u'))) {
             vb::MsgBox(QStringLiteral("The meeting will change for all users."), vb::vbExclamation, QStringLiteral("Meeting Change"));
         } else if (vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series) + QStringLiteral(". Click Yes to change all\r"
@@ -215,16 +217,16 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
                                                                                     "Click No to just change this single appointment."),
                               vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
                    == vb::vbNo) {
+            MarkPending(key);
             return;
         }
+        // The rows are written together, or the batch is discarded whole: the end of the
+        // edit must not write the dragged row alone (a meeting would split).
+        NoLongerPending(key);
         if (!writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift))
             return;
-        gblnApptChanged = false;
         ReloadAfterSave();
     } catch (const vb::VbError& e) {
-        // The batch is discarded whole: the end of the edit must not write the dragged
-        // row alone (a meeting would split), even when the view could not be read again.
-        gblnApptChanged = false;
         if (IsConflict(e)) {
             // Another desktop changed the rows since they were read.
             ShowEditingConflict();
@@ -288,7 +290,7 @@ bool diary::SaveEditedItem(int index)
     switch (LastSave()) {
     case SaveOutcome::Failed:
         // The change still waits: leaving the day tries again.
-        PendingKey() = key;
+        MarkPending(key);
         return false;
     case SaveOutcome::Conflict:
     case SaveOutcome::Gone:
@@ -299,7 +301,7 @@ bool diary::SaveEditedItem(int index)
         break;
     }
     UnsavedKeys().remove(key);
-    PendingKey().clear();
+    NoLongerPending(key);
     if (!alarmKept)
         view.setItemReminderMark(index, false);
     // Under the key the item was stored with (an item typed in place has it only now).
@@ -307,20 +309,29 @@ bool diary::SaveEditedItem(int index)
     return true;
 }
 
+bool diary::SaveOrDropItem(int index)
+{
+    vb::DayView& view = DayView();
+    const QString key = view.ItemKey(index);
+    if (UnsavedKeys().contains(key) && view.ItemText(index).isEmpty()) {
+        // Typed in place and left empty: nothing to keep.
+        UnsavedKeys().remove(key);
+        view.RemoveItem(key);
+        NoLongerPending(key);
+        return true;
+    }
+    return SaveEditedItem(index) || LastSave() != SaveOutcome::Failed;
+}
+
 void ctAppt_AppEditEnd(int index)
 {
     vb::DayView& view = DayView();
-    if (gblnApptChanged && index >= 1 && index <= view.ItemCount()) {
+    if (index >= 1 && index <= view.ItemCount()) {
+        // The item's own change is saved; a failed save leaves it waiting, and the other
+        // items that wait are left to the next road away from the day.
         const QString key = view.ItemKey(index);
-        if (UnsavedKeys().contains(key) && view.ItemText(index).isEmpty()) {
-            // Typed in place and left empty: nothing to keep.
-            UnsavedKeys().remove(key);
-            view.RemoveItem(key);
-            gblnApptChanged = false;
-        } else {
-            // A save that fails leaves the change pending (gblnApptChanged stays set).
-            SaveEditedItem(index);
-        }
+        if (PendingKeys().contains(key) || (gblnApptChanged && PendingKeys().isEmpty()))
+            SaveOrDropItem(index);
     }
     gintSelectedAppt = 0;
 }
@@ -330,7 +341,7 @@ void ConnectDayViewEvents(vb::DayView& view)
     QObject::connect(&view, &vb::DayView::AppSelected, &view, &ctAppt_AppSelected);
     QObject::connect(&view, &vb::DayView::AppAdded, &view, [](int index, int) { ctAppt_AppAdded(index); });
     QObject::connect(&view, &vb::DayView::AppTextChanged, &view,
-                     [](int, int, int, int, int state) { ctAppt_AppTextChanged(state); });
+                     [](int index, int, int, int, int state) { ctAppt_AppTextChanged(index, state); });
     QObject::connect(&view, &vb::DayView::AppBeginDrag, &view, &ctAppt_AppBeginDrag);
     QObject::connect(&view, &vb::DayView::AppMoved, &view,
                      [](int index, int, int, int target, int) { ctAppt_AppMoved(index, target); });

@@ -84,8 +84,13 @@ void RememberStamp(adodb::Connection& cn, const QString& table, const QString& k
 // by another desktop (nothing written, the item gone from the view).
 enum class SaveOutcome { Saved, Failed, Conflict, Gone };
 SaveOutcome& LastSave();
-// The key of the day-view item whose change a failed save left waiting; empty for none.
-QString& PendingKey();
+// The keys of the day-view items changed in place (typed, edited, moved) whose change waits
+// to be saved, oldest first: a key leaves the list only once its item is stored, or another
+// desktop's change or deletion met its save. gblnApptChanged is set while the list holds any.
+QStringList& PendingKeys();
+// The item of key waits to be saved / no longer waits.
+void MarkPending(const QString& key);
+void NoLongerPending(const QString& key);
 // SaveAppointment of an item edited in the day view, for the current user and without an
 // alarm, with what alsoWrite writes in the same transaction; a stored row another desktop
 // deleted meanwhile is told as such and the item leaves the view.
@@ -95,6 +100,9 @@ void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
 // the day): its row, then its alarm moved with it. False when the save failed and the
 // change still waits.
 bool SaveEditedItem(int index);
+// The same for an item whose change waits, except that an item typed in place and left
+// empty leaves the view unsaved. False only when the save failed and the change still waits.
+bool SaveOrDropItem(int index);
 
 // True while a paste runs: the saved item takes the user of the selected column.
 extern bool mblnPasting;

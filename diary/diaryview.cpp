@@ -50,7 +50,7 @@ struct ViewSteps {
     int index;
     bool pressed[3];
     bool stopsForAllUsers;
-    bool savesPendingEdit;     // and marks the week to be read again
+    bool weekReadAgain;
     bool dayViewShown;
     int days;                  // gintDiaryViewDays
     const char* titleFormat;   // nullptr: the day view's own settings stay
@@ -104,6 +104,10 @@ void ChangeDayView(int index)
     if (!v)
         return;
     frmCompanies& w = frmCompanies::instance();
+    // The view is read again: the changes that wait are saved first, and one that cannot be
+    // saved keeps the view as it is, with it.
+    if (!CheckSaveAppt())
+        return;
     if (index == 7)
         gintDiaryViewDays = 7;
     tool("ADiary", "miB1Day").setPressed(v->pressed[0]);
@@ -111,10 +115,8 @@ void ChangeDayView(int index)
     tool("ADiary", "miB7Day").setPressed(v->pressed[2]);
     if (v->stopsForAllUsers && gintDisplayOptions == 1)
         return;
-    if (v->savesPendingEdit) {
-        ctAppt_AppEditEnd(gintSelectedAppt);
+    if (v->weekReadAgain)
         w.ctWeek->setWeekStartDate(37000);
-    }
     w.ctAppt->setVisible(v->dayViewShown);
     w.ctWeek->setVisible(!v->dayViewShown);
     if (v->titleFormat) {

@@ -157,10 +157,23 @@ SaveOutcome& LastSave()
     return outcome;
 }
 
-QString& PendingKey()
+QStringList& PendingKeys()
 {
-    static QString key;
-    return key;
+    static QStringList keys;
+    return keys;
+}
+
+void MarkPending(const QString& key)
+{
+    if (!PendingKeys().contains(key))
+        PendingKeys().append(key);
+    gblnApptChanged = true;
+}
+
+void NoLongerPending(const QString& key)
+{
+    PendingKeys().removeAll(key);
+    gblnApptChanged = !PendingKeys().isEmpty();
 }
 
 bool SameStamp(const QVariant& a, const QVariant& b)
@@ -395,7 +408,7 @@ void SaveAppointmentRecord(adodb::Connection& cn, const QString& vntKey, const Q
         WriteAlarm(cn, key, intReminder, datDate, strWho, false);
 }
 
-void DeleteAppointment(const QString& strKeyId, bool blnSeries)
+bool DeleteAppointment(const QString& strKeyId, bool blnSeries)
 {
     try {
         adodb::Connection cn = Open();
@@ -417,15 +430,19 @@ void DeleteAppointment(const QString& strKeyId, bool blnSeries)
                 DeleteAppointmentRow(cn, key);
             transaction.commit();
             // The day view is left to the caller, which rebuilds it.
-            return;
+            return true;
         }
         rs.close();
         DeleteAppointmentRow(cn, strKeyId);
         transaction.commit();
         cn.close();
         DayView().RemoveItem(strKeyId);
+        UnsavedKeys().remove(strKeyId);
+        NoLongerPending(strKeyId);
+        return true;
     } catch (const vb::VbError& e) {
         ReportSaveError(e, QStringLiteral("Error Deleting Appointments"));
+        return false;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "startup/settingkeys.h"
 
 #include <QHash>
+#include <optional>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -111,8 +112,81 @@ int FindColumnNumber(const QString& strWho)
 
 namespace {
 
+// An item of the view whose change waits to be saved, as it was changed, with the stamp and
+// times of its row as they were read before the change.
+struct WaitingItem {
+    QString key;
+    int start = 0;
+    int end = 0;
+    long date = 0;
+    QString text;
+    QString location;
+    QString series;
+    int column = 0;
+    bool reminder = false;
+    bool allDay = false;
+    std::optional<QVariant> stamp;
+    std::optional<ReadTime> time;
+};
+
+QList<WaitingItem> waitingItems()
+{
+    const vb::DayView& view = DayView();
+    QList<WaitingItem> items;
+    for (const QString& key : std::as_const(PendingKeys())) {
+        const int i = view.FindItem(key);
+        if (i < 1)
+            continue;
+        WaitingItem w{key,
+                      view.ItemStart(i),
+                      view.ItemEnd(i),
+                      view.ItemDate(i),
+                      view.ItemText(i),
+                      view.ItemLocation(i),
+                      view.ItemSeriesKey(i),
+                      view.ItemColumn(i),
+                      view.ItemReminderMark(i),
+                      view.ItemAllDay(i),
+                      {},
+                      {}};
+        if (const auto s = ReadStamps().constFind(key); s != ReadStamps().cend())
+            w.stamp = *s;
+        if (const auto t = ReadTimes().constFind(key); t != ReadTimes().cend())
+            w.time = *t;
+        items.append(w);
+    }
+    return items;
+}
+
+// Puts the waiting items back over the rows just read: each stays as it was changed, and its
+// save still compares with the row as it was read before the change.
+void restoreWaitingItems(const QList<WaitingItem>& items)
+{
+    vb::DayView& view = DayView();
+    for (const WaitingItem& w : items) {
+        view.RemoveItem(w.key);
+        const int n = view.AddItemWithKey(w.start, w.end, w.date, w.text, w.key);
+        view.setItemLocation(n, w.location);
+        view.setItemLocationMark(n, !w.location.isEmpty());
+        view.setItemSeriesKey(n, w.series);
+        if (!w.series.isEmpty())
+            view.setItemPicture(n, w.series.endsWith(QLatin1Char('u')) ? 9 : 1);
+        view.setItemColumn(n, w.column);
+        view.setItemReminderMark(n, w.reminder);
+        view.setItemAllDay(n, w.allDay);
+        if (w.stamp)
+            ReadStamps().insert(w.key, *w.stamp);
+        else
+            ReadStamps().remove(w.key);
+        if (w.time)
+            ReadTimes().insert(w.key, *w.time);
+        else
+            ReadTimes().remove(w.key);
+    }
+}
+
 // Reads the day's rows and fills the view with them; failures are raised, and leave the
-// view as it was.
+// view as it was. The items whose change waits to be saved stay in the view as changed.
 void readDay(const QDate& datDate)
 {
     gintDayStart = 540;
@@ -201,6 +275,7 @@ void readDay(const QDate& datDate)
                              v[6].toString(), v[7].toString(), v[8].toInt() == 1, v[9], v[10].toInt() != 0});
             }
         }
+        const QList<WaitingItem> waiting = waitingItems();
         view.ClearItems();
         // The stamps of the rows shown: a save compares them with the stored ones.
         ReadStamps().clear();
@@ -247,6 +322,7 @@ void readDay(const QDate& datDate)
                 view.setItemPicture(n, row.series.endsWith(QLatin1Char('u')) ? 9 : 1);
             view.setItemAllDay(n, row.allDay);
         }
+        restoreWaitingItems(waiting);
     }
 }
 
@@ -277,6 +353,9 @@ bool LoadAppointments(const QDate& datDate)
 
 void ReloadAfterSave()
 {
+    // The changes that wait in the view are saved too; one that cannot be saved stays in
+    // the view as it was changed, and its save has said why.
+    CheckSaveAppt();
     try {
         readDay(DiaryDate());
     } catch (const vb::VbError& e) {

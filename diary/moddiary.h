@@ -33,7 +33,8 @@ extern int gintDayEnd;
 extern int gintUserColumn;
 // The index of the day view's selected item; 0 for none.
 extern int gintSelectedAppt;
-// A change of a day-view item waits to be saved.
+// A change of a day-view item waits to be saved (the items are listed by
+// diary::PendingKeys).
 extern bool gblnApptChanged;
 // The two parts of the series key of the appointment being created; both empty for a
 // single appointment.
@@ -74,8 +75,9 @@ void SaveAppointmentRecord(adodb::Connection& cn, const QString& vntKey, const Q
                            const QString& strRepeatId, int intStart, int intEnd, const QString& strDetail,
                            const QString& strLocation, const QDate& datDate, int intReminder);
 // Deletes the appointment with this key with its alarm (and takes it out of the day view),
-// or with blnSeries every row of its series dated on or after it, in one transaction.
-void DeleteAppointment(const QString& strKeyId, bool blnSeries);
+// or with blnSeries every row of its series dated on or after it, in one transaction. False
+// when nothing was deleted (told).
+bool DeleteAppointment(const QString& strKeyId, bool blnSeries);
 
 // ---- The day view ---------------------------------------------------------------------
 
@@ -85,11 +87,13 @@ void SetDiaryIntervals();
 // that names no interval.
 bool SlotsForInterval(const QString& interval, int& slotCode, int& lastSlotStart);
 // Fills the day view for the date, the view length and the users shown. False when the rows
-// could not be read (told): the view still shows what it showed before.
+// could not be read (told): the view still shows what it showed before. The view is emptied
+// only once the rows are read, and the items whose change waits to be saved stay in it as
+// they were changed.
 bool LoadAppointments(const QDate& datDate);
-// The diary date's day read again after a save that was written: a fault of the read says
-// that the change is stored and only the day could not be shown again (never that nothing
-// was saved); the view stays as it was.
+// The diary date's day read again after a save that was written, the changes that wait in
+// the view saved first: a fault of the read says that the change is stored and only the day
+// could not be shown again (never that nothing was saved); the view stays as it was.
 void ReloadAfterSave();
 // Builds the user columns of the one-day view.
 void SetColumnNumbers();
@@ -129,9 +133,11 @@ struct SavedAppointment {
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
                                  const QString& strWho, int intReminder);
 void TakeSavedAppointment(const SavedAppointment& saved);
-// Saves the item whose change waits (the one a failed save left, else the selected one).
-// False when a change still waits unsaved: the save failed and has said why, and the
-// caller leaves the day as it is (no close, no other day, no other page).
+// Saves every item whose change waits, oldest first (or the selected item when a change is
+// marked without its item). False when a change still waits unsaved: a save failed and has
+// said why, and the caller leaves the day as it is (no close, no other file, no other day,
+// view or users, no other page, no read of the day). Every road that reads the day again,
+// closes the window or changes the data file asks it first.
 bool CheckSaveAppt();
 
 // ---- Removing, copying and pasting ------------------------------------------------------

@@ -99,7 +99,6 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
     // and a refused commit leaves it waiting as it was typed.
     TakeSavedAppointment(saved);
     blnNew = saved.inserted;
-    gblnApptChanged = false;
 }
 
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
@@ -113,20 +112,17 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     } catch (const vb::VbError& e) {
         if (IsConflict(e)) {
             // Another desktop changed the row since it was read: nothing is written, and
-            // the day shows the other change.
-            gblnApptChanged = false;
-            PendingKey().clear();
+            // the day shows the other change (and still every other change that waits).
+            NoLongerPending(vntKey);
             LastSave() = SaveOutcome::Conflict;
             ShowEditingConflict();
-            DayView().ClearItems();
             LoadAppointments(DiaryDate());
             return;
         }
         if (stored && e.number() == adodb::adoerr::NoCurrentRecord) {
             // A stored row another desktop deleted: the item leaves the view and nothing
             // waits to be saved.
-            gblnApptChanged = false;
-            PendingKey().clear();
+            NoLongerPending(vntKey);
             LastSave() = SaveOutcome::Gone;
             DayView().RemoveItem(vntKey);
             ShowAppointmentGone();
@@ -138,17 +134,27 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
 
 bool CheckSaveAppt()
 {
-    if (!gblnApptChanged)
-        return true;
     vb::DayView& view = DayView();
-    // The item whose save failed comes first; otherwise the selected item.
-    int i = PendingKey().isEmpty() ? 0 : view.FindItem(PendingKey());
-    if (i < 1)
-        i = view.SelectedItem();
-    if (i < 1)
-        return true;
-    // Another desktop's change or deletion met by the save leaves nothing waiting.
-    return SaveEditedItem(i) || LastSave() != SaveOutcome::Failed;
+    // A change marked without its item (set by hand) is the selected item's.
+    if (gblnApptChanged && PendingKeys().isEmpty() && view.SelectedItem() >= 1)
+        MarkPending(view.ItemKey(view.SelectedItem()));
+    // Oldest first; the first save that fails stops here and keeps it and the rest waiting.
+    // Another desktop's change or deletion met by a save leaves that item waiting no more.
+    const QStringList waiting = PendingKeys();
+    for (const QString& key : waiting) {
+        if (!PendingKeys().contains(key))
+            continue;
+        const int i = view.FindItem(key);
+        if (i < 1) {
+            // Deleted from the view (the Delete command): nothing is left to save.
+            NoLongerPending(key);
+            continue;
+        }
+        if (!SaveOrDropItem(i))
+            return false;
+    }
+    gblnApptChanged = !PendingKeys().isEmpty();
+    return true;
 }
 
 } // namespace qv

@@ -154,6 +154,15 @@ void lstSelectedUsers_Click()
             }
             return;
         }
+        // The diary is read again for the new choice: the changes that wait are saved first,
+        // and one that cannot be saved keeps the choice as it was.
+        if (!CheckSaveAppt()) {
+            FillingSelectedList filling;
+            const QStringList stored = storedUserList();
+            for (int i = 0; i < list.count(); ++i)
+                list.item(i)->setSelected(stored.contains(list.item(i)->text()));
+            return;
+        }
         if (windowVisible())
             storeUserSetting(UserListKey, names.join(QLatin1Char(';')));
         gblnUserListChanged = true;
@@ -185,11 +194,17 @@ void optUsers_Click(int index)
     // filled for it, so only the tools and the list follow.
     if (index == gintDisplayOptions)
         return;
+    // The diary is read again for the new choice: the changes that wait are saved first, and
+    // one that cannot be saved keeps the choice in force (its button checked again).
+    if (!CheckSaveAppt()) {
+        if (gintDisplayOptions >= 0 && gintDisplayOptions < w.optUsers.size())
+            w.optUsers[gintDisplayOptions]->setChecked(true);
+        return;
+    }
     if (windowVisible()) {
         StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DisplayOptions"), QString::number(index));
         gintDisplayOptions = index;
     }
-    w.ctAppt->ClearItems();
     gintUserColumn = 0;
     SetColumnNumbers();
     w.ctWeek->setWeekStartDate(37000);

@@ -258,7 +258,8 @@ void mnuFileBackup()
 void mnuFileChange()
 {
     try {
-        exchangelink::UnloadForChange();
+        if (!exchangelink::UnloadForChange())
+            return;
         if (!onServer()) {
             auto* connectWindow = new frmConnect;
             connectWindow->show();

@@ -455,6 +455,10 @@ void frmOutlookImport::Form_Load()
 
 void frmOutlookImport::cmdImport_Click()
 {
+    // The day is read again after the import: the changes that wait are saved first, and one
+    // that cannot be saved stops the import (the window stays, to import again).
+    if (!CheckSaveAppt())
+        return;
     const QString explanation = lblImport->text();
     lblImport->setText(QStringLiteral("Importing from Outlook. Please wait..."));
     std::optional<Hourglass> busy(std::in_place);
@@ -565,8 +569,7 @@ void frmOutlookImport::cmdImport_Click()
         return;
     }
     busy.reset();
-    view.ClearItems();
-    LoadAppointments(DiaryDate());
+    ReloadAfterSave();
     vb::MsgBox(outcome, vb::vbExclamation | vb::vbOKOnly, Title);
     done(QDialog::Accepted);
 }

@@ -74,12 +74,16 @@ void SelectContactsData()
     qv::SelectContactsData();
 }
 
-void UnloadForChange()
+bool UnloadForChange()
 {
     if (!frmCompanies::isLoaded())
-        return;
+        return true;
     window().mblnChangeFile = true;
     frmCompanies::unload();
+    if (!frmCompanies::isLoaded())
+        return true;
+    window().mblnChangeFile = false;
+    return false;
 }
 
 void ShowAgain()

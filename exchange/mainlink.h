@@ -40,8 +40,9 @@ void ShowFields();
 void SelectContactsData();
 
 // The change of data file: unloads the window without closing down or ending the program,
-// and shows a newly loaded window once the server has been logged on to again.
-void UnloadForChange();
+// and shows a newly loaded window once the server has been logged on to again. False when
+// the window stays (a diary change that waits could not be saved): the file stays too.
+bool UnloadForChange();
 void ShowAgain();
 
 } // namespace qv::exchangelink

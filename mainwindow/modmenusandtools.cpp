@@ -422,6 +422,9 @@ void mnuRefresh(int intTab)
 {
     frmCompanies& w = mainWindow();
     if (intTab == 7) {
+        // The changes that wait are saved first; one that cannot be saved keeps the day as it is.
+        if (!CheckSaveAppt())
+            return;
         // The week calendar is told that it shows no week yet, so that it is filled again.
         w.ctWeek->setWeekStartDate(37000);
         LoadAppointments(w.mvwDiary->selectedDate());

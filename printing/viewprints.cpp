@@ -32,8 +32,9 @@ void mnuPrintAppointmentsPeriod()
         return;
     }
     // The appointments are read again, so the printout holds what others changed since; a
-    // day that could not be read again is not printed as it was.
-    if (!LoadAppointments(w.mvwDiary->selectedDate()))
+    // day that could not be read again is not printed as it was. The changes that wait are
+    // saved first: one that cannot be saved stops the print.
+    if (!CheckSaveAppt() || !LoadAppointments(w.mvwDiary->selectedDate()))
         return;
     vb::DayView& day = *w.ctAppt;
     day.PrintHeading1 = gstrAppTitle;

@@ -37,7 +37,7 @@ protected:
             QSqlDatabase::database("other-desktop", false).close();
             QSqlDatabase::removeDatabase("other-desktop");
         }
-        qv::diary::PendingKey().clear();
+        qv::diary::PendingKeys().clear();
         DiaryEnv::TearDown();
     }
 
