@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "filereplace.h"
+#include "ownfiles.h"
 #include "pagedocument.h"
 
 #include <QBuffer>
@@ -35,12 +36,16 @@ public:
         p.setDocName(FileNameFor(document.title()));
         QPrintDialog dialog(&p, owner);
         dialog.setMinMax(1, qMax(1, document.PageCount()));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        // Printed to a file: written whole or not at all, as a saved PDF is.
-        if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
-            return WritePdf(document, p.outputFileName());
-        return document.paintAll(p);
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            // Printed to a file: never over one of the program's own files (the dialog comes
+            // again for another name), and written whole or not at all, as a saved PDF is.
+            if (p.outputFormat() != QPrinter::PdfFormat || p.outputFileName().isEmpty())
+                return document.paintAll(p);
+            if (!qv::RefuseOwnFile(p.outputFileName(), dialog.windowTitle()))
+                return WritePdf(document, p.outputFileName());
+        }
     }
 
 private:

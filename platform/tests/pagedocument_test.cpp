@@ -624,6 +624,7 @@ TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
         EXPECT_TRUE(QFileInfo(dialogs.last().initDir).isDir()) << dialogs.last().initDir.toStdString();
         EXPECT_FALSE(QFile::exists(tmp.filePath(c.name))) << c.name;
         // The file written carries the title in its own metadata.
+        QFile::remove(tmp.filePath("titled.pdf"));   // a new file: no replace question
         dialogs.choose(tmp.filePath("titled.pdf"));
         preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
         EXPECT_EQ(qvtest::pdfTitle(tmp.filePath("titled.pdf")), c.pdfTitle);
