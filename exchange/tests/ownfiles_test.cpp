@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QSet>
 #include <QTimer>
 
 using namespace qvtest;
@@ -110,6 +111,15 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
         int dialogs;          // the dialogs shown: the refused one, and the one shown again
         std::function<void(const QString& path)> run;
     } roads[] = {
+        {"a new data file (the connection window)", false, 1,
+         [&](const QString& path) {
+             script(path, {}, false);   // the window stays for another choice: no dialog comes again by itself
+             QPointer<frmConnect> window = new frmConnect;
+             // Continue ends the program once a data file is recorded: here it may not.
+             EXPECT_NO_THROW(window->findChild<QPushButton*>("cmdConnect")->click());
+             ASSERT_TRUE(window);
+             delete window;
+         }},
         {"File > Export Data", true, 2,
          [&](const QString& path) {
              script(path, {vb::vbYes});
@@ -165,15 +175,6 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              qvtest::PrintScript::failUnscripted();
              EXPECT_EQ(shown, 2);
          }},
-        {"a new data file (the connection window)", false, 1,
-         [&](const QString& path) {
-             script(path, {}, false);   // the window stays for another choice: no dialog comes again by itself
-             QPointer<frmConnect> window = new frmConnect;
-             // Continue ends the program once a data file is recorded: here it may not.
-             EXPECT_NO_THROW(window->findChild<QPushButton*>("cmdConnect")->click());
-             ASSERT_TRUE(window);
-             delete window;
-         }},
     };
 
     for (const Road& road : roads) {
@@ -188,25 +189,32 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
             for (const vb::MsgBoxCall& c : boxes->shown())
                 if (c.prompt.startsWith("The file "))
                     refusals << c;
-            ASSERT_EQ(refusals.size(), 1);
-            EXPECT_EQ(refusals[0].prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what
-                                              + ". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
-                                                "Choose another name or another folder.");
-            EXPECT_EQ(refusals[0].buttons, vb::vbExclamation | vb::vbOKOnly);
+            EXPECT_EQ(refusals.size(), 1);
+            for (const vb::MsgBoxCall& c : refusals) {
+                EXPECT_EQ(c.prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what
+                                        + ". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
+                                          "Choose another name or another folder.");
+                EXPECT_EQ(c.buttons, vb::vbExclamation | vb::vbOKOnly);
+            }
             // No "replace it?" question before it, nor after it.
             for (const vb::MsgBoxCall& c : boxes->shown())
                 EXPECT_FALSE(c.prompt.contains("already exists") || c.title == "File Exists") << c.prompt.toStdString();
             if (dialogs) {
-                ASSERT_EQ(dialogs->count(), road.dialogs);
+                EXPECT_EQ(dialogs->count(), road.dialogs);
                 // Shown again on the name given, for another.
-                if (road.dialogs > 1) {
+                if (road.dialogs > 1 && dialogs->count() > 1) {
                     EXPECT_EQ(QDir(dialogs->last().initDir), QDir(QFileInfo(name.path).absolutePath()));
                     EXPECT_EQ(dialogs->last().fileName, QFileInfo(name.path).fileName());
                 }
             }
-            EXPECT_EQ(files(), before);
+            // Nothing written, made or removed.
+            const QMap<QString, QByteArray> after = files();
+            QStringList changed;
+            for (const QString& path : QSet<QString>(before.keyBegin(), before.keyEnd()) + QSet<QString>(after.keyBegin(), after.keyEnd()))
+                if (before.value(path, "(none)") != after.value(path, "(none)"))
+                    changed << path;
+            EXPECT_EQ(changed, QStringList{});
             EXPECT_EQ(machine("Folder"), folder);
-            EXPECT_EQ(bytes(dataFile), before.value(dataFile));
         }
     }
     // A user's own files beside them are no file of the program's.
