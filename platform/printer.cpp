@@ -5,6 +5,8 @@
 #include "pagedocument.h"
 
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -16,6 +18,23 @@
 namespace vb {
 
 namespace {
+
+// The print dialog's OK checks the file of a print to a file first: one of the program's own
+// is refused (the dialog stays for another name) before the dialog's own checks, among them
+// its "overwrite it?" question. Where the dialog is not built as expected its OK is left as
+// it is (the name is still checked once the dialog has closed).
+void refuseOwnFileOnOk(QPrintDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !file || !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+        if (file->isEnabled() && qv::RefuseOwnFile(file->text(), dialog.windowTitle()))
+            return;
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
+}
 
 class DesktopPrinter : public Printer {
 public:
@@ -36,6 +55,7 @@ public:
         p.setDocName(FileNameFor(document.title()));
         QPrintDialog dialog(&p, owner);
         dialog.setMinMax(1, qMax(1, document.PageCount()));
+        refuseOwnFileOnOk(dialog);
         for (;;) {
             if (dialog.exec() != QDialog::Accepted)
                 return false;

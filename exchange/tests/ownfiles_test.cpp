@@ -13,9 +13,11 @@
 #include "testsupport/printscript.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QSet>
@@ -152,28 +154,39 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              preview.StartDoc();
              preview.document().Paragraph(QString::fromUtf8("Łódź"));
              preview.EndDoc();
-             // The print dialog: to a file of that name, then, shown again, Cancel.
-             int shown = 0;
+             // The print dialog: to a file of that name, OK, then, with the dialog still
+             // there, Cancel. A question of the dialog's own is answered No.
+             int visits = 0;
+             QStringList questions;
              QTimer drive;
              QObject::connect(&drive, &QTimer::timeout, [&] {
-                 auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                 QWidget* modal = QApplication::activeModalWidget();
+                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                     questions << box->text();
+                     box->reject();
+                     return;
+                 }
+                 auto* d = qobject_cast<QPrintDialog*>(modal);
                  if (!d)
                      return;
-                 if (++shown > 1) {
+                 if (++visits > 1) {
                      d->reject();
                      return;
                  }
                  auto* printers = d->findChild<QComboBox*>("printers");
                  auto* file = d->findChild<QLineEdit*>("filename");
-                 ASSERT_TRUE(printers && file);
+                 auto* buttons = d->findChild<QDialogButtonBox*>();
+                 ASSERT_TRUE(printers && file && buttons);
                  printers->setCurrentIndex(printers->count() - 1);   // Print to File (PDF)
                  file->setText(path);
-                 d->accept();
+                 // Clicked outside this timer, which must stay free to answer a box.
+                 QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
              });
              drive.start(10);
              preview.button(vb::PrintPreview::Button::Print)->click();
              qvtest::PrintScript::failUnscripted();
-             EXPECT_EQ(shown, 2);
+             EXPECT_EQ(visits, 2);
+             EXPECT_EQ(questions, QStringList{});
          }},
     };
 
