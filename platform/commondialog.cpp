@@ -7,8 +7,8 @@
 #include "vberror.h"
 
 #include <QColorDialog>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>

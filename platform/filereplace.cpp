@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStringView>
 
 #include <cerrno>
 #include <cstdlib>
@@ -130,10 +129,6 @@ int keepPermissions(const QByteArray& target, int fd)
     return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-} // namespace
-
-namespace {
-
 // True when a process holds an fcntl lock (a POSIX record lock, lockf, or an open file
 // description's lock) on any part of the open file: SQLite locks its files so, and flock
 // does not see those locks. An open-file-description query also sees this process's own
@@ -212,8 +207,9 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     // has the file open: its file is left alone.
     struct stat mine{}, there{};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-        && mine.st_uid == ::geteuid() && !recordLocked(fd) && !heldOpen(QFileInfo(path).fileName(), mine, fd) && (!ours || ours(fd))
-        && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there) && ::unlink(bytes.constData()) == 0;
+        && mine.st_uid == ::geteuid() && !recordLocked(fd) && !heldOpen(QFileInfo(path).fileName(), mine, fd)
+        && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there)
+        && ::unlink(bytes.constData()) == 0;
     ::close(fd);
     return removed;
 }
