@@ -24,6 +24,8 @@ int main(int argc, char** argv)
     qv::RemoveAbandonedOfflineCopies();
     qv::RemoveAbandonedBackups();
     qv::RemoveAbandonedReplacements();
+    // A file the user names for a command to write is never one of the program's own.
+    qv::KeepProgramFiles();
     // An upgrade of the data file met while it is opened is shown in a window of its own.
     adodb::setTextUpgradeObserver(&qv::DataUpgradeWindows());
     // Assistive tools meet every window's controls as the program describes them, from the

@@ -47,26 +47,6 @@ bool onServer()
     return kind == QLatin1String("MSSQLDatabase") || kind == QLatin1String("MySQLDatabase");
 }
 
-// The same file, whether it exists yet or not.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-// A backup may not be written over the data file, its offline copy or the merge base.
-bool isDataFile(const QString& path)
-{
-    const QString folder = GetCommonDataFolder();
-    for (const QString& f : {gstrDataSource, folder + QStringLiteral("/QVData.dat"), folder + QStringLiteral("/QVData.ofl"),
-                             folder + QStringLiteral("/Comparison.ofl")})
-        if (sameFile(path, f))
-            return true;
-    return false;
-}
-
 QString zipFailure(int result)
 {
     switch (result) {
@@ -192,7 +172,8 @@ void mnuFileBackup()
         dlgFolder.DialogTitle = QStringLiteral("Save Backup File");
         dlgFolder.ShowSave();
         const QString chosen = dlgFolder.FileName;
-        mZipObject->setZipFile(CheckDriveType(chosen) && !isDataFile(chosen) ? chosen : QString());
+        // (The save dialog refuses the program's own files: qv::RefuseOwnFile.)
+        mZipObject->setZipFile(CheckDriveType(chosen) ? chosen : QString());
         if (mZipObject->ZipFile().isEmpty()) {
             vb::MsgBox(QStringLiteral("Backup was cancelled"), vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Backup Data"));
             mZipObject.reset();

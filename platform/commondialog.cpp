@@ -2,10 +2,13 @@
 
 #include "accessible.h"
 #include "modal.h"
+#include "msgbox.h"
+#include "ownfiles.h"
 #include "vberror.h"
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,8 +45,9 @@ CommonDialogAnswer showFileDialog(const CommonDialogRequest& r, QWidget* owner)
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(!save && (r.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
-    // Replacing a file is confirmed only when the caller asks for it.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && (r.flags & cdlOFNOverwritePrompt)));
+    // Replacing a file is confirmed by CommonDialog itself, once the name is known not to be
+    // one of the program's own files.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     // The descriptions are shown as the caller wrote them.
     dlg.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = qtNameFilters(r.filter);
@@ -152,12 +156,34 @@ bool CommonDialog::chosen(const CommonDialogAnswer& a) const
 
 void CommonDialog::showFile(CommonDialogKind kind)
 {
-    const CommonDialogAnswer a = show(request(kind), m_owner);
-    if (!chosen(a))
+    CommonDialogRequest r = request(kind);
+    for (;;) {
+        const CommonDialogAnswer a = show(r, m_owner);
+        if (!chosen(a))
+            return;
+        const QString path = withDefaultExt(a.path, DefaultExt);
+        if (kind == CommonDialogKind::Save) {
+            // A file to be written: one of the program's own is refused before anything is
+            // asked of it, and a file there is replaced only when the person says so. Either
+            // way the dialog comes again, on the name given, for another.
+            const QFileInfo chosenFile(path);
+            r.initDir = chosenFile.absolutePath();
+            r.fileName = chosenFile.fileName();
+            if (a.filterIndex > 0)
+                r.filterIndex = a.filterIndex;
+            if (qv::RefuseOwnFile(path, DialogTitle))
+                continue;
+            if ((Flags & cdlOFNOverwritePrompt) && chosenFile.exists()
+                && MsgBox(QDir::toNativeSeparators(path) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+                          vbYesNo | vbExclamation | vbDefaultButton2, DialogTitle)
+                       != vbYes)
+                continue;
+        }
+        FileName = path;
+        if (a.filterIndex > 0)
+            FilterIndex = a.filterIndex;
         return;
-    FileName = withDefaultExt(a.path, DefaultExt);
-    if (a.filterIndex > 0)
-        FilterIndex = a.filterIndex;
+    }
 }
 
 void CommonDialog::ShowOpen()

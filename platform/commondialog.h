@@ -79,7 +79,10 @@ public:
     // Each shows its dialog and waits. On OK the chosen file (with DefaultExt added when
     // it has no extension) goes to FileName and the filter in use to FilterIndex, or
     // the colour to Color. On Cancel every property stays as it was, and with
-    // CancelError set a VbError cdlCancel "Cancel was selected." is raised.
+    // CancelError set a VbError cdlCancel "Cancel was selected." is raised. A file chosen to
+    // save in that is one of the program's own (qv::RefuseOwnFile) is refused with its box,
+    // and with cdlOFNOverwritePrompt an existing file is replaced only on Yes to "replace
+    // it?" (asked after that check); after either the dialog shows again.
     void ShowOpen();
     void ShowSave();
     void ShowColor();

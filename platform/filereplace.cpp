@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -108,6 +110,110 @@ int openLockedTemporaryFolder(const QString& target, QString& path)
         path);
 }
 
+int openReplacementTemporary(const QString& target, int flags, QString& path)
+{
+    // Private while it is written when it replaces a file (which gives it its own
+    // permissions at the end: keepPermissions); a new file takes the umask's.
+    return openLockedTemporary(target, flags, QFileInfo::exists(target) ? 0600 : 0666, path);
+}
+
+namespace {
+
+// A replaced file keeps its permissions: the finished temporary `fd` takes those of
+// `target` when there is one. The error, or 0.
+int keepPermissions(const QByteArray& target, int fd)
+{
+    struct stat old{};
+    if (::stat(target.constData(), &old) != 0)
+        return 0;   // a new file: the umask's, given when it was made
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// True when a process holds an fcntl lock (a POSIX record lock, lockf, or an open file
+// description's lock) on any part of the open file: SQLite locks its files so, and flock
+// does not see those locks. An open-file-description query also sees this process's own
+// record locks; where the system has none, the record-lock query is asked.
+bool recordLocked(int fd)
+{
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;   // the whole file, and beyond its end
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
+        probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &probe) != 0)
+            return true;   // not known: taken as held
+    }
+    return probe.l_type != F_UNLCK;
+}
+
+// True when a process of this user (this one too, by another descriptor than `ownFd`)
+// holds the file `name`, which `st` describes, open: an SQLite connection keeps its files
+// open without a lock between its transactions. Only a descriptor whose link bears the
+// file's name is looked at (reading a link asks nothing of the disk).
+bool heldOpen(const QString& name, const struct stat& st, int ownFd)
+{
+    const QByteArray base = '/' + QFile::encodeName(name);
+    const pid_t self = ::getpid();
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return false;
+    bool found = false;
+    while (!found) {
+        const dirent* p = ::readdir(processes);
+        if (!p)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (pid <= 0 || *end)
+            continue;
+        const QByteArray folder = "/proc/" + QByteArray(p->d_name) + "/fd/";
+        DIR* fds = ::opendir(folder.constData());
+        if (!fds)
+            continue;   // gone, or another user's
+        while (const dirent* f = ::readdir(fds)) {
+            const long number = std::strtol(f->d_name, &end, 10);
+            if (*end || f->d_name[0] == '.' || (pid == self && number == ownFd))
+                continue;
+            const QByteArray link = folder + f->d_name;
+            char target[4096];
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n <= 0 || !QByteArray::fromRawData(target, n).endsWith(base))
+                continue;
+            struct stat there{};
+            if (::stat(link.constData(), &there) == 0 && sameFile(st, there)) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+} // namespace
+
+bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A writer that is alive holds its lock (flock, or an fcntl lock as SQLite takes) or
+    // has the file open: its file is left alone.
+    struct stat mine{}, there{};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
+        && mine.st_uid == ::geteuid() && !recordLocked(fd) && !heldOpen(QFileInfo(path).fileName(), mine, fd)
+        && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there)
+        && ::unlink(bytes.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours)
 {
     QStringList removed;
@@ -118,17 +224,8 @@ QStringList RemoveAbandonedTemporaries(const QString& target, const std::functio
         if (!isTemporaryOf(to.fileName(), name))
             continue;
         const QString part = folder.filePath(name);
-        const QByteArray bytes = QFile::encodeName(part);
-        const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // A writer that is alive holds its lock: its temporary is left alone.
-        struct stat mine{}, there{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-            && mine.st_uid == ::geteuid() && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0
-            && sameFile(mine, there) && ::unlink(bytes.constData()) == 0)
+        if (RemoveIfAbandoned(part, ours))
             removed << part;
-        ::close(fd);
     }
     return removed;
 }
@@ -137,18 +234,13 @@ FileReplacement::FileReplacement(const QString& target)
     : m_target(QFile::encodeName(target))
 {
     RemoveAbandonedTemporaries(target);
-    struct stat old{};
-    const bool exists = ::stat(m_target.constData(), &old) == 0;
-    // A new file takes the umask's permissions, a replaced one keeps its own.
     QString part;
-    m_fd = openLockedTemporary(target, O_WRONLY, exists ? 0600 : 0666, part);
+    m_fd = openReplacementTemporary(target, O_WRONLY, part);
     if (m_fd < 0) {
         m_error = errno ? errno : EEXIST;
         return;
     }
     m_part = QFile::encodeName(part);
-    if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0)
-        m_error = errno;
 }
 
 FileReplacement::~FileReplacement()
@@ -205,6 +297,8 @@ int FileReplacement::commit()
 {
     if (!m_error && m_fd < 0)
         m_error = EBADF;
+    if (!m_error)
+        m_error = keepPermissions(m_target, m_fd);
     if (!m_error && ::fsync(m_fd) != 0)
         m_error = errno;
     // The lock stays until the rename is done (a duplicate shares it), so no clean-up takes
@@ -226,15 +320,18 @@ int FileReplacement::commit()
 int replaceWithFinished(const QString& part, const QString& target)
 {
     const QByteArray partPath = QFile::encodeName(part);
+    const QByteArray targetPath = QFile::encodeName(target);
     int error = 0;
     const int fd = ::open(partPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         error = errno;
-    else if (::fsync(fd) != 0)
+    else
+        error = keepPermissions(targetPath, fd);
+    if (!error && ::fsync(fd) != 0)
         error = errno;
     if (fd >= 0 && ::close(fd) != 0 && !error)
         error = errno;
-    if (!error && ::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
+    if (!error && ::rename(partPath.constData(), targetPath.constData()) != 0)
         error = errno;
     if (error)
         ::unlink(partPath.constData());

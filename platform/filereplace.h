@@ -44,10 +44,21 @@ int openLockedTemporary(const QString& target, int flags, mode_t mode, QString& 
 // the folder, locked while it stays open, with `path` set; -1 with errno set.
 int openLockedTemporaryFolder(const QString& target, QString& path);
 
-// Removes the temporaries of `target` (named as above) that a writer ended part-way
-// (killed, a power cut) left: this user's own plain files that no program holds locked.
-// `ours`, when given, is asked of each such file, open at its start, besides. A writer
-// still at work keeps its temporary, and no other file is looked at. The paths removed.
+// Makes the temporary a replacement of `target` is written in (as openLockedTemporary): the
+// finished file gets the permissions of the file it replaces (see commit), a new one the
+// umask's.
+int openReplacementTemporary(const QString& target, int flags, QString& path);
+
+// Removes the file `path` when a writer ended part-way (killed, a power cut) left it: this
+// user's own plain file that no program holds, neither locked (flock, or the fcntl locks of
+// lockf and SQLite) nor open (an SQLite connection keeps its files open between its
+// transactions). `ours`, when given, is asked of the file, open at its start, besides. True
+// when it was removed.
+bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours = {});
+
+// Removes the temporaries of `target` (named as above) that a writer ended part-way left
+// (each as RemoveIfAbandoned). A writer still at work keeps its temporary, and no other file
+// is looked at. The paths removed.
 QStringList RemoveAbandonedTemporaries(const QString& target, const std::function<bool(int fd)>& ours = {});
 
 // A replacement being written. The target changes only at a successful commit(); the
@@ -82,8 +93,9 @@ private:
     int m_error = 0;
 };
 
-// For a writer that makes its own temporary beside the target (the workbook library): flushes
-// the finished temporary `part` to the disk and renames it over `target`. The error, or 0;
+// For a writer that makes its own temporary beside the target (the workbook library, in a
+// temporary made by openReplacementTemporary): flushes the finished temporary `part` to the
+// disk and renames it over `target`, which keeps its permissions. The error, or 0;
 // on an error `part` is removed and the target stays as it was.
 int replaceWithFinished(const QString& part, const QString& target);
 

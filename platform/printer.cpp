@@ -1,9 +1,12 @@
 #include "printer.h"
 
 #include "filereplace.h"
+#include "ownfiles.h"
 #include "pagedocument.h"
 
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -15,6 +18,23 @@
 namespace vb {
 
 namespace {
+
+// The print dialog's OK checks the file of a print to a file first: one of the program's own
+// is refused (the dialog stays for another name) before the dialog's own checks, among them
+// its "overwrite it?" question. Where the dialog is not built as expected its OK is left as
+// it is (the name is still checked once the dialog has closed).
+void refuseOwnFileOnOk(QPrintDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !file || !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+        if (file->isEnabled() && qv::RefuseOwnFile(file->text(), dialog.windowTitle()))
+            return;
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
+}
 
 class DesktopPrinter : public Printer {
 public:
@@ -35,12 +55,17 @@ public:
         p.setDocName(FileNameFor(document.title()));
         QPrintDialog dialog(&p, owner);
         dialog.setMinMax(1, qMax(1, document.PageCount()));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        // Printed to a file: written whole or not at all, as a saved PDF is.
-        if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
-            return WritePdf(document, p.outputFileName());
-        return document.paintAll(p);
+        refuseOwnFileOnOk(dialog);
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            // Printed to a file: never over one of the program's own files (the dialog comes
+            // again for another name), and written whole or not at all, as a saved PDF is.
+            if (p.outputFormat() != QPrinter::PdfFormat || p.outputFileName().isEmpty())
+                return document.paintAll(p);
+            if (!qv::RefuseOwnFile(p.outputFileName(), dialog.windowTitle()))
+                return WritePdf(document, p.outputFileName());
+        }
     }
 
 private:

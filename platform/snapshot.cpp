@@ -102,16 +102,18 @@ void RemoveAbandonedCopies(const QString& target)
                 || (::pread(fd, head, sizeof head, 0) == sizeof head
                     && (std::memcmp(head, "SQLite format 3", 16) == 0 || std::memcmp(head, zeros, 16) == 0)));
     };
+    // A copy's journal goes with it, on the same checks: SQLite holds a journal open (not
+    // locked) while it writes the copy.
+    const QLatin1String journal("-journal");
     for (const QString& part : qv::RemoveAbandonedTemporaries(target, copyBegun))
-        QFile::remove(part + QStringLiteral("-journal"));
+        qv::RemoveIfAbandoned(part + journal);
     // A journal whose copy is gone (a clean-up stopped between the two) goes too.
     const QFileInfo to(target);
     const QDir folder = to.absoluteDir();
-    const QLatin1String journal("-journal");
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.endsWith(journal) && qv::isTemporaryOf(to.fileName(), name.chopped(journal.size()))
             && !QFileInfo::exists(folder.filePath(name.chopped(journal.size()))))
-            QFile::remove(folder.filePath(name));
+            qv::RemoveIfAbandoned(folder.filePath(name));
 }
 
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)

@@ -39,9 +39,9 @@ struct HeldTemporary {
 };
 
 // Removes what copies to `target` left when their program was ended part-way (killed, a
-// power cut): the temporaries named as above, and their journals, whose lock no program
-// holds (qv::RemoveAbandonedTemporaries, of those that hold a data file begun). Nothing
-// else is touched, nor a temporary of a copy still under way.
+// power cut): the temporaries named as above (of those that hold a data file begun), and
+// their journals, each one that no program holds locked or open (qv::RemoveIfAbandoned).
+// Nothing else is touched, nor a temporary or journal of a copy still under way.
 void RemoveAbandonedCopies(const QString& target);
 
 } // namespace vb

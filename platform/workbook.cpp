@@ -62,7 +62,7 @@ Workbook::Workbook(const QString& path) : d(std::make_unique<Impl>())
         throw refused(QStringLiteral("the file ") + QDir::toNativeSeparators(path) + QStringLiteral(" may not be written."));
     // What a killed export to the same file left goes first.
     qv::RemoveAbandonedTemporaries(info.absoluteFilePath());
-    d->partLock = qv::openLockedTemporary(info.absoluteFilePath(), O_WRONLY, 0600, d->part);
+    d->partLock = qv::openReplacementTemporary(info.absoluteFilePath(), O_WRONLY, d->part);
     if (d->partLock < 0)
         throw refused(QStringLiteral("the folder ") + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" may not be written."));
     d->partName = QFile::encodeName(d->part);
@@ -154,8 +154,6 @@ void Workbook::close()
         throw refused(qv::isDiskFull(error) ? QStringLiteral("the disk is full.")
                                             : QStringLiteral("the file ") + QDir::toNativeSeparators(d->target)
                                                   + QStringLiteral(" may not be written."));
-    QFile::setPermissions(d->target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                         | QFileDevice::ReadOther);
 }
 
 } // namespace vb

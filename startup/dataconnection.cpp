@@ -20,6 +20,7 @@
 #include "platform/filereplace.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/ownfiles.h"
 #include "platform/vberror.h"
 #include "registerdatabase.h"
 #include "settingkeys.h"
@@ -550,18 +551,48 @@ void RefuseDamagedDataFile(const QString& path)
     vb::EndProgram();
 }
 
-void RemoveAbandonedReplacements()
+namespace {
+
+// The data file in the data folder as "Folder" names it; before a first start, or on a
+// server, the one in the common data folder, where a new blank data file is made.
+QString dataFolderFile()
 {
-    QStringList files{SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()};
-    // The data folder as "Folder" names it; before a first start, or on a server, the
-    // common data folder, where a new blank data file is made.
     QString folder = StripNulls(
         INIGetSettingString(QStringLiteral("Config"), QStringLiteral("Folder"), SettingsFilePath(HKEY_LOCAL_MACHINE), QString()));
     if (folder.isEmpty() || FolderKind(folder) != FolderForm::DataFile || !QFileInfo(folder).isAbsolute())
         folder = GetCommonDataFolder();
-    files << folder + QStringLiteral("/QVData.dat");
+    return folder + QStringLiteral("/QVData.dat");
+}
+
+} // namespace
+
+void RemoveAbandonedReplacements()
+{
+    const QStringList files{SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath(),
+                            dataFolderFile()};
     for (const QString& file : files)
         RemoveAbandonedTemporaries(file);
+}
+
+QList<OwnFile> ProgramFiles()
+{
+    const QString common = GetCommonDataFolder();
+    const QString dataFile = QStringLiteral("the data file of ") + gstrAppTitle + QStringLiteral(", which every desktop works on");
+    QList<OwnFile> files{{dataFolderFile(), dataFile}, {common + QStringLiteral("/QVData.dat"), dataFile}};
+    if (!gstrDataSource.isEmpty() && FolderKind(gstrDataSource) == FolderForm::DataFile)
+        files << OwnFile{gstrDataSource, QStringLiteral("the data file open in ") + gstrAppTitle};
+    files << OwnFile{common + QStringLiteral("/QVData.ofl"), QStringLiteral("the offline copy of the data")}
+          << OwnFile{common + QStringLiteral("/Comparison.ofl"),
+                     QStringLiteral("the comparison file the offline copy is synchronised by")};
+    const QString settings = QStringLiteral("a settings file of ") + gstrAppTitle;
+    for (const QString& file : {SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()})
+        files << OwnFile{file, settings};
+    return files;
+}
+
+void KeepProgramFiles()
+{
+    setOwnFiles(&ProgramFiles);
 }
 
 void InitialiseDataConnection()

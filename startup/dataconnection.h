@@ -7,6 +7,9 @@
 // handler recovers from a lost, unreachable, forbidden or damaged data file and from a
 // refused server log-on.
 
+#include "platform/ownfiles.h"
+
+#include <QList>
 #include <QString>
 
 namespace adodb {
@@ -25,6 +28,14 @@ void InitialiseDataConnection();
 // blank file, the Converter's installed one). A write still under way holds its lock and
 // keeps its temporary, and no file of another name (a user's own copy) is touched.
 void RemoveAbandonedReplacements();
+
+// The program's own files, which no command writes over when the user names them
+// (qv::RefuseOwnFile): the data file of the data folder (and of the common data folder), the
+// data file open now, the offline copy "QVData.ofl" and the comparison file
+// "Comparison.ofl", and the settings files (QVconfig.ini, QVUser.ini, the registry file).
+QList<OwnFile> ProgramFiles();
+// Makes ProgramFiles the list qv::RefuseOwnFile checks; called once at the program's start.
+void KeepProgramFiles();
 
 // A damaged data file, wherever the program meets it (a list, the diary log-on, a user's
 // colour, a save): from that moment the data layer refuses every write to it, and this

@@ -11,6 +11,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
+#include "platform/ownfiles.h"
 #include "platform/vberror.h"
 #include "registerdatabase.h"
 
@@ -239,6 +240,10 @@ frmConnect::Choice frmConnect::chooseDataFile()
     }
     if (QFileInfo::exists(path))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
+    // A new data file is never made where one of the program's own files (a journal, the
+    // comparison file) belongs; the window stays for another choice.
+    if (qv::RefuseOwnFile(path, dlgFolder.DialogTitle))
+        return Choice::Abandoned;
     const int answer = vb::MsgBox(QStringLiteral("No back-end data file was found. Do you want to  create a new blank file?"),
                                   vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm New Data File"));
     if (answer == vb::vbYes && CreateNewBlankFile(path))

@@ -652,7 +652,9 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
     EXPECT_EQ(after, kept);
 }
 
-TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)
+// (The data file's own names are refused as by every command that writes a named file:
+// ownfiles_test.cpp.)
+TEST_P(Backup, NoAndCancelWriteNothing)
 {
     runBackup(vb::vbNo, QString());
     EXPECT_EQ(boxes->count(), 1);
@@ -660,13 +662,6 @@ TEST_P(Backup, NoCancelAndTheDataFilesAsTargetWriteNothing)
     runBackup(vb::vbYes, QString());
     EXPECT_EQ(boxes->last().prompt, "Backup was cancelled");
     EXPECT_EQ(boxes->last().buttons, vb::vbExclamation);
-    for (const QString& target : {dataFile, commonFolder() + "/QVData.ofl", commonFolder() + "/Comparison.ofl"}) {
-        SCOPED_TRACE(target.toStdString());
-        const QByteArray before = bytes(target);
-        runBackup(vb::vbYes, target);
-        EXPECT_EQ(boxes->last().prompt, "Backup was cancelled");
-        EXPECT_EQ(bytes(target), before);
-    }
     EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
 }

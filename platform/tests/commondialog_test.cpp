@@ -2,6 +2,7 @@
 #include "platform/vberror.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
+#include "testsupport/msgboxscript.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -145,14 +146,18 @@ TEST_F(RealCommonDialog, SaveDialogTakesTheSettingsAndGivesBackPathAndFilter)
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
 
-    struct Case { long flags; bool confirms; const char* typed; const char* chosen; };
+    // The replace question is the program's own box, asked once the dialog has closed; a No
+    // brings the dialog back on the name given.
+    struct Case { long flags; QList<int> replace; const char* typed; const char* chosen; };
     const Case cases[] = {
-        {0, false, "report", "report.txt"},
-        {vb::cdlOFNOverwritePrompt, true, "old.txt", "old.txt"},
-        {0, false, "old.txt", "old.txt"},   // replaces the file without asking
+        {0, {}, "report", "report.txt"},
+        {vb::cdlOFNOverwritePrompt, {vb::vbYes}, "old.txt", "old.txt"},
+        {vb::cdlOFNOverwritePrompt, {vb::vbNo}, "old.txt", nullptr},
+        {0, {}, "old.txt", "old.txt"},   // replaces the file without asking
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        qvtest::MsgBoxScript boxes(c.replace);
         qvtest::ModalScript modal;
         modal.expect("", [&](QDialog& d) {
             auto* fd = qobject_cast<QFileDialog*>(&d);
@@ -162,12 +167,8 @@ TEST_F(RealCommonDialog, SaveDialogTakesTheSettingsAndGivesBackPathAndFilter)
             EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_EQ(fd->nameFilters().size(), 2);
             EXPECT_EQ(fd->selectedNameFilter(), "Excel WorkBooks (*.xls)");   // shown as given
-            EXPECT_EQ(fd->testOption(QFileDialog::DontConfirmOverwrite), !c.confirms);
+            EXPECT_TRUE(fd->testOption(QFileDialog::DontConfirmOverwrite));
             fd->selectNameFilter("Text Files (*.txt) (*.txt)");
-            if (c.confirms) {   // the confirmation is Qt's own box: not shown here
-                fd->reject();
-                return;
-            }
             // The person types a name over the preset one.
             auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
@@ -175,6 +176,14 @@ TEST_F(RealCommonDialog, SaveDialogTakesTheSettingsAndGivesBackPathAndFilter)
             name->setText(c.typed);
             d.accept();   // the file dialog's own accept, which checks the name
         });
+        if (!c.chosen)
+            modal.expect("", [&](QDialog& d) {
+                auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name->text(), "old.txt");
+                EXPECT_EQ(QDir(qobject_cast<QFileDialog*>(&d)->directory()), QDir(tmp.path()));
+                d.reject();
+            });
         CommonDialog dlg;
         dlg.DialogTitle = "Export Data";
         dlg.Filter = "Text Files (*.txt)|*.txt|Excel WorkBooks (*.xls)|*.xls";
@@ -184,7 +193,12 @@ TEST_F(RealCommonDialog, SaveDialogTakesTheSettingsAndGivesBackPathAndFilter)
         dlg.Flags = c.flags;
         dlg.FileName = "draft";
         dlg.ShowSave();
-        if (c.confirms) {
+        ASSERT_EQ(boxes.count(), c.replace.size());
+        if (!c.replace.isEmpty()) {
+            EXPECT_EQ(boxes.last().title, "Export Data");
+            EXPECT_EQ(boxes.last().prompt, tmp.filePath("old.txt") + " already exists.\r\nDo you want to replace it?");
+        }
+        if (!c.chosen) {
             EXPECT_EQ(dlg.FileName, "draft");
             continue;
         }

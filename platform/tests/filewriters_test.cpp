@@ -5,6 +5,7 @@
 #include "platform/inistore.h"
 #include "platform/pagedocument.h"
 #include "platform/printer.h"
+#include "platform/snapshot.h"
 #include "platform/workbook.h"
 #include "platform/ziplibrary.h"
 #include "testsupport/smalldisk.h"
@@ -12,11 +13,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <vector>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -42,22 +48,20 @@ long failure(const std::function<void()>& write)
     }
 }
 
-TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
-{
-    QTemporaryDir source;
-    QFile input(source.filePath("notes.txt"));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    input.write(QByteArray(200000, 'x'));
-    input.close();
-    const QString name = QString::fromUtf8("Ångström & Søn's");
+// The writers of a user's files, each writing `input`'s name (a zip of it) or lines of
+// text, more of them on a later run.
+struct FileWriter {
+    const char* file;
+    Writer write;
+    long fullDisk;   // what a full disk is reported as
+};
 
-    struct {
-        const char* file;
-        Writer write;
-        long fullDisk;   // what a full disk is reported as
-    } const writers[] = {
+std::vector<FileWriter> fileWriters(const QString& input)
+{
+    const QString name = QString::fromUtf8("Ångström & Søn's");
+    return {
         {"export.txt",
-         [&](const QString& target, int run) {
+         [=](const QString& target, int run) {
              return failure([&] {
                  vb::AnsiTextFile file(target);
                  for (int i = 0; i < 2000 * run; ++i)
@@ -67,7 +71,7 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
          },
          vb::fileerr::DiskFull},
         {"export.xlsx",
-         [&](const QString& target, int run) {
+         [=](const QString& target, int run) {
              return failure([&] {
                  vb::Workbook book(target);
                  for (int r = 1; r <= 200 * run; ++r)
@@ -77,16 +81,16 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
          },
          vb::workbookerr::Refused},
         {"backup.zip",
-         [&](const QString& target, int) {
+         [=](const QString& target, int) {
              vb::zip::OptionRecord options;
              vb::zip::ZpSetOptions(&options);
-             QByteArray spec = QFile::encodeName(input.fileName());
+             QByteArray spec = QFile::encodeName(input);
              char* list[] = {spec.data()};
              return long(vb::zip::ZpArchive(1, QFile::encodeName(target).constData(), list));
          },
          vb::zip::DiskFull},
         {"report.pdf",
-         [&](const QString& target, int run) {
+         [=](const QString& target, int run) {
              vb::PageDocument doc;
              doc.StartDoc();
              doc.AddTable("3000;", {}, {});
@@ -97,6 +101,16 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
          },
          1},
     };
+}
+
+TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
+{
+    QTemporaryDir source;
+    QFile input(source.filePath("notes.txt"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(QByteArray(200000, 'x'));
+    input.close();
+    const std::vector<FileWriter> writers = fileWriters(input.fileName());
     for (const auto& w : writers) {
         SCOPED_TRACE(w.file);
         qvtest::SmallDisk disk(1024);
@@ -109,6 +123,33 @@ TEST(FileWriters, AFullDiskIsAFailureAndTheEarlierFileStaysWhole)
         EXPECT_EQ(w.write(target, 2), w.fullDisk);
         EXPECT_EQ(bytes(target), before);
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", w.file}));
+    }
+}
+
+// A file a writer replaces keeps its permissions (a private file stays private); a new file
+// takes the umask's.
+TEST(FileWriters, AReplacedFileKeepsItsPermissionsANewOneTakesTheUmasks)
+{
+    QTemporaryDir dir;
+    QFile input(dir.filePath("notes.txt"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly) && input.write("notes") > 0);
+    input.close();
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    const auto modeOf = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    for (const FileWriter& w : fileWriters(input.fileName())) {
+        SCOPED_TRACE(w.file);
+        const QString target = dir.filePath(w.file);
+        ASSERT_EQ(w.write(target, 1), 0);
+        EXPECT_EQ(modeOf(target), 0666 & ~umask);
+        for (const mode_t mode : {0600, 0640, 0604, 0660}) {
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+            ASSERT_EQ(w.write(target, 1), 0);
+            EXPECT_EQ(modeOf(target), mode) << std::oct << mode;
+        }
     }
 }
 
@@ -238,6 +279,88 @@ TEST(FileReplacementLeftovers, AWorkbookClearsAKilledExportsPartAndKeepsItsOwn)
         book.close();
     }
     EXPECT_EQ(filesIn(dir.path()), QStringList{"Export.xlsx"});
+}
+
+// A temporary another program still holds is left, however it holds it: an fcntl lock
+// (lockf, an open file description's lock, SQLite's), or open as SQLite keeps its files
+// between transactions. Once let go it is removed.
+TEST(FileReplacementLeftovers, ATemporaryHeldByARecordLockOrOpenInSQLiteStays)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("QVData.ofl");
+    using Release = std::function<void()>;
+    const auto lockedBy = [](int command, short type) {
+        return [=](const QString& part) -> Release {
+            const int fd = ::open(QFile::encodeName(part).constData(), O_RDWR | O_CLOEXEC);
+            struct flock lock{};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            EXPECT_EQ(::fcntl(fd, command, &lock), 0) << std::strerror(errno);
+            return [fd] { ::close(fd); };
+        };
+    };
+    const auto inSQLite = [](const char* sql) {
+        return [=](const QString& part) -> Release {
+            sqlite3* db = nullptr;
+            EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(part).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            return [db] { sqlite3_close_v2(db); };
+        };
+    };
+    const struct {
+        const char* how;
+        std::function<Release(const QString& part)> hold;
+    } holders[] = {
+        {"a record lock (lockf)", lockedBy(F_SETLK, F_WRLCK)},
+        {"a read lock", lockedBy(F_SETLK, F_RDLCK)},
+        {"an open file description's lock", lockedBy(F_OFD_SETLK, F_WRLCK)},
+        {"SQLite in a transaction", inSQLite("BEGIN IMMEDIATE; CREATE TABLE t (a)")},
+        {"SQLite between transactions", inSQLite("CREATE TABLE t (a); SELECT count(*) FROM t")},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.how);
+        QString part;
+        const int fd = qv::openLockedTemporary(target, O_WRONLY, 0600, part);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        const Release release = h.hold(part);
+        EXPECT_TRUE(qv::RemoveAbandonedTemporaries(target).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(part));
+        release();
+        EXPECT_EQ(qv::RemoveAbandonedTemporaries(target), QStringList{part});
+    }
+}
+
+// The journal of a copy being written stays with its copy, and one that a program still
+// holds open stays when its copy is gone; each goes once nothing holds it.
+TEST(FileReplacementLeftovers, ACopysJournalGoesOnlyWhenNothingHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("QVData.ofl");
+    // A copy under way in SQLite, in a transaction, with its journal.
+    QString part;
+    const int fd = qv::openLockedTemporary(target, O_RDWR, 0600, part);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(part).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); INSERT INTO t VALUES (1); BEGIN; UPDATE t SET a = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(part + "-journal"));
+    // A journal whose copy is gone, still open.
+    const QString orphan = target + ".~qv-Ab12Cd-journal";
+    QFile held(orphan);
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly) && held.write("journal") > 0 && held.flush());
+
+    vb::RemoveAbandonedCopies(target);
+    QStringList kept{QFileInfo(part).fileName(), QFileInfo(part).fileName() + "-journal", QFileInfo(orphan).fileName()};
+    kept.sort();
+    EXPECT_EQ(filesIn(dir.path()), kept);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    held.close();
+    vb::RemoveAbandonedCopies(target);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{});
 }
 
 } // namespace

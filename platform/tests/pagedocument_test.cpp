@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -624,6 +626,7 @@ TEST_F(PrintPreviewTest, SaveAsPdfOffersTheReportsTitleAsTheName)
         EXPECT_TRUE(QFileInfo(dialogs.last().initDir).isDir()) << dialogs.last().initDir.toStdString();
         EXPECT_FALSE(QFile::exists(tmp.filePath(c.name))) << c.name;
         // The file written carries the title in its own metadata.
+        QFile::remove(tmp.filePath("titled.pdf"));   // a new file: no replace question
         dialogs.choose(tmp.filePath("titled.pdf"));
         preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
         EXPECT_EQ(qvtest::pdfTitle(tmp.filePath("titled.pdf")), c.pdfTitle);
@@ -677,6 +680,48 @@ TEST_F(PrintPreviewTest, APrintNeverOffersTheFileOfAnEarlierPrint)
     EXPECT_NE(offered, first);
     EXPECT_EQ(names, (QStringList{"Company Details", "Calls to Make for Anna"}));
     EXPECT_EQ(QFileInfo(first).lastModified(), written);
+}
+
+// The print dialog's OK prints to the file named, as the person clicks it (not through the
+// dialog's accept alone): a new file, then the same file again after its own "overwrite?"
+// question is answered Yes.
+TEST_F(PrintPreviewTest, APrintToAFileThroughTheDialogsOkWritesIt)
+{
+    vb::setPrinter(nullptr);
+    const QString target = tmp.filePath(QString::fromUtf8("Łódź & Søn's.pdf"));
+    QStringList questions;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        vb::PrintPreview preview;
+        compose(preview, 2);
+        QTimer drive;
+        bool clicked = false;
+        QObject::connect(&drive, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            auto* d = qobject_cast<QPrintDialog*>(modal);
+            if (!d || clicked)
+                return;
+            clicked = true;
+            auto* printers = d->findChild<QComboBox*>("printers");
+            auto* file = d->findChild<QLineEdit*>("filename");
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(printers && file && buttons);
+            printers->setCurrentIndex(printers->count() - 1);   // Print to File (PDF)
+            file->setText(target);
+            // Clicked outside this timer, which must stay free to answer the question.
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
+        });
+        drive.start(10);
+        preview.button(vb::PrintPreview::Button::Print)->click();
+        EXPECT_EQ(qvtest::pdfPageCount(target), 2);
+    }
+    qvtest::PrintScript::failUnscripted();
+    EXPECT_EQ(questions.size(), 1);
 }
 
 TEST(ShowModalTest, AWindowThatUnloadedItselfWhileLoadingRaises364)

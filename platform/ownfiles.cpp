@@ -1,0 +1,77 @@
+#include "ownfiles.h"
+
+#include "msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace qv {
+
+namespace {
+
+OwnFilesList& ownFiles()
+{
+    static OwnFilesList list;
+    return list;
+}
+
+// The path as the system finds it: the canonical path of its folder (links and "." and ".."
+// resolved) and its own name.
+QString resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// The same file: the same file on the disk when both exist (a link to it, a hard link, or a
+// name in another case on a disk that ignores case), else the same resolved path.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa{}, sb{};
+    const bool aThere = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool bThere = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (aThere && bThere)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolved(a) == resolved(b);
+}
+
+} // namespace
+
+void setOwnFiles(OwnFilesList list)
+{
+    ownFiles() = std::move(list);
+}
+
+QString OwnFileNamed(const QString& path)
+{
+    if (!ownFiles() || path.isEmpty())
+        return QString();
+    for (const OwnFile& own : ownFiles()()) {
+        if (own.path.isEmpty())
+            continue;
+        if (sameFile(path, own.path))
+            return own.what;
+        for (const char* journal : {"-journal", "-wal", "-shm"})
+            if (sameFile(path, own.path + QLatin1String(journal)))
+                return QStringLiteral("part of ") + own.what;
+    }
+    return QString();
+}
+
+bool RefuseOwnFile(const QString& path, const QString& title)
+{
+    const QString what = OwnFileNamed(path);
+    if (what.isEmpty())
+        return false;
+    vb::MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(path) + QStringLiteral(" is ") + what
+                   + QStringLiteral(". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
+                                    "Choose another name or another folder."),
+               vb::vbExclamation | vb::vbOKOnly, title);
+    return true;
+}
+
+} // namespace qv
