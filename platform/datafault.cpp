@@ -25,6 +25,7 @@ DataFault DataFaultOf(const VbError& e)
     case K::Locked: return DataFault::Busy;
     case K::DiskFull: return DataFault::DiskFull;
     case K::ReadFailed: return DataFault::ReadFailed;
+    case K::WriteFailed: return DataFault::WriteFailed;
     case K::NotDataFile: return DataFault::NotDataFile;
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
@@ -48,8 +49,8 @@ QString appTitle()
     return QCoreApplication::applicationName();
 }
 
-// Said after a passing read error, whether a save or a list met it: the file was not
-// changed, and whatever was typed is still on screen.
+// Said after a passing read or write error, whether a save or a list met it: the file was
+// not changed, and whatever was typed is still on screen.
 QString nothingLost()
 {
     return QStringLiteral("\r\n\r\nNothing has been written to it, and nothing is lost. Try again in a moment.");
@@ -72,6 +73,8 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
                                "save again.")};
     case DataFault::ReadFailed:
         return {QStringLiteral("Data File Not Read"), e.description() + nothingLost()};
+    case DataFault::WriteFailed:
+        return {QStringLiteral("Data File Not Written"), e.description() + nothingLost()};
     case DataFault::NotDataFile:
         return {QStringLiteral("Not a Data File"), e.description() + QStringLiteral(" Nothing has been written to it.")};
     case DataFault::Rebuilt:
@@ -144,6 +147,7 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
         cause = QStringLiteral("The disk holding the data file is full.");
         break;
     case DataFault::ReadFailed:
+    case DataFault::WriteFailed:
     case DataFault::ServerAway:
     case DataFault::ConnectionLost:
     case DataFault::NotDataFile:

@@ -117,6 +117,12 @@ const Rule rules[] = {
      "The data file '%1' could not be read (disk or network error). The file itself is not damaged: do not "
      "restore it from a backup. Check that its disk or network folder can be reached.",
      "266 522 8458", "", ""},
+    // Made by the connection from a disk or network error of the data file (SQLite's I/O
+    // error of a write, a sync or a lock) while the file's folder is still there.
+    {K::WriteFailed, P,
+     "The data file '%1' could not be written (disk or network error). The file itself is not damaged: do not "
+     "restore it from a backup. Check that its disk or network folder can be reached.",
+     "", "", ""},
     {K::NotDataFile, P, "The file '%1' is not a Quorvia data file.", "", "", ""},
     {K::TextOrderChanged, P,
      "The data file '%1' was rebuilt meanwhile by a desktop with another version of Quorvia. Nothing more is "
