@@ -27,6 +27,7 @@ DataFault DataFaultOf(const VbError& e)
     case K::ReadFailed: return DataFault::ReadFailed;
     case K::WriteFailed: return DataFault::WriteFailed;
     case K::NotDataFile: return DataFault::NotDataFile;
+    case K::UnfinishedSave: return DataFault::UnfinishedSave;
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
     case K::ServerAway: return DataFault::ServerAway;
@@ -77,6 +78,8 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
         return {QStringLiteral("Data File Not Written"), e.description() + nothingLost()};
     case DataFault::NotDataFile:
         return {QStringLiteral("Not a Data File"), e.description() + QStringLiteral(" Nothing has been written to it.")};
+    case DataFault::UnfinishedSave:
+        return {QStringLiteral("Unfinished Save"), e.description()};
     case DataFault::Rebuilt:
         return {QStringLiteral("Data File Rebuilt"), e.description()};
     case DataFault::NotRebuilt:
@@ -151,6 +154,7 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
     case DataFault::ServerAway:
     case DataFault::ConnectionLost:
     case DataFault::NotDataFile:
+    case DataFault::UnfinishedSave:
     case DataFault::Rebuilt:
     case DataFault::NotRebuilt:
         cause = e.description();

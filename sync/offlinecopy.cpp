@@ -139,8 +139,7 @@ int SynchToOffline(bool blnWindowsClosing)
             if (!adodb::isDamagedFile(e))
                 throw;
             // The copy of a damaged file failed its check: the last offline copy stays.
-            vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the data file ") + QDir::toNativeSeparators(source)
-                           + QStringLiteral(" is damaged, and its copy failed the check.") + CrLf + CrLf
+            vb::MsgBox(QStringLiteral("The offline copy was not refreshed: ") + vb::DamagedSourceWords(source) + CrLf + CrLf
                            + QStringLiteral("The offline copy ") + QDir::toNativeSeparators(offline)
                            + QStringLiteral(" has been kept as it was. Restore the data file from a backup before "
                                             "it is used again."),

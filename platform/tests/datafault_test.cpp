@@ -30,6 +30,8 @@ const Case cases[] = {
     {ErrorKind::WriteFailed, DataFault::WriteFailed, "Data File Not Written",
      "could not be written (disk or network error). The file itself is not damaged", false},
     {ErrorKind::NotDataFile, DataFault::NotDataFile, "Not a Data File", "is not a Quorvia data file", false},
+    {ErrorKind::UnfinishedSave, DataFault::UnfinishedSave, "Unfinished Save",
+     "Another desktop's save to the data file", false},
     {ErrorKind::TextOrderChanged, DataFault::Rebuilt, "Data File Rebuilt", "close Quorvia and start it again", false},
     {ErrorKind::NotRebuilt, DataFault::NotRebuilt, "Data File Not Ready", "Start Quorvia again in a minute", false},
     {ErrorKind::ServerAway, DataFault::ServerAway, "Server Not Answering",
