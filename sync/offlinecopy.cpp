@@ -31,9 +31,11 @@ QString permissionText()
         + QStringLiteral("There needs to be read/write permissions granted.");
 }
 
+// A setting of the machine's file: one that cannot be stored is told ("Settings Not Saved")
+// and the command goes on.
 void storeMachine(const QString& key, const QString& value)
 {
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, key, REG_SZ, Base64Enc(value));
+    StoreSetting(HKEY_LOCAL_MACHINE, key, Base64Enc(value));
 }
 
 } // namespace
@@ -100,6 +102,8 @@ void PrepareComparisonFile()
 
 int SynchToOffline(bool blnWindowsClosing)
 {
+    // "LO" and "LW" go to the same file: one that cannot be written is told once.
+    const SettingsToldOnce toldOnce;
     try {
         const QString folder = StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder")));
         if (!blnWindowsClosing
