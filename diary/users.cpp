@@ -50,9 +50,11 @@ constexpr int Palette[15][3] = {{0, 0, 255},   {0, 255, 0},   {255, 0, 0},   {25
 
 bool windowVisible() { return frmCompanies::instance().isVisible(); }
 
+// A settings file that cannot take the value is told once ("Settings Not Saved"); the
+// command goes on with the value in force.
 void storeUserSetting(const QString& name, const QString& value)
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, name, REG_SZ, value);
+    StoreSetting(HKEY_CURRENT_USER, name, value);
 }
 
 // The stored names of "UserList". A missing list becomes the current user; with no current

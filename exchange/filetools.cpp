@@ -5,6 +5,7 @@
 #include "frmincludemaincontact.h"
 #include "mainlink.h"
 
+#include "platform/adodb/errors.h"
 #include "platform/ansitext.h"
 #include "platform/clock.h"
 #include "platform/commondialog.h"
@@ -229,6 +230,12 @@ void mnuFileBackup()
                            + QStringLiteral("The data file has not been changed, and an earlier backup at the same place "
                                             "is kept as it was. Free some space on that disk, then back up again."),
                        vb::vbExclamation | vb::vbOKOnly, QStringLiteral("Disk Full"));
+        else if (adodb::isDamagedFile(e))
+            // In the words of the exit's copy of a damaged file.
+            vb::MsgBox(QStringLiteral("The backup was not made: ") + vb::DamagedSourceWords(gstrDataSource) + CrLf + CrLf
+                           + QStringLiteral("An earlier backup at the same place is kept as it was. Restore the data "
+                                            "file from a backup before it is used again."),
+                       vb::vbOKOnly | vb::vbCritical, QStringLiteral("File Backup Error"));
         else if (!vb::TellDataFault(e))
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QStringLiteral(" in procedure File Backup"),
                        vb::vbOKOnly, QStringLiteral("File Backup Error"));

@@ -692,7 +692,7 @@ bool frmCompanies::CloseDownProg()
         mblnClosingDown = false;
         if (!offline())
             return SynchToOffline(false) != 2;
-        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LW"), REG_SZ, Base64Enc(QStringLiteral("Offline")));
+        StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("LW"), Base64Enc(QStringLiteral("Offline")));
         return vb::MsgBox(QStringLiteral("Do you wish to close ") + gstrAppTitle + QLatin1Char('?'),
                           vb::vbOKCancel | vb::vbQuestion, QStringLiteral("Closing Down"))
             != vb::vbCancel;

@@ -513,8 +513,17 @@ void DataControl::restoreEdit(EditMode mode, const std::vector<std::pair<int, QV
         for (const auto& [index, value] : typed)
             m_rs.fields(index).setValue(value);
     } catch (const vb::VbError&) {
-        // The row cannot be read just now: the boxes keep the typed values, and the failure
-        // already raised is what the user is told.
+        // The row cannot be read just now (a disk that fails its writes cannot undo the save
+        // on the file before a read): it is taken as it was before the write, and what the
+        // user typed is put back, pending. The failure already raised is what the user is told.
+        if (mode == EditMode::Add)
+            return;
+        try {
+            m_rs.undoLastWrite();
+            for (const auto& [index, value] : typed)
+                m_rs.fields(index).setValue(value);
+        } catch (const vb::VbError&) {
+        }
     }
 }
 

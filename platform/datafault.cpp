@@ -25,7 +25,9 @@ DataFault DataFaultOf(const VbError& e)
     case K::Locked: return DataFault::Busy;
     case K::DiskFull: return DataFault::DiskFull;
     case K::ReadFailed: return DataFault::ReadFailed;
+    case K::WriteFailed: return DataFault::WriteFailed;
     case K::NotDataFile: return DataFault::NotDataFile;
+    case K::UnfinishedSave: return DataFault::UnfinishedSave;
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
     case K::ServerAway: return DataFault::ServerAway;
@@ -48,8 +50,8 @@ QString appTitle()
     return QCoreApplication::applicationName();
 }
 
-// Said after a passing read error, whether a save or a list met it: the file was not
-// changed, and whatever was typed is still on screen.
+// Said after a passing read or write error, whether a save or a list met it: the file was
+// not changed, and whatever was typed is still on screen.
 QString nothingLost()
 {
     return QStringLiteral("\r\n\r\nNothing has been written to it, and nothing is lost. Try again in a moment.");
@@ -72,8 +74,12 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
                                "save again.")};
     case DataFault::ReadFailed:
         return {QStringLiteral("Data File Not Read"), e.description() + nothingLost()};
+    case DataFault::WriteFailed:
+        return {QStringLiteral("Data File Not Written"), e.description() + nothingLost()};
     case DataFault::NotDataFile:
         return {QStringLiteral("Not a Data File"), e.description() + QStringLiteral(" Nothing has been written to it.")};
+    case DataFault::UnfinishedSave:
+        return {QStringLiteral("Unfinished Save"), e.description()};
     case DataFault::Rebuilt:
         return {QStringLiteral("Data File Rebuilt"), e.description()};
     case DataFault::NotRebuilt:
@@ -144,9 +150,11 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
         cause = QStringLiteral("The disk holding the data file is full.");
         break;
     case DataFault::ReadFailed:
+    case DataFault::WriteFailed:
     case DataFault::ServerAway:
     case DataFault::ConnectionLost:
     case DataFault::NotDataFile:
+    case DataFault::UnfinishedSave:
     case DataFault::Rebuilt:
     case DataFault::NotRebuilt:
         cause = e.description();

@@ -16,7 +16,11 @@ class VbError;
 //   Busy         another desktop's long save kept the lock past the wait  "Data File Busy"
 //   DiskFull     the disk holding the data is full                        "Disk Full"
 //   ReadFailed   the system failed a read of a sound data file a moment   "Data File Not Read"
+//   WriteFailed  the system failed a write of the data file a moment, its
+//                folder still there; the save was undone                  "Data File Not Written"
 //   NotDataFile  the file at the data file's path is no Quorvia data file "Not a Data File"
+//   UnfinishedSave a save another desktop left unfinished is in the way, and
+//                this desktop may not write to undo it                    "Unfinished Save"
 //   Rebuilt      another version of the program rebuilt the file's order  "Data File Rebuilt"
 //   NotRebuilt   the rebuild for this version could not be made           "Data File Not Ready"
 //   ServerAway   the server did not answer through a whole wait           "Server Not Answering"
@@ -34,7 +38,9 @@ enum class DataFault {
     Busy,
     DiskFull,
     ReadFailed,
+    WriteFailed,
     NotDataFile,
+    UnfinishedSave,
     Rebuilt,
     NotRebuilt,
     ServerAway,

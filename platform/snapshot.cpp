@@ -49,6 +49,22 @@ bool diskFull(sqlite3* h)
     throw adodb::translate(f, context);
 }
 
+// Whether this desktop may write to the data file and its folder: their permission bits let
+// someone write, and the system lets this user. A desktop that may write opens the source as
+// the program's own connections do, so that a save another desktop left unfinished (a killed
+// desktop's journal) is undone before the copy reads the file. Any other is read on a
+// read-only connection, which cannot undo such a save and says so (UnfinishedSave).
+bool mayWrite(const QString& path)
+{
+    const auto writable = [](const QString& p) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+            && ::access(QFile::encodeName(p).constData(), W_OK) == 0;
+    };
+    const QFileInfo file(path);
+    return writable(file.absoluteFilePath()) && writable(file.absolutePath());
+}
+
 // The first answer of the copy's quick check: "ok" for a sound file.
 QString quickCheck(sqlite3* h, const SnapshotProgress& progress)
 {
@@ -116,6 +132,12 @@ void RemoveAbandonedCopies(const QString& target)
             qv::RemoveIfAbandoned(folder.filePath(name));
 }
 
+QString DamagedSourceWords(const QString& source)
+{
+    return QStringLiteral("the data file ") + QDir::toNativeSeparators(source)
+        + QStringLiteral(" is damaged, and its copy failed the check.");
+}
+
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
 {
     if (!QFileInfo::exists(source))
@@ -128,13 +150,16 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     const QString& part = held.path;
     try {
         Db from, into;
-        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h,
+                            mayWrite(source) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK)
             raise(from.h, source);
         // Another desktop's long save holds the file: waited for as every save waits, with
         // the same line on the screen, then refused as busy.
         adodb::useLockWait(from.h);
         if (sqlite3_open_v2(QFile::encodeName(part).constData(), &into.h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             raise(into.h, part);
+        // Only read: the file is written by this connection only to undo a save left unfinished.
         // One read transaction for the whole copy: copied a part at a time (to report how far
         // it is), it is still one picture of the file, never restarted by another's commit,
         // and once it has begun no writer can hold the copy up.

@@ -2,7 +2,9 @@
 // The one way the program copies a live data file (the backup, the offline copy, the
 // merge base): SQLite's backup API reads a consistent picture of the file, every committed
 // row and nothing of a transaction still under way on another connection, into a
-// temporary file beside the target. The copy is then checked (`PRAGMA quick_check`), and
+// temporary file beside the target. A save another desktop left unfinished (killed part-way)
+// is undone first, as the program's own connections undo it, where this desktop may write
+// to the file; where it may not, the copy is refused as `adodb::ErrorKind::UnfinishedSave`. The copy is then checked (`PRAGMA quick_check`), and
 // takes the target's place only when it is whole and sound: a damaged file never replaces
 // a good copy.
 
@@ -23,6 +25,10 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // description, and a copy that fails its check the damaged-file error naming the source; in
 // each case the target is left as it was.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
+
+// The words of every copy's box for a copy refused because its source is damaged
+// (adodb::isDamagedFile): "the data file SOURCE is damaged, and its copy failed the check."
+QString DamagedSourceWords(const QString& source);
 
 // The temporary a copy is made in: "<target>.~qv-XXXXXX" beside the target, named and made
 // as a file replacement's (qv::openLockedTemporary), and locked (flock) for as long as this

@@ -391,7 +391,7 @@ int DataConnection::recover(int failed, const vb::VbError& e)
         return 8;
     }
     if ((kind == ErrorKind::FileNotFound && onDataFile) || kind == ErrorKind::DiskOrNetwork
-        || kind == ErrorKind::ReadFailed) {
+        || kind == ErrorKind::ReadFailed || kind == ErrorKind::WriteFailed) {
         workOffline();
         return 6;
     }

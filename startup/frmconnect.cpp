@@ -190,8 +190,7 @@ void frmConnect::cmdConnect_Click()
                 if (QFileInfo::exists(path) && !QFile::remove(path))
                     throw vb::VbError(75, QStringLiteral("Path/File access error"));
             }
-            qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("LW"), qv::REG_SZ,
-                              qv::Base64Enc(QStringLiteral("Online")));
+            qv::StoreSetting(qv::HKEY_LOCAL_MACHINE, QStringLiteral("LW"), qv::Base64Enc(QStringLiteral("Online")));
         }
         hide();
         vb::MsgBox(QStringLiteral("You now need to start up ") + qv::gstrAppTitle + QStringLiteral(" again"),

@@ -205,6 +205,8 @@ void RecordLocation(const QString& folder)
     try {
         VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder"), REG_SZ, folder);
     } catch (const vb::VbError& e) {
+        if (TellSettingsNotWritten(e))
+            return;
         vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ")
                        + e.description(),
                    vb::vbCritical, QStringLiteral("RegisterDatabase.RecordLocation"));

@@ -205,8 +205,7 @@ void CheckForUpdates(const UpdateCheckOptions& options)
                 reportNoUpdate();
             else
                 reportUpdate(runningText, latestText);
-            VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("UpdateChecked"), REG_SZ,
-                          vb::Date());
+            StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("UpdateChecked"), vb::Date());
         } else if (latestText == FailedMarker) {
             reportFailure();
         }

@@ -237,9 +237,11 @@ void frmSynchro::cmdContinue_Click()
         return;
     try {
         Form_Unload();
-        qv::StoreLastOnline(vb::Now());
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("LW"), qv::REG_SZ,
-                          qv::Base64Enc(QStringLiteral("Online")));
+        {
+            const qv::SettingsToldOnce toldOnce;
+            qv::StoreLastOnline(vb::Now());
+            qv::StoreSetting(qv::HKEY_LOCAL_MACHINE, QStringLiteral("LW"), qv::Base64Enc(QStringLiteral("Online")));
+        }
         merge.CloseComparison();
         adodb::releaseIdleConnections();
         QFile::remove(qv::GetCommonDataFolder() + QStringLiteral("/Comparison.ofl"));

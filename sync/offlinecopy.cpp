@@ -31,9 +31,11 @@ QString permissionText()
         + QStringLiteral("There needs to be read/write permissions granted.");
 }
 
+// A setting of the machine's file: one that cannot be stored is told ("Settings Not Saved")
+// and the command goes on.
 void storeMachine(const QString& key, const QString& value)
 {
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, key, REG_SZ, Base64Enc(value));
+    StoreSetting(HKEY_LOCAL_MACHINE, key, Base64Enc(value));
 }
 
 } // namespace
@@ -100,6 +102,8 @@ void PrepareComparisonFile()
 
 int SynchToOffline(bool blnWindowsClosing)
 {
+    // "LO" and "LW" go to the same file: one that cannot be written is told once.
+    const SettingsToldOnce toldOnce;
     try {
         const QString folder = StripNulls(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder")));
         if (!blnWindowsClosing
@@ -139,8 +143,7 @@ int SynchToOffline(bool blnWindowsClosing)
             if (!adodb::isDamagedFile(e))
                 throw;
             // The copy of a damaged file failed its check: the last offline copy stays.
-            vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the data file ") + QDir::toNativeSeparators(source)
-                           + QStringLiteral(" is damaged, and its copy failed the check.") + CrLf + CrLf
+            vb::MsgBox(QStringLiteral("The offline copy was not refreshed: ") + vb::DamagedSourceWords(source) + CrLf + CrLf
                            + QStringLiteral("The offline copy ") + QDir::toNativeSeparators(offline)
                            + QStringLiteral(" has been kept as it was. Restore the data file from a backup before "
                                             "it is used again."),

@@ -31,7 +31,8 @@ QDateTime LastOnlineSetting();
 // At start: removes the temporaries that copies to the offline copy and the merge base left
 // when their program was ended part-way, except those of a copy still under way.
 void RemoveAbandonedOfflineCopies();
-// Stores "LO" as the given moment in the form the settings keep it.
+// Stores "LO" as the given moment in the form the settings keep it; a settings file that
+// cannot be written is told (StoreSetting) and the command goes on.
 void StoreLastOnline(const QDateTime& moment);
 
 } // namespace qv

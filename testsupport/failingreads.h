@@ -1,6 +1,7 @@
 #pragma once
-// Reads of the data file that fail for a moment: a disk or a network share that does not
-// answer for a second or two. The data file is sound; only the system's reads of it fail.
+// Reads or writes of the data file that fail for a moment: a disk or a network share that
+// does not answer for a second or two, its folder still there. The data file is sound; only
+// the system's reads or writes of it fail.
 
 #include <sqlite3.h>
 
@@ -45,6 +46,10 @@ public:
     // file made after them reads it whole.
     void failNext(int reads) { m_left = reads; }
     int failed() const { return m_failed; }
+    // For span, every write of a main database file answers as Linux's EIO reaches SQLite
+    // (SQLITE_IOERR_WRITE): a save fails as it commits, its journal written; span 0 ends it.
+    void failWritesFor(std::chrono::milliseconds span) { m_writesUntil = std::chrono::steady_clock::now() + span; }
+    int writesFailed() const { return m_writesFailed; }
 
 private:
     struct File {
@@ -89,6 +94,10 @@ private:
     static int write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at)
     {
         FailingReads* me = self();
+        if (of(f)->mainDb && me && std::chrono::steady_clock::now() < me->m_writesUntil.load()) {
+            ++me->m_writesFailed;
+            return SQLITE_IOERR_WRITE;
+        }
         if (of(f)->mainDb && me) {
             const std::chrono::milliseconds span = me->m_fromWrite.exchange(std::chrono::milliseconds(0));
             if (span.count() > 0)
@@ -113,6 +122,8 @@ private:
     std::atomic<int> m_failed{0};
     std::atomic<std::chrono::milliseconds> m_fromWrite{std::chrono::milliseconds(0)};
     std::atomic<int> m_left{0};
+    std::atomic<std::chrono::steady_clock::time_point> m_writesUntil{};
+    std::atomic<int> m_writesFailed{0};
 };
 
 } // namespace qvtest

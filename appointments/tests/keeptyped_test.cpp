@@ -1,6 +1,6 @@
 // Every diary window that saves, opened as the menus and lists open it, when the data cannot
 // be written just now: another desktop's long save holding the lock past the wait, a full
-// disk, or reads of the data file failing for a moment. The window stays open with what was
+// disk, or reads or writes of the data file failing for a moment. The window stays open with what was
 // typed, the box of the fault is shown, nothing in the file changes, the day view shows only
 // what is stored, and the next Save, once the fault is gone, stores it.
 #include "apptenv.h"
@@ -17,7 +17,7 @@ using namespace qvtest;
 
 namespace {
 
-enum class Fault { Busy, DiskFull, ReadFailed };
+enum class Fault { Busy, DiskFull, ReadFailed, WriteFailed };
 
 struct FaultCase {
     Fault fault;
@@ -29,6 +29,7 @@ const FaultCase Faults[] = {
     {Fault::Busy, "busy", "Data File Busy"},
     {Fault::DiskFull, "disk full", "Disk Full"},
     {Fault::ReadFailed, "read failing", "Data File Not Read"},
+    {Fault::WriteFailed, "write failing at the commit", "Data File Not Written"},
 };
 
 // Counts the waits told, and ends the wait at the first: the other desktop's save lasts until
@@ -246,6 +247,11 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
                     adodb::releaseIdleConnections();
                     reads->failFor(std::chrono::milliseconds(700));
                     break;
+                case Fault::WriteFailed:
+                    reads.emplace();
+                    adodb::releaseIdleConnections();
+                    reads->failWritesFor(std::chrono::minutes(10));
+                    break;
                 }
                 save->click();
                 stayed = d.isVisible();
@@ -257,8 +263,10 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
                 lock.reset();
                 if (disk)
                     disk->release();
-                if (reads)
+                if (reads) {
                     reads->failFor(std::chrono::milliseconds(0));
+                    reads->failWritesFor(std::chrono::milliseconds(0));
+                }
                 during = storedRows();
                 if (!stayed)
                     return;

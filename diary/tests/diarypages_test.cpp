@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 
@@ -162,6 +163,59 @@ TEST_P(DiaryPages, TheSelectedListKeepsListOrderAndNeverEndsEmpty)
     EXPECT_EQ(titles(boxes.shown()).last(), "No Users");
     EXPECT_TRUE(selected().isEmpty());
     qv::gstrCurrentUser = "Anna";
+}
+
+// The selected users stored while the user's settings file may not be written: each road
+// that stores them (a change of the list, the list filled with no stored name shown) tells
+// the file not written in one plain box, with no number, and the diary goes on with the
+// users chosen. The file is left as it was.
+TEST_P(DiaryPages, SelectedUsersThatCannotBeStoredAreToldOnceAndTheDiaryGoesOn)
+{
+    addUsers({"Bob", "Cy"});
+    setUser("ShowReasons", "0");   // stored as by the diary's first showing of its calls
+    showPage(7);
+    QListWidget& list = *window().lstSelectedUsers;
+    const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
+    const auto mayWrite = [&](bool may) {
+        ASSERT_TRUE(QFile::setPermissions(file, may ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                          | QFileDevice::ReadOther));
+    };
+    const auto writable = qScopeGuard([&] { mayWrite(true); });
+    const struct {
+        const char* road;
+        const char* stored;   // "UserList" before
+        std::function<void()> give;
+        QStringList shown;
+    } roads[] = {
+        {"a change of the list", "Cy", [&] { list.item(1)->setSelected(true); }, {"Bob", "Cy"}},
+        // A stored name no longer listed gives way to the current user, who is stored.
+        {"the list filled with no stored name shown", "Ghost", [&] { EXPECT_TRUE(qv::FillSelectedList()); }, {"Anna"}},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        setUser("UserList", "Cy");
+        ASSERT_TRUE(qv::FillSelectedList());
+        setUser("UserList", r.stored);
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray settings = before.readAll();
+        before.close();
+        mayWrite(false);
+        MsgBoxScript boxes;
+        r.give();
+        mayWrite(true);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(file)
+                                                   + " could not be written"))
+            << boxes.last().prompt.toStdString();
+        QStringList shown = selected();
+        shown.sort();
+        EXPECT_EQ(shown, r.shown);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), settings);
+    }
 }
 
 // ---- View length and date ------------------------------------------------------------------

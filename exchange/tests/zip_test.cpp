@@ -11,6 +11,7 @@
 #include "testsupport/longsave.h"
 #include "startup/frmconnect.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/unfinishedsave.h"
 
 #include <QDir>
 #include <QProcess>
@@ -432,7 +433,11 @@ TEST_P(Backup, AFailedRunKeepsTheOldArchiveAndTheDateOfTheLastBackup)
     writeFile(qv::gstrDataSource, "not a database at all, not a database at all, not a database at all");
     runBackup(vb::vbYes, path);
     EXPECT_EQ(boxes->last().title, "File Backup Error");
-    EXPECT_TRUE(boxes->last().prompt.endsWith(" in procedure File Backup"));
+    // In the words the exit's copy uses for a damaged file, with no number.
+    EXPECT_EQ(boxes->last().prompt, "The backup was not made: the data file " + qv::gstrDataSource
+                                        + " is damaged, and its copy failed the check.\r\n\r\nAn earlier backup at the "
+                                          "same place is kept as it was. Restore the data file from a backup before it "
+                                          "is used again.");
     EXPECT_EQ(bytes(path), "the old archive");
     EXPECT_EQ(lastBackup(), qv::Base64Enc("01/01/2000"));
     EXPECT_TRUE(frmCompanies::instance().Tag.isEmpty());
@@ -488,6 +493,51 @@ TEST_P(Backup, TheDataFilesFaultsAreWaitedForAndToldInTheOneBoxOfEveryWindow)
     runBackup(vb::vbYes, path);
     EXPECT_EQ(boxes->last().title, "Backup Complete");
     EXPECT_EQ(entries(path), QStringList{"QVData.dat"});
+}
+
+// A data file left by a desktop killed in the middle of a save: where this desktop may write
+// to it, the backup undoes the unfinished save first, as the program's own connections do,
+// and archives the file as it was before that save; where the file may only be read, the
+// box says plainly that the unfinished save is in the way, and nothing is archived. Neither
+// shows a number.
+TEST_P(Backup, ASaveAKilledDesktopLeftUnfinishedIsUndoneOrToldPlainly)
+{
+    const QString path = tmp.filePath("backup.zip");
+    for (const bool mayWrite : {true, false}) {
+        SCOPED_TRACE(mayWrite ? "the file may be written" : "the file may only be read");
+        adodb::releaseIdleConnections();
+        QFile::remove(path);
+        LeaveUnfinishedSave(dataFile);
+        if (!mayWrite)
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        runBackup(vb::vbYes, path);
+        for (const auto& box : boxes->shown())
+            EXPECT_FALSE(box.prompt.contains("2147467259")) << box.prompt.toStdString();
+        if (mayWrite) {
+            EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Backup Complete"}));
+            EXPECT_FALSE(QFileInfo::exists(dataFile + "-journal"));
+            QTemporaryDir out;
+            writeFile(out.filePath("QVData.dat"), zipEntry(path, "QVData.dat"));
+            adodb::Connection copy;
+            copy.open(qv::JetConnectionString(out.filePath("QVData.dat")));
+            adodb::Recordset rs = copy.openRecordset(
+                "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'UnfinishedSave'), "
+                "(SELECT Company FROM Company), (SELECT quick_check FROM pragma_quick_check)",
+                adodb::LockType::ReadOnly);
+            EXPECT_EQ(rs.fields(0).value().toInt(), 0);
+            EXPECT_EQ(rs.fields(1).value().toString(), "Acme");
+            EXPECT_EQ(rs.fields(2).value().toString(), "ok");
+        } else {
+            ASSERT_GE(boxes->count(), 2);
+            EXPECT_EQ(boxes->last().title, "Unfinished Save");
+            EXPECT_TRUE(boxes->last().prompt.startsWith("Another desktop's save to the data file '" + dataFile
+                                                        + "' was cut short"))
+                << boxes->last().prompt.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(QFileInfo::exists(dataFile + "-journal"));
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
 }
 
 // A full disk, where the backup's archive goes or where its copy of the data file is made,

@@ -5,6 +5,8 @@
 #include "mainwindow/modmenusandtools.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 using namespace qvtest;
@@ -64,6 +66,47 @@ TEST_F(Close, OnTheOfflineCopyTheRunIsRecordedOfflineBeforeTheQuestion)
     MsgBoxScript boxes({vb::vbOK});
     EXPECT_THROW(frmCompanies::unload(), vb::ProgramEnded);
     EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+}
+
+// The close's settings ("LO", "LW") with the machine's settings file read-only, on each road
+// of the close: connected (after the offline copy) and on the offline copy. The file not
+// written is told once in plain words, with no number, the close goes on and the program
+// ends, and the file is left as it was.
+TEST_F(Close, TheClosesSettingsThatCannotBeStoredAreToldOnceAndTheProgramEnds)
+{
+    const QString file = qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE);
+    const struct {
+        const char* road;
+        const char* extension;
+        QStringList boxes;
+    } roads[] = {
+        {"connected", ".dat", {"Closing Down", "Settings Not Saved"}},
+        {"on the offline copy", ".ofl", {"Settings Not Saved", "Closing Down"}},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        qv::gstrDataExt = r.extension;
+        load();
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray settings = before.readAll();
+        before.close();
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        MsgBoxScript boxes({vb::vbOK});
+        EXPECT_THROW(frmCompanies::unload(), vb::ProgramEnded);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QStringList titles;
+        for (const auto& box : boxes.shown())
+            titles << box.title;
+        EXPECT_EQ(titles, r.boxes);
+        for (const auto& box : boxes.shown())
+            EXPECT_FALSE(box.prompt.startsWith("5000")) << box.prompt.toStdString();
+        EXPECT_TRUE(boxes.shown().value(r.boxes.indexOf("Settings Not Saved")).prompt.startsWith(
+            "The settings file " + QDir::toNativeSeparators(file) + " could not be written"));
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), settings);
+    }
 }
 
 TEST_F(Close, ARecordThatCannotBeSavedCancelsTheCloseWithoutTheQuestion)

@@ -271,6 +271,23 @@ bool changesSession(const QString& sql)
     return word(j, QLatin1String("TEMP")) >= 0;
 }
 
+// The system's failure of the data file, as the data file's folder tells it. An I/O error
+// (a write, a sync or a lock the system failed: a disk or a share away a moment) while the
+// folder is still there is a passing fault: SQLite has undone the save, and the same save
+// works once the disk answers. Only a folder that is gone (a share disconnected, the folder
+// removed; SQLite then finds the file "moved" at a write) is the lost network. Anything else
+// stays as translated.
+AdoError onDataFile(const BackendFailure& f, const AdoError& e, const QString& path)
+{
+    const bool moved = f.code.toInt() == SQLITE_READONLY_DBMOVED;
+    if (e.kind() != ErrorKind::DiskOrNetwork && !moved)
+        return e;
+    struct stat folder;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return makeError(ErrorKind::DiskOrNetwork);
+    return moved ? e : makeError(ErrorKind::WriteFailed, {path});
+}
+
 FileIdentity identityOf(const struct stat& st)
 {
     return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -579,7 +596,7 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
             waitForUpgradeElsewhere(path);
             continue;
         }
-        throw translate(f);
+        throw onDataFile(f, translate(f), path);
     }
     probe.finish();
     if (damage::lookOverOnce(sqliteHandle(db), path, identity))
@@ -1203,10 +1220,10 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
         ctx.relatedKind = fk.relatedKind;
         ctx.relatedTable = fk.relatedTable;
     }
-    const AdoError e = translate(f, ctx);
+    const AdoError e = info.backend == Backend::File ? onDataFile(f, translate(f, ctx), info.path) : translate(f, ctx);
     const AdoError clean(e.number(), scrub(e.description()), e.kind());
     if (txLevel > 0)
-        noteTransactionEnd(f);
+        noteTransactionEnd(f, clean);
     if (info.backend == Backend::File && kind == ErrorKind::BadFormat)
         throw damageMet(f.code.toInt());
     throw clean;
@@ -1288,7 +1305,7 @@ void ConnectionImpl::endRead(QSqlQuery& q, const QString& sql, const QVariantLis
 // The server or the engine may end a transaction by itself (MariaDB after a deadlock,
 // SQLite after a full disk). The transaction is then remembered as lost, so that its
 // commit is refused instead of reporting the earlier statements as saved.
-void ConnectionImpl::noteTransactionEnd(const BackendFailure& f)
+void ConnectionImpl::noteTransactionEnd(const BackendFailure& f, const AdoError& error)
 {
     bool ended = false;
     if (info.backend == Backend::MySql)
@@ -1297,7 +1314,7 @@ void ConnectionImpl::noteTransactionEnd(const BackendFailure& f)
         if (sqlite3* h = sqliteHandle(db))
             ended = sqlite3_get_autocommit(h) != 0;
     if (ended && !txAbort)
-        txAbort = translate(f);
+        txAbort = error;
 }
 
 // SQLite says only that a foreign key failed. Running the statement again with the checks

@@ -213,7 +213,9 @@ private:
     std::optional<TableInfo> readTable(const QString& name);
     std::optional<TableInfo> readSqliteTable(const QString& name);
     std::optional<TableInfo> readServerTable(const QString& name);
-    void noteTransactionEnd(const BackendFailure& failure);
+    // The back end ended the transaction by itself on this failure: `error` (as raised) is
+    // what its commit says.
+    void noteTransactionEnd(const BackendFailure& failure, const AdoError& error);
     // Refuses every statement on a data file found damaged in this run.
     void refuseIfDamaged() const;
     // "Malformed" met on this connection's data file: its transaction is undone; the error

@@ -117,6 +117,19 @@ const Rule rules[] = {
      "The data file '%1' could not be read (disk or network error). The file itself is not damaged: do not "
      "restore it from a backup. Check that its disk or network folder can be reached.",
      "266 522 8458", "", ""},
+    // Made by the connection from a disk or network error of the data file (SQLite's I/O
+    // error of a write, a sync or a lock) while the file's folder is still there.
+    {K::WriteFailed, P,
+     "The data file '%1' could not be written (disk or network error). The file itself is not damaged: do not "
+     "restore it from a backup. Check that its disk or network folder can be reached.",
+     "", "", ""},
+    // A save another desktop left unfinished (ended part-way) is undone by the next desktop
+    // that reads the file; one that may only read it cannot.
+    {K::UnfinishedSave, P,
+     "Another desktop's save to the data file '%1' was cut short (that desktop was ended part-way), and only a "
+     "desktop that may write to the file can undo it. Nothing has been read or changed. Start Quorvia where the data "
+     "file may be written, so that the unfinished save is undone, then try again.",
+     "776", "", ""},
     {K::NotDataFile, P, "The file '%1' is not a Quorvia data file.", "", "", ""},
     {K::TextOrderChanged, P,
      "The data file '%1' was rebuilt meanwhile by a desktop with another version of Quorvia. Nothing more is "
@@ -330,6 +343,7 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
         return fromRule(*r, {f.message});
     case K::BadFormat:
     case K::ReadFailed:
+    case K::UnfinishedSave:
     case K::TextOrderChanged:
         return fromRule(*r, {ctx.path});
     case K::UnknownHost:

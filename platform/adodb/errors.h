@@ -50,6 +50,8 @@ enum class ErrorKind {
     DateSyntax,           // a typed date that cannot be read (arg: the criterion)
     Upgrading,            // another desktop is upgrading the data file and the wait ended
     ReadFailed,           // the system failed a read of a sound data file (arg: path)
+    WriteFailed,          // the system failed a write of the data file, its folder still there (arg: path)
+    UnfinishedSave,       // a save cut short elsewhere must be undone first, and this desktop may not write (arg: path)
     NotDataFile,          // the file is no SQLite database, or none of ours (arg: path)
     TextOrderChanged,     // another collator version rebuilt the file's indexes since it was opened (arg: path)
     NotRebuilt,           // the rebuild for this collator version could not be made (arg: path)

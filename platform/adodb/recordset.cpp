@@ -1392,6 +1392,7 @@ void RecordsetImpl::update()
     ensureOpen();
     if (edit == EditMode::None)
         return;
+    lastWrite.reset();
     if (!updatable())
         fail(ErrorKind::NotUpdatable);
     ensureBuffers();
@@ -1415,14 +1416,34 @@ void RecordsetImpl::update()
     }
     const QVariant key = mode == Mode::Keyset ? currentKey() : QVariant(keys.intAt(pos));
     const Row row = writeUpdate(cur, curVals, changed, key);
+    lastWrite = LastWrite{pos, key, cur};
     if (mode == Mode::Keyset) {
         const QVariant newKey = keyField >= 0 && changed.testBit(keyField) ? normalizeKey(curVals[keyField]) : key;
         replaceKey(pos, key, newKey, row);
+        lastWrite->key = newKey;
     } else {
         rows[keys.intAt(pos)] = row;
     }
     cur = row;
     clearEdit();
+}
+
+void RecordsetImpl::undoLastWrite()
+{
+    ensureOpen();
+    if (!lastWrite || lastWrite->pos != pos || edit != EditMode::None)
+        return;
+    const LastWrite undone = *std::exchange(lastWrite, std::nullopt);
+    if (mode == Mode::Keyset) {
+        // The row is read again at the next look at it; until then it is as it was.
+        cache.remove(idOf(undone.key));
+        if (undone.key != keys.at(pos))
+            return;
+    } else {
+        rows[keys.intAt(pos)] = undone.before;
+    }
+    cur = undone.before;
+    hasCur = true;
 }
 
 void RecordsetImpl::stash()
@@ -1836,6 +1857,7 @@ void Recordset::move(int rows)
 void Recordset::addNew() { d->addNew(); }
 void Recordset::update() { d->update(); }
 void Recordset::cancelUpdate() { d->cancelUpdate(); }
+void Recordset::undoLastWrite() { d->undoLastWrite(); }
 void Recordset::deleteCurrent() { d->deleteCurrent(); }
 void Recordset::updateBatch() { d->updateBatch(); }
 void Recordset::cancelBatch() { d->cancelBatch(); }

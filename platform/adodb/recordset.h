@@ -124,6 +124,10 @@ public:
     void addNew();
     void update();
     void cancelUpdate();
+    // The last update of the current row was undone with its transaction, and the row cannot
+    // be read again just now: the row is taken again as it was before that update (and read
+    // anew at the next look at it). Nothing when the current row is another.
+    void undoLastWrite();
     void deleteCurrent();
     void updateBatch();
     void cancelBatch();

@@ -107,6 +107,7 @@ public:
     void addNew();
     void update();
     void cancelUpdate();
+    void undoLastWrite();
     void deleteCurrent();
     void updateBatch();
     void cancelBatch();
@@ -144,6 +145,13 @@ public:
     bool curDeleted = false;
     bool hasCur = false;
     Row cur;
+    // The current row as it was before its last update, and where it stands.
+    struct LastWrite {
+        int pos = -1;
+        QVariant key;
+        Row before;
+    };
+    std::optional<LastWrite> lastWrite;
     QVariantList curVals;
     QBitArray changed;
     QVariantList nullRow;          // a row of NULLs, for the row being added

@@ -816,3 +816,97 @@ TEST_F(DamagedTableTest, ReadsThatFailForAMomentAreAReadErrorNotDamage)
     EXPECT_EQ(rs.fields(0).value().toString(), QStringLiteral("Ó Súilleabháin"));
     EXPECT_TRUE(told.isEmpty());
 }
+
+namespace {
+
+// What a write that the system failed leaves behind: the kind raised, and whether the file is
+// as it was.
+adodb::ErrorKind kindRaised(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const adodb::AdoError& e) {
+        return e.kind();
+    }
+    return adodb::ErrorKind::Other;
+}
+
+} // namespace
+
+// Every way the data layer writes the data file, when the system fails the write (EIO) with
+// the file's folder still there: a change sent alone, a save's commit and a record set's
+// update each raise the passing write error (never the lost network), the
+// file is left as it was, and the same write works on the same connection once the disk
+// answers. Only with the folder gone is it the lost network.
+TEST_F(DataFileTest, AWriteTheSystemFailsIsAPassingFaultWhileTheFolderIsThere)
+{
+    const QString folder = dir.filePath("Ångström & Søn's");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/QVData.dat";
+    qvtest::makeEmptyDataFile(path);
+    {
+        Connection c;
+        open(c, path);
+        c.execute("CREATE TABLE Company (CompanyId INTEGER PRIMARY KEY, Town VARCHAR(40))");
+        c.execute("INSERT INTO Company (CompanyId, Town) VALUES (1, 'Leeds')");
+    }
+    adodb::releaseIdleConnections();
+    qvtest::FailingReads disk;
+    // No connection outlives the failing disk's file access.
+    const auto closeFirst = qScopeGuard([] { adodb::releaseIdleConnections(); });
+    Connection c;
+    open(c, path);
+    const auto town = [&] {
+        Recordset rs = c.openRecordset("SELECT Town FROM Company WHERE CompanyId = 1", LockType::ReadOnly);
+        return rs.fields(0).value().toString();
+    };
+    const struct {
+        const char* road;
+        std::function<void()> before;   // run while the disk still answers
+        std::function<void()> write;    // meets the failing disk
+    } roads[] = {
+        {"a change sent alone", [] {}, [&] { c.execute("UPDATE Company SET Town = ? WHERE CompanyId = 1", {QStringLiteral("Łódź")}); }},
+        {"the save's commit",
+         [&] {
+             c.beginTrans();
+             c.execute("UPDATE Company SET Town = ? WHERE CompanyId = 1", {QStringLiteral("Łódź")});
+         },
+         [&] { c.commitTrans(); }},
+        {"a record set's update",
+         [] {},
+         [&] {
+             Recordset rs = c.openRecordset("SELECT CompanyId, Town FROM Company WHERE CompanyId = 1", LockType::Optimistic);
+             rs.fields(1).setValue(QStringLiteral("Łódź"));
+             rs.update();
+         }},
+    };
+    // The folder gone (a share disconnected): the lost network.
+    const QString away = dir.filePath("away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    EXPECT_EQ(kindRaised(roads[0].write), adodb::ErrorKind::DiskOrNetwork);
+    c.beginTrans();
+    EXPECT_EQ(kindRaised(roads[0].write), adodb::ErrorKind::DiskOrNetwork);
+    c.rollbackTrans();
+    ASSERT_TRUE(QDir().rename(away, folder));
+
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        c.execute("UPDATE Company SET Town = 'Leeds' WHERE CompanyId = 1");
+        const QByteArray before = qvtest::fileChecksum(path);
+        r.before();
+        disk.failWritesFor(std::chrono::minutes(5));
+        const int failed = disk.writesFailed();
+        EXPECT_EQ(kindRaised(r.write), adodb::ErrorKind::WriteFailed);
+        EXPECT_GT(disk.writesFailed(), failed);
+        while (c.transactionLevel() > 0)
+            c.rollbackTrans();
+        disk.failWritesFor(std::chrono::milliseconds(0));
+        EXPECT_EQ(town(), "Leeds");
+        EXPECT_EQ(qvtest::fileChecksum(path), before);
+        // The same write, once the disk answers.
+        r.before();
+        r.write();
+        EXPECT_EQ(town(), "Łódź");
+    }
+
+}

@@ -27,7 +27,11 @@ const Case cases[] = {
     {ErrorKind::DiskFull, DataFault::DiskFull, "Disk Full", "free some space", false},
     {ErrorKind::ReadFailed, DataFault::ReadFailed, "Data File Not Read",
      "could not be read (disk or network error). The file itself is not damaged", false},
+    {ErrorKind::WriteFailed, DataFault::WriteFailed, "Data File Not Written",
+     "could not be written (disk or network error). The file itself is not damaged", false},
     {ErrorKind::NotDataFile, DataFault::NotDataFile, "Not a Data File", "is not a Quorvia data file", false},
+    {ErrorKind::UnfinishedSave, DataFault::UnfinishedSave, "Unfinished Save",
+     "Another desktop's save to the data file", false},
     {ErrorKind::TextOrderChanged, DataFault::Rebuilt, "Data File Rebuilt", "close Quorvia and start it again", false},
     {ErrorKind::NotRebuilt, DataFault::NotRebuilt, "Data File Not Ready", "Start Quorvia again in a minute", false},
     {ErrorKind::ServerAway, DataFault::ServerAway, "Server Not Answering",
@@ -64,7 +68,7 @@ TEST(DataFaultRoad, EachKindHasOneBoxAndOneRoadHoweverItArrives)
             EXPECT_TRUE(boxes.last().prompt.contains(QString::fromLatin1(c.words))) << boxes.last().prompt.toStdString();
             // The raw number never stands in front of the words.
             EXPECT_FALSE(boxes.last().prompt.startsWith(QString::number(raised.number())));
-            if (c.kind == ErrorKind::ReadFailed || c.kind == ErrorKind::NotDataFile)
+            if (c.kind == ErrorKind::ReadFailed || c.kind == ErrorKind::WriteFailed || c.kind == ErrorKind::NotDataFile)
                 EXPECT_TRUE(boxes.last().prompt.contains(path));
         }
     }

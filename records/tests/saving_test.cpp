@@ -174,8 +174,8 @@ TEST_F(Saving, ACategoryTheBackEndRefusesNamesBothLookupTerms)
 }
 
 // A save is whole or not at all. The Town typed on the record page, then Refresh or Next
-// while the data file cannot be read for a moment, another desktop's long save holds it, or
-// its disk is full: the fault is told in its own words, nothing at all reaches the file (no
+// while the data file cannot be read or written for a moment, another desktop's long save
+// holds it, or its disk is full: the fault is told in its own words, nothing at all reaches the file (no
 // stamp either), the typed Town stays on screen with the company, and the same command
 // stores it, stamped, once the fault has passed.
 TEST_F(Saving, ASaveThatFailsWritesNothingAndTheNextSaveStoresWhatWasTyped)
@@ -211,6 +211,12 @@ TEST_F(Saving, ASaveThatFailsWritesNothingAndTheNextSaveStoresWhatWasTyped)
              return Ended([&] { reads.failFor(std::chrono::milliseconds(0)); });
          },
          "Data File Not Read"},
+        {"writes failing at the commit, the folder still there",
+         [&] {
+             reads.failWritesFor(std::chrono::minutes(10));
+             return Ended([&] { reads.failWritesFor(std::chrono::milliseconds(0)); });
+         },
+         "Data File Not Written"},
         {"a colleague's long save",
          [&] {
              auto colleague = std::make_shared<LongSave>(dataFile);

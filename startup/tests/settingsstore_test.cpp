@@ -169,9 +169,11 @@ TEST_F(SettingsStore, RecordLocationStoresFolderOrReportsTheFailure)
         qvtest::MsgBoxScript boxes;
         RecordLocation("/srv/quorvia");
         ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().prompt, "Error 5000: " + machineFile() + " not found");
-        EXPECT_EQ(boxes.last().buttons, vb::vbCritical);
-        EXPECT_EQ(boxes.last().title, "RegisterDatabase.RecordLocation");
+        // The one box of a settings file not written, with no number.
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(machineFile())
+                                                   + " could not be written"))
+            << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Settings Not Saved");
     }
     makeFolders();
     RecordLocation("MySQLDatabase\\db.example.org");

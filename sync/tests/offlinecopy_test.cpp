@@ -7,6 +7,7 @@
 #include "testsupport/damagedfile.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/unfinishedsave.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -152,6 +153,46 @@ TEST_F(OfflineCopy, ACopyOfADamagedDataFileNeverReplacesTheGoodOfflineCopy)
     EXPECT_EQ(companies(offline()), QStringList{"Acme"});
     EXPECT_EQ(storedLO(), before);
     EXPECT_TRUE(QDir(commonFolder()).entryList({"QVData.ofl.*"}, QDir::Files).isEmpty()) << "no part copy left";
+}
+
+// A data file left by a desktop killed in the middle of a save: where this desktop may write
+// to it, the close's copy undoes the unfinished save first and copies the file as it was
+// before it; where the file may only be read, one box says plainly that the unfinished save
+// is in the way, with no number, the last offline copy is kept and "LO" is not moved on.
+TEST_F(OfflineCopy, ASaveAKilledDesktopLeftUnfinishedIsUndoneOrToldPlainlyAtTheClose)
+{
+    EXPECT_EQ(qv::SynchToOffline(true), 1);   // the good copy of the last close
+    for (const bool mayWrite : {true, false}) {
+        SCOPED_TRACE(mayWrite ? "the file may be written" : "the file may only be read");
+        adodb::releaseIdleConnections();
+        LeaveUnfinishedSave(dataFile);
+        if (!mayWrite)
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const QByteArray before = fileChecksum(offlineFile());
+        const QString lastOnline = storedLO();
+        MsgBoxScript boxes;
+        const int copied = qv::SynchToOffline(true);
+        adodb::releaseIdleConnections();
+        if (mayWrite) {
+            EXPECT_EQ(copied, 1);
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dataFile + "-journal"));
+            EXPECT_EQ(companies(offline()), QStringList{"Acme"});
+            adodb::Connection copy = offline();
+            EXPECT_EQ(value(copy, "SELECT count(*) FROM sqlite_master WHERE name = 'UnfinishedSave'").toInt(), 0);
+            EXPECT_EQ(value(copy, "PRAGMA integrity_check").toString(), "ok");
+        } else {
+            EXPECT_EQ(copied, 0);
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().title, "Unfinished Save");
+            EXPECT_TRUE(boxes.last().prompt.startsWith("Another desktop's save to the data file '" + dataFile
+                                                       + "' was cut short"))
+                << boxes.last().prompt.toStdString();
+            EXPECT_EQ(fileChecksum(offlineFile()), before);
+            EXPECT_EQ(storedLO(), lastOnline);
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
 }
 
 // A large file's copy shows its progress: the copy's pages, then its check.
