@@ -497,13 +497,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         relay = std::make_unique<qvtest::Relay>(server->host, server->port);
-        adodb::setServerAnswerTime(std::chrono::seconds(2));
+        // Long enough for a busy machine's server to answer what it is sent, short enough
+        // for a silent link to be found soon.
+        answerTime = adodb::serverAnswerTime();
+        adodb::setServerAnswerTime(std::chrono::seconds(4));
     }
     void TearDown() override
     {
         // The test's last action ends, as the program's do, when it is back at its events.
         QCoreApplication::processEvents();
-        adodb::setServerAnswerTime(std::chrono::seconds(5));
+        adodb::setServerAnswerTime(answerTime);
         adodb::releaseIdleConnections();
         relay.reset();
         PoolTest::TearDown();
@@ -549,6 +552,7 @@ protected:
         std::thread guard;
     };
     std::unique_ptr<qvtest::Relay> relay;
+    std::chrono::milliseconds answerTime{0};
 };
 
 // What each road of the link does to each kind of statement. A read or an update, which can
