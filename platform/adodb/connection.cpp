@@ -725,6 +725,16 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
     if (wait && !nested && actionGaveUp.contains(serverOf(info)))
         throw away;
     since = std::min(since, waitStart(since));
+    const auto tell = [&] {
+        whileShown(since, [&] {
+            if (ServerWaitObserver* o = serverObserver.load())
+                o->waitingForServer(duration_cast<milliseconds>(steady_clock::now() - since));
+        });
+    };
+    // A statement whose answer never came has waited already: the wait is shown before the
+    // first try, which may wait as long again for a silent server.
+    if (wait && !nested && steady_clock::now() - since >= quietWait)
+        tell();
     for (bool told = nested;;) {
         try {
             connect();
@@ -736,10 +746,7 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
         if (told && steady_clock::now() - since >= milliseconds(serverWaitMs.load()))
             break;
         for (int i = 0; i < serverRetryPauseTenths; ++i) {
-            whileShown(since, [&] {
-                if (ServerWaitObserver* o = serverObserver.load())
-                    o->waitingForServer(duration_cast<milliseconds>(steady_clock::now() - since));
-            });
+            tell();
             told = true;
             QThread::msleep(100);
         }
