@@ -164,6 +164,7 @@ void Relay::run()
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
+                ++m_taken;
                 bool away = false;
                 {
                     const std::lock_guard<std::mutex> hold(m_mutex);

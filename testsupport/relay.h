@@ -40,6 +40,8 @@ public:
     void loseAnswerTo(const QByteArray& marker);
     // True once such an answer has been lost.
     bool answerLost() const { return m_lost; }
+    // The links taken so far: each a session the program opened, or tried to.
+    int linksTaken() const { return m_taken; }
 
 private:
     struct Link;
@@ -58,6 +60,7 @@ private:
     bool m_away = false;
     QByteArray m_marker;
     std::atomic<bool> m_lost{false};
+    std::atomic<int> m_taken{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -655,12 +655,26 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIs
 }
 
 // A server frozen for good: the statement's read has its own time limit, the wait line is
-// shown, and the wait ends with the server's absence as a server stopped does.
+// shown at once, before a new session is tried (which waits as long again for a silent
+// server), and the wait ends with the server's absence as a server stopped does.
 TEST_P(ServerLinkTest, AFrozenServerIsWaitedForAndToldLikeAStoppedOne)
 {
     Connection cn = linked();
     relay->freeze(true);
     Thaw thaw(*relay);
+    const int taken = relay->linksTaken();
+    struct FirstCall : adodb::ServerWaitObserver {
+        qvtest::Relay* relay = nullptr;
+        int takenThen = -1;
+        void waitingForServer(std::chrono::milliseconds) override
+        {
+            if (takenThen < 0)
+                takenThen = relay->linksTaken();
+        }
+    } first;
+    first.relay = relay.get();
+    adodb::setServerWaitObserver(&first);
+    const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
     qvtest::ServerWaitHook hook;
     try {
         townOf(cn, 1);
@@ -669,6 +683,7 @@ TEST_P(ServerLinkTest, AFrozenServerIsWaitedForAndToldLikeAStoppedOne)
         EXPECT_EQ(e.kind(), adodb::ErrorKind::ServerAway) << e.description().toStdString();
     }
     EXPECT_GE(hook.calls(), 1);
+    EXPECT_EQ(first.takenThen, taken) << "the wait line came only after a new session was tried";
     EXPECT_FALSE(thaw.fired) << "the frozen link held the read for a minute";
 }
 
