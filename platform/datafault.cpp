@@ -120,6 +120,9 @@ bool tell(DataFault fault, const DataFaultMessage& m)
     if (fault == DataFault::None)
         return false;
     MsgBox(m.text, vbOKOnly | vbExclamation, m.title);
+    // The user now knows the server is away: the next whole wait with no answer ends it.
+    if (fault == DataFault::ServerAway)
+        adodb::noteServerAwayTold();
     if (fault == DataFault::NetworkLost)
         EndProgram(0);
     return true;

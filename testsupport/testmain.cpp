@@ -95,6 +95,9 @@ int main(int argc, char** argv)
     // A server stopped for good is given up after a few seconds; a test that brings one back
     // does so from inside the wait (ServerWaitHook), however long the start takes.
     adodb::setServerWait(std::chrono::seconds(3));
+    // A busy machine may keep the test server from answering a statement for seconds: only
+    // the tests of a silent link shorten the time a server's answer is waited for.
+    adodb::setServerAnswerTime(std::chrono::seconds(30));
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

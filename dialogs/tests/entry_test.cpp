@@ -5,6 +5,7 @@
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
 #include "platform/menubar.h"
+#include "testsupport/relay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -357,5 +358,37 @@ TEST_P(EntryOnBackends, ANoteWithAnApostropheIsStoredWholeWithItsRow)
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, EntryOnBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
+
+// A new call saved on a server whose answer to the insert is lost on the way back, after the
+// server stored it: the insert is never sent again, the box says it is not known whether it
+// was saved, and the dialog stays open with what was typed.
+using EntryOnAServerLink = DialogBackendTest;
+
+TEST_P(EntryOnAServerLink, ANewCallWhoseAnswerWasLostIsStoredOnceAndTheDialogKept)
+{
+    // The program works through the relay from its start, its sessions kept in the pool.
+    Relay relay(mariaDb->host, mariaDb->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
+    start();
+    const QString subject = "Ångström & Søn's order";
+    ModalScript dialogs;
+    dialogs.expect("frmNewCall", [&](QDialog& d) {
+        child<QLineEdit>(d, "txtSubject")->setText(subject);
+        relay.loseAnswerTo(subject.toUtf8());
+        MsgBoxScript boxes;
+        child<QPushButton>(d, "cmdSave")->click();
+        EXPECT_TRUE(relay.answerLost());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Connection Lost");
+        EXPECT_TRUE(boxes.last().prompt.contains("it is not known whether it was saved")) << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(child<QLineEdit>(d, "txtSubject")->text(), subject);
+        d.reject();
+    });
+    qv::ShowCallDialog();
+    EXPECT_EQ(count("SELECT * FROM Calls WHERE Subject = ?", {subject}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EntryOnAServerLink, ::testing::Values(adodb::Backend::MySql), backendName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "lockwait.h"
 #include "textupgrade.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 #include <QStringEncoder>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <sqlite3.h>
 #include <mutex>
@@ -49,9 +51,63 @@ constexpr std::chrono::milliseconds quietWait{500};
 std::atomic<long long> serverWaitMs{30000};
 std::atomic<ServerWaitObserver*> serverObserver{nullptr};
 constexpr int serverRetryPauseTenths = 5;
-// The whole waits in a row that ended with no answer from a server: the first is a passing
-// failure, the next one the network taken for lost. An answer of any server starts again.
-std::atomic<int> unansweredWaits{0};
+// How long a server's answer is waited for (setServerAnswerTime).
+std::atomic<long long> serverAnswerMs{5000};
+// The user has been told of a whole wait with no answer (noteServerAwayTold), and no server
+// has answered since: the next whole wait with no answer is the network taken for lost.
+std::atomic<bool> awayTold{false};
+// The servers ("host:port") a wait of the action under way on this thread gave up: the rest
+// of the action is refused at once rather than waiting again. Forgotten when the program is
+// back at its events, at the event loop's level the action was handled on.
+thread_local QSet<QString> actionGaveUp;
+
+void endActionAt(int level, int delayMs)
+{
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [level] {
+        // A box shown by the action itself runs a loop of its own: the action goes on
+        // after it.
+        if (QThread::currentThread()->loopLevel() > level) {
+            endActionAt(level, 100);
+            return;
+        }
+        actionGaveUp.clear();
+    });
+}
+
+void giveUpForThisAction(const QString& server)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    const bool first = actionGaveUp.isEmpty();
+    actionGaveUp.insert(server);
+    if (first)
+        endActionAt(QThread::currentThread()->loopLevel(), 0);
+}
+
+// The start of the wait being shown on this thread, while its observer is told: a wait
+// begun then (by an event handled under the wait line: the reminder check's minute, a
+// repaint) counts from it and ends with it, whatever it waits for. One begun afresh would
+// hold the one shown for a whole wait more, and one that meets this process's own pending
+// commit could never end sooner: the user would wait twice for one save.
+thread_local std::optional<std::chrono::steady_clock::time_point> shownWaitSince;
+
+// When a wait that begins now started: the start of the one shown, or now.
+std::chrono::steady_clock::time_point waitStart(std::chrono::steady_clock::time_point now)
+{
+    return shownWaitSince ? *shownWaitSince : now;
+}
+
+// Tells an observer of the wait that began at `since`: waits begun meanwhile end with it.
+template <class Tell>
+void whileShown(std::chrono::steady_clock::time_point since, Tell tell)
+{
+    const auto previous = shownWaitSince;
+    if (!shownWaitSince)
+        shownWaitSince = since;
+    tell();
+    shownWaitSince = previous;
+}
 
 // The servers this run has opened a session on ("host:port"): only such a server is waited
 // for. One never reached (an address typed at the log-on) is refused at once.
@@ -105,13 +161,8 @@ int waitForFileLock(void* handle, int count)
         void* handle;
         steady_clock::time_point since;
     };
-    // Waits nest when a window event handled while the observer shows the wait opens
-    // another connection (the reminder check's minute, a repaint): each handle has its own,
-    // but all end with the first. A nested wait started afresh would hold the outer one for a
-    // whole wait more, and one that meets this process's own pending commit could never end
-    // sooner: the user would wait twice for one save.
+    // Each handle has its own wait, but one begun under another ends with it (whileShown).
     thread_local std::vector<Wait> waits;
-    thread_local std::optional<steady_clock::time_point> outer;
     const auto now = steady_clock::now();
     auto it = std::find_if(waits.begin(), waits.end(), [&](const Wait& w) { return w.handle == handle; });
     if (count == 0 || it == waits.end()) {
@@ -120,7 +171,7 @@ int waitForFileLock(void* handle, int count)
         const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
         if (file && *file && upgradeUnderWayElsewhere(QString::fromUtf8(file)))
             return 0;
-        waits.push_back({handle, outer ? *outer : now});
+        waits.push_back({handle, waitStart(now)});
         it = waits.end() - 1;
     }
     const auto waited = duration_cast<milliseconds>(now - it->since);
@@ -129,14 +180,8 @@ int waitForFileLock(void* handle, int count)
         waits.erase(it);
         return 0;
     }
-    {
-        // Only here, while the observer shows the wait, can events start another wait.
-        const auto previous = outer;
-        if (!outer)
-            outer = it->since;
-        tellLockWait(waited);
-        outer = previous;
-    }
+    // Only here, while the observer shows the wait, can events start another wait.
+    whileShown(it->since, [&] { tellLockWait(waited); });
     static constexpr int steps[] = {1, 2, 5, 10, 20, 50, 100};
     const int step = steps[std::min<size_t>(size_t(count), std::size(steps) - 1)];
     sqlite3_sleep(int(std::min<long long>(step, (limit - waited).count())));
@@ -628,7 +673,15 @@ void ConnectionImpl::openServer()
         db.setUserName(info.user);
         db.setPassword(info.password);
         // Found rows, not changed rows: an update that writes equal values still finds its row.
-        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=15"));
+        // A read or a write the server does not answer in time ends the session, so a server
+        // frozen or a link gone silent is waited for, shown, as a server stopped is. A server
+        // this run has reached is given as long to answer a new session.
+        const long long answer = (serverAnswerMs.load() + 999) / 1000;
+        const long long connect = reachedBefore(info) ? answer : 15;
+        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                            "MYSQL_OPT_WRITE_TIMEOUT=%2")
+                                 .arg(connect)
+                                 .arg(answer));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(freeTdsConnectString(info));
@@ -658,7 +711,7 @@ void ConnectionImpl::openServer()
         const std::lock_guard<std::mutex> hold(reachedMutex);
         reachedServers().insert(serverOf(info));
     }
-    unansweredWaits = 0;
+    awayTold = false;
 }
 
 // One try at a new session on the server; what an earlier try left is closed first.
@@ -670,24 +723,36 @@ void ConnectionImpl::connectServer()
     openServer();
 }
 
-// A server this run has reached that does not answer now (restarted, or its network away a
-// moment) is tried again, the observer told between the tries, until it answers or the
-// server wait has passed; a try always follows the observer's call, whatever the clock
-// says meanwhile. A server never reached, and a refusal of a server that answered, are
-// raised at once. A wait that ends with no answer raises the server's absence: a passing
-// failure the first time, the lost network ("Disk or network error.") when the wait before
-// it ended with no answer either.
-void ConnectionImpl::waitForServer(const std::function<void()>& connect)
+// A server this run has reached that does not answer now (restarted, frozen, or its network
+// away a moment) is tried again, the observer told between the tries, until it answers or
+// the server wait has passed, counted from `since` (when the server was first found not
+// answering: a statement whose answer never came has waited already); a try always follows
+// the observer's call, whatever the clock says meanwhile. A wait begun while another is
+// shown counts from that one's start and ends with it. A server never reached, and a
+// refusal of a server that answered, are raised at once. A wait that ends with no answer
+// raises the server's absence, a passing failure, and the rest of its action is refused at
+// once; only after the user was told of one (noteServerAwayTold) does the next whole wait
+// with no answer raise the lost network ("Disk or network error.").
+void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::chrono::steady_clock::time_point since)
 {
     using namespace std::chrono;
     const bool wait = reachedBefore(info);
-    // A wait begun by an event handled while the observer shows another one (a timer's
-    // check) ends within it: only the outer one counts.
-    thread_local int depth = 0;
-    ++depth;
-    const auto leave = qScopeGuard([] { --depth; });
-    const auto since = steady_clock::now();
-    for (bool told = false;;) {
+    const AdoError away = makeError(ErrorKind::ServerAway, {info.server.isEmpty() ? info.host : info.server});
+    const bool nested = shownWaitSince.has_value();
+    if (wait && !nested && actionGaveUp.contains(serverOf(info)))
+        throw away;
+    since = std::min(since, waitStart(since));
+    const auto tell = [&] {
+        whileShown(since, [&] {
+            if (ServerWaitObserver* o = serverObserver.load())
+                o->waitingForServer(duration_cast<milliseconds>(steady_clock::now() - since));
+        });
+    };
+    // A statement whose answer never came has waited already: the wait is shown before the
+    // first try, which may wait as long again for a silent server.
+    if (wait && !nested && steady_clock::now() - since >= quietWait)
+        tell();
+    for (bool told = nested;;) {
         try {
             connect();
             return;
@@ -698,15 +763,18 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect)
         if (told && steady_clock::now() - since >= milliseconds(serverWaitMs.load()))
             break;
         for (int i = 0; i < serverRetryPauseTenths; ++i) {
-            if (ServerWaitObserver* o = serverObserver.load())
-                o->waitingForServer(duration_cast<milliseconds>(steady_clock::now() - since));
+            tell();
             told = true;
             QThread::msleep(100);
         }
     }
-    if (depth == 1 && ++unansweredWaits >= 2)
+    // The wait shown decides for one begun under it.
+    if (nested)
+        throw away;
+    if (awayTold)
         throw makeError(ErrorKind::DiskOrNetwork);
-    throw makeError(ErrorKind::ServerAway, {info.server.isEmpty() ? info.host : info.server});
+    giveUpForThisAction(serverOf(info));
+    throw away;
 }
 
 void ConnectionImpl::close() noexcept
@@ -850,11 +918,21 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
     refuseIfDamaged();
     if (sessionLost && txLevel == 0 && !replacing)
         replaceSession();
+    const auto kind = sqltext::statementKind(sql);
+    const bool repeatable = kind != sqltext::StatementKind::Insert && kind != sqltext::StatementKind::Ddl;
+    // A session that waited in the pool, or idle a while, may have died meanwhile. A statement
+    // that must not run twice is not the one that finds out: once sent, its lost answer
+    // leaves it unknown, so the session is asked first whether it is alive.
+    if (!repeatable && txLevel == 0 && !replacing && info.backend != Backend::File
+        && (waitedInPool || std::chrono::steady_clock::now() - lastAnswer > std::chrono::seconds(1)))
+        runDirect(info.backend == Backend::MySql ? QStringLiteral("DO 1") : QStringLiteral("SELECT 1"))->finish();
     failedBeforeRunning = false;
     lockWaitEnded = false;
+    const auto started = std::chrono::steady_clock::now();
     try {
         QueryPtr q = attempt();
         waitedInPool = false;
+        lastAnswer = std::chrono::steady_clock::now();
         return q;
     } catch (const AdoError& e) {
         if (std::exchange(lockWaitEnded, false))
@@ -863,7 +941,7 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         if ((!sessionLost && !mustReprepare) || replacing)
             throw;
         if (sessionLost && txLevel > 0)
-            throw transactionCut(sql);
+            throw transactionCut(sql, started);
         if (txLevel > 0)
             throw;
         if (mustReprepare && !sessionLost) {
@@ -871,12 +949,11 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
             forgetSchema();
             return attempt();
         }
-        const auto kind = sqltext::statementKind(sql);
-        const bool again = failedBeforeRunning || waitedInPool
-                           || (kind != sqltext::StatementKind::Insert && kind != sqltext::StatementKind::Ddl);
-        replaceSession();
-        if (!again)
+        // Whether or not the server can be reached now, what it did is not known: the
+        // session is replaced at the next statement.
+        if (!failedBeforeRunning && !repeatable)
             throw makeError(ErrorKind::SaveOutcomeUnknown);
+        replaceSession(started);
         return attempt();
     }
 }
@@ -884,14 +961,14 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
 // The server dropped the session in a transaction: the server has undone it. The caller
 // hears so once the server answers again (a session opened meanwhile goes to the pool for
 // the next open); the transaction's commit is refused with the same words.
-AdoError ConnectionImpl::transactionCut(const QString& sql)
+AdoError ConnectionImpl::transactionCut(const QString& sql, std::chrono::steady_clock::time_point since)
 {
     ConnectionImpl probe;
     probe.info = info;
     probe.dialect = dialect;
     probe.poolKey = poolKey;
     try {
-        probe.waitForServer([&probe] { probe.connectServer(); });
+        probe.waitForServer([&probe] { probe.connectServer(); }, since);
     } catch (const AdoError& e) {
         txAbort = e;
         throw;
@@ -909,12 +986,12 @@ AdoError ConnectionImpl::transactionCut(const QString& sql)
 QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal)
 {
     using namespace std::chrono;
-    const auto since = steady_clock::now() - seconds(serverLockSliceSeconds);
+    const auto since = waitStart(steady_clock::now() - seconds(serverLockSliceSeconds));
     for (;;) {
         const auto waited = duration_cast<milliseconds>(steady_clock::now() - since);
         if (waited >= milliseconds(lockWaitMs.load()))
             throw refusal;
-        tellLockWait(waited);
+        whileShown(since, [&] { tellLockWait(waited); });
         try {
             return attempt();
         } catch (const AdoError& e) {
@@ -928,12 +1005,12 @@ QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& atte
 // Opens a new session of the same connection in place of one the server dropped, waiting
 // for a server that does not answer yet; raises when it cannot be reached. Open record sets
 // keep their rows and read on.
-void ConnectionImpl::replaceSession()
+void ConnectionImpl::replaceSession(std::chrono::steady_clock::time_point since)
 {
     replacing = true;
     sessionLost = true;
     try {
-        waitForServer([this] { connectServer(); });
+        waitForServer([this] { connectServer(); }, since);
     } catch (...) {
         isOpen = true;
         replacing = false;
@@ -1257,6 +1334,22 @@ void setServerWait(std::chrono::milliseconds wait)
 std::chrono::milliseconds serverWait()
 {
     return std::chrono::milliseconds(serverWaitMs.load());
+}
+
+void setServerAnswerTime(std::chrono::milliseconds time)
+{
+    // The client library counts whole seconds.
+    serverAnswerMs = std::max<long long>(time.count(), 1000);
+}
+
+std::chrono::milliseconds serverAnswerTime()
+{
+    return std::chrono::milliseconds(serverAnswerMs.load());
+}
+
+void noteServerAwayTold()
+{
+    awayTold = true;
 }
 
 void setServerWaitObserver(ServerWaitObserver* observer)

@@ -2,6 +2,7 @@
 // Inside the data layer: the state of an open connection, its prepared statements and
 // the catalogue of the tables its record sets read.
 
+#include <chrono>
 #include <functional>
 #include "connstring.h"
 #include "errors.h"
@@ -187,18 +188,21 @@ public:
     bool reprepare = false;            // the failing statement must be prepared again
     bool lockWaitEnded = false;        // the failing statement waited for a server's lock in vain
     bool replacing = false;
+    std::chrono::steady_clock::time_point lastAnswer;   // the session's last statement answered
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
     bool reuse(const QString& key, const FileIdentity& identity);
     QueryPtr onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt);
     QueryPtr waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal);
-    void replaceSession();
+    // `since`: when the server was first found not answering.
+    void replaceSession(std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
     // One try at a new session on the server.
     void connectServer();
     // Runs `connect` until the server answers, for a server this run has reached.
-    void waitForServer(const std::function<void()>& connect);
-    AdoError transactionCut(const QString& sql);
+    void waitForServer(const std::function<void()>& connect,
+                       std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
+    AdoError transactionCut(const QString& sql, std::chrono::steady_clock::time_point since);
     // Hands the database to the pool when it is clean, else closes it.
     void release() noexcept;
     // Takes what the session holds into this connection, and back out of it.

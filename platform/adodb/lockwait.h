@@ -39,6 +39,22 @@ void useLockWait(sqlite3* connection);
 void setServerWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds serverWait();
 
+// How long a server's answer to a statement is waited for before the server is taken for
+// not answering (a server frozen, a link that went silent): a read or a write that gets no
+// answer meanwhile ends the session, and the statement goes on as after any lost session,
+// its time counted in the server wait. A new session to a server this run has reached is
+// given as long to answer. Set once by the program (5 s); tests shorten it.
+void setServerAnswerTime(std::chrono::milliseconds time);
+std::chrono::milliseconds serverAnswerTime();
+
+// Only a wait the user was told of counts. A whole wait with no answer is a passing failure
+// ("Server Not Answering"); the program says so through this call, and only after that does
+// the next whole wait with no answer, in a later action, take the network for lost. Within
+// one action (the handling of one event, up to the program's return to its events), a wait
+// that ended with no answer is not begun again: the rest of the action is refused at once.
+// A server that answers again is reconnected to, and the count starts again.
+void noteServerAwayTold();
+
 // What a wait for a server tells the windows: called on the waiting thread several times a
 // second from the first try that found the server away until the wait ends (a further try
 // always follows a call). As for a lock, the observer notices that the calls stop.

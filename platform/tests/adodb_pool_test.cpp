@@ -4,13 +4,21 @@
 #include "adodb_fixture.h"
 #include "platform/adodb/lockwait.h"
 #include "testsupport/longsave.h"
+#include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
+#include "testsupport/relay.h"
+#include "platform/datafault.h"
+#include "platform/vberror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
+
+#include <condition_variable>
+#include <functional>
 
 using adodb::Connection;
 using adodb::LockType;
@@ -381,8 +389,8 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
 
 // A server stopped under an open list and a save. Brought back while the layer waits for it,
 // it is gone on with as if nothing had happened; away through a whole wait, it is a passing
-// failure, and only through the next wait as well the lost network.
-TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughTwoWaitsIsTheLostNetwork)
+// failure, and only through a told wait and the next action's as well the lost network.
+TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughAToldWaitAndTheNextIsTheLostNetwork)
 {
     qvtest::OwnServer own;
     const std::optional<qvtest::MariaDbServer> spec = own.start();
@@ -434,8 +442,9 @@ TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughT
     EXPECT_EQ(c.execute("UPDATE Company SET Town = 'Whitby' WHERE CompanyId = 2"), 1);
     EXPECT_EQ(town(2), "Whitby");
 
-    // Away for good: the first whole wait is the server's absence, a passing failure; the
-    // next one the lost network. Both waited, telling the observer.
+    // Away for good: the first whole wait is the server's absence, a passing failure; once
+    // the user was told of it, the next action's wait the lost network. Both waited, telling
+    // the observer.
     own.stop();
     {
         qvtest::ServerWaitHook hook;
@@ -446,13 +455,17 @@ TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughT
             EXPECT_EQ(e.kind(), adodb::ErrorKind::ServerAway);
             EXPECT_TRUE(e.description().contains("The server '" + host + "' is not answering"))
                 << e.description().toStdString();
+            qvtest::MsgBoxScript boxes;
+            vb::TellDataFault(e);
         }
+        QCoreApplication::processEvents();
         const int firstWait = hook.calls();
         EXPECT_GE(firstWait, 1);
         Connection other;
         EXPECT_ADO_ERROR({ other.open(ownDb); townOf(other, 1); }, "Disk or network error.");
         EXPECT_GT(hook.calls(), firstWait);
     }
+    QCoreApplication::processEvents();
     // A server never reached in this run is refused at once, never waited for.
     {
         qvtest::ServerWaitHook hook;
@@ -470,5 +483,319 @@ TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughT
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSessionTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
+
+// ---------------------------------------------------------------------------------------
+// The link to the server, through a relay that drops it, freezes it, loses one answer or
+// stands for a server away. Every statement to a server passes one wait (the connection's
+// onLiveSession): a read, an update, an insert and a transaction's commit meet each.
+
+class ServerLinkTest : public PoolTest {
+protected:
+    void SetUp() override
+    {
+        PoolTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        relay = std::make_unique<qvtest::Relay>(server->host, server->port);
+        // Long enough for a busy machine's server to answer what it is sent, short enough
+        // for a silent link to be found soon.
+        answerTime = adodb::serverAnswerTime();
+        adodb::setServerAnswerTime(std::chrono::seconds(4));
+    }
+    void TearDown() override
+    {
+        // The test's last action ends, as the program's do, when it is back at its events.
+        QCoreApplication::processEvents();
+        adodb::setServerAnswerTime(answerTime);
+        adodb::releaseIdleConnections();
+        relay.reset();
+        PoolTest::TearDown();
+    }
+    // A connection through the relay, taken from the pool as the program's are: one opened
+    // and closed before, so that its first statement meets a session that waited there.
+    Connection linked()
+    {
+        const QString text = qvtest::mySqlConnectionString(relay->address(), database, server->user, server->password);
+        {
+            Connection warm;
+            warm.open(text);
+        }
+        Connection c;
+        c.open(text);
+        return c;
+    }
+    // Thaws a frozen relay after a minute at most, so that a statement that never ends fails
+    // the test instead of holding it.
+    struct Thaw {
+        explicit Thaw(qvtest::Relay& r) : relay(r)
+        {
+            guard = std::thread([this] {
+                std::unique_lock<std::mutex> lock(m);
+                fired = !cv.wait_for(lock, std::chrono::minutes(1), [this] { return done; });
+                relay.freeze(false);
+            });
+        }
+        ~Thaw()
+        {
+            {
+                const std::lock_guard<std::mutex> hold(m);
+                done = true;
+            }
+            cv.notify_all();
+            guard.join();
+        }
+        qvtest::Relay& relay;
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool fired = false;
+        std::thread guard;
+    };
+    std::unique_ptr<qvtest::Relay> relay;
+    std::chrono::milliseconds answerTime{0};
+};
+
+// What each road of the link does to each kind of statement. A read or an update, which can
+// be run again without harm, goes on; so does an insert that finds the link dead before it is
+// sent. An insert or a commit that was sent and got no answer is never run again: its outcome
+// is unknown, and the server did it once at most.
+TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIsNeverRunAgain)
+{
+    enum class Road { Dropped, AnswerLost, Frozen };
+    enum class Statement { Read, Update, Insert, Commit };
+    const struct {
+        Road road;
+        Statement statement;
+        bool outcomeUnknown;
+        int rows;   // of an insert or a commit: the rows the server holds
+    } cases[] = {
+        {Road::Dropped, Statement::Read, false, 0},     {Road::Dropped, Statement::Update, false, 0},
+        {Road::Dropped, Statement::Insert, false, 1},   {Road::Dropped, Statement::Commit, true, 0},
+        {Road::AnswerLost, Statement::Read, false, 0},  {Road::AnswerLost, Statement::Update, false, 0},
+        {Road::AnswerLost, Statement::Insert, true, 1}, {Road::AnswerLost, Statement::Commit, true, 1},
+        {Road::Frozen, Statement::Read, false, 0},      {Road::Frozen, Statement::Update, false, 0},
+        {Road::Frozen, Statement::Insert, false, 1},
+    };
+    const char* roadNames[] = {"dropped", "answer lost", "frozen"};
+    const char* statementNames[] = {"read", "update", "insert", "commit"};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(roadNames[int(c.road)]) + ", " + statementNames[int(c.statement)]);
+        const QString marker = QStringLiteral("Łódź & Søn's %1").arg(++n);
+        const QString reference = QStringLiteral("N%1").arg(n);
+        Connection cn = linked();
+        std::optional<adodb::Transaction> save;
+        if (c.statement == Statement::Commit) {
+            save.emplace(cn);
+            cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+        }
+        std::unique_ptr<Thaw> thaw;
+        switch (c.road) {
+        case Road::Dropped:
+            relay->drop();
+            break;
+        case Road::AnswerLost:
+            relay->loseAnswerTo(c.statement == Statement::Commit ? QByteArray("COMMIT") : marker.toUtf8());
+            break;
+        case Road::Frozen:
+            relay->freeze(true);
+            thaw = std::make_unique<Thaw>(*relay);
+            break;
+        }
+        // A frozen link thaws once the wait is shown.
+        struct Thawing : adodb::ServerWaitObserver {
+            qvtest::Relay* relay = nullptr;
+            void waitingForServer(std::chrono::milliseconds) override { relay->freeze(false); }
+        } thawing;
+        if (c.road == Road::Frozen)
+            thawing.relay = relay.get();
+        adodb::setServerWaitObserver(&thawing);
+        const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+        try {
+            switch (c.statement) {
+            case Statement::Read:
+                EXPECT_EQ(cn.openRecordset("SELECT Town FROM Company WHERE Company = ? OR CompanyId = 1",
+                                           LockType::ReadOnly, {marker})
+                              .fields(0)
+                              .value()
+                              .toString(),
+                          "Leeds");
+                break;
+            case Statement::Update:
+                EXPECT_EQ(cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker}), 1);
+                break;
+            case Statement::Insert:
+                cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+                break;
+            case Statement::Commit:
+                save->commit();
+                break;
+            }
+            EXPECT_FALSE(c.outcomeUnknown) << "the lost answer was not told";
+        } catch (const adodb::AdoError& e) {
+            EXPECT_TRUE(c.outcomeUnknown) << e.description().toStdString();
+            EXPECT_EQ(e.kind(), adodb::ErrorKind::SaveOutcomeUnknown) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("it is not known whether it was saved"));
+        }
+        save.reset();
+        if (thaw)
+            EXPECT_FALSE(thaw->fired) << "the frozen link held the statement for a minute";
+        thaw.reset();
+        relay->freeze(false);
+        if (c.road == Road::AnswerLost)
+            EXPECT_TRUE(relay->answerLost());
+        adodb::setServerWaitObserver(nullptr);
+        // The server acted once at most, and the connection goes on.
+        if (c.statement == Statement::Update)
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), 1);
+        if (c.statement == Statement::Insert || c.statement == Statement::Commit)
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = ?", {marker}), c.rows);
+        EXPECT_EQ(townOf(cn, 1), "Leeds");
+    }
+}
+
+// A server frozen for good: the statement's read has its own time limit, the wait line is
+// shown at once, before a new session is tried (which waits as long again for a silent
+// server), and the wait ends with the server's absence as a server stopped does.
+TEST_P(ServerLinkTest, AFrozenServerIsWaitedForAndToldLikeAStoppedOne)
+{
+    Connection cn = linked();
+    relay->freeze(true);
+    Thaw thaw(*relay);
+    const int taken = relay->linksTaken();
+    struct FirstCall : adodb::ServerWaitObserver {
+        qvtest::Relay* relay = nullptr;
+        int takenThen = -1;
+        void waitingForServer(std::chrono::milliseconds) override
+        {
+            if (takenThen < 0)
+                takenThen = relay->linksTaken();
+        }
+    } first;
+    first.relay = relay.get();
+    adodb::setServerWaitObserver(&first);
+    const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+    qvtest::ServerWaitHook hook;
+    try {
+        townOf(cn, 1);
+        ADD_FAILURE() << "a read of a frozen server was answered";
+    } catch (const adodb::AdoError& e) {
+        EXPECT_EQ(e.kind(), adodb::ErrorKind::ServerAway) << e.description().toStdString();
+    }
+    EXPECT_GE(hook.calls(), 1);
+    EXPECT_EQ(first.takenThen, taken) << "the wait line came only after a new session was tried";
+    EXPECT_FALSE(thaw.fired) << "the frozen link held the read for a minute";
+}
+
+// A wait begun by an event handled under the wait line (the reminder check's minute) ends
+// with the one shown, as a wait for a lock does: one save waits once.
+TEST_P(ServerLinkTest, AServerWaitStartedWhileAnotherIsShownEndsWithIt)
+{
+    using namespace std::chrono_literals;
+    Connection mine = linked();
+    struct Nesting : adodb::ServerWaitObserver {
+        std::function<void()> read;
+        std::chrono::milliseconds nestedAt{-1};
+        std::chrono::milliseconds nestedFirstTold{-1};
+        bool inside = false;
+        void waitingForServer(std::chrono::milliseconds waited) override
+        {
+            if (inside) {
+                if (nestedFirstTold.count() < 0)
+                    nestedFirstTold = waited;
+                return;
+            }
+            if (nestedAt.count() >= 0 || waited < 1000ms)
+                return;
+            nestedAt = waited;
+            inside = true;
+            read();
+            inside = false;
+        }
+    } observer;
+    bool nestedRefused = false;
+    observer.read = [&] {
+        try {
+            Connection event = linked();
+            townOf(event, 1);
+        } catch (const adodb::AdoError& e) {
+            nestedRefused = e.kind() == adodb::ErrorKind::ServerAway;
+        }
+    };
+    adodb::setServerWaitObserver(&observer);
+    const auto forget = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+    relay->away(true);
+    try {
+        townOf(mine, 1);
+        ADD_FAILURE() << "a read of a server away was answered";
+    } catch (const adodb::AdoError& e) {
+        EXPECT_EQ(e.kind(), adodb::ErrorKind::ServerAway) << e.description().toStdString();
+    }
+    ASSERT_GE(observer.nestedAt.count(), 0) << "the wait was never shown";
+    EXPECT_TRUE(nestedRefused);
+    ASSERT_GE(observer.nestedFirstTold.count(), 0);
+    EXPECT_GE(observer.nestedFirstTold, observer.nestedAt);
+}
+
+// Only a wait the user was told of counts, one action never uses up two waits, and a server
+// that answers again is reconnected to. An action ends when the program goes back to its
+// events.
+TEST_P(ServerLinkTest, OnlyAToldWaitCountsAndOneActionWaitsOnce)
+{
+    const auto nextAction = [] { QCoreApplication::processEvents(); };
+    using Kind = std::optional<adodb::ErrorKind>;
+    const auto kindOfRead = [&]() -> Kind {
+        try {
+            Connection cn = linked();
+            townOf(cn, 1);
+            return std::nullopt;
+        } catch (const adodb::AdoError& e) {
+            return e.kind();
+        }
+    };
+    const Kind away = adodb::ErrorKind::ServerAway;
+    const Kind lost = adodb::ErrorKind::DiskOrNetwork;
+    Connection first = linked();
+    relay->away(true);
+    qvtest::ServerWaitHook hook;
+    // A wait nobody was told of (the reminder check's) does not count: the next action's
+    // wait is a passing failure again.
+    EXPECT_EQ(kindOfRead(), away);
+    nextAction();
+    EXPECT_EQ(kindOfRead(), away);
+    // Within that action a second statement waits no more.
+    const int calls = hook.calls();
+    EXPECT_EQ(kindOfRead(), away);
+    EXPECT_EQ(hook.calls(), calls);
+    // Told, the server that answers again in the next action is reconnected to and the
+    // count starts again.
+    try {
+        townOf(first, 1);
+    } catch (const vb::VbError& e) {
+        qvtest::MsgBoxScript boxes;
+        EXPECT_TRUE(vb::TellDataFault(e));
+        EXPECT_EQ(boxes.last().title, "Server Not Answering");
+    }
+    relay->away(false);
+    nextAction();
+    EXPECT_EQ(townOf(first, 1), "Leeds");
+    relay->away(true);
+    nextAction();
+    EXPECT_EQ(kindOfRead(), away);
+    // Told, and away through the next action's whole wait too: the network is lost.
+    {
+        qvtest::MsgBoxScript boxes;
+        vb::TellDataFault(adodb::makeError(adodb::ErrorKind::ServerAway, {relay->address()}));
+    }
+    nextAction();
+    const int before = hook.calls();
+    EXPECT_EQ(kindOfRead(), lost);
+    EXPECT_GT(hook.calls(), before);
+    relay->away(false);
+    nextAction();
+    EXPECT_EQ(townOf(first, 1), "Leeds");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLinkTest, ::testing::Values(adodb::Backend::MySql), qvtest::backendName);
 
 } // namespace

@@ -552,44 +552,61 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
     }
 }
 
-// A server that stays away: the reminder check, which only reads, waits and says nothing the
-// first time; a Refresh's save waits and says the server is not answering, the town kept on
-// screen; only a second whole wait with no answer takes the lost network's road.
-TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterASecondWholeWait)
+// A server that stays away. Only a wait the user was told of counts: the reminder check,
+// which only reads, waits and says nothing; the user's Refresh then waits again and says the
+// server is not answering, the town kept on screen. A server that answers again is gone on
+// with and the count starts again; only a whole wait with no answer in the action after a
+// told one takes the lost network's road. Each action ends as the program goes back to its
+// events.
+TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterAToldWaitAndTheNextAction)
 {
     const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
     frmCompanies& w = load();
     type(w.txtFields[6], "Łódź");
     MsgBoxScript boxes;
     ServerWaitHook hook;
+    const auto nextAction = [] { QCoreApplication::processEvents(); };
+    const auto toldAway = [&](const QString& typed) {
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering");
+        EXPECT_TRUE(boxes.last().prompt.contains("is not answering")) << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(boxes.last().prompt.contains("what you typed is still on screen"));
+        EXPECT_EQ(text(w.txtFields[6]), typed);
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    };
 
     own.stop();
     reminderTick(w);
     EXPECT_GE(hook.calls(), 1);
     EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
     EXPECT_EQ(text(w.txtFields[6]), "Łódź");
-    // The server answers at the next tick: the count of waits starts again.
-    own.restart();
-    reminderTick(w);
-    EXPECT_EQ(boxes.count(), 0);
-
-    own.stop();
+    nextAction();
     refresh(w);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Server Not Answering");
-    EXPECT_TRUE(boxes.last().prompt.contains("is not answering")) << boxes.last().prompt.toStdString();
-    EXPECT_TRUE(boxes.last().prompt.contains("what you typed is still on screen"));
-    EXPECT_EQ(text(w.txtFields[6]), "Łódź");
-    EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    toldAway("Łódź");
 
+    // Back by the next Refresh: saved, and the count starts again.
+    own.restart();
+    nextAction();
+    refresh(w);
+    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(stored(id, "Town").toString(), "Łódź");
+    type(w.txtFields[6], "Ó Súilleabháin");
+    own.stop();
+    nextAction();
+    refresh(w);
+    ASSERT_EQ(boxes.count(), 2);
+    toldAway("Ó Súilleabháin");
+
+    nextAction();
     const int calls = hook.calls();
     EXPECT_THROW(reminderTick(w), vb::ProgramEnded);
     EXPECT_GT(hook.calls(), calls);
-    ASSERT_EQ(boxes.count(), 2);
+    ASSERT_EQ(boxes.count(), 3);
     EXPECT_EQ(boxes.last().title, "Checking Diary Reminders");
     EXPECT_TRUE(boxes.last().prompt.startsWith("The network or a disk has been disconnected. This program will now end."));
     own.restart();
-    EXPECT_EQ(stored(id, "Town").toString(), "Leeds");
+    EXPECT_EQ(stored(id, "Town").toString(), "Łódź");
 }
 
 } // namespace

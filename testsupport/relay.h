@@ -1,0 +1,68 @@
+#pragma once
+// A TCP relay on 127.0.0.1 between the program and a server, on a thread of its own, that
+// can do to the link what a network does: drop it, freeze it (nothing passes, the sockets
+// stay open), or lose the answer to one statement after the server has acted on it. The
+// program is pointed at the relay's port instead of the server's.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qvtest {
+
+class Relay {
+public:
+    // Listens on a port the kernel gives; every link taken is passed on to host:port.
+    Relay(const QString& host, int port);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    int port() const { return m_port; }
+    // "127.0.0.1:PORT", as a server's name in a connection string.
+    QString address() const;
+
+    // Cuts every link now; new links are passed on as before.
+    void drop();
+    // Frozen, nothing passes either way and new links are taken but never answered: a server
+    // that stopped answering, or a link that went silent. Thawed, the links that were frozen
+    // are cut (they died meanwhile) and new ones pass again.
+    void freeze(bool frozen);
+    // A server away: new links are refused and the open ones cut, until it is back.
+    void away(bool away);
+    // The next statement whose bytes hold `marker` is passed on to the server; when the
+    // server's answer comes back, the link is cut before any of it reaches the program.
+    void loseAnswerTo(const QByteArray& marker);
+    // True once such an answer has been lost.
+    bool answerLost() const { return m_lost; }
+    // The links taken so far: each a session the program opened, or tried to.
+    int linksTaken() const { return m_taken; }
+
+private:
+    struct Link;
+    void run();
+    void cut(Link& link);
+
+    int m_listen = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    QByteArray m_host;
+    int m_upstreamPort = 0;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Link>> m_links;
+    bool m_dropAll = false;
+    bool m_frozen = false;
+    bool m_away = false;
+    QByteArray m_marker;
+    std::atomic<bool> m_lost{false};
+    std::atomic<int> m_taken{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace qvtest
