@@ -201,16 +201,17 @@ TEST(TestServer, AServerWhoseOwnerIsKilledLeavesNothingAtAnyStep)
 
         owner.kill();
         owner.waitForFinished();
-        EXPECT_TRUE(eventually([&] { return !serverRuns(dir) && !QFileInfo::exists(dir); }));
+        const auto nothingLeft = [&] {
+            QFile entry(Register + QStringLiteral("/%1").arg(port));
+            return !serverRuns(dir) && !QFileInfo::exists(dir) && !QFileInfo::exists(folderEntry(dir))
+                   && !(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
+        };
+        EXPECT_TRUE(eventually(nothingLeft));
         if (restart.processId() > 0)
             ::kill(pid_t(restart.processId()), SIGCONT);
         restart.waitForFinished(-1);
         // For good: nothing starts again on what was removed, nor is left of it.
-        EXPECT_FALSE(serverRuns(dir));
-        EXPECT_FALSE(QFileInfo::exists(dir));
-        QFile entry(Register + QStringLiteral("/%1").arg(port));
-        EXPECT_FALSE(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
-        EXPECT_FALSE(QFileInfo::exists(folderEntry(dir)));
+        EXPECT_TRUE(nothingLeft());
     }
 }
 
