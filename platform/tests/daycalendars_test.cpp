@@ -152,8 +152,7 @@ TEST(WeekCalendarCrowdedDay, ShowsWholeLinesAndTellsTheRest)
     all.chop(1);
     EXPECT_EQ(pointAt(monday), all);
     QToolTip::hideText();
-    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000));
     EXPECT_EQ(pointAt(monday.addDays(1)), QString());
 
     // Nothing is painted in the strip under the last whole line: no half line at the foot.

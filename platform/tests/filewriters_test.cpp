@@ -234,8 +234,11 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
                              "QVconfig.ini.~qv-Ab12C", "QVconfig.ini~qv-Ab12Cd", "QVconfig.ini.~QV-Ab12Cd",
                              "QVUser.ini.~qv-Ab12Cd", "QVconfig.ini.~qv-Zz99Yy"})
         ASSERT_TRUE(put(name));
-    // Only the superuser can give a file away: for another user that case is left out.
-    if (::chown(QFile::encodeName(dir.filePath("QVconfig.ini.~qv-Zz99Yy")).constData(), 65534, 65534) != 0)
+    // Only the superuser can give a file away: for another user that case is left out. The
+    // other user is "nobody", or one beside it for a runner who is "nobody" (whose own file it
+    // would stay).
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    if (::chown(QFile::encodeName(dir.filePath("QVconfig.ini.~qv-Zz99Yy")).constData(), other, other) != 0)
         ASSERT_TRUE(::geteuid() != 0 && QFile::remove(dir.filePath("QVconfig.ini.~qv-Zz99Yy"))) << std::strerror(errno);
     ASSERT_TRUE(QFile::link(dir.filePath("QVUser.ini.~qv-Ab12Cd"), dir.filePath("QVconfig.ini.~qv-Lk34Mn")));
     const QStringList before = filesIn(dir.path());

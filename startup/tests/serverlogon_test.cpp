@@ -6,6 +6,7 @@
 #include "platform/adodb/connstring.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/ownserver.h"
 #include "testsupport/testenv.h"
 
 #include <QListWidget>
@@ -381,24 +382,7 @@ protected:
     {
         if (!qvtest::mariaDbServer())
             return std::nullopt;
-        QProcess start;
-        start.start(serverScript, {"start", serverDir.path()});
-        // As long as the server takes to start: on a loaded machine that is minutes.
-        EXPECT_TRUE(start.waitForFinished(-1));
-        started = true;
-        const QStringList spec = QString::fromUtf8(start.readAllStandardOutput()).trimmed().split(':');
-        if (start.exitCode() != 0 || spec.size() < 4) {
-            ADD_FAILURE() << "no server of the test's own: " << start.readAllStandardError().toStdString();
-            return std::nullopt;
-        }
-        return MariaDbServer{spec[0], spec[1].toInt(), spec[2], spec.mid(3).join(':')};
-    }
-
-    void TearDown() override
-    {
-        OnMariaDb::TearDown();
-        if (started)
-            QProcess::execute(serverScript, {"stop", serverDir.path()});
+        return own.start();
     }
 
     // The script run as the README says, its passwords given in the environment (those left
@@ -454,9 +438,7 @@ protected:
         return out;
     }
 
-    const QString serverScript = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
-    QTemporaryDir serverDir;
-    bool started = false;
+    qvtest::OwnServer own;
 };
 
 // The README's road for a team: the set-up script prepares the server (database, tables,

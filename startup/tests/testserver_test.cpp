@@ -5,6 +5,7 @@
 
 #include "testsupport/testenv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,17 +53,24 @@ bool serverRuns(const QString& dir)
     return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
 }
 
-// Waits (up to a minute, for a loaded machine) until `done` holds.
+// Waits (up to five minutes, for a loaded machine) until `done` holds.
 bool eventually(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > 60000)
+        if (waited.elapsed() > 300000)
             return false;
         QThread::msleep(100);
     }
     return true;
+}
+
+// The register's entry that lists `dir` as a folder made for an owner.
+QString folderEntry(const QString& dir)
+{
+    return Register + QStringLiteral("/folders/")
+           + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(dir), QCryptographicHash::Md5).toHex());
 }
 
 // A test server of the test's own, stopped at the end of the test.
@@ -153,19 +161,58 @@ TEST(TestServer, APortAnotherProgramTakesBeforeTheServerBindsItIsLeftForAnother)
     EXPECT_EQ(server.registered(), "");
 }
 
-// A test killed half-way never stops the servers it started: they go with it, folder and port.
-TEST(TestServer, AServerWhoseOwnerIsKilledStopsAndLeavesNothing)
+// A test killed half-way never stops the servers it started: they go with it, folder and
+// port, whatever step the server was at: running, stopped between a stop and a restart (as a
+// test of a server away for a moment holds it), or being restarted (the restart, which the
+// test runner does not end with the test, held there until the owner is gone and then let go).
+TEST(TestServer, AServerWhoseOwnerIsKilledLeavesNothingAtAnyStep)
 {
     QV_SKIP_WITHOUT_MARIADB();
-    QProcess owner;
-    Server server;
-    ASSERT_NO_FATAL_FAILURE(server.startOwnedBy(owner));
-    const QString dir = server.dir.path();
+    enum class Step { Running, Stopped, Restarting };
+    for (const auto& [step, name] : {std::pair{Step::Running, "running"}, std::pair{Step::Stopped, "stopped"},
+                                     std::pair{Step::Restarting, "restarting"}}) {
+        SCOPED_TRACE(name);
+        QProcess owner;
+        Server server;
+        ASSERT_NO_FATAL_FAILURE(server.startOwnedBy(owner));
+        const QString dir = server.dir.path();
+        const int port = server.port;
+        QProcess restart;
+        const auto letGo = qScopeGuard([&] {
+            if (restart.processId() > 0)
+                ::kill(pid_t(restart.processId()), SIGCONT);
+            restart.waitForFinished(-1);
+        });
+        if (step != Step::Running)
+            ASSERT_EQ(QProcess::execute(Script, {"stop", dir}), 0);
+        // Listed until it is gone.
+        EXPECT_TRUE(QFileInfo::exists(folderEntry(dir)));
+        if (step == Step::Restarting) {
+            // Held as soon as it has begun (it marks itself as starting).
+            QFile starting(dir + QStringLiteral("/starting"));
+            restart.start(Script, {"restart", dir});
+            ASSERT_TRUE(restart.waitForStarted());
+            const QByteArray pid = QByteArray::number(restart.processId());
+            while (restart.state() == QProcess::Running
+                   && !(starting.open(QIODevice::ReadOnly) && starting.readAll().startsWith(pid + ' ')))
+                starting.close();
+            ASSERT_EQ(::kill(pid_t(restart.processId()), SIGSTOP), 0);
+        }
 
-    owner.kill();
-    owner.waitForFinished();
-    EXPECT_TRUE(eventually([&] { return !serverRuns(dir) && !QFileInfo::exists(dir); }));
-    EXPECT_EQ(server.registered(), "");
+        owner.kill();
+        owner.waitForFinished();
+        const auto nothingLeft = [&] {
+            QFile entry(Register + QStringLiteral("/%1").arg(port));
+            return !serverRuns(dir) && !QFileInfo::exists(dir) && !QFileInfo::exists(folderEntry(dir))
+                   && !(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
+        };
+        EXPECT_TRUE(eventually(nothingLeft));
+        if (restart.processId() > 0)
+            ::kill(pid_t(restart.processId()), SIGCONT);
+        restart.waitForFinished(-1);
+        // For good: nothing starts again on what was removed, nor is left of it.
+        EXPECT_TRUE(nothingLeft());
+    }
 }
 
 // Where the owner and its server's watchdog were killed together, the next start of a test
