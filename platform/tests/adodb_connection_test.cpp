@@ -1,4 +1,5 @@
 #include "adodb_fixture.h"
+#include "nestedwait.h"
 
 #include "platform/adodb/currency.h"
 #include "platform/adodb/lockwait.h"
@@ -390,25 +391,8 @@ TEST_P(ConnectionTest, AWaitStartedWhileAnotherIsShownEndsWithIt)
     if (!onFile())
         GTEST_SKIP() << "a server's lock is waited for by the server, in slices of its own";
     addCompanies(1);
-    struct Nesting : adodb::LockWaitObserver {
-        std::function<void()> read;
-        std::chrono::milliseconds nestedAt{-1};
-        std::chrono::milliseconds nestedFirstTold{-1};
-        bool inside = false;
-        void waitingForLock(std::chrono::milliseconds waited) override
-        {
-            if (inside) {
-                if (nestedFirstTold.count() < 0)
-                    nestedFirstTold = waited;
-                return;
-            }
-            if (nestedAt.count() >= 0 || waited < 1000ms)
-                return;
-            nestedAt = waited;
-            inside = true;
-            read();
-            inside = false;
-        }
+    struct Nesting : adodb::LockWaitObserver, qvtest::NestedWait {
+        void waitingForLock(std::chrono::milliseconds waited) override { told(waited); }
     } observer;
     Connection mine = connect();
     bool nestedRefused = false;

@@ -2,6 +2,7 @@
 // on both back ends, and a server session that dies under an open company list or a save.
 
 #include "adodb_fixture.h"
+#include "nestedwait.h"
 #include "platform/adodb/lockwait.h"
 #include "testsupport/longsave.h"
 #include "testsupport/msgboxscript.h"
@@ -693,25 +694,8 @@ TEST_P(ServerLinkTest, AServerWaitStartedWhileAnotherIsShownEndsWithIt)
 {
     using namespace std::chrono_literals;
     Connection mine = linked();
-    struct Nesting : adodb::ServerWaitObserver {
-        std::function<void()> read;
-        std::chrono::milliseconds nestedAt{-1};
-        std::chrono::milliseconds nestedFirstTold{-1};
-        bool inside = false;
-        void waitingForServer(std::chrono::milliseconds waited) override
-        {
-            if (inside) {
-                if (nestedFirstTold.count() < 0)
-                    nestedFirstTold = waited;
-                return;
-            }
-            if (nestedAt.count() >= 0 || waited < 1000ms)
-                return;
-            nestedAt = waited;
-            inside = true;
-            read();
-            inside = false;
-        }
+    struct Nesting : adodb::ServerWaitObserver, qvtest::NestedWait {
+        void waitingForServer(std::chrono::milliseconds waited) override { told(waited); }
     } observer;
     bool nestedRefused = false;
     observer.read = [&] {
