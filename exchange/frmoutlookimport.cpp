@@ -17,6 +17,7 @@
 #include "platform/dayview.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/textfit.h"
 #include "platform/vberror.h"
 #include "startup/dataconnection.h"
 #include "startup/modglobals.h"
@@ -460,7 +461,8 @@ void frmOutlookImport::cmdImport_Click()
     if (!CheckSaveAppt())
         return;
     const QString explanation = lblImport->text();
-    lblImport->setText(QStringLiteral("Importing from Outlook. Please wait..."));
+    // The window keeps the size it was shown at while the busy line stands in the explanation's place.
+    vb::SetShownText(*lblImport, QStringLiteral("Importing from Outlook. Please wait..."));
     std::optional<Hourglass> busy(std::in_place);
     vb::DayView& view = DayView();
     const int shown = view.ItemCount();
@@ -565,7 +567,7 @@ void frmOutlookImport::cmdImport_Click()
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                            + QStringLiteral(" in procedure cmdImport_Click of Form frmOutlookImport"),
                        vb::vbOKOnly);
-        lblImport->setText(explanation);
+        vb::SetShownText(*lblImport, explanation);
         return;
     }
     busy.reset();

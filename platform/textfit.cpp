@@ -174,4 +174,11 @@ double FitToText(QWidget& window)
     return f;
 }
 
+void SetShownText(QLabel& label, const QString& text)
+{
+    if (label.isVisible())
+        label.setMinimumSize(label.minimumSize().expandedTo(label.size()));
+    label.setText(text);
+}
+
 } // namespace vb

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace vb {
@@ -23,5 +25,11 @@ QSize TextRoom(const QWidget& control);
 // grown to what the layout needs. Returns the factor (1 when everything fits as designed).
 // Running it again on a fitted window changes nothing.
 double FitToText(QWidget& window);
+
+// A label's text replaced while its window is shown (a busy line in place of what the window
+// explains): the label keeps the room it has, so a window sized by its layout keeps the size
+// it was shown at instead of shrinking around the shorter text; a longer text still gets the
+// room it needs.
+void SetShownText(QLabel& label, const QString& text);
 
 } // namespace vb

@@ -21,6 +21,7 @@
 #include "exchange/frmexportprogress.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -632,6 +633,60 @@ TEST_F(WindowText, TheOtherProgramsWindowsShowTheirTextsWhole)
         for (const QString& f : checkWindow(d.get()))
             faults << QStringLiteral("%1: %2").arg(QString::fromLatin1(r.what), f);
     }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The calendar import window while it imports: the busy line takes the explanation's place
+// in the window as it was shown, which neither shrinks nor cuts a text, through the box of a
+// colleague's long save and through the closing box; after the import that the save stopped,
+// the explanation is back whole.
+TEST_F(WindowText, TheCalendarImportWindowKeepsItsSizeAndTextsWholeWhileItImports)
+{
+    frmCompanies& w = load();
+    w.Show();
+    const QString path = tmp.filePath("calendar.ics");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString day = vb::Date().addDays(1).toString("yyyyMMdd");
+    file.write(("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a1\r\nDTSTART:" + day + "T090000\r\nDTEND:"
+                + day + "T100000\r\nSUMMARY:Ångström & Søn's\r\nLOCATION:Łódź\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                   .toUtf8());
+    file.close();
+
+    QStringList faults;
+    QDialog* window = nullptr;
+    QSize shown;
+    MsgBoxScript boxes;
+    boxes.whileShown([&](const vb::MsgBoxCall& box) {
+        const QString busy = window->findChild<QLabel*>("lblImport")->text();
+        for (const QString& f : checkWindow(window))
+            faults << box.title + ": " + f;
+        if (window->size() != shown)
+            faults << QStringLiteral("%1: %2x%3, shown at %4x%5")
+                          .arg(box.title).arg(window->width()).arg(window->height()).arg(shown.width()).arg(shown.height());
+        EXPECT_EQ(busy, "Importing from Outlook. Please wait...") << box.title.toStdString();
+    });
+    ModalScript modals;
+    DialogScript dialogs;
+    dialogs.choose(path);
+    modals.expect("frmOutlookImport", [&](QDialog& d) {
+        window = &d;
+        shown = d.size();
+        faults << checkWindow(&d);
+        {
+            LongSave colleague(dataFile);
+            click(d, "cmdImport");
+        }
+        for (const QString& f : checkWindow(&d))
+            faults << "after the stopped import: " + f;
+        EXPECT_EQ(d.size(), shown);
+        click(d, "cmdImport");
+    });
+    w.tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    QStringList titles;
+    for (const vb::MsgBoxCall& box : boxes.shown())
+        titles << box.title;
+    EXPECT_EQ(titles, QStringList({"Data File Busy", "Import Appointments From Outlook"}));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
