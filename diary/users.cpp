@@ -187,6 +187,7 @@ void optUsers_Click(int index)
     // filled for it, so only the tools and the list follow.
     if (index == gintDisplayOptions)
         return;
+    const SettingsToldOnce oneBox;
     if (windowVisible()) {
         StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DisplayOptions"), QString::number(index));
         gintDisplayOptions = index;
