@@ -232,6 +232,35 @@ TEST_F(DataConnection, MissingSettingsThatCannotBeStoredAreToldOnceAndTheStartGo
     }
 }
 
+// A setting of the diary's panel missing while the user's settings file may not be written:
+// the whole start (the connection, the main window's loading and its first showing) tells
+// the file once, and the main window opens.
+TEST_F(DataConnection, AStartTellsASettingsFileNotWrittenOnce)
+{
+    const QString folder = tmp.filePath("shared");
+    QDir().mkpath(folder);
+    usedMachine(folder);
+    makeDataFile(folder + "/QVData.dat", {"Łódź & Søn"});
+    setUser("DiaryUser", "Łódź & Søn");
+    setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
+    {
+        MsgBoxScript boxes;
+        start();   // a first run stores every setting it reads
+    }
+    releaseMainWindow();
+    setUser("ShowExtras", "");
+    const QByteArray settings = contents(userFile());
+    makeReadOnly(userFile());
+    const auto writable =
+        qScopeGuard([&] { QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    MsgBoxScript boxes;
+    start();
+    EXPECT_EQ(titles(boxes.shown()).count("Settings Not Saved"), 1) << titles(boxes.shown()).join(", ").toStdString();
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    EXPECT_TRUE(frmCompanies::instance().isVisible());
+    EXPECT_EQ(contents(userFile()), settings);
+}
+
 TEST_F(DataConnection, ADamagedLastWayOfWorkingIsRepairedLikeAMissingOne)
 {
     const QString folder = tmp.filePath("data");
