@@ -55,6 +55,7 @@ void optShow_Click(int index)
     if (gblnSettingShowOption)
         return;
     frmCompanies& w = mainWindow();
+    const SettingsToldOnce oneBox;
     try {
         const bool tasks = index == 0;
         if (tasks)
@@ -191,6 +192,7 @@ void SetShowReasons(bool blnShow)
 
 void ShowTasksOrCalls()
 {
+    const SettingsToldOnce oneBox;
     try {
         frmCompanies& w = mainWindow();
         const bool tasks = UserSetting(QStringLiteral("ShowTasks")) == QLatin1String("0");

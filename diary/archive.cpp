@@ -35,10 +35,11 @@ namespace {
 
 const QString LastArchiveKey = QStringLiteral("LA");
 
+// A settings file that cannot take the date is told (once for the loading that runs the
+// check) and the archive's work stands.
 void storeLastArchive(const QDate& date)
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, LastArchiveKey, REG_SZ,
-                  Base64Enc(QLocale::system().toString(date, ShortDateFormat())));
+    StoreSetting(HKEY_CURRENT_USER, LastArchiveKey, Base64Enc(QLocale::system().toString(date, ShortDateFormat())));
 }
 
 // The date of the last run; a missing or unreadable one becomes today.
@@ -92,6 +93,10 @@ QString question(int months)
 void ArchiveOldAppointments()
 {
     try {
+        // Without the per-user folder there is no date of a last run to read: the folder is
+        // made, and the check waits for the next start.
+        if (CreateUserSettingsFolder())
+            return;
         const QDate last = lastArchive();
         const int months = ReadSetting(QStringLiteral("Archive")).trimmed().toInt();
         const QDate cutOff = vb::Date().addMonths(-months);
@@ -135,14 +140,6 @@ void ArchiveOldAppointments()
         storeLastArchive(vb::Date());
         vb::MsgBox(QStringLiteral("Archiving complete"), vb::vbOKOnly, gstrAppTitle);
     } catch (const vb::VbError& e) {
-        if (IsUserSettingsNotWritten(e)) {
-            VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
-            return;
-        }
-        // A settings file that could not take the date (its disk full) is the loading's to
-        // tell, once for that file.
-        if (e.number() == vb::err::SettingsFileNotWritten)
-            throw;
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in Archiving Old Appointments"));
     }

@@ -54,6 +54,9 @@ void storeDiaryUser()
 
 void CheckLogon()
 {
+    // A settings file that cannot be written is told once for the log-on and the loading
+    // of the main window within it.
+    const SettingsToldOnce oneBox;
     bool keyCreated = false;
     int step = 1;
     for (;;) {
@@ -155,7 +158,8 @@ QString CheckValidUser(QString& strUser)
         } else {
             rs.moveFirst();
             const QString first = rs.fields(QStringLiteral("Who")).value().toString();
-            VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, DiaryUserKey, REG_SZ, first);
+            // A settings file that cannot take the new user is told; the run goes on as them.
+            StoreSetting(HKEY_CURRENT_USER, DiaryUserKey, first);
             vb::MsgBox(QStringLiteral("You appear to have changed data file where ") + strUser
                            + QStringLiteral(" is not listed. The current user has been changed and is now ")
                            + first,

@@ -169,7 +169,7 @@ void lstSelectedUsers_Click()
             storeUserSetting(UserListKey, names.join(QLatin1Char(';')));
         gblnUserListChanged = true;
         gintUserColumn = 0;   // the current user's column is looked for from the first
-    SetColumnNumbers();
+        SetColumnNumbers();
         LoadAppointments(DiaryDate());
         LoadCallsInDiary();
         LoadTasks();
@@ -203,6 +203,7 @@ void optUsers_Click(int index)
             w.optUsers[gintDisplayOptions]->setChecked(true);
         return;
     }
+    const SettingsToldOnce oneBox;
     if (windowVisible()) {
         StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DisplayOptions"), QString::number(index));
         gintDisplayOptions = index;

@@ -99,26 +99,12 @@ bool writeDefault(const QString& key)
     return true;
 }
 
-// A setting as the loading reads it: a missing one whose default cannot be stored is told
-// and read as its default.
-QString loadSetting(const QString& key)
-{
-    try {
-        return ReadSetting(key);
-    } catch (const vb::VbError& e) {
-        const std::optional<QString> def = settingDefault(*findSettingKey(key));
-        if (!def || !tellSettingNotWritten(e))
-            throw;
-        return *def;
-    }
-}
-
 // A setting read as a whole number, as the loading reads its numbers: a text that is no
 // number is a type mismatch.
 int settingNumber(const QString& key)
 {
     bool ok = false;
-    const double n = QLocale::c().toDouble(loadSetting(key).trimmed(), &ok);
+    const double n = QLocale::c().toDouble(ReadSetting(key).trimmed(), &ok);
     if (!ok || std::abs(n) > 32767)
         throw vb::VbError(13, QStringLiteral("Type mismatch"));
     return int(std::nearbyint(n));

@@ -183,6 +183,8 @@ void DataConnection::run()
     vb::ShowLockWaits();
     const bool wasConnecting = std::exchange(connecting, true);
     const auto restore = qScopeGuard([wasConnecting] { connecting = wasConnecting; });
+    // A settings file that cannot be written is told once for the whole start.
+    const SettingsToldOnce oneBox;
     int n = 1;
     while (n <= 13) {
         try {
@@ -410,13 +412,19 @@ int DataConnection::recover(int failed, const vb::VbError& e)
         && (description == QLatin1String("LW") || description == QLatin1String("LO"))) {
         // A missing "LW" brings its companion with it; a damaged "LO" is repaired alone, so
         // the way the last run ended ("Offline") is kept and its work still merged.
+        // A settings file that cannot take them is told (once for the start), and the start
+        // goes on with the defaults: working online, and no days counted since a last
+        // connection not known.
         const auto writeDefault = [](const QString& key) {
-            writeMachine(key, Base64Enc(*settingDefault(*findSettingKey(key))));
+            return StoreSetting(HKEY_LOCAL_MACHINE, key, Base64Enc(*settingDefault(*findSettingKey(key))));
         };
-        if (description == QLatin1String("LW"))
-            writeDefault(QStringLiteral("LW"));
-        writeDefault(QStringLiteral("LO"));
-        return failed;
+        bool stored = description != QLatin1String("LW") || writeDefault(QStringLiteral("LW"));
+        stored = writeDefault(QStringLiteral("LO")) && stored;
+        if (stored)
+            return failed;
+        if (failed == 9)
+            m_lastWorking = *settingDefault(*findSettingKey(QStringLiteral("LW")));
+        return failed + 1;
     }
     if (number == vb::err::SettingMissing && description == QLatin1String("SortOrder")) {
         VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("SortOrder"), REG_SZ,

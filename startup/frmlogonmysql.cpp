@@ -141,31 +141,21 @@ void frmLogonMySQL::cmdContinue_Click()
     if (txtPassword->text().isEmpty())
         vb::EndProgram();
 
-    const auto store = [this] {
+    // A settings file that cannot be written is told once and the log-on goes on with the
+    // values typed; a per-user folder not there yet (a first start) is made first. Any other
+    // failure is reported and the window stays open, rather than ending the program from
+    // inside the window's event.
+    try {
+        const qv::SettingsToldOnce oneBox;
         qv::gstrDbServer = txtServer->text();
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Folder"), qv::REG_SZ,
-                          Tag + QLatin1Char('\\') + txtServer->text());
-        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Database"), qv::REG_SZ,
-                          txtDatabase->text());
+        qv::StoreSetting(qv::HKEY_LOCAL_MACHINE, QStringLiteral("Folder"), Tag + QLatin1Char('\\') + txtServer->text());
+        qv::StoreSetting(qv::HKEY_LOCAL_MACHINE, QStringLiteral("Database"), txtDatabase->text());
         qv::gstrDbName = txtDatabase->text();
         qv::gstrDbRole = RoleForUser(txtUser->text());
         if (qv::gstrDbRole == QLatin1String("qvuser")) {
             qv::gstrCurrentUser = txtUser->text();
-            qv::VbRegSetValue(qv::HKEY_CURRENT_USER, qv::SettingsSubKey, QStringLiteral("DiaryUser"),
-                              qv::REG_SZ, qv::gstrCurrentUser);
-        }
-    };
-    // A per-user settings file that cannot be written is created once and the entries
-    // stored again; any other failure is reported and the window stays open, rather than
-    // ending the program from inside the window's event.
-    try {
-        try {
-            store();
-        } catch (const vb::VbError& e) {
-            if (!qv::IsUserSettingsNotWritten(e))
-                throw;
-            qv::VbRegCreateKey(qv::HKEY_CURRENT_USER, qv::SettingsSubKey);
-            store();
+            qv::CreateUserSettingsFolder();
+            qv::StoreSetting(qv::HKEY_CURRENT_USER, QStringLiteral("DiaryUser"), qv::gstrCurrentUser);
         }
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()

@@ -428,6 +428,9 @@ void frmSplash::tmrSplash_Timer()
 {
     tmrSplash->stop();
     QPointer<frmSplash> self(this);
+    // A settings file that cannot be written is told once for the whole start: the
+    // connection, the main window's loading and its first showing.
+    const qv::SettingsToldOnce oneBox;
     int step = 2;
     for (;;) {
         try {

@@ -200,6 +200,14 @@ void VbRegCreateKey(quint32 root, const QString& subKey)
     }
 }
 
+bool CreateUserSettingsFolder()
+{
+    if (QFileInfo(GetUserDataFolder()).isDir())
+        return false;
+    VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
+    return true;
+}
+
 void RecordLocation(const QString& folder)
 {
     try {

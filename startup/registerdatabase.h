@@ -87,6 +87,10 @@ QString SettingsLostText(quint32 root);
 // its own errors in a box. The common data folder is never created here.
 void VbRegCreateKey(quint32 root, const QString& subKey);
 
+// A first start's per-user folder: when it is not there, creates it with its settings file
+// (VbRegCreateKey) and returns true; false when it was there already.
+bool CreateUserSettingsFolder();
+
 // Stores the data location as the per-machine "Folder"; reports its own errors.
 void RecordLocation(const QString& folder);
 

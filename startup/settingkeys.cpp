@@ -114,7 +114,10 @@ QString ReadSetting(const QString& name, const std::optional<QString>& defaultOv
     const auto def = defaultOverride ? defaultOverride : settingDefault(*key);
     if (!def)
         throw vb::VbError(vb::err::SettingMissing, keyName);
-    VbRegSetValue(key->root, SettingsSubKey, keyName, REG_SZ, key->base64 ? Base64Enc(*def) : *def);
+    // A settings file that cannot take the default is told (once for a command that reads
+    // several), and the default is what the command goes on with.
+    if (!StoreSetting(key->root, keyName, key->base64 ? Base64Enc(*def) : *def))
+        return *def;
     if (const auto value = read())
         return *value;
     throw vb::VbError(vb::err::SettingMissing, keyName);

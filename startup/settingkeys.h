@@ -41,8 +41,10 @@ std::optional<QString> settingDefault(const SettingKey& key);
 // again. Base64 values come back decoded. `defaultOverride`, when given, is written in
 // place of the table's default (the connection writes "--" into a missing "Folder"; the
 // diary writes the current user into a missing "UserList").
-// Raises vb::VbError 5100 for a missing key without a default, 5000 when the default
-// cannot be written, and 5 for a name that is not in the table.
+// A default that cannot be written is told through StoreSetting (once for the command, when
+// it holds a SettingsToldOnce) and returned as the setting's value.
+// Raises vb::VbError 5100 for a missing key without a default, and 5 for a name that is not
+// in the table.
 QString ReadSetting(const QString& name, const std::optional<QString>& defaultOverride = std::nullopt);
 
 } // namespace qv

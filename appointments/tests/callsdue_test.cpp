@@ -4,7 +4,11 @@
 
 #include "platform/pagecontrol.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <functional>
 
 using namespace qvtest;
 
@@ -224,6 +228,64 @@ TEST_P(CallsDue, TheAppointmentSummaryListsTheCurrentUsersDayAllDayFirst)
 
     qv::FillAppointmentSummary(Monday.addDays(7));
     EXPECT_EQ(w.ctApptSum->RowCount(), 0);
+}
+
+// A setting the panel reads that is missing, while the user's settings file may not be
+// written: each command that reads it (either list chosen, a choice of the users shown) tells
+// the file not saved in one plain box, with no number, and shows its list with the setting's
+// default. The file is left as it was.
+TEST_P(CallsDue, AMissingSettingWhoseDefaultCannotBeStoredIsToldOnceAndTheListShows)
+{
+    frmCompanies& w = window();
+    setUser("ShowTasks", "0");
+    showDiary();
+    const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
+    const auto mayWrite = [&](bool may) {
+        ASSERT_TRUE(QFile::setPermissions(file, may ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                          | QFileDevice::ReadOther));
+    };
+    const auto writable = qScopeGuard([&] { mayWrite(true); });
+    const struct {
+        const char* road;
+        int before;          // the list shown before: 0 tasks, 1 calls
+        const char* missing;
+        std::function<void()> give;
+        bool calls;          // the calls-due list shown after
+    } roads[] = {
+        {"the calls chosen", 0, "ShowReasons", [&] { w.optShow[1]->click(); }, true},
+        {"the tasks chosen", 1, "ShowExtras", [&] { w.optShow[0]->click(); }, false},
+        {"a choice of the users shown", 1, "ShowReasons", [&] { w.optUsers[1]->click(); }, true},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        w.optUsers[0]->click();
+        w.optShow[r.before]->click();
+        ASSERT_TRUE(w.optShow[r.before]->isChecked());
+        setUser(r.missing, "");
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray settings = before.readAll();
+        before.close();
+        mayWrite(false);
+        MsgBoxScript boxes;
+        r.give();
+        mayWrite(true);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(file)
+                                                   + " could not be written"))
+            << boxes.last().prompt.toStdString();
+        EXPECT_FALSE(boxes.last().prompt.contains("5000"));
+        EXPECT_EQ(w.ctCalls->isHidden(), !r.calls);
+        EXPECT_EQ(w.ctTasks->isHidden(), r.calls);
+        EXPECT_FALSE(w.chkShowExtra->isChecked()) << "the default keeps the details closed";
+        if (r.calls)
+            EXPECT_GT(calls().RowCount(), 0);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), settings);
+        setUser(r.missing, "0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CallsDue, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);

@@ -6,8 +6,10 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace qvtest;
 
@@ -53,6 +55,27 @@ TEST_F(DiaryLogon, ANameListedOnlyInOtherLettersGivesWayToTheFirstListedUser)
     EXPECT_EQ(user("DiaryUser"), "Bob");
     EXPECT_EQ(qv::gstrSortOrder, "Company DESC");
     EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Bob");
+}
+
+// The user taken in place of one not listed, while the user's settings file may not be
+// written: the file is told not saved once, with no number, the log-on goes on as the user
+// taken and the file is left as it was.
+TEST_F(DiaryLogon, AUserTakenThatCannotBeStoredIsToldOnceAndTheLogOnGoesOn)
+{
+    open({"Bob", "Łódź"});
+    setUser("SortOrder", "Company DESC");
+    setUser("DiaryUser", "carl");
+    const QByteArray settings = contents(userFile());
+    makeReadOnly(userFile());
+    const auto writable =
+        qScopeGuard([&] { QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    MsgBoxScript boxes;
+    qv::CheckLogon();
+    ASSERT_EQ(titles(boxes.shown()), (QStringList{"Settings Not Saved", "User Changed"}));
+    EXPECT_FALSE(boxes.shown().first().prompt.contains("5000"));
+    EXPECT_EQ(qv::gstrCurrentUser, "Bob");
+    EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Bob");
+    EXPECT_EQ(contents(userFile()), settings);
 }
 
 TEST_F(DiaryLogon, AnEmptyUserTableAsksForAUserWhileTheCurrentOneIsUnknown)

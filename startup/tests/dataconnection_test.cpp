@@ -13,6 +13,7 @@
 #include "testsupport/msgboxscript.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace qvtest;
 
@@ -183,6 +184,81 @@ TEST_F(DataConnection, ADamagedLastConnectionIsRepairedAloneLikeAMissingOne)
         EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
         releaseMainWindow();
     }
+}
+
+// The way of working or the last connection missing while the machine's settings file may not
+// be written: the start tells the file not saved once, in a plain box with no number, and goes
+// on with the defaults (working online; no days counted since a connection not known), the
+// file left as it was.
+TEST_F(DataConnection, MissingSettingsThatCannotBeStoredAreToldOnceAndTheStartGoesOn)
+{
+    const QString folder = tmp.filePath("shared");
+    const struct {
+        const char* road;
+        const char* lw;      // stored "LW", "" for missing
+        bool dataFile;       // the data file there, else the offline copy is used
+        QString ext;
+    } roads[] = {
+        {"no way of working, on the data file", "", true, ".dat"},
+        {"no last connection, on the offline copy", "Offline", false, ".ofl"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        usedMachine(folder);
+        if (r.dataFile)
+            makeDataFile(folder + "/QVData.dat", {"Anna"});
+        else
+            makeDataFile(offlineCopy(), {"Anna"});
+        setMachine("LW", *r.lw ? qv::Base64Enc(r.lw) : QString());
+        setMachine("LO", "");
+        setMachine("LB", qv::Base64Enc(QLocale::system().toString(vb::Date(), qv::ShortDateFormat())));
+        setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
+        const QByteArray settings = contents(machineFile());
+        makeReadOnly(machineFile());
+        const auto writable = qScopeGuard(
+            [&] { QFile::setPermissions(machineFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        MsgBoxScript boxes;
+        qv::InitialiseDataConnection();
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(machineFile())))
+            << boxes.last().prompt.toStdString();
+        EXPECT_FALSE(boxes.last().prompt.contains("5000"));
+        EXPECT_EQ(qv::gstrDataExt, r.ext);
+        EXPECT_TRUE(frmCompanies::isLoaded());
+        EXPECT_EQ(contents(machineFile()), settings);
+        releaseMainWindow();
+    }
+}
+
+// A setting of the diary's panel missing while the user's settings file may not be written:
+// the whole start (the connection, the main window's loading and its first showing) tells
+// the file once, and the main window opens.
+TEST_F(DataConnection, AStartTellsASettingsFileNotWrittenOnce)
+{
+    const QString folder = tmp.filePath("shared");
+    QDir().mkpath(folder);
+    usedMachine(folder);
+    makeDataFile(folder + "/QVData.dat", {"Łódź & Søn"});
+    setUser("DiaryUser", "Łódź & Søn");
+    setMachine("UpdateChecked", QLocale::system().toString(vb::Date(), qv::ShortDateFormat()));
+    {
+        MsgBoxScript boxes;
+        start();   // a first run stores every setting it reads
+    }
+    releaseMainWindow();
+    setUser("ShowExtras", "");
+    const QByteArray settings = contents(userFile());
+    makeReadOnly(userFile());
+    const auto writable =
+        qScopeGuard([&] { QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    MsgBoxScript boxes;
+    start();
+    EXPECT_EQ(titles(boxes.shown()).count("Settings Not Saved"), 1) << titles(boxes.shown()).join(", ").toStdString();
+    ASSERT_TRUE(frmCompanies::isLoaded());
+    EXPECT_TRUE(frmCompanies::instance().isVisible());
+    EXPECT_EQ(contents(userFile()), settings);
 }
 
 TEST_F(DataConnection, ADamagedLastWayOfWorkingIsRepairedLikeAMissingOne)

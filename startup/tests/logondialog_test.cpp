@@ -4,6 +4,10 @@
 #include "startup/frmlogonmysql.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
 using namespace qvtest;
 
 namespace {
@@ -62,6 +66,60 @@ TEST_F(LogonDialog, TheServerTypedIsStoredWithTheKindOfBackEnd)
     child<QPushButton>(d, "cmdContinue")->click();
     EXPECT_EQ(machine("Folder"), "MSSQLDatabase\\new.example");
     EXPECT_EQ(qv::gstrDbServer, "new.example");
+}
+
+// The settings the log-on stores, when a settings file cannot take them: a file that may not
+// be written is told once for each file, in a plain box with no number, and the log-on goes on with what was
+// typed, leaving the file as it was; a per-user folder not there yet (a first start) is made
+// and the user stored without a word.
+TEST_F(LogonDialog, SettingsThatCannotBeStoredAreToldOnceAndTheLogOnGoesOn)
+{
+    const struct {
+        const char* road;
+        bool machineWritable, userWritable, userFolderThere;
+        int told;   // boxes: one for each file
+    } roads[] = {
+        {"the machine's file may not be written", false, true, true, 1},
+        {"the user's file may not be written", true, false, true, 1},
+        {"neither file may be written", false, false, true, 2},
+        {"a first start without the user's folder", true, true, false, 0},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        setMachine("Folder", "MySQLDatabase\\old.example");
+        setUser("DiaryUser", "Anna");
+        if (!r.userFolderThere)
+            ASSERT_TRUE(QDir(userFolder()).removeRecursively());
+        const QByteArray machineBefore = contents(machineFile());
+        const QByteArray userBefore = r.userFolderThere ? contents(userFile()) : QByteArray();
+        if (!r.machineWritable)
+            makeReadOnly(machineFile());
+        if (!r.userWritable)
+            makeReadOnly(userFile());
+        const auto writable = qScopeGuard([&] {
+            for (const QString& f : {machineFile(), userFile()})
+                QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        MsgBoxScript boxes;
+        frmLogonMySQL d;
+        d.Tag = "MySQLDatabase";
+        fill(d, "new.example", "Ångström & Søn's", "Bob", "pw");
+        child<QPushButton>(d, "cmdContinue")->click();
+        EXPECT_EQ(titles(boxes.shown()), QStringList(r.told, "Settings Not Saved"));
+        for (const auto& c : boxes.shown())
+            EXPECT_FALSE(c.prompt.contains("5000")) << c.prompt.toStdString();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(qv::gstrDbServer, "new.example");
+        EXPECT_EQ(qv::gstrDbName, "Ångström & Søn's");
+        EXPECT_EQ(qv::gstrCurrentUser, "Bob");
+        EXPECT_EQ(machine("Folder"), r.machineWritable ? "MySQLDatabase\\new.example" : "MySQLDatabase\\old.example");
+        if (!r.machineWritable)
+            EXPECT_EQ(contents(machineFile()), machineBefore);
+        if (!r.userWritable)
+            EXPECT_EQ(contents(userFile()), userBefore);
+        else
+            EXPECT_EQ(user("DiaryUser"), "Bob");
+    }
 }
 
 TEST_F(LogonDialog, LoadFillsTheDatabaseAndUserFromTheSettingsAndFocusesThePassword)

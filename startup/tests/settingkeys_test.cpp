@@ -4,8 +4,10 @@
 #include "startup/registerdatabase.h"
 #include "startup/settingkeys.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/msgboxscript.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QLocale>
 #include <set>
 
@@ -145,10 +147,17 @@ TEST_F(SettingKeys, CallerDefaultsAndFailures)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->number(), 5);
 
-    // The default cannot be written: the store's 5000 reaches the caller, who repairs.
+    // The default cannot be written: it is told once as a settings file not saved, with no
+    // number, and read as the default; the file is not made.
     QDir(userFolder()).removeRecursively();
-    const auto e = raised([] { ReadSetting("Scheme"); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->number(), 5000);
-    EXPECT_EQ(e->description(), userFile() + " not found");
+    qvtest::MsgBoxScript boxes;
+    {
+        const SettingsToldOnce oneBox;
+        EXPECT_EQ(ReadSetting("Scheme"), "0");
+        EXPECT_EQ(ReadSetting("LA"), shortDate(vb::Date())) << "a Base64 default comes back decoded";
+    }
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Settings Not Saved");
+    EXPECT_FALSE(boxes.last().prompt.contains("5000"));
+    EXPECT_FALSE(QFileInfo::exists(userFile()));
 }
