@@ -12,6 +12,7 @@
 
 using namespace qvtest;
 
+#include "testsupport/unwritablesettings.h"
 namespace {
 
 const QDate Yesterday = Monday.addDays(-1);
@@ -240,12 +241,6 @@ TEST_P(CallsDue, AMissingSettingWhoseDefaultCannotBeStoredIsToldOnceAndTheListSh
     setUser("ShowTasks", "0");
     showDiary();
     const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
-    const auto mayWrite = [&](bool may) {
-        ASSERT_TRUE(QFile::setPermissions(file, may ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    : QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                          | QFileDevice::ReadOther));
-    };
-    const auto writable = qScopeGuard([&] { mayWrite(true); });
     const struct {
         const char* road;
         int before;          // the list shown before: 0 tasks, 1 calls
@@ -263,27 +258,12 @@ TEST_P(CallsDue, AMissingSettingWhoseDefaultCannotBeStoredIsToldOnceAndTheListSh
         w.optShow[r.before]->click();
         ASSERT_TRUE(w.optShow[r.before]->isChecked());
         setUser(r.missing, "");
-        QFile before(file);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray settings = before.readAll();
-        before.close();
-        mayWrite(false);
-        MsgBoxScript boxes;
-        r.give();
-        mayWrite(true);
-        ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
-        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(file)
-                                                   + " could not be written"))
-            << boxes.last().prompt.toStdString();
-        EXPECT_FALSE(boxes.last().prompt.contains("5000"));
+        qvtest::ExpectSettingsNotSavedOnce(file, r.give);
         EXPECT_EQ(w.ctCalls->isHidden(), !r.calls);
         EXPECT_EQ(w.ctTasks->isHidden(), r.calls);
         EXPECT_FALSE(w.chkShowExtra->isChecked()) << "the default keeps the details closed";
         if (r.calls)
             EXPECT_GT(calls().RowCount(), 0);
-        QFile after(file);
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), settings);
         setUser(r.missing, "0");
     }
 }

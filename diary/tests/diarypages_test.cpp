@@ -12,6 +12,7 @@
 #include "startup/inifiles.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/dialogscript.h"
+#include "testsupport/unwritablesettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,12 +177,6 @@ TEST_P(DiaryPages, SelectedUsersThatCannotBeStoredAreToldOnceAndTheDiaryGoesOn)
     showPage(7);
     QListWidget& list = *window().lstSelectedUsers;
     const QString file = qv::SettingsFilePath(qv::HKEY_CURRENT_USER);
-    const auto mayWrite = [&](bool may) {
-        ASSERT_TRUE(QFile::setPermissions(file, may ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    : QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                          | QFileDevice::ReadOther));
-    };
-    const auto writable = qScopeGuard([&] { mayWrite(true); });
     const struct {
         const char* road;
         const char* stored;   // "UserList" before
@@ -197,24 +192,10 @@ TEST_P(DiaryPages, SelectedUsersThatCannotBeStoredAreToldOnceAndTheDiaryGoesOn)
         setUser("UserList", "Cy");
         ASSERT_TRUE(qv::FillSelectedList());
         setUser("UserList", r.stored);
-        QFile before(file);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray settings = before.readAll();
-        before.close();
-        mayWrite(false);
-        MsgBoxScript boxes;
-        r.give();
-        mayWrite(true);
-        ASSERT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
-        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file " + QDir::toNativeSeparators(file)
-                                                   + " could not be written"))
-            << boxes.last().prompt.toStdString();
+        qvtest::ExpectSettingsNotSavedOnce(file, r.give);
         QStringList shown = selected();
         shown.sort();
         EXPECT_EQ(shown, r.shown);
-        QFile after(file);
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), settings);
     }
 }
 
