@@ -476,9 +476,12 @@ Event readEvent(Work& work, icalcomponent* component)
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
         e.recurrenceId = occurrenceId(localTime(work, rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
         // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
-        if (!e.uid.isEmpty())
+        if (!e.uid.isEmpty()) {
             e.item.EntryId += e.recurrenceId;
+            e.item.Instance = true;
+        }
     }
+    e.item.Cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
     return e;
 }
 
@@ -770,6 +773,8 @@ Read readCalendar(Work& work, const QString& path, QByteArray bytes, const QDate
             work.step();
             try {
                 Event e = readEvent(work, c);
+                if (icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL)
+                    e.item.Cancelled = true;
                 if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
                     overridden[e.uid].insert(e.recurrenceId);
                 events << std::move(e);
@@ -854,8 +859,7 @@ void tell(int fd, Told what, const QByteArray& payload)
         out << qint32(read.items.size());
         for (const CalendarItem& i : read.items)
             out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.SeriesId
-                << i.ReminderSet
-                << qint32(i.ReminderMinutesBeforeStart);
+                << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled;
         out << read.skipped;
         tell(fd, TellRead, payload);
     } catch (const TooMuchWork&) {
@@ -970,7 +974,7 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
                 CalendarItem item;
                 qint32 minutes = 0;
                 body >> item.Start >> item.End >> item.Subject >> item.Body >> item.Location >> item.EntryId
-                    >> item.SeriesId >> item.ReminderSet >> minutes;
+                    >> item.SeriesId >> item.ReminderSet >> minutes >> item.Instance >> item.Cancelled;
                 item.ReminderMinutesBeforeStart = minutes;
                 m_items << item;
             }

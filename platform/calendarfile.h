@@ -53,6 +53,13 @@ struct CalendarItem {
     // A VALARM due before the start, and how many whole minutes before it.
     bool ReminderSet = false;
     int ReminderMinutesBeforeStart = 0;
+    // Read from a component that stands for one occurrence of a series (a RECURRENCE-ID
+    // under the series' UID, as a calendar program sends a moved or cancelled occurrence):
+    // it replaces that occurrence alone, whether or not the file also gives the series.
+    bool Instance = false;
+    // Cancelled (its STATUS:CANCELLED, or the file's METHOD:CANCEL): no appointment is
+    // made of it, and what an earlier import stored of it goes.
+    bool Cancelled = false;
 };
 
 class CalendarFile {
