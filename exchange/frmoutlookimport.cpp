@@ -434,8 +434,8 @@ struct Outcome {
 };
 
 // The words of the closing box: "Import successful!" where nothing stored before was
-// replaced or removed, else the numbers and what they mean; then the cancelled appointments
-// not imported.
+// replaced or removed, else the numbers and what those that are not 0 mean; then the
+// cancelled appointments not imported.
 QString ImportOutcome(const Outcome& o)
 {
     const QString crLf = QStringLiteral("\r\n");
@@ -449,9 +449,10 @@ QString ImportOutcome(const Outcome& o)
         text = removed == 0
             ? QStringLiteral("Import complete: %1 added and %2 replaced.").arg(appointments).arg(o.replaced)
             : QStringLiteral("Import complete: %1 added, %2 replaced and %3 removed.").arg(appointments).arg(o.replaced).arg(removed);
-        text += crLf + crLf
-            + QStringLiteral("An appointment is replaced where an earlier import stored the same calendar "
-                             "appointment: it now holds what the calendar file says.");
+        if (o.replaced > 0)
+            text += crLf + crLf
+                + QStringLiteral("An appointment is replaced where an earlier import stored the same calendar "
+                                 "appointment: it now holds what the calendar file says.");
         if (o.removedGone > 0)
             text += crLf + crLf
                 + QStringLiteral("An appointment is removed where an earlier import stored a day or a time of a calendar "

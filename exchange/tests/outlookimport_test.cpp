@@ -83,6 +83,22 @@ protected:
         return QString::fromLatin1(QCryptographicHash::hash(event.toUtf8(), QCryptographicHash::Sha1).toHex())
             + occurrence + "-" + QString::number(number);
     }
+    // The closing box of an import that removed rows an earlier import stored: those the
+    // file no longer gives, and those it cancels.
+    static QString removedBox(const QString& added, int replaced, int gone, int cancelled)
+    {
+        QString box = QString("Import complete: %1 added, %2 replaced and %3 removed.").arg(added).arg(replaced).arg(gone + cancelled);
+        if (replaced > 0)
+            box += "\r\n\r\nAn appointment is replaced where an earlier import stored the same calendar appointment: it "
+                   "now holds what the calendar file says.";
+        if (gone > 0)
+            box += "\r\n\r\nAn appointment is removed where an earlier import stored a day or a time of a calendar "
+                   "appointment that the calendar file no longer gives it.";
+        if (cancelled > 0)
+            box += "\r\n\r\nAn appointment is removed where an earlier import stored a calendar appointment that the "
+                   "calendar file cancels.";
+        return box;
+    }
     // An entry id long enough to make keys of its own.
     static QString uid(const char* name) { return QString(name) + "-0123456789abcdef0123456789abcdef@test"; }
 
@@ -441,28 +457,23 @@ TEST_P(OutlookImport, AChangedEventImportedAgainLeavesNothingOfItsEarlierShape)
         int journalled;   // the rows and the reminders that went
     };
     const QString weekly = "RRULE:FREQ=WEEKLY;COUNT=4\n" + alarm(15);
-    const QString removedBox = "Import complete: %1 added, %2 replaced and %3 removed.\r\n\r\nAn appointment is "
-                               "replaced where an earlier import stored the same calendar appointment: it now holds "
-                               "what the calendar file says.\r\n\r\nAn appointment is removed where an earlier import "
-                               "stored a day or a time of a calendar appointment that the calendar file no longer "
-                               "gives it.";
     const QList<Case> cases{
         {"a weekly series moved an hour", event(uid("w"), "20270106T100000", "20270106T110000", "Weekly", weekly),
          event(uid("w"), "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
          {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
-         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+         removedBox("4 appointments", 0, 4, 0), 8},
         {"a series of a short id moved an hour", event("7", "20270106T100000", "20270106T110000", "Weekly", weekly),
          event("7", "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
          {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
-         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+         removedBox("4 appointments", 0, 4, 0), 8},
         {"a three-day event shortened to one", event(uid("t"), "20270110", "20270113", "Trip", alarm(15)),
          event(uid("t"), "20270110", "20270111", "Trip", alarm(15)), QDateTime(Today, QTime(16, 0)),
-         {"2027-01-10 0-1440 Trip"}, removedBox.arg("0 appointments").arg(1).arg(2), 2},
+         {"2027-01-10 0-1440 Trip"}, removedBox("0 appointments", 1, 2, 0), 2},
         // A week later the occurrences before that day are not read: they stay as they were.
         {"a series moved, imported again a week later", event(uid("w"), "20270105T100000", "20270105T110000", "Weekly", weekly),
          event(uid("w"), "20270105T110000", "20270105T120000", "Weekly", weekly), QDateTime(Today.addDays(8), QTime(9, 0)),
          {"2027-01-05 600-660 Weekly", "2027-01-12 600-660 Weekly", "2027-01-19 660-720 Weekly", "2027-01-26 660-720 Weekly"},
-         removedBox.arg("2 appointments").arg(0).arg(2), 4},
+         removedBox("2 appointments", 0, 2, 0), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,10 +681,6 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
                 out << who + " " + d.toString(Qt::ISODate) + " 585";
         return out;
     };
-    const QString cancelledBox = "Import complete: %1 added, %2 replaced and %3 removed.\r\n\r\nAn appointment is replaced "
-                                 "where an earlier import stored the same calendar appointment: it now holds what the "
-                                 "calendar file says.\r\n\r\nAn appointment is removed where an earlier import stored a "
-                                 "calendar appointment that the calendar file cancels.";
     const QString notImported = "^Import successful!\r\n\r\nThese appointments of the calendar file are cancelled and "
                                 "were not imported:\r\n\r\n\"%1\" [^\r\n]*\\b%2\\b[^\r\n]* 10:00$";
     struct Stored {
@@ -707,16 +714,16 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
          reminders("Anna", {13}) << movedAlarm, replacedBox("0 appointments", 1)},
         {"one occurrence cancelled by the file", {{"Anna", s, "Weekly"}}, "Anna", cancel,
          {occurrence(s, "Weekly", "20270113T100000", "20270113T110000")}, series("Anna", "Weekly", {13}),
-         reminders("Anna", {13}), cancelledBox.arg("0 appointments").arg(0).arg(1)},
+         reminders("Anna", {13}), removedBox("0 appointments", 0, 0, 1)},
         {"one occurrence cancelled by its status", {{"Anna", s, "Weekly"}}, "Anna", {},
          {occurrence(s, "Weekly", "20270113T100000", "20270113T110000", cancelled)}, series("Anna", "Weekly", {13}),
-         reminders("Anna", {13}), cancelledBox.arg("0 appointments").arg(0).arg(1)},
+         reminders("Anna", {13}), removedBox("0 appointments", 0, 0, 1)},
         {"the series with one occurrence cancelled", {{"Anna", s, "Weekly"}}, "Anna", {},
          {weekly(s, "Weekly"), occurrence(s, "Weekly", "20270120T100000", "20270120T110000", cancelled, "20270120T100000")},
-         series("Anna", "Weekly", {20}), reminders("Anna", {20}), cancelledBox.arg("0 appointments").arg(3).arg(1)},
+         series("Anna", "Weekly", {20}), reminders("Anna", {20}), removedBox("0 appointments", 3, 0, 1)},
         {"the series cancelled", {{"Anna", s, "Weekly"}}, "Anna", cancel, {weekly(s, "Weekly")},
          series("Anna", "Weekly", {6, 13, 20, 27}), reminders("Anna", {6, 13, 20, 27}),
-         cancelledBox.arg("0 appointments").arg(0).arg(4)},
+         removedBox("0 appointments", 0, 0, 4)},
         {"the series cancelled, never imported", {}, "Anna", cancel, {weekly(s, "Weekly")}, {}, {}, notImported.arg("Weekly").arg(6)},
         {"an occurrence of a series never imported", {{"Anna", s, "Weekly"}}, "Anna", "METHOD:REQUEST\n",
          {occurrence(uid("other"), "Other", "20270114T120000", "20270114T130000", alarm(15))},
@@ -730,14 +737,14 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
          replacedBox("0 appointments", 1)},
         {"ids that begin alike: one cancelled", {{"Anna", "abc", "Weekly"}, {"Anna", "abc1", "Abc1"}}, "Anna", cancel,
          {weekly("abc", "Weekly")}, series("Anna", "Weekly", {6, 13, 20, 27}) + series("Anna", "Abc1"),
-         reminders("Anna", {6, 13, 20, 27}) + reminders("Anna"), cancelledBox.arg("0 appointments").arg(0).arg(4)},
+         reminders("Anna", {6, 13, 20, 27}) + reminders("Anna"), removedBox("0 appointments", 0, 0, 4)},
         {"two users: one occurrence moved", {{"Anna", s, "Weekly"}, {"Bjørn", s, "Weekly"}}, "Anna", {},
          {occurrence(s, "Weekly", "20270114T120000", "20270114T130000", alarm(15))},
          series("Anna", "Weekly", {13}) + series("Bjørn", "Weekly") << moved,
          reminders("Anna", {13}) + reminders("Bjørn") << movedAlarm, replacedBox("0 appointments", 1)},
         {"two users: the series cancelled", {{"Anna", s, "Weekly"}, {"Bjørn", s, "Weekly"}}, "Bjørn", cancel,
          {weekly(s, "Weekly")}, series("Bjørn", "Weekly", {6, 13, 20, 27}) + series("Anna", "Weekly"),
-         reminders("Bjørn", {6, 13, 20, 27}) + reminders("Anna"), cancelledBox.arg("0 appointments").arg(0).arg(4)},
+         reminders("Bjørn", {6, 13, 20, 27}) + reminders("Anna"), removedBox("0 appointments", 0, 0, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
