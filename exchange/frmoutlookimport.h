@@ -41,11 +41,11 @@ void ShowOutlookImport();
 // 0 but where the user kept it beside another calendar's event of the same id), each of
 // user and id preceded by its length so that no user's name runs into an id; then the
 // occurrence's RECURRENCE-ID for a series, "-" and the running number, which counts the
-// pieces made for that occurrence (0 for an item's first day), ended items' too, so that an
-// import of the same calendar on any later day builds the same keys again; and where another
-// user's appointment holds that key (one allocated to them since it was imported), "." and
-// the number of the key tried instead. 42 to 70 characters, within the stored keys' limits
-// (38 to 100).
+// pieces made for that occurrence (0 for an item's first day), ended and cancelled items'
+// too, so that an import of the same calendar on any later day builds the same keys again;
+// and where another user's appointment holds that key (one allocated to them since it was
+// imported), "." and the number of the key tried instead. 42 to 70 characters, within the
+// stored keys' limits (38 to 100).
 QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
                         int variant = 0);
 

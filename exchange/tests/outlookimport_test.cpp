@@ -3,8 +3,11 @@
 // same file builds again, on the same day or a later one, also from another program's
 // file, and for events without a UID; the question before another calendar's appointment
 // of the same id is replaced; a changed event's earlier pieces going; the box of an import
-// that replaced rows; a re-imported appointment's reminder; a damaged file and Cancel; the
-// file read while the windows answer.
+// that replaced rows; a re-imported appointment's reminder; each user's import finding its
+// own rows alone, in this version's keys and the earlier form's, and leaving an appointment
+// allocated to another user theirs; an occurrence given on its own and a cancellation
+// replacing what they name alone; a damaged file and Cancel; the file read while the
+// windows answer.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
