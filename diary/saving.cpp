@@ -4,6 +4,7 @@
 #include "moddiary.h"
 
 #include "platform/adodb/connection.h"
+#include "platform/adodb/recordset.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
@@ -43,6 +44,13 @@ SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, i
                 InsertRow(cn, row);
             } catch (const vb::VbError& e) {
                 if (!IsDuplicate(e))
+                    throw;
+                // Only the user's own row is updated: another user's appointment under the
+                // key stays theirs, and the refusal is raised. (Names are compared here, as
+                // the back end compares them without regard to case or accents.)
+                adodb::Recordset held = cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE KeyId = ?"),
+                                                         adodb::LockType::ReadOnly, {row.key});
+                if (held.eof() || held.fields(0).value().toString() != row.who)
                     throw;
                 blnNew = false;
                 updated = true;

@@ -124,14 +124,67 @@ QString StoredText(const vb::CalendarItem& item)
     return (item.Subject + QLatin1Char(' ') + item.Body).left(250).trimmed();
 }
 
-// The name an import stores an event under: its own id, or where the user kept the file's
-// event beside another calendar's of the same id, the id and the number of that copy.
+// The name earlier versions stored an event under in their keys: its own id, or where the
+// user kept the file's event beside another calendar's of the same id, the id and the
+// number of that copy.
 QString StoredName(const QString& id, int copy)
 {
     return copy == 0 ? id : id + QLatin1Char('#') + QString::number(copy);
 }
 // How many copies of one id are looked for.
 constexpr int CopiesOfOneId = 20;
+// How many keys a piece tries while other users' appointments hold them.
+constexpr int KeyVariants = 20;
+
+// The part of a piece key that names the user and the stored copy of the event: each text
+// after its length, so that no two users, ids and copies give the same text.
+QString EventPart(const QString& user, const QString& id, int copy)
+{
+    return Sha1(QString::number(user.size()) + QLatin1Char(':') + user + QString::number(id.size()) + QLatin1Char(':')
+                + id + QLatin1Char('#') + QString::number(copy));
+}
+
+// The occurrence, the piece's number and the event part that a key of this version gives.
+struct PieceKeyParts {
+    QString event;
+    QString occurrence;
+    int number = 0;
+};
+
+std::optional<PieceKeyParts> ReadPieceKey(const QString& key)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9a-f]{40})([0-9]{8}(?:T[0-9]{6}Z?)?)?-(0|[1-9][0-9]{0,8})(?:\\.[1-9][0-9]?)?$"));
+    const QRegularExpressionMatch m = form.match(key);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return PieceKeyParts{m.captured(1), m.captured(2), m.captured(3).toInt()};
+}
+
+// The readings of a key of the form earlier versions wrote: a name, "X", the user and the
+// running number in digits. For the user's own name only, and every way the key splits so
+// (the text before "X" and the number).
+struct EarlierKey {
+    QString base;
+    int number = 0;
+};
+
+QList<EarlierKey> ReadEarlierPieceKey(const QString& key, const QString& user)
+{
+    const QString mark = QLatin1Char('X') + user;
+    QList<EarlierKey> readings;
+    for (qsizetype digits = 1; digits <= key.size() && digits <= 9; ++digits) {
+        const QChar c = key.at(key.size() - digits);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        if (digits > 1 && c == QLatin1Char('0'))
+            continue;
+        const QStringView rest = QStringView(key).left(key.size() - digits);
+        if (rest.size() > mark.size() && rest.endsWith(mark))
+            readings.append({rest.left(rest.size() - mark.size()).toString(), QStringView(key).right(digits).toInt()});
+    }
+    return readings;
+}
 
 // A row that an import stored for the user.
 struct StoredPiece {
@@ -142,63 +195,112 @@ struct StoredPiece {
     QString text;
 };
 
-// The rows earlier imports stored for the user, found by the name of the event in their
-// keys: the key without the user's tail, and that without an occurrence's RECURRENCE-ID.
+// A stored row as a piece of one event: the occurrence and the number its key gives.
+struct StoredAs {
+    const StoredPiece* row = nullptr;
+    QString occurrence;
+    int number = 0;
+};
+
+// The rows earlier imports stored for the user: those whose Who is the user's name (the
+// back end's comparison passes over case and accents, so the name is compared again here,
+// exactly), by what their keys say of the event. A key of this version names the event by
+// its event part; one of the form earlier versions wrote by the text before "X" and the
+// user: the name, its SHA-1, either followed by an occurrence's RECURRENCE-ID, or the SHA-1
+// of the name and the occurrence together.
 class StoredImports {
 public:
-    StoredImports(adodb::Connection& cn, const QString& user)
+    StoredImports(adodb::Connection& cn, const QString& user) : m_user(user)
     {
-        const QString mark = QLatin1Char('X') + user;
-        const QRegularExpression tail(QRegularExpression::escape(mark) + QStringLiteral("\\d+$"));
-        static const QRegularExpression occurrence(QStringLiteral("\\d{8}(T\\d{6}Z?)?$"));
+        static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
         adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail FROM Diary WHERE INSTR(KeyId, ?) > 0"),
-            adodb::LockType::ReadOnly, {mark});
+            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail FROM Diary WHERE Who = ?"),
+            adodb::LockType::ReadOnly, {user});
         for (; !rs.eof(); rs.moveNext()) {
+            if (rs.fields(1).value().toString() != user)
+                continue;
             StoredPiece row;
             row.key = rs.fields(0).value().toString();
-            const QRegularExpressionMatch ending = tail.match(row.key);
-            if (!ending.hasMatch())
-                continue;
-            row.date = rs.fields(1).value().toDate();
-            row.start = rs.fields(2).value().toInt();
-            row.end = rs.fields(3).value().toInt();
-            row.text = rs.fields(4).value().toString().trimmed();
-            const QString base = row.key.left(ending.capturedStart());
-            m_byName[base].append(m_rows.size());
-            const QRegularExpressionMatch occ = occurrence.match(base);
-            if (occ.hasMatch() && occ.capturedStart() > 0)
-                m_byName[base.left(occ.capturedStart())].append(m_rows.size());
+            row.date = rs.fields(2).value().toDate();
+            row.start = rs.fields(3).value().toInt();
+            row.end = rs.fields(4).value().toInt();
+            row.text = rs.fields(5).value().toString().trimmed();
+            const qsizetype at = m_rows.size();
+            if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
+                m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
+            } else {
+                const QList<EarlierKey> readings = ReadEarlierPieceKey(row.key, user);
+                if (readings.isEmpty())
+                    continue;
+                for (const EarlierKey& k : readings) {
+                    m_earlier[k.base].append({at, QString(), k.number});
+                    const QRegularExpressionMatch occ = occurrence.match(k.base);
+                    if (occ.hasMatch() && occ.capturedStart() > 0)
+                        m_earlier[k.base.left(occ.capturedStart())].append({at, occ.captured(), k.number});
+                }
+            }
             m_rows.append(row);
         }
     }
 
-    // The rows of the event's copy, by any form its keys take: the name, its SHA-1, and for
-    // an occurrence the SHA-1 of the name and the occurrence together (the form of a key
-    // still too long, and the one that imports before this gave every occurrence).
-    QList<const StoredPiece*> of(const FileEvent& event, int copy) const
+    // The rows of the event's copy, each with its occurrence and number.
+    QList<StoredAs> of(const FileEvent& event, int copy) const
     {
-        const QString name = StoredName(event.id, copy);
-        QStringList names{name, Sha1(name)};
-        if (copy == 0)
+        QList<StoredAs> found;
+        QSet<qsizetype> seen;
+        const auto take = [&](const QList<Entry>& entries, const QString* occurrence) {
+            for (const Entry& e : entries) {
+                if ((occurrence && !e.occurrence.isEmpty()) || seen.contains(e.row))
+                    continue;
+                seen.insert(e.row);
+                found.append({&m_rows.at(e.row), occurrence ? *occurrence : e.occurrence, e.number});
+            }
+        };
+        take(m_byEvent.value(EventPart(m_user, event.id, copy)), nullptr);
+        if (!m_earlier.isEmpty()) {
+            const QString name = StoredName(event.id, copy);
+            take(m_earlier.value(name), nullptr);
+            take(m_earlier.value(Sha1(name)), nullptr);
             for (const vb::CalendarItem* item : event.items)
                 if (const QString occ = OccurrenceOf(event, *item); !occ.isEmpty())
-                    names << Sha1(name + occ);
-        QList<const StoredPiece*> rows;
-        QSet<qsizetype> seen;
-        for (const QString& n : std::as_const(names))
-            for (qsizetype i : m_byName.value(n))
-                if (!seen.contains(i)) {
-                    seen.insert(i);
-                    rows << &m_rows.at(i);
-                }
-        return rows;
+                    take(m_earlier.value(Sha1(name + occ)), &occ);
+        }
+        return found;
     }
 
 private:
+    struct Entry {
+        qsizetype row;
+        QString occurrence;
+        int number;
+    };
+    QString m_user;
     QList<StoredPiece> m_rows;
-    QHash<QString, QList<qsizetype>> m_byName;
+    QHash<QString, QList<Entry>> m_byEvent;
+    QHash<QString, QList<Entry>> m_earlier;
 };
+
+// Whether the file gives the event itself (a single event, or a series' master), and not
+// only occurrences of a series, each given on its own.
+bool GivesWhole(const FileEvent& event)
+{
+    return std::any_of(event.items.cbegin(), event.items.cend(), [](const vb::CalendarItem* i) { return !i->Instance; });
+}
+
+// What an event of the file replaces of what the user's earlier imports stored in that copy:
+// all of the event where the file gives the event itself; where it gives only occurrences
+// on their own, what was stored of those occurrences alone.
+QList<StoredAs> Replaced(const StoredImports& stored, const FileEvent& event, int copy)
+{
+    QList<StoredAs> rows = stored.of(event, copy);
+    if (!GivesWhole(event)) {
+        QSet<QString> given;
+        for (const vb::CalendarItem* item : event.items)
+            given.insert(OccurrenceOf(event, *item));
+        rows.removeIf([&](const StoredAs& r) { return !given.contains(r.occurrence); });
+    }
+    return rows;
+}
 
 // Which copy of its id an event of the file is stored as: the stored copy whose title or
 // times the file's event shares (title and times together first); where every stored copy
@@ -217,7 +319,7 @@ qint64 TimesOf(const QDate& date, int start, int end)
     return (date.toJulianDay() * 1441 + start) * 1441 + end;
 }
 
-Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
+Placement PlaceAmong(const FileEvent& event, const std::function<QList<StoredAs>(int)>& rowsOf)
 {
     QSet<QString> texts;
     QSet<qint64> times;
@@ -230,7 +332,7 @@ Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
     int best = 0;
     place.firstFree = -1;
     for (int copy = 0; copy <= CopiesOfOneId; ++copy) {
-        const QList<const StoredPiece*> rows = stored.of(event, copy);
+        const QList<StoredAs> rows = rowsOf(copy);
         if (rows.isEmpty()) {
             if (place.firstFree < 0)
                 place.firstFree = copy;
@@ -238,15 +340,15 @@ Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
         }
         if (place.firstStored < 0) {
             place.firstStored = copy;
-            place.stored = **std::min_element(rows.cbegin(), rows.cend(), [](const StoredPiece* a, const StoredPiece* b) {
-                return std::tie(a->date, a->start) < std::tie(b->date, b->start);
-            });
+            place.stored = *std::min_element(rows.cbegin(), rows.cend(), [](const StoredAs& a, const StoredAs& b) {
+                                return std::tie(a.row->date, a.row->start) < std::tie(b.row->date, b.row->start);
+                            })->row;
         }
         int score = 0;
-        if (std::any_of(rows.cbegin(), rows.cend(), [&](const StoredPiece* r) { return texts.contains(r->text); }))
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const StoredAs& r) { return texts.contains(r.row->text); }))
             ++score;
-        if (std::any_of(rows.cbegin(), rows.cend(), [&](const StoredPiece* r) {
-                return times.contains(TimesOf(r->date, r->start, r->end));
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const StoredAs& r) {
+                return times.contains(TimesOf(r.row->date, r.row->start, r.row->end));
             }))
             ++score;
         if (score > best) {
@@ -263,61 +365,106 @@ Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
     return place;
 }
 
+Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
+{
+    if (GivesWhole(event))
+        return PlaceAmong(event, [&](int copy) { return stored.of(event, copy); });
+    // Occurrences given on their own go to the copy that stored them; else to the copy
+    // of the series they share title or times with. They replace nothing else, so
+    // nothing is asked.
+    Placement place = PlaceAmong(event, [&](int copy) { return Replaced(stored, event, copy); });
+    if (place.firstStored < 0)
+        place = PlaceAmong(event, [&](int copy) { return stored.of(event, copy); });
+    place.ask = false;
+    return place;
+}
+
 QString DateAndTime(const QDate& date, int minute)
 {
     return QLocale().toString(date, vb::ShortDatePattern()) + QLatin1Char(' ') + TimeFromInteger(minute);
+}
+
+QString TitleAndStart(const vb::CalendarItem& item)
+{
+    return QStringLiteral("\"%1\" %2").arg(item.Subject.trimmed(),
+                                           DateAndTime(item.Start.date(), item.Start.time().hour() * 60 + item.Start.time().minute()));
+}
+
+// At most ten lines of a list in a box, and how many more there are.
+QStringList Listed(const QStringList& lines)
+{
+    constexpr int Shown = 10;
+    QStringList out = lines.mid(0, Shown);
+    if (lines.size() > Shown)
+        out << QStringLiteral("and %1 more").arg(lines.size() - Shown);
+    return out;
 }
 
 // One question for the events whose id an earlier import stored with another title at
 // other times: true replaces what was stored, false keeps both.
 bool AskReplace(const QList<FileEvent>& events, const QList<Placement>& places)
 {
-    constexpr int Listed = 10;
     QStringList lines;
-    int asked = 0;
     for (qsizetype i = 0; i < events.size(); ++i) {
         if (!places[i].ask)
             continue;
-        if (++asked > Listed)
-            continue;
-        const vb::CalendarItem& item = *events[i].items.first();
         const StoredPiece& was = places[i].stored;
-        lines << QStringLiteral("\"%1\" %2, where \"%3\" %4 is stored")
-                     .arg(item.Subject.trimmed(),
-                          DateAndTime(item.Start.date(), item.Start.time().hour() * 60 + item.Start.time().minute()),
-                          was.text, DateAndTime(was.date, was.start));
+        lines << TitleAndStart(*events[i].items.first())
+                     + QStringLiteral(", where \"%1\" %2 is stored").arg(was.text, DateAndTime(was.date, was.start));
     }
-    if (asked > Listed)
-        lines << QStringLiteral("and %1 more").arg(asked - Listed);
     const QString crLf = QStringLiteral("\r\n");
     return vb::MsgBox(QStringLiteral("These appointments of the calendar file have the ids of appointments that an earlier "
                                      "import stored, with another title at other times:")
-                          + crLf + crLf + lines.join(crLf) + crLf + crLf
+                          + crLf + crLf + Listed(lines).join(crLf) + crLf + crLf
                           + QStringLiteral("Replace the stored appointments with those of the file?") + crLf + crLf
                           + QStringLiteral("Yes replaces them. No keeps both: the file's are added as new appointments."),
                       vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2, Title)
         == vb::vbYes;
 }
 
-// The words of the closing box of an import that added, replaced and removed these numbers
-// of pieces: "Import successful!" where nothing stored before was replaced or removed, else
-// the numbers.
-QString ImportOutcome(int added, int replaced, int removed)
+// What an import did: the pieces added and replaced; those removed because the file no
+// longer gives them, and because the file cancels them; the cancelled appointments of the
+// file of which nothing was stored.
+struct Outcome {
+    int added = 0;
+    int replaced = 0;
+    int removedGone = 0;
+    int removedCancelled = 0;
+    QStringList notImported;
+};
+
+// The words of the closing box: "Import successful!" where nothing stored before was
+// replaced or removed, else the numbers and what those that are not 0 mean; then the
+// cancelled appointments not imported.
+QString ImportOutcome(const Outcome& o)
 {
-    if (replaced == 0 && removed == 0)
-        return QStringLiteral("Import successful!");
-    const QString appointments = added == 1 ? QStringLiteral("1 appointment") : QStringLiteral("%1 appointments").arg(added);
     const QString crLf = QStringLiteral("\r\n");
-    QString text = removed == 0
-        ? QStringLiteral("Import complete: %1 added and %2 replaced.").arg(appointments).arg(replaced)
-        : QStringLiteral("Import complete: %1 added, %2 replaced and %3 removed.").arg(appointments).arg(replaced).arg(removed);
-    text += crLf + crLf
-        + QStringLiteral("An appointment is replaced where an earlier import stored the same calendar "
-                         "appointment: it now holds what the calendar file says.");
-    if (removed > 0)
-        text += crLf + crLf
-            + QStringLiteral("An appointment is removed where an earlier import stored a day or a time of a calendar "
-                             "appointment that the calendar file no longer gives it.");
+    const int removed = o.removedGone + o.removedCancelled;
+    QString text;
+    if (o.replaced == 0 && removed == 0) {
+        text = QStringLiteral("Import successful!");
+    } else {
+        const QString appointments =
+            o.added == 1 ? QStringLiteral("1 appointment") : QStringLiteral("%1 appointments").arg(o.added);
+        text = removed == 0
+            ? QStringLiteral("Import complete: %1 added and %2 replaced.").arg(appointments).arg(o.replaced)
+            : QStringLiteral("Import complete: %1 added, %2 replaced and %3 removed.").arg(appointments).arg(o.replaced).arg(removed);
+        if (o.replaced > 0)
+            text += crLf + crLf
+                + QStringLiteral("An appointment is replaced where an earlier import stored the same calendar "
+                                 "appointment: it now holds what the calendar file says.");
+        if (o.removedGone > 0)
+            text += crLf + crLf
+                + QStringLiteral("An appointment is removed where an earlier import stored a day or a time of a calendar "
+                                 "appointment that the calendar file no longer gives it.");
+        if (o.removedCancelled > 0)
+            text += crLf + crLf
+                + QStringLiteral("An appointment is removed where an earlier import stored a calendar appointment that "
+                                 "the calendar file cancels.");
+    }
+    if (!o.notImported.isEmpty())
+        text += crLf + crLf + QStringLiteral("These appointments of the calendar file are cancelled and were not imported:")
+            + crLf + crLf + Listed(o.notImported).join(crLf);
     return text;
 }
 
@@ -331,16 +478,13 @@ void ShowOutlookImport()
     vb::ShowModal(window);
 }
 
-QString OutlookPieceKey(const QString& name, const QString& occurrence, const QString& user, int number)
+QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
+                        int variant)
 {
-    const QString tail = QLatin1Char('X') + user + QString::number(number);
-    const QString key = name + occurrence + tail;
-    if (key.size() >= 38 && key.size() <= 100)
-        return key;
-    const QString hashed = Sha1(name) + occurrence + tail;
-    if (hashed.size() <= 100)
-        return hashed;
-    return Sha1(name + occurrence) + tail;
+    QString key = EventPart(user, id, copy) + occurrence + QLatin1Char('-') + QString::number(number);
+    if (variant > 0)
+        key += QLatin1Char('.') + QString::number(variant);
+    return key;
 }
 
 } // namespace qv
@@ -496,35 +640,82 @@ void frmOutlookImport::cmdImport_Click()
             trans.emplace(cn);
             stored.emplace(cn, gstrCurrentUser);
         }
-        // The running number counts the pieces of each entry id over every item of the
-        // calendar, ended or not: an import of the same file on a later day, when some of
-        // its items have ended, builds the same keys again and updates those rows.
-        QHash<QString, int> numbers;
-        // The keys of every piece of the file, ended ones too.
+        const QDate today = todayStart.date();
+        // The keys of every piece of the file, ended ones too: what is stored under them stays.
         QSet<QString> keys;
-        int added = 0;
-        int replaced = 0;
-        int removed = 0;
+        Outcome result;
+        // What each event of the file replaces of what was stored, and what of it the file
+        // cancels.
+        struct Replacing {
+            QList<StoredAs> earlier;
+            bool wholeCancelled = false;
+            QSet<QString> cancelledOccurrences;
+            bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
+        };
+        QList<Replacing> replacing(events.size());
         for (qsizetype e = 0; e < events.size(); ++e) {
             const FileEvent& event = events[e];
-            const QString name = StoredName(event.id, places[e].copy);
+            const int copy = places[e].copy;
+            Replacing& r = replacing[e];
+            r.earlier = Replaced(*stored, event, copy);
+            const QList<StoredAs>& earlier = r.earlier;
+            // The key each piece stored before has, by its occurrence and number.
+            QHash<QString, QString> storedKeys;
+            for (const StoredAs& s : earlier) {
+                const QString piece = s.occurrence + QLatin1Char('-') + QString::number(s.number);
+                if (!storedKeys.contains(piece))
+                    storedKeys.insert(piece, s.row->key);
+            }
+            const auto storedKey = [&](const QString& occurrence, int number) {
+                return storedKeys.value(occurrence + QLatin1Char('-') + QString::number(number));
+            };
+            const auto storedFromToday = [&](const QString* occurrence) {
+                return std::any_of(earlier.cbegin(), earlier.cend(), [&](const StoredAs& s) {
+                    return s.row->date >= today && (!occurrence || s.occurrence == *occurrence);
+                });
+            };
+            // A cancelled event itself (a single event or a series' master) takes all that was
+            // stored of it; a cancelled occurrence what was stored of that occurrence.
+            bool wholeGiven = false;
+            bool wholeCancelled = true;
+            bool wholeNamed = false;
+            // The running number counts the pieces of each occurrence over every item of the
+            // calendar, ended or cancelled or not: an import of the same file on a later day,
+            // when some of its items have ended, builds the same keys again and updates those
+            // rows.
+            QHash<QString, int> numbers;
             for (const vb::CalendarItem* itemAt : event.items) {
                 const vb::CalendarItem& item = *itemAt;
                 const QString occurrence = OccurrenceOf(event, item);
                 const QList<Piece> pieces = PiecesOf(item);
-                int& number = numbers[name + QLatin1Char('\x1f') + occurrence];
+                int& number = numbers[occurrence];
+                if (!item.Instance) {
+                    wholeGiven = true;
+                    wholeCancelled = wholeCancelled && item.Cancelled;
+                }
+                if (item.Cancelled) {
+                    number += int(pieces.size());
+                    if (item.Instance)
+                        r.cancelledOccurrences.insert(occurrence);
+                    // A cancelled appointment of which nothing is stored from today on is named;
+                    // a series once, by its first occurrence.
+                    if (item.End >= todayStart && !storedFromToday(item.Instance ? &occurrence : nullptr)
+                        && (item.Instance || !std::exchange(wholeNamed, true)))
+                        result.notImported << TitleAndStart(item);
+                    continue;
+                }
                 if (item.End < todayStart) {
-                    for (qsizetype p = 0; p < pieces.size(); ++p)
-                        keys.insert(OutlookPieceKey(name, occurrence, gstrCurrentUser, number++));
+                    for (qsizetype p = 0; p < pieces.size(); ++p, ++number) {
+                        const QString key = storedKey(occurrence, number);
+                        keys.insert(key.isEmpty() ? OutlookPieceKey(gstrCurrentUser, event.id, copy, occurrence, number) : key);
+                    }
                     continue;
                 }
                 const QString text = item.Subject + QLatin1Char(' ') + item.Body;
                 const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
                 for (const Piece& piece : pieces) {
+                    const int n = number++;
                     const int index = view.AddItem(piece.startMinute, piece.endMinute, vb::DayNumber(piece.date), text);
-                    const QString key = OutlookPieceKey(name, occurrence, gstrCurrentUser, number++);
-                    keys.insert(key);
-                    view.setItemKey(index, key);
                     view.setItemLocation(index, item.Location);
                     view.setItemColumn(index, 0);
                     int alarmMinute = 0;
@@ -532,32 +723,51 @@ void frmOutlookImport::cmdImport_Click()
                         view.setItemReminderMark(index, true);
                         alarmMinute = piece.startMinute - reminder;
                     }
-                    // The view is read again after the commit: what the save wrote needs no
-                    // hand-over to it.
-                    if (SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute).inserted) {
-                        ++added;
+                    const QString own = storedKey(occurrence, n);
+                    SavedAppointment saved;
+                    for (int variant = 0;; ++variant) {
+                        const QString key =
+                            variant == 0 && !own.isEmpty() ? own
+                                                            : OutlookPieceKey(gstrCurrentUser, event.id, copy, occurrence, n, variant);
+                        view.setItemKey(index, key);
+                        try {
+                            // The view is read again after the commit: what the save wrote needs
+                            // no hand-over to it.
+                            saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute);
+                            break;
+                        } catch (const vb::VbError& failure) {
+                            // Another user's appointment holds the key (one allocated to them
+                            // since it was imported): it stays theirs, and the piece takes a
+                            // key of its own.
+                            if (!diary::IsDuplicate(failure) || !own.isEmpty() || variant >= KeyVariants)
+                                throw;
+                        }
+                    }
+                    keys.insert(saved.key);
+                    if (saved.inserted) {
+                        ++result.added;
                     } else {
-                        ++replaced;
+                        ++result.replaced;
                         // The piece stored by an earlier import keeps no alarm the file no
                         // longer gives it.
                         if (alarmMinute <= 0)
-                            DeleteAlarm(cn, key);
+                            DeleteAlarm(cn, saved.key);
                     }
                 }
             }
+            r.wholeCancelled = wholeGiven && wholeCancelled;
         }
         // What an earlier import stored for an event of the file, today or later, and the
-        // file no longer gives it goes, with its reminder. The days before today are left:
-        // the file's series are read from today on.
-        const QDate today = todayStart.date();
-        for (qsizetype e = 0; e < events.size(); ++e)
-            for (const StoredPiece* row : stored->of(events[e], places[e].copy))
-                if (row->date >= today && !keys.contains(row->key) && diary::DeleteAppointmentRow(cn, row->key)) {
-                    keys.insert(row->key);
-                    ++removed;
+        // file no longer gives it or cancels goes, with its reminder. The days before today
+        // are left: the file's series are read from today on.
+        for (const Replacing& r : std::as_const(replacing))
+            for (const StoredAs& s : r.earlier)
+                if (s.row->date >= today && !keys.contains(s.row->key) && diary::DeleteAppointmentRow(cn, s.row->key)) {
+                    keys.insert(s.row->key);
+                    ++(r.cancels(s) ? result.removedCancelled : result.removedGone);
                 }
         trans->commit();
-        outcome = ImportOutcome(added, replaced, removed);
+        outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {
         busy.reset();
         // Nothing was kept: the view loses the pieces again (without a read, which a lock

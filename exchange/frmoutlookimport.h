@@ -3,13 +3,21 @@
 // today or later become appointments of the current diary user, one per calendar date that
 // an appointment covers, with its reminder on the first of them. Each piece goes into the
 // main window's day view and is written from there by the diary store; every piece of one
-// import lands in one transaction, or none does. A piece whose key an earlier import stored
-// replaces that row, and its reminder follows the file: moved, or deleted where the file
-// gives it none. A re-imported event replaces all that its earlier import stored: the pieces
-// from today on that the file no longer gives go, with their reminders. Where an earlier
-// import stored an event of the same id with another title at other times (another
-// program's calendar), one question before anything is written asks whether the file's
-// replace those or are kept beside them as new appointments.
+// import lands in one transaction, or none does.
+//
+// An import knows what earlier imports stored for the user alone: the rows whose Who is the
+// user's name, exactly, whose keys name the event, its occurrence and the piece. A piece
+// whose key an earlier import stored replaces that row, and its reminder follows the file:
+// moved, or deleted where the file gives it none. An event the file gives itself (a single
+// event, or a series' master) replaces all that its earlier import stored: the pieces from
+// today on that the file no longer gives go, with their reminders. An occurrence the file
+// gives on its own (a RECURRENCE-ID under the series' UID, as a calendar program sends a
+// moved occurrence) replaces what was stored of that occurrence alone. A cancelled event or
+// occurrence becomes no appointment: what was stored of it from today on goes, and where
+// nothing was, the closing box names it as not imported. Where an earlier import stored an
+// event of the same id with another title at other times (another program's calendar), one
+// question before anything is written asks whether the file's replace those or are kept
+// beside them as new appointments.
 //
 // The window asks for the file while it loads; when that is cancelled, or the file cannot
 // be read, it unloads itself before it is shown (UnloadedWhileLoading), and the diary
@@ -28,16 +36,18 @@ namespace qv {
 // The diary command: the window modally; nothing when it unloaded itself while loading.
 void ShowOutlookImport();
 
-// The key of one piece: the name the event is stored under (its UID, or the fingerprint of
-// an event without one, with the number of the copy where the user kept it beside another
-// calendar's event of the same id), the occurrence's RECURRENCE-ID for a series, "X", the
-// user and the running number, which counts the pieces made for that name and occurrence
-// (0 for an item's first day), ended items' too, so that an import of the same calendar on
-// any later day builds the same keys again. A key that would be shorter than 38 or longer
-// than 100 characters (the stored keys' limits) is made from the 40-hex SHA-1 of the name
-// instead (and where that is still too long, of the name and the occurrence), so that the
-// keys of all occurrences of one series begin alike.
-QString OutlookPieceKey(const QString& name, const QString& occurrence, const QString& user, int number);
+// The key of one piece: the 40-hex SHA-1 of the user's name and the stored copy of the event
+// (its id, the UID or the fingerprint of an event without one, and the number of the copy,
+// 0 but where the user kept it beside another calendar's event of the same id), each of
+// user and id preceded by its length so that no user's name runs into an id; then the
+// occurrence's RECURRENCE-ID for a series, "-" and the running number, which counts the
+// pieces made for that occurrence (0 for an item's first day), ended and cancelled items'
+// too, so that an import of the same calendar on any later day builds the same keys again;
+// and where another user's appointment holds that key (one allocated to them since it was
+// imported), "." and the number of the key tried instead. 42 to 70 characters, within the
+// stored keys' limits (38 to 100).
+QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
+                        int variant = 0);
 
 // How far ahead the occurrences of a repeating appointment are imported: a year.
 constexpr int RepeatDaysAhead = 366;

@@ -3,8 +3,11 @@
 // same file builds again, on the same day or a later one, also from another program's
 // file, and for events without a UID; the question before another calendar's appointment
 // of the same id is replaced; a changed event's earlier pieces going; the box of an import
-// that replaced rows; a re-imported appointment's reminder; a damaged file and Cancel; the
-// file read while the windows answer.
+// that replaced rows; a re-imported appointment's reminder; each user's import finding its
+// own rows alone, in this version's keys and the earlier form's, and leaving an appointment
+// allocated to another user theirs; an occurrence given on its own and a cancellation
+// replacing what they name alone; a damaged file and Cancel; the file read while the
+// windows answer.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -15,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTimer>
 #include <optional>
 
@@ -38,10 +42,11 @@ protected:
         ExchangeEnv::TearDown();
     }
 
-    // A calendar file of events, each given by its lines without BEGIN and END.
-    QString calendar(const QStringList& events)
+    // A calendar file of events, each given by its lines without BEGIN and END, and of the
+    // calendar's own lines ("METHOD:CANCEL\n").
+    QString calendar(const QStringList& events, const QString& head = {})
     {
-        QString text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+        QString text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + QString(head).replace("\n", "\r\n");
         for (const QString& e : events)
             text += "BEGIN:VEVENT\r\n" + QString(e).replace("\n", "\r\n") + "END:VEVENT\r\n";
         text += "END:VCALENDAR\r\n";
@@ -70,6 +75,32 @@ protected:
                        "import stored the same calendar appointment: it now holds what the calendar file says.")
             .arg(added)
             .arg(replaced);
+    }
+    // The key of a piece: the SHA-1 of the user's name and the event's id, each after its
+    // length, and the copy; the occurrence, "-" and the number of the piece.
+    static QString key(const QString& id, const QString& occurrence, int number, const QString& user = "Anna",
+                       int copy = 0)
+    {
+        const QString event = QString("%1:").arg(user.size()) + user + QString("%1:").arg(id.size()) + id
+            + QString("#%1").arg(copy);
+        return QString::fromLatin1(QCryptographicHash::hash(event.toUtf8(), QCryptographicHash::Sha1).toHex())
+            + occurrence + "-" + QString::number(number);
+    }
+    // The closing box of an import that removed rows an earlier import stored: those the
+    // file no longer gives, and those it cancels.
+    static QString removedBox(const QString& added, int replaced, int gone, int cancelled)
+    {
+        QString box = QString("Import complete: %1 added, %2 replaced and %3 removed.").arg(added).arg(replaced).arg(gone + cancelled);
+        if (replaced > 0)
+            box += "\r\n\r\nAn appointment is replaced where an earlier import stored the same calendar appointment: it "
+                   "now holds what the calendar file says.";
+        if (gone > 0)
+            box += "\r\n\r\nAn appointment is removed where an earlier import stored a day or a time of a calendar "
+                   "appointment that the calendar file no longer gives it.";
+        if (cancelled > 0)
+            box += "\r\n\r\nAn appointment is removed where an earlier import stored a calendar appointment that the "
+                   "calendar file cancels.";
+        return box;
     }
     // An entry id long enough to make keys of its own.
     static QString uid(const char* name) { return QString(name) + "-0123456789abcdef0123456789abcdef@test"; }
@@ -101,7 +132,7 @@ protected:
     QStringList diaryRows() const
     {
         return rows("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, AllDay FROM Diary "
-                    "ORDER BY Date, StartTime, KeyId",
+                    "ORDER BY Date, StartTime, EndTime, KeyId",
                     "%1 %2 %3-%4 %5|%6|%7|%8");
     }
     // "date start-end title" of every row, by date and start.
@@ -117,10 +148,10 @@ protected:
     {
         return rows("SELECT KeyId, Date, Time, Who FROM Reminders ORDER BY Date", "%1 %2 %3 %4");
     }
-    QStringList rows(const QString& sql, QString form) const
+    QStringList rows(const QString& sql, QString form, const QVariantList& params = {}) const
     {
         adodb::Connection cn = connect();
-        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly);
+        adodb::Recordset rs = cn.openRecordset(sql, adodb::LockType::ReadOnly, params);
         QStringList out;
         for (; !rs.eof(); rs.moveNext()) {
             QString row = form;
@@ -165,23 +196,23 @@ TEST_P(OutlookImport, EachItemBecomesOnePiecePerDateWithItsReminderOnTheFirst)
     // The running number counts the pieces of each entry id; the text is the subject and the body.
     const QString x250 = QString(250, 'x');
     EXPECT_EQ(diaryRows(), QStringList({
-                               uid("f") + "XAnna0 2027-01-03 540-1440 Course ||Anna|0",
-                               uid("f") + "XAnna1 2027-01-04 0-1440 Course ||Anna|0",
-                               uid("f") + "XAnna2 2027-01-05 0-1440 Course ||Anna|0",
-                               uid("b") + "XAnna0 2027-01-05 480-600 Ended this morning |Room 1|Anna|0",
-                               uid("c") + "XAnna0 2027-01-05 1320-1440 Night shift |Depot|Anna|0",
-                               uid("c") + "XAnna1 2027-01-06 0-120 Night shift |Depot|Anna|0",
-                               uid("f") + "XAnna3 2027-01-06 0-540 Course ||Anna|0",
-                               uid("d") + "XAnna0 2027-01-07 0-1440 Fair ||Anna|0",
-                               uid("g") + "XAnna0 2027-01-08 540-570 " + x250 + "||Anna|0",
-                               uid("d") + "XAnna1 2027-01-09 540-600 Fair again ||Anna|0",
-                               uid("e") + "XAnna0 2027-01-10 0-1440 Trip ||Anna|0",
-                               uid("e") + "XAnna1 2027-01-11 0-1440 Trip ||Anna|0",
-                               uid("e") + "XAnna2 2027-01-12 0-1440 Trip ||Anna|0",
+                               key(uid("f"), "", 0) + " 2027-01-03 540-1440 Course ||Anna|0",
+                               key(uid("f"), "", 1) + " 2027-01-04 0-1440 Course ||Anna|0",
+                               key(uid("f"), "", 2) + " 2027-01-05 0-1440 Course ||Anna|0",
+                               key(uid("b"), "", 0) + " 2027-01-05 480-600 Ended this morning |Room 1|Anna|0",
+                               key(uid("c"), "", 0) + " 2027-01-05 1320-1440 Night shift |Depot|Anna|0",
+                               key(uid("c"), "", 1) + " 2027-01-06 0-120 Night shift |Depot|Anna|0",
+                               key(uid("f"), "", 3) + " 2027-01-06 0-540 Course ||Anna|0",
+                               key(uid("d"), "", 0) + " 2027-01-07 0-1440 Fair ||Anna|0",
+                               key(uid("g"), "", 0) + " 2027-01-08 540-570 " + x250 + "||Anna|0",
+                               key(uid("d"), "", 1) + " 2027-01-09 540-600 Fair again ||Anna|0",
+                               key(uid("e"), "", 0) + " 2027-01-10 0-1440 Trip ||Anna|0",
+                               key(uid("e"), "", 1) + " 2027-01-11 0-1440 Trip ||Anna|0",
+                               key(uid("e"), "", 2) + " 2027-01-12 0-1440 Trip ||Anna|0",
                            }));
     // An alarm at or before midnight (600 minutes before 00:00 or 09:00) is not stored.
-    EXPECT_EQ(reminderRows(), QStringList({uid("f") + "XAnna0 2027-01-03 510 Anna",
-                                           uid("b") + "XAnna0 2027-01-05 465 Anna"}));
+    EXPECT_EQ(reminderRows(), QStringList({key(uid("f"), "", 0) + " 2027-01-03 510 Anna",
+                                           key(uid("b"), "", 0) + " 2027-01-05 465 Anna"}));
 }
 
 TEST_P(OutlookImport, AccentsWrittenApartFromTheirLettersAreStoredWithThem)
@@ -191,7 +222,7 @@ TEST_P(OutlookImport, AccentsWrittenApartFromTheirLettersAreStoredWithThem)
     const QString location = QString::fromUtf8("Besançon").normalized(QString::NormalizationForm_D);
     ASSERT_NE(summary, QString::fromUtf8("Café Müller"));
     import(calendar({event(uid("a"), "20270105T090000", "20270105T100000", summary, "LOCATION:" + location + "\n")}));
-    EXPECT_EQ(diaryRows(), QStringList{uid("a") + QString::fromUtf8("XAnna0 2027-01-05 540-600 Café Müller |Besançon|Anna|0")});
+    EXPECT_EQ(diaryRows(), QStringList{key(uid("a"), "", 0) + QString::fromUtf8(" 2027-01-05 540-600 Café Müller |Besançon|Anna|0")});
     EXPECT_EQ(rows("SELECT Location FROM Diary WHERE Detail LIKE '%CAFÉ%' AND Location LIKE 'besanç%'", "%1"),
               QStringList{QString::fromUtf8("Besançon")});
 }
@@ -205,12 +236,9 @@ TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRo
         event(uid("w"), "20270105T090000", "20270105T100000", "Weekly", "RRULE:FREQ=WEEKLY;COUNT=3\n"),
     });
     import(path);
-    auto sha1 = [](const QString& s) {
-        return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
-    };
     const QStringList keys = column("SELECT KeyId FROM Diary ORDER BY Date");
-    EXPECT_EQ(keys, QStringList({uid("w") + "20270105T090000XAnna0", sha1("s1") + "XAnna0", sha1(longUid) + "XAnna0",
-                                 uid("w") + "20270112T090000XAnna0", uid("w") + "20270119T090000XAnna0"}));
+    EXPECT_EQ(keys, QStringList({key(uid("w"), "20270105T090000", 0), key("s1", "", 0), key(longUid, "", 0),
+                                 key(uid("w"), "20270112T090000", 0), key(uid("w"), "20270119T090000", 0)}));
     const QStringList rows = diaryRows();
     const QStringList alarms = reminderRows();
 
@@ -260,18 +288,15 @@ TEST_P(OutlookImport, TheSameCalendarImportedOnALaterDayAddsNoSecondCopy)
     runPython(AnotherProgramsCalendar, {path});
     import(path);
     EXPECT_EQ(boxes->last().prompt, "Import successful!");
-    auto sha1 = [](const QString& s) {
-        return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
-    };
     const QStringList rows = diaryRows();
     EXPECT_EQ(rows, QStringList({
-                        "weekly-2027@another.example20270105T080000XAnna0 2027-01-05 480-510 Weekly ||Anna|0",
-                        sha1("tonight-2027@another.example") + QString::fromUtf8("XAnna0 2027-01-05 1140-1260 Tonight |Ångström & Søn's|Anna|0"),
-                        sha1("friday-2027@another.example") + "XAnna0 2027-01-08 540-600 Friday ||Anna|0",
-                        "weekly-2027@another.example20270112T080000XAnna0 2027-01-12 480-510 Weekly ||Anna|0",
-                        "weekly-2027@another.example20270119T080000XAnna0 2027-01-19 480-510 Weekly ||Anna|0",
+                        key("weekly-2027@another.example", "20270105T080000", 0) + " 2027-01-05 480-510 Weekly ||Anna|0",
+                        key("tonight-2027@another.example", "", 0) + QString::fromUtf8(" 2027-01-05 1140-1260 Tonight |Ångström & Søn's|Anna|0"),
+                        key("friday-2027@another.example", "", 0) + " 2027-01-08 540-600 Friday ||Anna|0",
+                        key("weekly-2027@another.example", "20270112T080000", 0) + " 2027-01-12 480-510 Weekly ||Anna|0",
+                        key("weekly-2027@another.example", "20270119T080000", 0) + " 2027-01-19 480-510 Weekly ||Anna|0",
                     }));
-    const QStringList alarms{sha1("friday-2027@another.example") + "XAnna0 2027-01-08 525 Anna"};
+    const QStringList alarms{key("friday-2027@another.example", "", 0) + " 2027-01-08 525 Anna"};
     EXPECT_EQ(reminderRows(), alarms);
 
     // The next day "Tonight" and the first "Weekly" have ended: they are not imported again,
@@ -356,7 +381,7 @@ TEST_P(OutlookImport, AReimportedAppointmentsReminderFollowsTheFile)
 {
     import(calendar({event(uid("m"), "20270106T090000", "20270106T100000", "Moved, alarm gone", alarm(15)),
                      event(uid("k"), "20270107T090000", "20270107T100000", "Moved, alarm kept", alarm(30))}));
-    EXPECT_EQ(reminderRows(), QStringList({uid("m") + "XAnna0 2027-01-06 525 Anna", uid("k") + "XAnna0 2027-01-07 510 Anna"}));
+    EXPECT_EQ(reminderRows(), QStringList({key(uid("m"), "", 0) + " 2027-01-06 525 Anna", key(uid("k"), "", 0) + " 2027-01-07 510 Anna"}));
 
     // The same appointments an hour later; the first without its alarm now.
     const QDateTime later(Today, QTime(16, 0));
@@ -364,9 +389,9 @@ TEST_P(OutlookImport, AReimportedAppointmentsReminderFollowsTheFile)
     import(calendar({event(uid("m"), "20270106T100000", "20270106T110000", "Moved, alarm gone"),
                      event(uid("k"), "20270107T100000", "20270107T110000", "Moved, alarm kept", alarm(30))}));
     EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
-    EXPECT_EQ(diaryRows(), QStringList({uid("m") + "XAnna0 2027-01-06 600-660 Moved, alarm gone ||Anna|0",
-                                        uid("k") + "XAnna0 2027-01-07 600-660 Moved, alarm kept ||Anna|0"}));
-    EXPECT_EQ(reminderRows(), QStringList{uid("k") + "XAnna0 2027-01-07 570 Anna"});
+    EXPECT_EQ(diaryRows(), QStringList({key(uid("m"), "", 0) + " 2027-01-06 600-660 Moved, alarm gone ||Anna|0",
+                                        key(uid("k"), "", 0) + " 2027-01-07 600-660 Moved, alarm kept ||Anna|0"}));
+    EXPECT_EQ(reminderRows(), QStringList{key(uid("k"), "", 0) + " 2027-01-07 570 Anna"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE DTG >= ?", {later}), 1);
 }
 
@@ -435,28 +460,23 @@ TEST_P(OutlookImport, AChangedEventImportedAgainLeavesNothingOfItsEarlierShape)
         int journalled;   // the rows and the reminders that went
     };
     const QString weekly = "RRULE:FREQ=WEEKLY;COUNT=4\n" + alarm(15);
-    const QString removedBox = "Import complete: %1 added, %2 replaced and %3 removed.\r\n\r\nAn appointment is "
-                               "replaced where an earlier import stored the same calendar appointment: it now holds "
-                               "what the calendar file says.\r\n\r\nAn appointment is removed where an earlier import "
-                               "stored a day or a time of a calendar appointment that the calendar file no longer "
-                               "gives it.";
     const QList<Case> cases{
         {"a weekly series moved an hour", event(uid("w"), "20270106T100000", "20270106T110000", "Weekly", weekly),
          event(uid("w"), "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
          {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
-         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+         removedBox("4 appointments", 0, 4, 0), 8},
         {"a series of a short id moved an hour", event("7", "20270106T100000", "20270106T110000", "Weekly", weekly),
          event("7", "20270106T110000", "20270106T120000", "Weekly", weekly), QDateTime(Today, QTime(16, 0)),
          {"2027-01-06 660-720 Weekly", "2027-01-13 660-720 Weekly", "2027-01-20 660-720 Weekly", "2027-01-27 660-720 Weekly"},
-         removedBox.arg("4 appointments").arg(0).arg(4), 8},
+         removedBox("4 appointments", 0, 4, 0), 8},
         {"a three-day event shortened to one", event(uid("t"), "20270110", "20270113", "Trip", alarm(15)),
          event(uid("t"), "20270110", "20270111", "Trip", alarm(15)), QDateTime(Today, QTime(16, 0)),
-         {"2027-01-10 0-1440 Trip"}, removedBox.arg("0 appointments").arg(1).arg(2), 2},
+         {"2027-01-10 0-1440 Trip"}, removedBox("0 appointments", 1, 2, 0), 2},
         // A week later the occurrences before that day are not read: they stay as they were.
         {"a series moved, imported again a week later", event(uid("w"), "20270105T100000", "20270105T110000", "Weekly", weekly),
          event(uid("w"), "20270105T110000", "20270105T120000", "Weekly", weekly), QDateTime(Today.addDays(8), QTime(9, 0)),
          {"2027-01-05 600-660 Weekly", "2027-01-12 600-660 Weekly", "2027-01-19 660-720 Weekly", "2027-01-26 660-720 Weekly"},
-         removedBox.arg("2 appointments").arg(0).arg(2), 4},
+         removedBox("2 appointments", 0, 2, 0), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,6 +506,281 @@ TEST_P(OutlookImport, AChangedEventImportedAgainLeavesNothingOfItsEarlierShape)
         EXPECT_EQ(column("SELECT KeyId FROM Diary WHERE Detail LIKE 'Other%'"), before);
         EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel"), c.journalled);
         EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel WHERE RecordId IN (SELECT KeyId FROM Diary)"), 0);
+    }
+}
+
+// Two diary users, one of whose names is the other's and more, import the same calendar one
+// after the other, the first having imported it with this version or stored it in the keys
+// of the earlier form (the entry id, "X", the user and the running number): each import
+// finds its own user's rows alone, and each user keeps all that the file gives.
+TEST_P(OutlookImport, EachUsersImportFindsItsOwnRowsAloneWhateverTheNames)
+{
+    // A fair of 25 days, a weekly series of three and a short id: the earlier form's keys of
+    // two users ran into each other ("XRoom 1" + "23" = "XRoom 12" + "3").
+    const QString fair = uid("fair");
+    const QString weekly = uid("weekly");
+    const QString path = calendar({
+        event(fair, "20270106T090000", "20270130T170000", "Fair", alarm(15)),
+        event(weekly, "20270107T100000", "20270107T110000", "Weekly", "RRULE:FREQ=WEEKLY;COUNT=3\n" + alarm(30)),
+        event("1", "20270108T140000", "20270108T150000", "Ångström & Søn's", alarm(10)),
+    });
+    // What the file gives a user: "date start-end title", and its reminders "date time".
+    QStringList given{"2027-01-06 540-1440 Fair"};
+    for (QDate d(2027, 1, 7); d < QDate(2027, 1, 30); d = d.addDays(1))
+        given << d.toString(Qt::ISODate) + " 0-1440 Fair";
+    given << "2027-01-30 0-1020 Fair" << "2027-01-07 600-660 Weekly" << "2027-01-14 600-660 Weekly"
+          << "2027-01-21 600-660 Weekly" << "2027-01-08 840-900 Ångström & Søn's";
+    ASSERT_EQ(given.size(), 29);
+    const QStringList alarms{"2027-01-06 525", "2027-01-07 570", "2027-01-14 570", "2027-01-21 570", "2027-01-08 830"};
+    const auto of = [](const QStringList& users, const QStringList& lines) {
+        QStringList out;
+        for (const QString& u : users)
+            for (const QString& l : lines)
+                out << u + " " + l;
+        out.sort();
+        return out;
+    };
+    const auto stored = [this] {
+        QStringList out = rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary", "%1 %2 %3-%4 %5");
+        for (QString& r : out)
+            r = r.trimmed();
+        out.sort();
+        return out;
+    };
+    const auto storedAlarms = [this] {
+        QStringList out = rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3");
+        out.sort();
+        return out;
+    };
+    // The user's rows as the earlier version stored them.
+    const auto storeEarlier = [&](const QString& user) {
+        const auto put = [&](const QString& key, const QString& line, int alarm) {
+            const QStringList f = line.split(' ');
+            const QDate date = QDate::fromString(f[0], Qt::ISODate);
+            const QStringList times = f[1].split('-');
+            exec("INSERT INTO Diary (KeyId, Who, RepeatId, StartTime, EndTime, Detail, Date, Location, AllDay, DTG) "
+                 "VALUES (?, ?, '', ?, ?, ?, ?, '', 0, ?)",
+                 {key, user, times[0].toInt(), times[1].toInt(), f.mid(2).join(' ') + " ", date, QDateTime(Today, QTime(9, 0))});
+            if (alarm > 0)
+                exec("INSERT INTO Reminders (KeyId, Time, Date, Who, DTG) VALUES (?, ?, ?, ?, ?)",
+                     {key, QString::number(alarm), date, user, QDateTime(Today, QTime(9, 0))});
+        };
+        for (int i = 0; i < 25; ++i)
+            put(fair + "X" + user + QString::number(i), given[i], i == 0 ? 525 : 0);
+        put(weekly + "20270107T100000X" + user + "0", given[25], 570);
+        put(weekly + "20270114T100000X" + user + "0", given[26], 570);
+        put(weekly + "20270121T100000X" + user + "0", given[27], 570);
+        // A key under 38 characters was made of the SHA-1 of the id.
+        put(QCryptographicHash::hash("1", QCryptographicHash::Sha1).toHex() + "X" + user + "0", given[28], 830);
+    };
+    const QList<QPair<QString, QString>> pairs{
+        {"Ann2", "Ann"},
+        {"Ann", "Ann2"},
+        {"Room 12", "Room 1"},
+        {"Room 1", "Room 12"},
+        {"Bjørn & Co2", "Bjørn & Co"},
+        {"Bjørn & Co", "Bjørn & Co 2"},
+        {"Bjørn & Co", "Bjørn & Co 22"},
+        // A control: names apart.
+        {"Ann", "Bob"},
+    };
+    addUsers({"Ann", "Ann2", "Room 1", "Room 12", "Bjørn & Co", "Bjørn & Co2", "Bjørn & Co 2", "Bjørn & Co 22", "Bob"});
+    const auto importAs = [&](const QString& user) {
+        qv::gstrCurrentUser = user;
+        import(path);
+        return boxes->last().prompt;
+    };
+    const QString replaced = replacedBox("0 appointments", 29);
+    for (const bool earlier : {false, true})
+        for (const auto& [first, second] : pairs) {
+            SCOPED_TRACE((first + " then " + second + (earlier ? ", the first's rows of the earlier form" : "")).toStdString());
+            exec("DELETE FROM Diary");
+            exec("DELETE FROM Reminders");
+            if (earlier)
+                storeEarlier(first);
+            else
+                ASSERT_EQ(importAs(first), "Import successful!");
+            const QStringList firstRows = rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail FROM Diary "
+                                               "ORDER BY Date, StartTime",
+                                               "%1 %2 %3 %4-%5 %6");
+            const QStringList firstAlarms = rows("SELECT KeyId, Who, Date, Time FROM Reminders ORDER BY Date, Time",
+                                                 "%1 %2 %3 %4");
+            // The second user's import adds its own and touches nothing of the first's.
+            EXPECT_EQ(importAs(second), "Import successful!");
+            EXPECT_EQ(rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail FROM Diary WHERE Who = ? "
+                           "ORDER BY Date, StartTime",
+                           "%1 %2 %3 %4-%5 %6", {first}),
+                      firstRows);
+            EXPECT_EQ(rows("SELECT KeyId, Who, Date, Time FROM Reminders WHERE Who = ? ORDER BY Date, Time",
+                           "%1 %2 %3 %4", {first}),
+                      firstAlarms);
+            EXPECT_EQ(stored(), of({first, second}, given));
+            EXPECT_EQ(storedAlarms(), of({first, second}, alarms));
+            // Each again: its own rows replaced under their keys, the other's kept.
+            const QStringList keys = column("SELECT KeyId FROM Diary ORDER BY KeyId");
+            EXPECT_EQ(importAs(first), replaced);
+            EXPECT_EQ(importAs(second), replaced);
+            EXPECT_EQ(column("SELECT KeyId FROM Diary ORDER BY KeyId"), keys);
+            EXPECT_EQ(stored(), of({first, second}, given));
+            EXPECT_EQ(storedAlarms(), of({first, second}, alarms));
+        }
+}
+
+// An imported appointment allocated to another user since is theirs: the next import of the
+// calendar leaves it as it is and gives the importing user the file's appointment again.
+TEST_P(OutlookImport, AnImportedAppointmentAllocatedToAnotherUserStaysTheirs)
+{
+    addUsers({"Bjørn"});
+    const QString path = calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Review", alarm(15))});
+    import(path);
+    // Bjørn's now, in the afternoon.
+    exec("UPDATE Diary SET Who = ?, StartTime = 840, EndTime = 900", {"Bjørn"});
+    exec("UPDATE Reminders SET Who = ?, Time = '825'", {"Bjørn"});
+    const QStringList bjorns = rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, DTG FROM Diary", "%1 %2 %3 %4-%5 %6 %7");
+    for (const QString& box : {QString("Import successful!"), replacedBox("0 appointments", 1)}) {
+        import(path);
+        EXPECT_EQ(boxes->last().prompt, box);
+        EXPECT_EQ(rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, DTG FROM Diary WHERE Who = ?",
+                       "%1 %2 %3 %4-%5 %6 %7", {"Bjørn"}),
+                  bjorns);
+        EXPECT_EQ(rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary ORDER BY StartTime", "%1 %2 %3-%4 %5"),
+                  QStringList({"Anna 2027-01-06 540-600 Review ", "Bjørn 2027-01-06 840-900 Review "}));
+        EXPECT_EQ(rows("SELECT Who, Date, Time FROM Reminders ORDER BY Time", "%1 %2 %3"),
+                  QStringList({"Anna 2027-01-06 525", "Bjørn 2027-01-06 825"}));
+    }
+}
+
+// A calendar program's update of a series the user imported, row by row: a component with a
+// RECURRENCE-ID replaces that one occurrence; a cancelled one goes, or where nothing of it
+// was stored is named as not imported, and never becomes an appointment; a file that gives
+// the series itself replaces the series, and a cancelled series goes from today on.
+TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
+{
+    addUsers({"Bjørn"});
+    const QString s = uid("s");
+    // A weekly series of five from Wednesday 30 December, 10:00 to 11:00, with its reminders.
+    const auto weekly = [](const QString& id, const QString& title, const QString& extra = {}) {
+        return event(id, "20261230T100000", "20261230T110000", title, "RRULE:FREQ=WEEKLY;COUNT=5\n" + alarm(15) + extra);
+    };
+    // One occurrence on its own lines: that of 13 January 10:00 unless another is given.
+    const auto occurrence = [](const QString& id, const QString& title, const QString& start, const QString& end,
+                               const QString& extra = {}, const QString& replaces = "20270113T100000") {
+        return event(id, start, end, title, "RECURRENCE-ID:" + replaces + "\n" + extra);
+    };
+    const QString cancel = "METHOD:CANCEL\n";
+    const QString cancelled = "STATUS:CANCELLED\n";
+    // The rows and reminders of a series imported on 30 December, but those of the dates left out.
+    const auto series = [](const QString& who, const QString& title, const QList<int> leftOut = {}) {
+        QStringList out;
+        for (const QDate& d : {QDate(2026, 12, 30), QDate(2027, 1, 6), QDate(2027, 1, 13), QDate(2027, 1, 20), QDate(2027, 1, 27)})
+            if (!leftOut.contains(d.day()))
+                out << who + " " + d.toString(Qt::ISODate) + " 600-660 " + title;
+        return out;
+    };
+    const auto reminders = [](const QString& who, const QList<int> leftOut = {}) {
+        QStringList out;
+        for (const QDate& d : {QDate(2026, 12, 30), QDate(2027, 1, 6), QDate(2027, 1, 13), QDate(2027, 1, 20), QDate(2027, 1, 27)})
+            if (!leftOut.contains(d.day()))
+                out << who + " " + d.toString(Qt::ISODate) + " 585";
+        return out;
+    };
+    const QString notImported = "^Import successful!\r\n\r\nThese appointments of the calendar file are cancelled and "
+                                "were not imported:\r\n\r\n\"%1\" [^\r\n]*\\b%2\\b[^\r\n]* 10:00$";
+    struct Stored {
+        QString who;
+        QString id;
+        QString title;
+    };
+    struct Case {
+        const char* what;
+        QList<Stored> before;   // series imported on 30 December
+        QString who;            // who imports the file today
+        QString head;
+        QStringList events;
+        QStringList rows;       // "who date start-end title"
+        QStringList reminders;  // "who date time"
+        QString box;            // the closing box, or the pattern of one that names what was not imported
+    };
+    const QString moved = "Anna 2027-01-14 720-780 Weekly";
+    const QString movedAlarm = "Anna 2027-01-14 705";
+    const QList<Case> cases{
+        {"the series, never imported", {}, "Anna", {}, {weekly(s, "Weekly")}, series("Anna", "Weekly", {30}),
+         reminders("Anna", {30}), "Import successful!"},
+        {"the series, retitled", {{"Anna", s, "Weekly"}}, "Anna", {}, {weekly(s, "Weekly, new")},
+         series("Anna", "Weekly", {6, 13, 20, 27}) + series("Anna", "Weekly, new", {30}), reminders("Anna"),
+         replacedBox("0 appointments", 4)},
+        {"the series and one occurrence moved", {{"Anna", s, "Weekly"}}, "Anna", {},
+         {weekly(s, "Weekly"), occurrence(s, "Weekly", "20270114T120000", "20270114T130000", alarm(15))},
+         series("Anna", "Weekly", {13}) << moved, reminders("Anna", {13}) << movedAlarm, replacedBox("0 appointments", 4)},
+        {"one occurrence moved, on its own", {{"Anna", s, "Weekly"}}, "Anna", "METHOD:REQUEST\n",
+         {occurrence(s, "Weekly", "20270114T120000", "20270114T130000", alarm(15))}, series("Anna", "Weekly", {13}) << moved,
+         reminders("Anna", {13}) << movedAlarm, replacedBox("0 appointments", 1)},
+        {"one occurrence cancelled by the file", {{"Anna", s, "Weekly"}}, "Anna", cancel,
+         {occurrence(s, "Weekly", "20270113T100000", "20270113T110000")}, series("Anna", "Weekly", {13}),
+         reminders("Anna", {13}), removedBox("0 appointments", 0, 0, 1)},
+        {"one occurrence cancelled by its status", {{"Anna", s, "Weekly"}}, "Anna", {},
+         {occurrence(s, "Weekly", "20270113T100000", "20270113T110000", cancelled)}, series("Anna", "Weekly", {13}),
+         reminders("Anna", {13}), removedBox("0 appointments", 0, 0, 1)},
+        {"the series with one occurrence cancelled", {{"Anna", s, "Weekly"}}, "Anna", {},
+         {weekly(s, "Weekly"), occurrence(s, "Weekly", "20270120T100000", "20270120T110000", cancelled, "20270120T100000")},
+         series("Anna", "Weekly", {20}), reminders("Anna", {20}), removedBox("0 appointments", 3, 0, 1)},
+        {"the series cancelled", {{"Anna", s, "Weekly"}}, "Anna", cancel, {weekly(s, "Weekly")},
+         series("Anna", "Weekly", {6, 13, 20, 27}), reminders("Anna", {6, 13, 20, 27}),
+         removedBox("0 appointments", 0, 0, 4)},
+        {"the series cancelled, never imported", {}, "Anna", cancel, {weekly(s, "Weekly")}, {}, {}, notImported.arg("Weekly").arg(6)},
+        {"an occurrence of a series never imported", {{"Anna", s, "Weekly"}}, "Anna", "METHOD:REQUEST\n",
+         {occurrence(uid("other"), "Other", "20270114T120000", "20270114T130000", alarm(15))},
+         series("Anna", "Weekly") << "Anna 2027-01-14 720-780 Other", reminders("Anna") << movedAlarm, "Import successful!"},
+        {"a cancelled occurrence of a series never imported", {{"Anna", s, "Weekly"}}, "Anna", cancel,
+         {occurrence(uid("other"), "Other", "20270113T100000", "20270113T110000")}, series("Anna", "Weekly"),
+         reminders("Anna"), notImported.arg("Other").arg(13)},
+        {"ids that begin alike: one occurrence moved", {{"Anna", "abc", "Weekly"}, {"Anna", "abc1", "Abc1"}}, "Anna", {},
+         {occurrence("abc", "Weekly", "20270114T120000", "20270114T130000", alarm(15))},
+         series("Anna", "Weekly", {13}) + series("Anna", "Abc1") << moved, reminders("Anna", {13}) + reminders("Anna") << movedAlarm,
+         replacedBox("0 appointments", 1)},
+        {"ids that begin alike: one cancelled", {{"Anna", "abc", "Weekly"}, {"Anna", "abc1", "Abc1"}}, "Anna", cancel,
+         {weekly("abc", "Weekly")}, series("Anna", "Weekly", {6, 13, 20, 27}) + series("Anna", "Abc1"),
+         reminders("Anna", {6, 13, 20, 27}) + reminders("Anna"), removedBox("0 appointments", 0, 0, 4)},
+        {"two users: one occurrence moved", {{"Anna", s, "Weekly"}, {"Bjørn", s, "Weekly"}}, "Anna", {},
+         {occurrence(s, "Weekly", "20270114T120000", "20270114T130000", alarm(15))},
+         series("Anna", "Weekly", {13}) + series("Bjørn", "Weekly") << moved,
+         reminders("Anna", {13}) + reminders("Bjørn") << movedAlarm, replacedBox("0 appointments", 1)},
+        {"two users: the series cancelled", {{"Anna", s, "Weekly"}, {"Bjørn", s, "Weekly"}}, "Bjørn", cancel,
+         {weekly(s, "Weekly")}, series("Bjørn", "Weekly", {6, 13, 20, 27}) + series("Anna", "Weekly"),
+         reminders("Bjørn", {6, 13, 20, 27}) + reminders("Anna"), removedBox("0 appointments", 0, 0, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        vb::setFixedNow(QDateTime(QDate(2026, 12, 30), QTime(9, 0)));
+        for (const Stored& b : c.before) {
+            qv::gstrCurrentUser = b.who;
+            import(calendar({weekly(b.id, b.title)}));
+            ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        }
+        vb::setFixedNow(QDateTime(Today, QTime(15, 0)));
+        qv::gstrCurrentUser = c.who;
+        import(calendar(c.events, c.head));
+        ASSERT_EQ(boxes->count(), 1);
+        if (c.box.startsWith('^'))
+            EXPECT_TRUE(QRegularExpression(c.box).match(boxes->last().prompt).hasMatch()) << boxes->last().prompt.toStdString();
+        else
+            EXPECT_EQ(boxes->last().prompt, c.box);
+        QStringList stored = rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary", "%1 %2 %3-%4 %5");
+        for (QString& r : stored)
+            r = r.trimmed();
+        stored.sort();
+        QStringList expected = c.rows;
+        expected.sort();
+        EXPECT_EQ(stored, expected);
+        QStringList alarms = rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3");
+        alarms.sort();
+        expected = c.reminders;
+        expected.sort();
+        EXPECT_EQ(alarms, expected);
+        // Each appointment left keeps its own reminder.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
     }
 }
 
