@@ -182,6 +182,11 @@ void frmDiaryOptions::cmdDelete_Click()
             return;
         if (!ConfirmIrreversibleDelete())
             return;
+        // The deletion renumbers the day's user columns: the changes that wait there are
+        // saved first, each for its own column's user, and one that cannot be saved stops
+        // the deletion.
+        if (!mainlink::CheckSaveAppt())
+            return;
         if (!deleteUser(name)) {
             SetMousePointer(MousePointer::Default);
             return;
@@ -251,6 +256,10 @@ void frmDiaryOptions::cmdEdit_Click()
     if (vb::MsgBox(QStringLiteral("Are you sure you want to change current user to ") + name + QLatin1Char('?'),
                    vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Change User"))
         != vb::vbYes)
+        return;
+    // A change typed in the view of several days is the current user's: what waits is saved
+    // first, and one that cannot be saved keeps the current user as it is.
+    if (!mainlink::CheckSaveAppt())
         return;
     lblCurrentUser->setText(name);
     gstrCurrentUser = name;

@@ -2,7 +2,8 @@
 // place, whose saves were refused, wait in the day view. Whichever window's save stores them
 // next, each is stored for the user of its own column, under no other save's series and no
 // contact's key, while that window's own appointment goes to the user and series it chose.
-// In the view of several days a changed row keeps its own user.
+// In the view of several days a changed row keeps its own user. A change of the diary users
+// in Customise saves what waits first, or stops and keeps it.
 #include "diaryenv.h"
 
 #include "diary/diarystore.h"
@@ -16,10 +17,12 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace qvtest;
@@ -331,6 +334,97 @@ TEST_P(WaitingOwner, InTheViewOfSeveralDaysAChangedRowKeepsItsOwnUser)
     EXPECT_EQ(rowsOf(Changed), QStringList{Bjorn + " |  | B1"});
     EXPECT_EQ(rowsOf(Changed + "!"), QStringList{Lucja + " |  | L1"});
     EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), "Anna");
+}
+
+// Deleting a diary user renumbers the day's columns, and Change User changes whose diary the
+// view of several days is: what waits is saved first, for its own user, or the change stops
+// and it still waits.
+TEST_P(WaitingOwner, ACustomiseChangeOfTheDiaryUsersSavesWhatWaitsFirstOrStops)
+{
+    const auto list = [](QDialog& d) { return d.findChild<QListWidget*>("ctUser"); };
+    const auto select = [&](QDialog& d, const QString& name) {
+        list(d)->setCurrentItem(list(d)->findItems(name, Qt::MatchExactly).value(0));
+        focusOn(list(d));
+    };
+    const auto listed = [&](QDialog& d, const QString& name) { return !list(d)->findItems(name, Qt::MatchExactly).isEmpty(); };
+    const struct Case {
+        const char* name;
+        int display;
+        bool fiveDays;
+        QString owner;                          // whose column the items wait in
+        const char* button;                     // pressed with that user chosen in the list
+        QString chosen;
+        QList<int> answers;                     // the questions before the change
+        std::function<bool(QDialog&)> changed;  // the change was made
+    } cases[] = {
+        {"Delete " "Bjørn & Søn", 1, false, Lucja, "cmdDelete", Bjorn, {vb::vbYes, vb::vbOK, vb::vbOK},
+         [&](QDialog& d) {
+             return count("SELECT COUNT(*) FROM DiaryUsers WHERE Who = ?", {Bjorn}) == 0 && !listed(d, Bjorn)
+                 && count("SELECT COUNT(*) FROM Diary WHERE Who = ?", {Bjorn}) == 0;
+         }},
+        {"Change User to Łucja, five days", 0, true, "Anna", "cmdEdit", Lucja, {vb::vbYes},
+         [&](QDialog& d) {
+             return qv::gstrCurrentUser == Lucja && d.findChild<QLabel*>("lblCurrentUser")->text() == Lucja;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        addAppt("B1", Bjorn, Monday, 540, 600, "Stored");
+        addAppt("O1", c.owner, Monday, 540, 600, "Stored");
+        vb::DayView& v = open(c.display);
+        if (c.fiveDays)
+            qv::RunMenuChoice("miB5Day", 7);
+        ASSERT_EQ(v.MultiDay(), c.fiveDays);
+        {
+            LongRead colleague(dataFile);
+            MsgBoxScript boxes;
+            typeInPlace(c.fiveDays ? 1 : columnOf(c.owner), 720, Typed);
+            retype("O1", Changed);
+            ASSERT_EQ(told(boxes, "Data File Busy"), 2);
+        }
+        ModalScript dialogs;
+        dialogs.expect("frmDiaryOptions", [&](QDialog& d) {
+            d.findChild<QTabWidget*>("tabOptions")->setCurrentIndex(1);
+            {
+                // While another desktop's read lasts, the change stops and the items wait.
+                LongRead colleague(dataFile);
+                MsgBoxScript boxes(c.answers);
+                select(d, c.chosen);
+                d.findChild<QPushButton*>(c.button)->click();
+                EXPECT_EQ(told(boxes, "Data File Busy"), 1);
+                EXPECT_FALSE(c.changed(d));
+                EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+                EXPECT_TRUE(listed(d, Bjorn));
+                EXPECT_EQ(count("SELECT COUNT(*) FROM DiaryUsers"), 3);
+                EXPECT_EQ(qv::diary::PendingKeys().size(), 2);
+            }
+            {
+                // Then they are stored, each for its own user, before the change is made.
+                MsgBoxScript boxes(c.answers);
+                select(d, c.chosen);
+                d.findChild<QPushButton*>(c.button)->click();
+                EXPECT_EQ(told(boxes, "Data File Busy"), 0);
+                EXPECT_TRUE(c.changed(d));
+                EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+                EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.owner);
+                EXPECT_EQ(rowsOf(Changed), QStringList{c.owner + " |  | O1"});
+            }
+            MsgBoxScript boxes;
+            d.findChild<QPushButton*>("cmdClose")->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        qv::RunMenuChoice("miOptions", 7);
+        EXPECT_EQ(dialogs.shown(), QStringList{"frmDiaryOptions"});
+        EXPECT_EQ(rowsOf(Typed).size(), 1);
+        EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.owner);
+        EXPECT_EQ(rowsOf(Changed), QStringList{c.owner + " |  | O1"});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), c.owner == Lucja ? 2 : 3);
+        qv::gstrCurrentUser = "Anna";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
