@@ -68,6 +68,10 @@ bool frmDiaryOptions::serverBackEnd()
 
 void frmDiaryOptions::LoadUsers()
 {
+    // The current user is known whether or not the list can be read: a list another
+    // desktop's long save keeps out must not keep the window from closing.
+    if (!gstrCurrentUser.isEmpty())
+        lblCurrentUser->setText(gstrCurrentUser);
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
@@ -84,8 +88,6 @@ void frmDiaryOptions::LoadUsers()
         if (!offlineCopy() && (!serverBackEnd() || gstrDbRole == QLatin1String("qvadmin")))
             for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, txtNewFieldName, lblNewUser})
                 w->setVisible(true);
-        if (!gstrCurrentUser.isEmpty())
-            lblCurrentUser->setText(gstrCurrentUser);
         rs.close();
         cn.close();
     } catch (const vb::VbError& e) {

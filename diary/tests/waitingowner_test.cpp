@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <optional>
 
 using namespace qvtest;
 
@@ -425,6 +426,41 @@ TEST_P(WaitingOwner, ACustomiseChangeOfTheDiaryUsersSavesWhatWaitsFirstOrStops)
         EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), c.owner == Lucja ? 2 : 3);
         qv::gstrCurrentUser = "Anna";
     }
+}
+
+// A Customise window whose list of users another desktop's long save kept out still knows
+// the current user and closes: what waits is saved at its close, or it stays open until
+// that can be done.
+TEST_P(WaitingOwner, ACustomiseWindowOpenedWhileAnotherDesktopSavesClosesOnceWhatWaitsIsSaved)
+{
+    open(1);
+    std::optional<LongSave> colleague(std::in_place, dataFile);
+    MsgBoxScript boxes;
+    typeInPlace(columnOf(Lucja), 720, Typed);
+    ASSERT_EQ(told(boxes, "Data File Busy"), 1);
+    ModalScript dialogs;
+    dialogs.expect("frmDiaryOptions", [&](QDialog& d) {
+        d.findChild<QTabWidget*>("tabOptions")->setCurrentIndex(1);
+        EXPECT_GE(told(boxes, "Data File Busy"), 2);   // the list could not be read
+        EXPECT_EQ(d.findChild<QLabel*>("lblCurrentUser")->text(), "Anna");
+        const int before = boxes.count();
+        d.findChild<QPushButton*>("cmdClose")->click();
+        ASSERT_EQ(boxes.count(), before + 1);
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+        colleague.reset();
+        d.findChild<QPushButton*>("cmdClose")->click();
+        EXPECT_EQ(boxes.count(), before + 1) << boxes.last().title.toStdString();
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the window stayed open";
+            d.reject();
+        }
+    });
+    qv::RunMenuChoice("miOptions", 7);
+    EXPECT_EQ(dialogs.shown(), QStringList{"frmDiaryOptions"});
+    EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+    EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Lucja);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
