@@ -358,7 +358,7 @@ TEST_P(WaitingOwner, ACustomiseChangeOfTheDiaryUsersSavesWhatWaitsFirstOrStops)
         QList<int> answers;                     // the questions before the change
         std::function<bool(QDialog&)> changed;  // the change was made
     } cases[] = {
-        {"Delete " "Bjørn & Søn", 1, false, Lucja, "cmdDelete", Bjorn, {vb::vbYes, vb::vbOK, vb::vbOK},
+        {"Delete Bjørn & Søn", 1, false, Lucja, "cmdDelete", Bjorn, {vb::vbYes, vb::vbOK, vb::vbOK},
          [&](QDialog& d) {
              return count("SELECT COUNT(*) FROM DiaryUsers WHERE Who = ?", {Bjorn}) == 0 && !listed(d, Bjorn)
                  && count("SELECT COUNT(*) FROM Diary WHERE Who = ?", {Bjorn}) == 0;
