@@ -68,6 +68,10 @@ bool frmDiaryOptions::serverBackEnd()
 
 void frmDiaryOptions::LoadUsers()
 {
+    // The current user is known whether or not the list can be read: a list another
+    // desktop's long save keeps out must not keep the window from closing.
+    if (!gstrCurrentUser.isEmpty())
+        lblCurrentUser->setText(gstrCurrentUser);
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
@@ -84,8 +88,6 @@ void frmDiaryOptions::LoadUsers()
         if (!offlineCopy() && (!serverBackEnd() || gstrDbRole == QLatin1String("qvadmin")))
             for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, txtNewFieldName, lblNewUser})
                 w->setVisible(true);
-        if (!gstrCurrentUser.isEmpty())
-            lblCurrentUser->setText(gstrCurrentUser);
         rs.close();
         cn.close();
     } catch (const vb::VbError& e) {
@@ -182,6 +184,11 @@ void frmDiaryOptions::cmdDelete_Click()
             return;
         if (!ConfirmIrreversibleDelete())
             return;
+        // The deletion renumbers the day's user columns: the changes that wait there are
+        // saved first, each for its own column's user, and one that cannot be saved stops
+        // the deletion.
+        if (!mainlink::CheckSaveAppt())
+            return;
         if (!deleteUser(name)) {
             SetMousePointer(MousePointer::Default);
             return;
@@ -251,6 +258,10 @@ void frmDiaryOptions::cmdEdit_Click()
     if (vb::MsgBox(QStringLiteral("Are you sure you want to change current user to ") + name + QLatin1Char('?'),
                    vb::vbYesNo | vb::vbQuestion, QStringLiteral("Confirm Change User"))
         != vb::vbYes)
+        return;
+    // A change typed in the view of several days is the current user's: what waits is saved
+    // first, and one that cannot be saved keeps the current user as it is.
+    if (!mainlink::CheckSaveAppt())
         return;
     lblCurrentUser->setText(name);
     gstrCurrentUser = name;

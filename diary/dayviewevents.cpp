@@ -272,7 +272,7 @@ bool diary::SaveEditedItem(int index)
     // An item typed in place is not stored yet: it is inserted, for its column's user.
     bool blnNew = UnsavedKeys().contains(key);
     const int start = view.ItemStart(index);
-    const int column = view.ItemColumn(index);
+    const QString who = OwnerOf(SavedItem::InPlace, index).who;
     const QDate day = vb::DateOfDay(view.ItemDate(index));
     // The alarm moves with its own row: by the change of start and to the new day, as the
     // row was last read or written here.
@@ -281,11 +281,11 @@ bool diary::SaveEditedItem(int index)
     const bool alarm = !blnNew && read != ReadTimes().cend() && (start != read->start || day != read->date)
         && view.ItemReminderMark(index);
     // The alarm follows its appointment in the row's own transaction, and stays with the
-    // user of the row (the column's).
+    // user of the row.
     bool alarmKept = true;
     SaveItemInPlace(key, index, blnNew, [&](adodb::Connection& cn) {
         if (alarm)
-            alarmKept = MoveAlarmRow(cn, key, start, oldStart, day, ExtractUser(column));
+            alarmKept = MoveAlarmRow(cn, key, start, oldStart, day, who);
     });
     switch (LastSave()) {
     case SaveOutcome::Failed:
@@ -305,7 +305,7 @@ bool diary::SaveEditedItem(int index)
     if (!alarmKept)
         view.setItemReminderMark(index, false);
     // Under the key the item was stored with (an item typed in place has it only now).
-    ReadTimes().insert(view.ItemKey(index), {qMax(0, start), day});
+    ReadTimes().insert(view.ItemKey(index), {qMax(0, start), day, who});
     return true;
 }
 

@@ -63,11 +63,13 @@ bool DeleteAppointmentRow(adodb::Connection& cn, const QString& key);
 QHash<QString, QVariant>& ReadStamps();
 // The same for the tasks of the task list.
 QHash<QString, QVariant>& TaskStamps();
-// The start and day of each appointment row as this desktop last read or wrote it, by key:
-// an edit in place moves the row's alarm by its own change of start and day.
+// The start, day and user of each appointment row as this desktop last read or wrote it, by
+// key: an edit in place moves the row's alarm by its own change of start and day, and the
+// row keeps its own user where no column names one.
 struct ReadTime {
     int start = 0;
     QDate date;
+    QString who;
 };
 QHash<QString, ReadTime>& ReadTimes();
 // True when two stamps name the same second (or both are empty).
@@ -91,9 +93,28 @@ QStringList& PendingKeys();
 // The item of key waits to be saved / no longer waits.
 void MarkPending(const QString& key);
 void NoLongerPending(const QString& key);
-// SaveAppointment of an item edited in the day view, for the current user and without an
-// alarm, with what alsoWrite writes in the same transaction; a stored row another desktop
-// deleted meanwhile is told as such and the item leaves the view.
+// What a save of a day-view item stores: the item changed in place (typed, edited or moved
+// in the view), whose change waits until it is stored; or the item a command made and
+// saves at once (a dialog's, the calendar import's, a paste's).
+enum class SavedItem { InPlace, Command };
+// Whose row that save writes, and what a new row takes from the command that made it.
+struct RowOwner {
+    QString who;         // the row's user
+    QString series;      // a new row's RepeatId
+    QString keyPrefix;   // before a new row's key: the contact's "<ContactId>ZZZ"
+};
+// The one rule of a saved item's user, series and contact, decided by what is saved, never
+// by which windows are open. An item changed in place is the user's of the column it stands
+// in: typed there, or a stored row in its own user's column or the one the user moved it
+// to; in the view of several days, whose columns are days, a stored row keeps its own user
+// and a typed one is the current user's. It takes no series and no contact: those belong to
+// whatever command is under way. A command's item is strWho's (the current user's when
+// empty), with the series and the contact that command left (gstrRepeatIdBase and
+// gstrRepeatIdSuffix, glngApptContactId).
+RowOwner OwnerOf(SavedItem item, int index, const QString& strWho = QString());
+// SaveAppointment of an item changed in the day view, for the owner OwnerOf gives it and
+// without an alarm, with what alsoWrite writes in the same transaction; a stored row
+// another desktop deleted meanwhile is told as such and the item leaves the view.
 void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
                      const std::function<void(adodb::Connection&)>& alsoWrite = {});
 // Saves the day-view item at index whose change waits (the end of an edit, or leaving

@@ -311,7 +311,7 @@ void readDay(const QDate& datDate)
                 gintDayEnd = qMax(gintDayEnd, end);
             }
             ReadStamps().insert(row.key, row.stamp);
-            ReadTimes().insert(row.key, {start, row.date});
+            ReadTimes().insert(row.key, {start, row.date, row.who});
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);
             view.setItemLocation(n, row.location);

@@ -105,11 +105,13 @@ QString ExtractUser(int intColumn);
 
 // ---- Saving -----------------------------------------------------------------------------
 
-// Writes one day-view item: a new row (blnNew) or the row of vntKey, and its alarm when
-// intReminder is above 0, in one transaction: whole or not at all. Once committed, the item
-// takes its stored key, and blnNew becomes False when an outside key of 38 characters or
-// more was found stored already and the save updated that row; a failed save leaves both
-// as they were.
+// Writes one day-view item that a command made (a dialog's, the calendar import's, a
+// paste's) for strWho: a new row (blnNew), with the series and the contact the command left
+// (diary::OwnerOf), or the row of vntKey, and its alarm when intReminder is above 0, in one
+// transaction: whole or not at all. (The items changed in place that wait are saved by
+// CheckSaveAppt, each for its own column's user.) Once committed, the item takes its stored
+// key, and blnNew becomes False when an outside key of 38 characters or more was found
+// stored already and the save updated that row; a failed save leaves both as they were.
 // Failures (another desktop's change included) are raised to the caller, which keeps what
 // the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.

@@ -1,6 +1,5 @@
 // Saving the day view's items.
 #include "diarystore.h"
-#include "isformloaded.h"
 #include "moddiary.h"
 
 #include "platform/adodb/connection.h"
@@ -13,15 +12,34 @@ namespace qv {
 
 using namespace diary;
 
-SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder)
+RowOwner diary::OwnerOf(SavedItem item, int index, const QString& strWho)
+{
+    RowOwner owner;
+    if (item == SavedItem::Command) {
+        owner.who = strWho.isEmpty() ? gstrCurrentUser : strWho;
+        if (!gstrRepeatIdBase.isEmpty())
+            owner.series = gstrRepeatIdBase + gstrRepeatIdSuffix;
+        if (glngApptContactId > 0)
+            owner.keyPrefix = QString::number(glngApptContactId) + QStringLiteral("ZZZ");
+        return owner;
+    }
+    const vb::DayView& view = DayView();
+    if (!view.MultiDay())
+        owner.who = view.ColumnCaption(view.ItemColumn(index));
+    if (owner.who.isEmpty()) {
+        const auto read = ReadTimes().constFind(view.ItemKey(index));
+        owner.who = read != ReadTimes().cend() && !read->who.isEmpty() ? read->who : gstrCurrentUser;
+    }
+    return owner;
+}
+
+namespace {
+
+// Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
+SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
+                          const QString& keyUser, const RowOwner& owner, int intReminder)
 {
     const vb::DayView& view = DayView();
-    // A dialog's save gives the row the dialog's user; every other save the user of the
-    // item's column.
-    bool dialog = false;
-    for (const char* name : {"frmSingleAppt", "frmRepeatAppt", "frmAllDay", "frmMeeting", "frmOutlookImport"})
-        dialog = dialog || IsFormLoaded(QString::fromLatin1(name));
     DiaryRow row;
     row.start = qMax(0, view.ItemStart(intIndex));
     row.end = qMin(1440, view.ItemEnd(intIndex));
@@ -29,17 +47,14 @@ SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, i
     row.date = vb::DateOfDay(view.ItemDate(intIndex));
     row.location = view.ItemLocation(intIndex);
     row.allDay = view.ItemAllDay(intIndex);
-    row.who = dialog ? strWho : ExtractUser(view.ItemColumn(intIndex));
-    if (row.who.isEmpty())
-        row.who = strWho;
+    row.who = owner.who;
     QString key = vntKey;
     bool updated = !blnNew;
     if (blnNew) {
-        row.repeatId = gstrRepeatIdBase.isEmpty() ? QString() : gstrRepeatIdBase + gstrRepeatIdSuffix;
-        const QString prefix = glngApptContactId > 0 ? QString::number(glngApptContactId) + QStringLiteral("ZZZ") : QString();
+        row.repeatId = owner.series;
         if (vntKey.size() >= 38) {
             // A key brought in from outside: stored already, its row is updated.
-            row.key = prefix + vntKey;
+            row.key = owner.keyPrefix + vntKey;
             try {
                 InsertRow(cn, row);
             } catch (const vb::VbError& e) {
@@ -56,7 +71,7 @@ SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, i
                 updated = true;
             }
         } else {
-            row.key = InsertWithNewKey(cn, row, [&] { return prefix + GenerateTaskId(strWho); });
+            row.key = InsertWithNewKey(cn, row, [&] { return owner.keyPrefix + GenerateTaskId(keyUser); });
         }
         key = row.key;
     }
@@ -77,8 +92,33 @@ SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, i
     saved.stamped = stamp.contains(key);
     saved.stamp = stamp.value(key);
     if (intReminder > 0)
-        WriteAlarm(cn, key, intReminder, row.date, strWho, !blnNew);
+        WriteAlarm(cn, key, intReminder, row.date, owner.who, !blnNew);
     return saved;
+}
+
+// The same in a transaction of its own, with what alsoWrite writes; only a committed save
+// reaches the view.
+void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString& keyUser, const RowOwner& owner,
+                int intReminder, const std::function<void(adodb::Connection&)>& alsoWrite)
+{
+    adodb::Connection cn = Open();
+    adodb::Transaction transaction(cn);
+    const SavedAppointment saved = saveItem(cn, vntKey, intIndex, blnNew, keyUser, owner, intReminder);
+    if (alsoWrite)
+        alsoWrite(cn);
+    transaction.commit();
+    // Until then the item keeps the key it had, and a refused commit leaves it waiting as
+    // it was typed.
+    TakeSavedAppointment(saved);
+    blnNew = saved.inserted;
+}
+
+} // namespace
+
+SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
+                                 const QString& strWho, int intReminder)
+{
+    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder);
 }
 
 void TakeSavedAppointment(const SavedAppointment& saved)
@@ -97,16 +137,7 @@ void TakeSavedAppointment(const SavedAppointment& saved)
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
                      const std::function<void(adodb::Connection&)>& alsoWrite)
 {
-    adodb::Connection cn = Open();
-    adodb::Transaction transaction(cn);
-    const SavedAppointment saved = SaveAppointment(cn, vntKey, intIndex, blnNew, strWho, intReminder);
-    if (alsoWrite)
-        alsoWrite(cn);
-    transaction.commit();
-    // Only a committed save reaches the view: until then the item keeps the key it had,
-    // and a refused commit leaves it waiting as it was typed.
-    TakeSavedAppointment(saved);
-    blnNew = saved.inserted;
+    commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder, alsoWrite);
 }
 
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
@@ -115,7 +146,8 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     LastSave() = SaveOutcome::Failed;
     const bool stored = !blnNew;
     try {
-        SaveAppointment(vntKey, intIndex, blnNew, gstrCurrentUser, 0, alsoWrite);
+        // Stored for its own column's user, whatever window's save stores it.
+        commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, OwnerOf(SavedItem::InPlace, intIndex), 0, alsoWrite);
         LastSave() = SaveOutcome::Saved;
     } catch (const vb::VbError& e) {
         if (IsConflict(e)) {

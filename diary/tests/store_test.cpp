@@ -342,19 +342,27 @@ TEST_P(DiarySave, TimesAndTextAreBoundedAndTheColumnsUserOwnsTheRow)
     addUsers({"Bob"});
     setUser("DisplayOptions", "1");
     showDay(Monday);
+    // An item changed in place in Bob's column is Bob's.
     const int i = item(-10, 1500, QString(251, 'y'), 2);
-    const QString key = save(i, true);
+    const auto inPlace = [&](int index) {
+        bool blnNew = true;
+        qv::diary::SaveItemInPlace(view().ItemKey(index), index, blnNew);
+        return view().ItemKey(index);
+    };
+    const QString key = inPlace(i);
     EXPECT_EQ(diary(key, "StartTime"), "0");
     EXPECT_EQ(diary(key, "EndTime"), "1440");
     EXPECT_EQ(diary(key, "Detail"), QString(250, 'y'));
     EXPECT_EQ(diary(key, "Who"), "Bob");
     EXPECT_EQ(qv::gintDayStart, -10);
 
-    // With an appointment dialog open, the dialog's user.
+    // While an appointment dialog is open too; the dialog's own item is the dialog's user's,
+    // wherever it stands.
     QWidget dialog;
     dialog.setObjectName("frmSingleAppt");
     const qv::FormInstance instance("frmSingleAppt");   // as the dialog itself holds
     dialog.show();
+    EXPECT_EQ(diary(inPlace(item(600, 660, "Typed in place", 2)), "Who"), "Bob");
     const QString fromDialog = save(item(540, 600, "From the dialog", 2), true, "Anna");
     EXPECT_EQ(diary(fromDialog, "Who"), "Anna");
 }

@@ -1,0 +1,468 @@
+// An appointment typed in another user's column, and another user's appointment changed in
+// place, whose saves were refused, wait in the day view. Whichever window's save stores them
+// next, each is stored for the user of its own column, under no other save's series and no
+// contact's key, while that window's own appointment goes to the user and series it chose.
+// In the view of several days a changed row keeps its own user. A change of the diary users
+// in Customise saves what waits first, or stops and keeps it.
+#include "diaryenv.h"
+
+#include "diary/diarystore.h"
+#include "mainwindow/modmenusandtools.h"
+#include "platform/gridlist.h"
+#include "platform/pagecontrol.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/longsave.h"
+#include "testsupport/modalscript.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <optional>
+
+using namespace qvtest;
+
+namespace {
+
+const QString Bjorn = QStringLiteral("Bjørn & Søn");
+const QString Lucja = QStringLiteral("Łucja");
+const QString Typed = QStringLiteral("Ångström & Søn's");
+const QString Changed = QStringLiteral("Stored, changed in place");
+const QString Own = QStringLiteral("Łódź & Co");
+
+class WaitingOwner : public DiaryEnv {
+protected:
+    void SetUp() override
+    {
+        DiaryEnv::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        addUsers({Bjorn, Lucja});
+        setUser("DiaryView", "1");
+    }
+    void TearDown() override
+    {
+        qv::diary::PendingKeys().clear();
+        qv::diary::UnsavedKeys().clear();
+        DiaryEnv::TearDown();
+    }
+
+    // The diary page on Monday, in the stored view length, the users shown by display (0 the
+    // current user, 1 every user, 2 the selected users).
+    vb::DayView& open(int display)
+    {
+        setUser("DisplayOptions", QString::number(display));
+        qv::gintDisplayOptions = display;
+        qv::gintUserColumn = 0;
+        frmCompanies& w = frmCompanies::instance();
+        w.resize(1200, 800);
+        w.show();
+        w.mvwDiary->setSelectedDate(Monday);
+        w.tabPages->setCurrentPage(7);
+        QApplication::processEvents();
+        qv::LoadAppointments(Monday);
+        return view();
+    }
+    int columnOf(const QString& who)
+    {
+        for (int c = 1; c <= view().ColumnCount(); ++c)
+            if (view().ColumnCaption(c) == who)
+                return c;
+        ADD_FAILURE() << "no column of " << who.toStdString();
+        return 1;
+    }
+    // Selects the slot of the column at minute and types text there, a key at a time as a
+    // keyboard types letters beyond ASCII, and ends the edit with Enter.
+    void typeInPlace(int column, int minute, const QString& text)
+    {
+        vb::DayView& v = view();
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(column, minute).center());
+        QWidget* into = &v;
+        for (const QChar letter : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(into, &key);
+            ASSERT_NE(v.Editor(), nullptr);
+            into = v.Editor();
+        }
+        QTest::keyClick(v.Editor(), Qt::Key_Return);
+    }
+    // Replaces the text of the item of key in place (F2, the old text selected, typed over).
+    void retype(const QString& key, const QString& text)
+    {
+        vb::DayView& v = view();
+        ASSERT_GT(v.FindItem(key), 0);
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(key)).center());
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_NE(v.Editor(), nullptr);
+        QTest::keyClick(v.Editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(v.Editor(), text);
+        QTest::keyClick(v.Editor(), Qt::Key_Return);
+    }
+    static int told(const MsgBoxScript& boxes, const QString& title)
+    {
+        int n = 0;
+        for (const auto& b : boxes.shown())
+            n += b.title == title ? 1 : 0;
+        return n;
+    }
+    // "Who | RepeatId | KeyId" of each row with the detail, in key order.
+    QStringList rowsOf(const QString& detail) const
+    {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT Who, RepeatId, KeyId FROM Diary WHERE Detail = ? ORDER BY KeyId",
+                                               adodb::LockType::ReadOnly, {detail});
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.fields(0).value().toString() + " | " + rs.fields(1).value().toString() + " | "
+                    + rs.fields(2).value().toString();
+        return out;
+    }
+    // The contact of the company page's contacts list, selected, as the contact entries
+    // of the Appointments menu take it.
+    void selectContact()
+    {
+        vb::GridList& contacts = *frmCompanies::instance().ctContacts;
+        const int row = contacts.AddRow("x;Ms Di Vine;");
+        contacts.setRowData(row, "42#@#@#");
+        contacts.setSelectedRow(row);
+    }
+    QString calendarFile()
+    {
+        const QString path = tmp.filePath("monday.ics");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:board-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
+                "DTEND:20260302T150000\r\nSUMMARY:Board\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        return path;
+    }
+    // Chooses exactly these users in a dialog's user list, as clicks do.
+    static void choose(QDialog& d, const QStringList& users)
+    {
+        auto* list = d.findChild<QListWidget*>("lstUser");
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->count(); ++r) {
+            const bool on = users.contains(list->item(r)->text());
+            if (list->selectionMode() == QAbstractItemView::SingleSelection) {
+                if (on)
+                    list->setCurrentRow(r);
+            } else {
+                list->item(r)->setSelected(on);
+            }
+        }
+    }
+    static void details(QDialog& d, const QString& text)
+    {
+        d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(text);
+    }
+    static void create(QDialog& d)
+    {
+        d.findChild<QPushButton*>("cmdCreate")->click();
+        if (d.isVisible()) {
+            ADD_FAILURE() << d.objectName().toStdString() << " stayed open";
+            d.reject();
+        }
+    }
+};
+
+TEST_P(WaitingOwner, EveryWindowsSaveStoresTheWaitingItemsForTheirOwnColumnsUserAndItsOwnForItsChoice)
+{
+    const struct Road {
+        const char* name;
+        std::function<void()> take;   // the window opened from its menu, filled and saved
+        QString ownDetail;            // the Detail of the window's own rows
+        QStringList ownWho;           // their users, in key order
+        bool series;                  // they share a series of their own
+        QString ownPrefix;            // their keys start with it
+        bool storesWaiting;           // its save stores what waits
+    } roads[] = {
+        {"New Single",
+         [] {
+             ModalScript dialogs;
+             dialogs.expect("frmSingleAppt", [](QDialog& d) {
+                 choose(d, {Lucja});
+                 details(d, Own);
+                 create(d);
+             });
+             qv::RunMenuChoice("miNewSingle", 7);
+         },
+         Own, {Lucja}, false, Lucja, true},
+        {"New All Day, for a contact",
+         [this] {
+             selectContact();
+             ModalScript dialogs;
+             dialogs.expect("frmAllDay", [](QDialog& d) {
+                 choose(d, {Lucja});
+                 details(d, Own);
+                 create(d);
+             });
+             qv::RunMenuChoice("miNewAllDayThis", 7);
+         },
+         Own, {Lucja}, false, "42ZZZ" + Lucja, true},
+        {"New Repeating, for a contact",
+         [this] {
+             selectContact();
+             ModalScript dialogs;
+             dialogs.expect("frmRepeatAppt", [](QDialog& d) {
+                 choose(d, {Lucja});
+                 details(d, Own);
+                 d.findChild<QRadioButton*>("optInterval(0)")->click();
+                 d.findChild<QDateEdit*>("dtpRepeatEnd")->setDate(Monday.addDays(14));
+                 create(d);
+             });
+             qv::RunMenuChoice("miNewRepeatingThis", 7);
+         },
+         Own, {Lucja, Lucja, Lucja}, true, "42ZZZ" + Lucja, true},
+        {"New Meeting",
+         [] {
+             ModalScript dialogs;
+             dialogs.expect("frmMeeting", [](QDialog& d) {
+                 choose(d, {"Anna", Lucja});
+                 details(d, Own);
+                 create(d);
+             });
+             qv::RunMenuChoice("miNewMeeting", 7);
+         },
+         Own, {"Anna", Lucja}, true, QString(), true},
+        {"Add Task",
+         [] {
+             ModalScript dialogs;
+             dialogs.expect("frmNewTask", [](QDialog& d) {
+                 choose(d, {Lucja});
+                 d.findChild<QLineEdit*>("txtItem")->setText(Own);
+                 d.findChild<QPushButton*>("cmdSave")->click();
+             });
+             qv::RunMenuChoice("miAddTask", 7);
+         },
+         Own, {}, false, QString(), false},
+        {"Import from a calendar file",
+         [this] {
+             DialogScript files;
+             files.choose(calendarFile());
+             ModalScript dialogs;
+             dialogs.expect("frmOutlookImport", [](QDialog& d) {
+                 d.findChild<QPushButton*>("cmdImport")->click();
+                 if (d.isVisible())
+                     d.reject();
+             });
+             qv::RunMenuChoice("miImportfromOutlook", 7);
+         },
+         "Board ", {"Anna"}, false, QString(), true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Tasks");
+        addAppt("B1", Bjorn, Monday, 540, 600, "Stored");
+        vb::DayView& v = open(1);
+        const int bjorns = columnOf(Bjorn);
+        {
+            // Another desktop's long read refuses both saves: both wait.
+            LongRead colleague(dataFile);
+            MsgBoxScript boxes;
+            typeInPlace(bjorns, 720, Typed);
+            retype("B1", Changed);
+            ASSERT_EQ(told(boxes, "Data File Busy"), 2);
+            ASSERT_EQ(qv::diary::PendingKeys().size(), 2);
+        }
+        ASSERT_EQ(v.ItemColumn(v.FindItem("B1")), bjorns);
+        {
+            MsgBoxScript boxes;
+            road.take();
+            EXPECT_EQ(told(boxes, "Data File Busy"), 0);
+        }
+        EXPECT_EQ(qv::diary::PendingKeys().size(), road.storesWaiting ? 0 : 2);
+        // Leaving the day stores what still waits, with no window open.
+        frmCompanies::instance().mvwDiary->setSelectedDate(Monday.addDays(1));
+        EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+
+        // The typed item: Bjørn's, of no series, under no contact's key.
+        const QStringList typed = rowsOf(Typed);
+        ASSERT_EQ(typed.size(), 1) << typed.join('\n').toStdString();
+        EXPECT_TRUE(typed[0].startsWith(Bjorn + " |  | ")) << typed[0].toStdString();
+        EXPECT_FALSE(typed[0].section(" | ", 2).startsWith("42ZZZ")) << typed[0].toStdString();
+        // The changed row keeps its own user, series and key.
+        EXPECT_EQ(rowsOf(Changed), QStringList{Bjorn + " |  | B1"});
+        EXPECT_TRUE(rowsOf("Stored").isEmpty());
+
+        // The window's own rows: its users, its series alone, its contact's keys.
+        const QStringList own = rowsOf(road.ownDetail);
+        QStringList who;
+        QSet<QString> series;
+        for (const QString& row : own) {
+            who << row.section(" | ", 0, 0);
+            series << row.section(" | ", 1, 1);
+            EXPECT_TRUE(row.section(" | ", 2).startsWith(road.ownPrefix)) << row.toStdString();
+        }
+        who.sort();
+        EXPECT_EQ(who, road.ownWho);
+        if (road.series) {
+            ASSERT_EQ(series.size(), 1);
+            EXPECT_FALSE(series.values()[0].isEmpty());
+            EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?", {series.values()[0]}), own.size());
+        } else if (!own.isEmpty()) {
+            EXPECT_EQ(series, QSet<QString>{QString()});
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 2 + own.size());
+        if (road.ownWho.isEmpty())
+            EXPECT_EQ(column("SELECT Who FROM Tasks WHERE Item = ?", {Own}), QStringList{Lucja});
+    }
+}
+
+// In the view of several days the columns are days: a row of a selected user changed there
+// keeps its own user, and one typed there is the current user's.
+TEST_P(WaitingOwner, InTheViewOfSeveralDaysAChangedRowKeepsItsOwnUser)
+{
+    addAppt("B1", Bjorn, Monday, 540, 600, "Stored");
+    addAppt("L1", Lucja, Monday.addDays(1), 540, 600, "Stored");
+    setUser("DiaryView", "5");
+    setUser("UserList", Lucja + ";Anna;" + Bjorn);
+    vb::DayView& v = open(2);
+    ASSERT_TRUE(v.MultiDay());
+    ASSERT_GT(v.FindItem("B1"), 0);
+    MsgBoxScript boxes;
+    retype("B1", Changed);
+    retype("L1", Changed + "!");
+    typeInPlace(2, 720, Typed);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(rowsOf(Changed), QStringList{Bjorn + " |  | B1"});
+    EXPECT_EQ(rowsOf(Changed + "!"), QStringList{Lucja + " |  | L1"});
+    EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), "Anna");
+}
+
+// Deleting a diary user renumbers the day's columns, and Change User changes whose diary the
+// view of several days is: what waits is saved first, for its own user, or the change stops
+// and it still waits.
+TEST_P(WaitingOwner, ACustomiseChangeOfTheDiaryUsersSavesWhatWaitsFirstOrStops)
+{
+    const auto list = [](QDialog& d) { return d.findChild<QListWidget*>("ctUser"); };
+    const auto select = [&](QDialog& d, const QString& name) {
+        list(d)->setCurrentItem(list(d)->findItems(name, Qt::MatchExactly).value(0));
+        focusOn(list(d));
+    };
+    const auto listed = [&](QDialog& d, const QString& name) { return !list(d)->findItems(name, Qt::MatchExactly).isEmpty(); };
+    const struct Case {
+        const char* name;
+        int display;
+        bool fiveDays;
+        QString owner;                          // whose column the items wait in
+        const char* button;                     // pressed with that user chosen in the list
+        QString chosen;
+        QList<int> answers;                     // the questions before the change
+        std::function<bool(QDialog&)> changed;  // the change was made
+    } cases[] = {
+        {"Delete Bjørn & Søn", 1, false, Lucja, "cmdDelete", Bjorn, {vb::vbYes, vb::vbOK, vb::vbOK},
+         [&](QDialog& d) {
+             return count("SELECT COUNT(*) FROM DiaryUsers WHERE Who = ?", {Bjorn}) == 0 && !listed(d, Bjorn)
+                 && count("SELECT COUNT(*) FROM Diary WHERE Who = ?", {Bjorn}) == 0;
+         }},
+        {"Change User to Łucja, five days", 0, true, "Anna", "cmdEdit", Lucja, {vb::vbYes},
+         [&](QDialog& d) {
+             return qv::gstrCurrentUser == Lucja && d.findChild<QLabel*>("lblCurrentUser")->text() == Lucja;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        addAppt("B1", Bjorn, Monday, 540, 600, "Stored");
+        addAppt("O1", c.owner, Monday, 540, 600, "Stored");
+        vb::DayView& v = open(c.display);
+        if (c.fiveDays)
+            qv::RunMenuChoice("miB5Day", 7);
+        ASSERT_EQ(v.MultiDay(), c.fiveDays);
+        {
+            LongRead colleague(dataFile);
+            MsgBoxScript boxes;
+            typeInPlace(c.fiveDays ? 1 : columnOf(c.owner), 720, Typed);
+            retype("O1", Changed);
+            ASSERT_EQ(told(boxes, "Data File Busy"), 2);
+        }
+        ModalScript dialogs;
+        dialogs.expect("frmDiaryOptions", [&](QDialog& d) {
+            d.findChild<QTabWidget*>("tabOptions")->setCurrentIndex(1);
+            {
+                // While another desktop's read lasts, the change stops and the items wait.
+                LongRead colleague(dataFile);
+                MsgBoxScript boxes(c.answers);
+                select(d, c.chosen);
+                d.findChild<QPushButton*>(c.button)->click();
+                EXPECT_EQ(told(boxes, "Data File Busy"), 1);
+                EXPECT_FALSE(c.changed(d));
+                EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+                EXPECT_TRUE(listed(d, Bjorn));
+                EXPECT_EQ(count("SELECT COUNT(*) FROM DiaryUsers"), 3);
+                EXPECT_EQ(qv::diary::PendingKeys().size(), 2);
+            }
+            {
+                // Then they are stored, each for its own user, before the change is made.
+                MsgBoxScript boxes(c.answers);
+                select(d, c.chosen);
+                d.findChild<QPushButton*>(c.button)->click();
+                EXPECT_EQ(told(boxes, "Data File Busy"), 0);
+                EXPECT_TRUE(c.changed(d));
+                EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+                EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.owner);
+                EXPECT_EQ(rowsOf(Changed), QStringList{c.owner + " |  | O1"});
+            }
+            MsgBoxScript boxes;
+            d.findChild<QPushButton*>("cmdClose")->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        qv::RunMenuChoice("miOptions", 7);
+        EXPECT_EQ(dialogs.shown(), QStringList{"frmDiaryOptions"});
+        EXPECT_EQ(rowsOf(Typed).size(), 1);
+        EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.owner);
+        EXPECT_EQ(rowsOf(Changed), QStringList{c.owner + " |  | O1"});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), c.owner == Lucja ? 2 : 3);
+        qv::gstrCurrentUser = "Anna";
+    }
+}
+
+// A Customise window whose list of users another desktop's long save kept out still knows
+// the current user and closes: what waits is saved at its close, or it stays open until
+// that can be done.
+TEST_P(WaitingOwner, ACustomiseWindowOpenedWhileAnotherDesktopSavesClosesOnceWhatWaitsIsSaved)
+{
+    open(1);
+    std::optional<LongSave> colleague(std::in_place, dataFile);
+    MsgBoxScript boxes;
+    typeInPlace(columnOf(Lucja), 720, Typed);
+    ASSERT_EQ(told(boxes, "Data File Busy"), 1);
+    ModalScript dialogs;
+    dialogs.expect("frmDiaryOptions", [&](QDialog& d) {
+        d.findChild<QTabWidget*>("tabOptions")->setCurrentIndex(1);
+        EXPECT_GE(told(boxes, "Data File Busy"), 2);   // the list could not be read
+        EXPECT_EQ(d.findChild<QLabel*>("lblCurrentUser")->text(), "Anna");
+        const int before = boxes.count();
+        d.findChild<QPushButton*>("cmdClose")->click();
+        ASSERT_EQ(boxes.count(), before + 1);
+        EXPECT_EQ(boxes.last().title, "Data File Busy");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+        colleague.reset();
+        d.findChild<QPushButton*>("cmdClose")->click();
+        EXPECT_EQ(boxes.count(), before + 1) << boxes.last().title.toStdString();
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the window stayed open";
+            d.reject();
+        }
+    });
+    qv::RunMenuChoice("miOptions", 7);
+    EXPECT_EQ(dialogs.shown(), QStringList{"frmDiaryOptions"});
+    EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+    EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Lucja);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
+
+} // namespace
