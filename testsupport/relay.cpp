@@ -125,6 +125,12 @@ void Relay::loseAnswerTo(const QByteArray& marker)
     m_lost = false;
 }
 
+void Relay::freezeAt(const QByteArray& marker)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_freezeMarker = marker;
+}
+
 void Relay::cut(Link& link)
 {
     if (link.client >= 0)
@@ -198,6 +204,11 @@ void Relay::run()
                 if (n <= 0) {
                     cut(*link);
                     continue;
+                }
+                if (!m_freezeMarker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_freezeMarker)) {
+                    m_freezeMarker.clear();
+                    m_frozen = true;
+                    break;
                 }
                 if (!m_marker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_marker)) {
                     m_marker.clear();
