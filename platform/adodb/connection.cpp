@@ -1075,17 +1075,21 @@ void ConnectionImpl::noteSent(const QString& sql, const QVariantList& values, co
 
 // Each row is looked for by its key where the table has one and it is known (among the
 // values sent, or given by the server), else by every value sent; with a locking read on
-// MariaDB, so that a commit the server is still finishing is waited for, not missed.
+// MariaDB, so that a commit the server is still finishing is waited for, not missed. A
+// transaction is whole or nothing: one row found by its key (no other save can have stored
+// that key) proves it done, even where the save removed another of its rows again; found by
+// values alone, every row must be there.
 SentFound ConnectionImpl::lookFor(const std::vector<SentRow>& rows, bool someUnlooked)
 {
     int found = 0;
+    bool foundByKey = false;
     for (const SentRow& row : rows) {
         const TableInfo* t = table(unquoted(row.table));
         QStringList where;
         QVariantList values;
         if (t && t->keyColumn >= 0) {
             const QString key = t->columns[t->keyColumn].name;
-            for (int i = 0; i < row.columns.size(); ++i)
+            for (int i = 0; i < row.columns.size() && where.isEmpty(); ++i)
                 if (unquoted(row.columns[i]).compare(key, Qt::CaseInsensitive) == 0 && !row.values[i].isNull()) {
                     where << row.columns[i] + QStringLiteral(" = ?");
                     values << row.values[i];
@@ -1095,7 +1099,8 @@ SentFound ConnectionImpl::lookFor(const std::vector<SentRow>& rows, bool someUnl
                 values << row.insertId;
             }
         }
-        if (where.isEmpty())
+        const bool byKey = !where.isEmpty();
+        if (!byKey)
             for (int i = 0; i < row.columns.size(); ++i) {
                 if (row.values[i].isNull()) {
                     where << row.columns[i] + QStringLiteral(" IS NULL");
@@ -1108,11 +1113,13 @@ SentFound ConnectionImpl::lookFor(const std::vector<SentRow>& rows, bool someUnl
         if (info.backend == Backend::MySql)
             text += QStringLiteral(" LOCK IN SHARE MODE");
         QueryPtr q = run(text, values);
-        if (q->next() && q->value(0).toLongLong() > 0)
+        if (q->next() && q->value(0).toLongLong() > 0) {
             ++found;
+            foundByKey = foundByKey || byKey;
+        }
         q->finish();
     }
-    if (!rows.empty() && found == int(rows.size()))
+    if (foundByKey || (!rows.empty() && found == int(rows.size())))
         return SentFound::All;
     if (found == 0 && !someUnlooked && !rows.empty())
         return SentFound::None;
