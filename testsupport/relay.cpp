@@ -125,6 +125,12 @@ void Relay::loseAnswerTo(const QByteArray& marker)
     m_lost = false;
 }
 
+void Relay::awayAfterLoss(bool away)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_awayAfterLoss = away;
+}
+
 void Relay::freezeAt(const QByteArray& marker)
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
@@ -224,6 +230,10 @@ void Relay::run()
                 if (n > 0 && link->cutOnAnswer) {
                     m_lost = true;
                     cut(*link);
+                    if (m_awayAfterLoss) {
+                        m_away = true;
+                        m_dropAll = true;
+                    }
                     continue;
                 }
                 if (n <= 0 || !sendAll(link->client, buffer, n))

@@ -42,6 +42,9 @@ public:
     // there, as a server that stops answering just as the statement is sent (freeze(false)
     // thaws it).
     void freezeAt(const QByteArray& marker);
+    // With `away`, the server is away (as away(true)) from the moment such an answer is lost:
+    // a server that acted on a statement and went before its answer came back.
+    void awayAfterLoss(bool away);
     // True once such an answer has been lost.
     bool answerLost() const { return m_lost; }
     // The links taken so far: each a session the program opened, or tried to.
@@ -64,6 +67,7 @@ private:
     bool m_away = false;
     QByteArray m_marker;
     QByteArray m_freezeMarker;
+    bool m_awayAfterLoss = false;
     std::atomic<bool> m_lost{false};
     std::atomic<int> m_taken{0};
     std::atomic<bool> m_stop{false};
