@@ -196,7 +196,8 @@ void Relay::run()
         if (frozen)
             continue;
         const std::lock_guard<std::mutex> hold(m_mutex);
-        if (m_dropAll)
+        // Frozen while it polled: nothing more passes, not even what came meanwhile.
+        if (m_dropAll || m_frozen)
             continue;
         for (size_t i = 2; i + 1 < fds.size(); i += 2) {
             Link* link = nullptr;
