@@ -2,6 +2,7 @@
 // then what each has of its own.
 #include "dialogsenv.h"
 
+#include "dialogs/modmailing.h"
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
 #include "platform/menubar.h"
@@ -359,8 +360,9 @@ TEST_P(EntryOnBackends, ANoteWithAnApostropheIsStoredWholeWithItsRow)
 INSTANTIATE_TEST_SUITE_P(BackEnds, EntryOnBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
 
-// A new call, request, sale or contact saved on a server link that loses an answer after the
-// server acted: the insert's own answer (nothing was committed: it is sent once more), the
+// A new call, request, sale, contact or mail shot saved on a server link that loses an answer
+// after the server acted: the insert's own answer (nothing was committed: a row sent alone is
+// sent once more; a save's own transaction is told as "Connection Lost" and saved again), the
 // commit's (the row is looked up by the key it was given and found), and the commit's with the
 // server gone at once, so that nothing can be looked up until the user saves again (the box
 // says the server is not answering, the dialog stays, and Save looks for the row first). Each
@@ -379,13 +381,15 @@ TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
         std::function<void()> show;
         const char* table;
         const char* noteColumn;
-        const char* note;   // the note box
+        const char* note;   // the note box (none: the subject)
+        bool alone;         // the row is sent alone, not in a save's transaction
     };
     const Road roads[] = {
-        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "Notes", "txtNote"},
-        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "Notes", "txtNote"},
-        {"frmNewSales", [] { qv::ShowSaleDialog(); }, "Sales", "SaleComment", "txtNote"},
-        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "Notes", "txtContactNote"},
+        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "Notes", "txtNote", true},
+        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "Notes", "txtNote", true},
+        {"frmNewSales", [] { qv::ShowSaleDialog(); }, "Sales", "SaleComment", "txtNote", true},
+        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "Notes", "txtContactNote", true},
+        {"frmNewMail", [] { qv::ShowSingleMailShotDialog(); }, "MailCampaign", "Subject", nullptr, false},
     };
     enum class Loss { Insert, Commit, CommitThenAway };
     const struct {
@@ -404,7 +408,10 @@ TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
             dialogs.expect(r.window, [&](QDialog& d) {
                 if (auto* last = d.findChild<QLineEdit*>("txtLastName"))
                     last->setText("Ó Súilleabháin");
-                child<QPlainTextEdit>(d, r.note)->setPlainText(note);
+                if (r.note)
+                    child<QPlainTextEdit>(d, r.note)->setPlainText(note);
+                else
+                    child<QLineEdit>(d, "txtSubject")->setText(note);
                 if (auto* key = d.findChild<QLineEdit*>("txtKeyId"))
                     saleKey = key->text();
                 relay.loseAnswerTo(l.loss == Loss::Insert ? note.toUtf8() : QByteArray("COMMIT"));
@@ -412,17 +419,23 @@ TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
                 MsgBoxScript boxes;
                 child<QPushButton>(d, "cmdSave")->click();
                 EXPECT_TRUE(relay.answerLost());
-                if (l.loss == Loss::CommitThenAway) {
+                // The server gone before anything could be looked up, or (a save's own
+                // transaction) the server undid it: told, the dialog kept, and saved again.
+                const char* box = l.loss == Loss::CommitThenAway ? "Server Not Answering"
+                                  : l.loss == Loss::Insert && !r.alone ? "Connection Lost"
+                                                                       : nullptr;
+                if (box) {
                     ASSERT_EQ(boxes.count(), 1);
-                    EXPECT_EQ(boxes.last().title, "Server Not Answering");
+                    EXPECT_EQ(boxes.last().title, box) << boxes.last().prompt.toStdString();
                     EXPECT_TRUE(d.isVisible());
-                    EXPECT_EQ(child<QPlainTextEdit>(d, r.note)->toPlainText(), note);
+                    if (r.note)
+                        EXPECT_EQ(child<QPlainTextEdit>(d, r.note)->toPlainText(), note);
                     relay.awayAfterLoss(false);
                     relay.away(false);
                     QCoreApplication::processEvents();
                     child<QPushButton>(d, "cmdSave")->click();
                 }
-                EXPECT_EQ(boxes.count(), l.loss == Loss::CommitThenAway ? 1 : 0) << boxes.last().prompt.toStdString();
+                EXPECT_EQ(boxes.count(), box ? 1 : 0) << boxes.last().prompt.toStdString();
                 closed = !d.isVisible();
                 if (d.isVisible())
                     d.reject();
@@ -432,6 +445,11 @@ TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
             EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(r.table, r.noteColumn), {note}), 1);
             if (!saleKey.isEmpty())
                 EXPECT_EQ(count("SELECT * FROM Sales WHERE SaleKeyId = ? AND SaleComment = ?", {saleKey, note}), 1);
+            if (QString(r.table) == "MailCampaign")
+                EXPECT_EQ(count("SELECT * FROM MailingDetails d JOIN MailCampaign c ON c.CampaignId = d.CampaignId "
+                                "WHERE c.Subject = ?",
+                                {note}),
+                          1);
             QCoreApplication::processEvents();
         }
 }
