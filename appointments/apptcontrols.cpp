@@ -8,6 +8,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/datepicker.h"
 #include "platform/vbcontrols.h"
 
@@ -242,7 +243,9 @@ ItemKeeper::~ItemKeeper()
 void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::function<bool()>& save)
 {
     try {
-        if (!save())
+        // An earlier save whose outcome was not known is looked for first: found, it was
+        // done, and the dialog closes as saved without writing it again.
+        if (!vb::SaveOnce(dialog, [] { return diary::Open(); }, save))
             return;
     } catch (const vb::VbError& e) {
         if (diary::IsConflict(e)) {

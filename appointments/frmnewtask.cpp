@@ -8,6 +8,7 @@
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/accessible.h"
+#include "platform/sentsave.h"
 #include "platform/adodb/connection.h"
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
@@ -207,8 +208,19 @@ void frmNewTask::cmdSave_Click()
         // window open with what was typed.
         if (windowTitle() == QLatin1String("Add New Task")) {
             // A key that another task held already is drawn anew.
-            const QString key = SaveTask(item, extra, who, mstrPriority, 0, 0, GenerateTaskId(gstrCurrentUser),
-                                         QStringLiteral("new"));
+            // An earlier save whose outcome was not known is looked for first: found, the
+            // task was stored, and the list is read again to show it.
+            QString key;
+            vb::SaveOnce(*this, [] { return diary::Open(); }, [&] {
+                key = SaveTask(item, extra, who, mstrPriority, 0, 0, GenerateTaskId(gstrCurrentUser),
+                               QStringLiteral("new"));
+                return true;
+            });
+            if (key.isEmpty()) {
+                LoadTasks();
+                accept();
+                return;
+            }
             const int row = sidelists::AddCells(list, {who, item, mstrPriority});
             list.setRowData(row, key);
             list.setCheckState(row, 4, 0);

@@ -9,6 +9,7 @@
 #include "diary/moddiary.h"
 #include "mainwindow/hourglass.h"
 #include "platform/adodb/connection.h"
+#include "platform/sentsave.h"
 #include "platform/adodb/recordset.h"
 #include "platform/datafault.h"
 #include "platform/datepicker.h"
@@ -206,7 +207,9 @@ void frmRepeatAppt::cmdCreate_Click()
     // No later appointment may take this series' key.
     const auto clearBase = qScopeGuard([] { gstrRepeatIdBase.clear(); });
     try {
-        if (!generate())
+        // An earlier save whose outcome was not known is looked for first: found, the series
+        // was stored, and the dialog closes as saved without writing it again.
+        if (!vb::SaveOnce(*this, [] { return diary::Open(); }, [this] { return generate(); }))
             return;
     } catch (const vb::VbError& e) {
         // Nothing was written, and the dialog stays open with what was typed.

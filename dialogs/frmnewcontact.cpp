@@ -6,6 +6,7 @@
 #include "customise/colourscheme.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/datafault.h"
+#include "platform/sentsave.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -388,18 +389,27 @@ void frmNewContact::cmdSave_Click()
             take(columns);
             m_row.save(vb::Now());
         } else {
-            adodb::Connection cn;
-            OpenDataConnection(cn);
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = -1"),
-                                                   adodb::LockType::Optimistic);
-            rs.addNew();
-            for (const Column& c : columns)
-                rs.fields(QString::fromLatin1(c.name)).setValue(c.value);
-            rs.fields(QStringLiteral("CompanyId"))
-                .setValue(txtCompanyId->text().isEmpty() ? QVariant() : QVariant(txtCompanyId->text().toLongLong()));
-            rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-            rs.update();
-            txtContactId->setText(str(rs.fields(QStringLiteral("ContactId")).value()));
+            // An earlier save whose outcome was not known is looked for first: found, the
+            // contact was stored and is not written again.
+            vb::SaveOnce(*this, [] {
+                adodb::Connection open;
+                OpenDataConnection(open);
+                return open;
+            }, [&] {
+                adodb::Connection cn;
+                OpenDataConnection(cn);
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = -1"),
+                                                       adodb::LockType::Optimistic);
+                rs.addNew();
+                for (const Column& c : columns)
+                    rs.fields(QString::fromLatin1(c.name)).setValue(c.value);
+                rs.fields(QStringLiteral("CompanyId"))
+                    .setValue(txtCompanyId->text().isEmpty() ? QVariant() : QVariant(txtCompanyId->text().toLongLong()));
+                rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+                rs.update();
+                txtContactId->setText(str(rs.fields(QStringLiteral("ContactId")).value()));
+                return true;
+            });
         }
     } catch (const vb::VbError& e) {
         // Nothing was stored, and the dialog stays open with what was typed.

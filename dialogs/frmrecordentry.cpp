@@ -8,6 +8,7 @@
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
+#include "platform/sentsave.h"
 #include "platform/adodb/currency.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -412,20 +413,29 @@ void frmRecordEntry::save()
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(k.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        // A generated sale key that is already stored is replaced by a fresh one.
-        for (int attempt = 0;; ++attempt) {
-            QVariantList params = values;
-            if (keyed)
-                params << txtKeyId->text();
-            try {
-                cn.execute(sql, params);
-                break;
-            } catch (const adodb::AdoError& e) {
-                if (!keyed || e.kind() != adodb::ErrorKind::Duplicate || attempt >= 20)
-                    throw;
-                txtKeyId->setText(GenerateTaskId(gstrCurrentUser));
+        // An earlier save whose outcome was not known is looked for first (by the key it
+        // sent, or the row the server numbered): found, it was stored and is not written
+        // again. A generated sale key that another row holds is replaced by a fresh one; a
+        // row whose answer was lost is never sent again under a new key.
+        vb::SaveOnce(*this, [] {
+            adodb::Connection open;
+            OpenDataConnection(open);
+            return open;
+        }, [&] {
+            for (int attempt = 0;; ++attempt) {
+                QVariantList params = values;
+                if (keyed)
+                    params << txtKeyId->text();
+                try {
+                    cn.execute(sql, params);
+                    return true;
+                } catch (const adodb::AdoError& e) {
+                    if (!keyed || e.kind() != adodb::ErrorKind::Duplicate || attempt >= 20)
+                        throw;
+                    txtKeyId->setText(GenerateTaskId(gstrCurrentUser));
+                }
             }
-        }
+        });
     } else {
         m_row.save(stamp);
     }

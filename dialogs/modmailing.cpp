@@ -6,6 +6,7 @@
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/datafault.h"
+#include "platform/sentsave.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
@@ -778,14 +779,22 @@ void frmMailShot::save()
             txtCampaignId->setText(newKey());
         }
     } else {
-        // The mail shot and its one detail row are one write, numbered inside it.
-        adodb::Transaction transaction(cn);
-        cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
-                   {txtCampaignId->text(), subject, *date, now});
-        const long n = FindNextMailingNumber(cn);
-        cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
-                   {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
-        transaction.commit();
+        // The mail shot and its one detail row are one write, numbered inside it. An earlier
+        // save whose outcome was not known is looked for first: found, it is not written again.
+        vb::SaveOnce(*this, [] {
+            adodb::Connection open;
+            OpenDataConnection(open);
+            return open;
+        }, [&] {
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                       {txtCampaignId->text(), subject, *date, now});
+            const long n = FindNextMailingNumber(cn);
+            cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                       {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
+            transaction.commit();
+            return true;
+        });
     }
     cn.close();
     w.barMenu->tool(QStringLiteral("AStandard"), m_campaign ? QStringLiteral("miBUndo") : QStringLiteral("miBDelete")).setEnabled(true);

@@ -15,7 +15,9 @@
 #include "mainwindow/frmcompanies.h"
 
 #include <QLocale>
+#include <QSet>
 #include <cmath>
+#include <optional>
 
 namespace qv {
 
@@ -34,6 +36,43 @@ QList<QPair<QString, QString>>& pendingAlarms()
 // so that no alarm is shown twice.
 bool checking = false;
 
+// The keys whose row's removal was sent and not answered: the alarm was raised, and the row,
+// if the removal was not done after all, is taken at a later tick without a second alarm.
+QSet<QString>& mayBeRemoved()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// The alarm text of the appointment with this key, read on cn; nothing when it is gone.
+std::optional<QString> alarmText(adodb::Connection& cn, const QString& key)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Detail, Date, StartTime FROM Diary WHERE KeyId = ?"),
+                                           adodb::LockType::ReadOnly, {key});
+    if (rs.eof())
+        return std::nullopt;
+    const QDate date = rs.fields(1).value().toDate();
+    const QString at = TimeFromInteger(rs.fields(2).value().toInt());
+    const QString when = date == vb::Date() ? QStringLiteral("Today at ") + at
+                                            : QLocale::system().toString(date, gstrDateFormat) + QStringLiteral(" at ") + at;
+    return gstrCurrentUser + QLatin1Char('\r') + when + QStringLiteral(" - ") + rs.fields(0).value().toString();
+}
+
+// Adds an alarm to the pending ones; a key already pending is refused, as a collection does.
+void addAlarm(const QString& key, const std::optional<QString>& text)
+{
+    if (!text)
+        return;
+    try {
+        for (const auto& alarm : std::as_const(pendingAlarms()))
+            if (alarm.first == key)
+                throw vb::VbError(457, QStringLiteral("This key is already associated with an element of this collection"));
+        pendingAlarms().append({key, *text});
+    } catch (const vb::VbError& e) {
+        vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in AddAlarmToList"));
+    }
+}
+
 void takeDueRows()
 {
     adodb::Connection cn = Open();
@@ -50,10 +89,29 @@ void takeDueRows()
         if (!due)
             continue;
         const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
-        // Taken from the table first: a row another user's lock keeps is raised at a later
-        // tick, not now and again then.
-        rs.deleteCurrent();
-        AddAlarmToList(key);
+        // A row whose removal was sent before and may not have been done: its alarm was raised.
+        if (mayBeRemoved().contains(key)) {
+            rs.deleteCurrent();
+            mayBeRemoved().remove(key);
+            continue;
+        }
+        // The alarm is read before the row is taken from the table, so that a row taken is
+        // never left without its alarm; it is raised only once the row is taken: a row
+        // another user's lock keeps is raised at a later tick, not now and again then. A
+        // removal whose answer was lost is run again and, finding no row, counts as done (the
+        // data layer's delete); one the server never answered through the wait may have been
+        // done, and its alarm is raised all the same.
+        const std::optional<QString> text = alarmText(cn, key);
+        try {
+            rs.deleteCurrent();
+        } catch (const vb::VbError& e) {
+            if (!IsLockError(e) && vb::IsDataFault(e)) {
+                mayBeRemoved().insert(key);
+                addAlarm(key, text);
+            }
+            throw;
+        }
+        addAlarm(key, text);
     }
 }
 
@@ -67,12 +125,14 @@ void CheckRemindersDue()
     try {
         takeDueRows();
     } catch (const vb::VbError& e) {
-        // Another user's lock, or a server that has not answered through a first whole wait
+        // Another user's lock, or a server that does not answer or a network that is lost
         // (the wait's line said so meanwhile): the due rows wait for a later tick, without a
-        // word; the check reads only, and what is typed elsewhere stays. Every other failure
-        // takes the road of its kind, as on every window (a lost network, the server still
-        // away at a later tick, ends the program there).
-        if (!IsLockError(e) && vb::DataFaultOf(e) != vb::DataFault::ServerAway) {
+        // word; the pending alarms are still shown. The check is no action of the user: it
+        // never ends the program, and what is typed elsewhere stays. The user's own next
+        // action meets the same fault and takes its road. Every other failure is told.
+        const vb::DataFault fault = vb::DataFaultOf(e);
+        if (!IsLockError(e) && fault != vb::DataFault::ServerAway && fault != vb::DataFault::NetworkLost
+            && fault != vb::DataFault::ConnectionLost) {
             checking = false;
             if (!vb::TellDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));
@@ -96,20 +156,7 @@ void AddAlarmToList(const QString& strKeyId)
 {
     try {
         adodb::Connection cn = Open();
-        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Detail, Date, StartTime FROM Diary WHERE KeyId = ?"),
-                                               adodb::LockType::ReadOnly, {strKeyId});
-        if (rs.eof())
-            return;
-        for (const auto& alarm : std::as_const(pendingAlarms()))
-            if (alarm.first == strKeyId)
-                throw vb::VbError(457, QStringLiteral("This key is already associated with an element of this collection"));
-        const QDate date = rs.fields(1).value().toDate();
-        const QString at = TimeFromInteger(rs.fields(2).value().toInt());
-        const QString when = date == vb::Date()
-            ? QStringLiteral("Today at ") + at
-            : QLocale::system().toString(date, gstrDateFormat) + QStringLiteral(" at ") + at;
-        pendingAlarms().append({strKeyId, gstrCurrentUser + QLatin1Char('\r') + when + QStringLiteral(" - ")
-                                              + rs.fields(0).value().toString()});
+        addAlarm(strKeyId, alarmText(cn, strKeyId));
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in AddAlarmToList"));
@@ -186,6 +233,7 @@ void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDat
 void ClearPendingAlarms()
 {
     pendingAlarms().clear();
+    mayBeRemoved().clear();
 }
 
 int PendingAlarmCount()

@@ -32,6 +32,7 @@
 #include "startup/updatecheck.h"
 #include "sync/offlinecopy.h"
 #include "diary/diarypage.h"
+#include "diary/diarystore.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -192,10 +193,18 @@ frmCompanies::frmCompanies()
     qv::ConnectSideLists(*this);
     connect(tmrReminder, &QTimer::timeout, this, [] { qv::CheckRemindersDue(); });
     tmrReminder->start();
+    // What was typed here and is not saved yet (the record page, a new company, the diary's
+    // waiting changes) keeps a server that stays away from ending the program.
+    vb::SetTypedWorkCheck([this] {
+        bool notes = false;
+        return !qv::diary::PendingKeys().isEmpty() || !qv::diary::UnsavedKeys().isEmpty()
+            || datPrimaryRS->Recordset().editMode() != adodb::EditMode::None || qv::CheckRecordChanged(notes);
+    });
 }
 
 frmCompanies::~frmCompanies()
 {
+    vb::SetTypedWorkCheck({});
     if (theWindow() == this)
         theWindow() = nullptr;
 }

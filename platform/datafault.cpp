@@ -6,6 +6,8 @@
 #include "msgbox.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -30,7 +32,8 @@ DataFault DataFaultOf(const VbError& e)
     case K::UnfinishedSave: return DataFault::UnfinishedSave;
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
-    case K::ServerAway: return DataFault::ServerAway;
+    case K::ServerAway:
+    case K::ServerStillAway: return DataFault::ServerAway;
     case K::SaveCut:
     case K::SaveOutcomeUnknown: return DataFault::ConnectionLost;
     case K::DiskOrNetwork: return DataFault::NetworkLost;
@@ -130,11 +133,66 @@ bool tell(DataFault fault, const DataFaultMessage& m)
 
 } // namespace
 
+namespace {
+
+std::function<bool()>& typedWorkCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// A server told away once that stays away through a later action's wait. Where nothing typed
+// would be lost the network is taken for lost and the program ends; while something typed
+// waits to be saved the user is told again and chooses: the program goes on, keeping it, or
+// ends now.
+void tellStillAway(const VbError& e)
+{
+    if (!TypedWorkHeld()) {
+        tell(DataFault::NetworkLost, DataFaultMessageOf(adodb::makeError(adodb::ErrorKind::DiskOrNetwork)));
+        return;
+    }
+    const QString app = appTitle();
+    if (MsgBox(e.description() + QStringLiteral("\r\n\r\nEnd ") + app
+                   + QStringLiteral(" now? Yes ends it at once, and what you typed that is not saved is lost. No keeps ")
+                   + app + QStringLiteral(" open with what you typed, so that you can save it once the server answers."),
+               vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Server Not Answering"))
+        == vbYes)
+        EndProgram(0);
+}
+
+} // namespace
+
+void SetTypedWorkCheck(std::function<bool()> check)
+{
+    typedWorkCheck() = std::move(check);
+}
+
+bool TypedWorkHeld()
+{
+    // An open dialog may hold what was typed into it.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QDialog*>(top) && !qobject_cast<QMessageBox*>(top))
+            return true;
+    const auto& check = typedWorkCheck();
+    if (!check)
+        return false;
+    try {
+        return check();
+    } catch (const VbError&) {
+        // What cannot be read now may hold a change.
+        return true;
+    }
+}
+
 bool TellDataFault(const VbError& e)
 {
     // A list that could not be read has been told by its data control as it met it.
     if (DataFaultOf(e) != DataFault::None && DataControl::WasReported(e))
         return true;
+    if (adodb::kindOf(e) == adodb::ErrorKind::ServerStillAway) {
+        tellStillAway(e);
+        return true;
+    }
     return tell(DataFaultOf(e), DataFaultMessageOf(e));
 }
 

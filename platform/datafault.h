@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vb {
 
 class VbError;
@@ -24,11 +26,14 @@ class VbError;
 //   Rebuilt      another version of the program rebuilt the file's order  "Data File Rebuilt"
 //   NotRebuilt   the rebuild for this version could not be made           "Data File Not Ready"
 //   ServerAway   the server did not answer through a whole wait           "Server Not Answering"
+//                (told once, and away through a later action's wait too: the program
+//                ends only where nothing typed would be lost, else tells it again and
+//                lets the user choose to end it)
 //   ConnectionLost the server dropped the session during a save and answers
 //                again: nothing of the save was written, or (a change sent
 //                alone, a commit) it is not known whether it was          "Connection Lost"
-//   NetworkLost  the server did not answer through the wait after a first
-//                whole wait either, or the data file's disk or folder is gone "Checking Diary Reminders"
+//   NetworkLost  the data file's disk or folder is gone, or (see ServerAway) a
+//                server stays away where nothing typed would be lost      "Checking Diary Reminders"
 // The others write nothing more and end nothing: the window keeps what the user typed and its
 // record set, and the same command can be given again. A lost network ends the program once
 // the box is answered. A damaged data file is not among them: the data layer's handler has
@@ -69,6 +74,12 @@ DataFaultMessage SettingsNotWrittenMessage(const QString& path, bool diskFull);
 // reports in its own words. One failure, one box: a fault the data control's Refresh raised
 // after telling it (DataControl::WasReported) returns true with no second box.
 bool TellDataFault(const VbError& e);
+
+// Whether something typed is on screen and not yet stored: asked before a server that stays
+// away ends the program. Every open dialog counts, and the check the program sets (the main
+// window's record page and the diary's waiting changes); a check that fails counts as held.
+void SetTypedWorkCheck(std::function<bool()> check);
+bool TypedWorkHeld();
 
 // A fault met after a save was written, while the window showed the data again (the day
 // read anew after an appointment's save): the change is stored, only the view could not be

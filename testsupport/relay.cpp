@@ -125,6 +125,18 @@ void Relay::loseAnswerTo(const QByteArray& marker)
     m_lost = false;
 }
 
+void Relay::awayAfterLoss(bool away)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_awayAfterLoss = away;
+}
+
+void Relay::freezeAt(const QByteArray& marker)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_freezeMarker = marker;
+}
+
 void Relay::cut(Link& link)
 {
     if (link.client >= 0)
@@ -184,7 +196,8 @@ void Relay::run()
         if (frozen)
             continue;
         const std::lock_guard<std::mutex> hold(m_mutex);
-        if (m_dropAll)
+        // Frozen while it polled: nothing more passes, not even what came meanwhile.
+        if (m_dropAll || m_frozen)
             continue;
         for (size_t i = 2; i + 1 < fds.size(); i += 2) {
             Link* link = nullptr;
@@ -198,6 +211,11 @@ void Relay::run()
                 if (n <= 0) {
                     cut(*link);
                     continue;
+                }
+                if (!m_freezeMarker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_freezeMarker)) {
+                    m_freezeMarker.clear();
+                    m_frozen = true;
+                    break;
                 }
                 if (!m_marker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_marker)) {
                     m_marker.clear();
@@ -213,6 +231,10 @@ void Relay::run()
                 if (n > 0 && link->cutOnAnswer) {
                     m_lost = true;
                     cut(*link);
+                    if (m_awayAfterLoss) {
+                        m_away = true;
+                        m_dropAll = true;
+                    }
                     continue;
                 }
                 if (n <= 0 || !sendAll(link->client, buffer, n))

@@ -38,6 +38,13 @@ public:
     // The next statement whose bytes hold `marker` is passed on to the server; when the
     // server's answer comes back, the link is cut before any of it reaches the program.
     void loseAnswerTo(const QByteArray& marker);
+    // The next statement whose bytes hold `marker` is never passed on: the relay freezes
+    // there, as a server that stops answering just as the statement is sent (freeze(false)
+    // thaws it).
+    void freezeAt(const QByteArray& marker);
+    // With `away`, the server is away (as away(true)) from the moment such an answer is lost:
+    // a server that acted on a statement and went before its answer came back.
+    void awayAfterLoss(bool away);
     // True once such an answer has been lost.
     bool answerLost() const { return m_lost; }
     // The links taken so far: each a session the program opened, or tried to.
@@ -59,6 +66,8 @@ private:
     bool m_frozen = false;
     bool m_away = false;
     QByteArray m_marker;
+    QByteArray m_freezeMarker;
+    bool m_awayAfterLoss = false;
     std::atomic<bool> m_lost{false};
     std::atomic<int> m_taken{0};
     std::atomic<bool> m_stop{false};

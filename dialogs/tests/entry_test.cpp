@@ -2,6 +2,7 @@
 // then what each has of its own.
 #include "dialogsenv.h"
 
+#include "dialogs/modmailing.h"
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
 #include "platform/menubar.h"
@@ -359,34 +360,98 @@ TEST_P(EntryOnBackends, ANoteWithAnApostropheIsStoredWholeWithItsRow)
 INSTANTIATE_TEST_SUITE_P(BackEnds, EntryOnBackends, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          backendName);
 
-// A new call saved on a server whose answer to the insert is lost on the way back, after the
-// server stored it: the insert is never sent again, the box says it is not known whether it
-// was saved, and the dialog stays open with what was typed.
+// A new call, request, sale, contact or mail shot saved on a server link that loses an answer
+// after the server acted: the insert's own answer (nothing was committed: a row sent alone is
+// sent once more; a save's own transaction is told as "Connection Lost" and saved again), the
+// commit's (the row is looked up by the key it was given and found), and the commit's with the
+// server gone at once, so that nothing can be looked up until the user saves again (the box
+// says the server is not answering, the dialog stays, and Save looks for the row first). Each
+// time the dialog closes as saved and the row is stored once, under the key it was first sent
+// with.
 using EntryOnAServerLink = DialogBackendTest;
 
-TEST_P(EntryOnAServerLink, ANewCallWhoseAnswerWasLostIsStoredOnceAndTheDialogKept)
+TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
 {
     // The program works through the relay from its start, its sessions kept in the pool.
     Relay relay(mariaDb->host, mariaDb->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
     start();
-    const QString subject = "Ångström & Søn's order";
-    ModalScript dialogs;
-    dialogs.expect("frmNewCall", [&](QDialog& d) {
-        child<QLineEdit>(d, "txtSubject")->setText(subject);
-        relay.loseAnswerTo(subject.toUtf8());
-        MsgBoxScript boxes;
-        child<QPushButton>(d, "cmdSave")->click();
-        EXPECT_TRUE(relay.answerLost());
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().title, "Connection Lost");
-        EXPECT_TRUE(boxes.last().prompt.contains("it is not known whether it was saved")) << boxes.last().prompt.toStdString();
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(child<QLineEdit>(d, "txtSubject")->text(), subject);
-        d.reject();
-    });
-    qv::ShowCallDialog();
-    EXPECT_EQ(count("SELECT * FROM Calls WHERE Subject = ?", {subject}), 1);
+    struct Road {
+        const char* window;
+        std::function<void()> show;
+        const char* table;
+        const char* noteColumn;
+        const char* note;   // the note box (none: the subject)
+        bool alone;         // the row is sent alone, not in a save's transaction
+    };
+    const Road roads[] = {
+        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "Notes", "txtNote", true},
+        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "Notes", "txtNote", true},
+        {"frmNewSales", [] { qv::ShowSaleDialog(); }, "Sales", "SaleComment", "txtNote", true},
+        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "Notes", "txtContactNote", true},
+        {"frmNewMail", [] { qv::ShowSingleMailShotDialog(); }, "MailCampaign", "Subject", nullptr, false},
+    };
+    enum class Loss { Insert, Commit, CommitThenAway };
+    const struct {
+        Loss loss;
+        const char* name;
+    } losses[] = {{Loss::Insert, "the insert's answer"}, {Loss::Commit, "the commit's answer"},
+                  {Loss::CommitThenAway, "the commit's answer, the server gone"}};
+    int n = 0;
+    for (const Road& r : roads)
+        for (const auto& l : losses) {
+            SCOPED_TRACE(std::string(r.window) + ", " + l.name);
+            const QString note = QStringLiteral("Ångström & Søn %1").arg(++n);
+            ModalScript dialogs;
+            bool closed = false;
+            QString saleKey;
+            dialogs.expect(r.window, [&](QDialog& d) {
+                if (auto* last = d.findChild<QLineEdit*>("txtLastName"))
+                    last->setText("Ó Súilleabháin");
+                if (r.note)
+                    child<QPlainTextEdit>(d, r.note)->setPlainText(note);
+                else
+                    child<QLineEdit>(d, "txtSubject")->setText(note);
+                if (auto* key = d.findChild<QLineEdit*>("txtKeyId"))
+                    saleKey = key->text();
+                relay.loseAnswerTo(l.loss == Loss::Insert ? note.toUtf8() : QByteArray("COMMIT"));
+                relay.awayAfterLoss(l.loss == Loss::CommitThenAway);
+                MsgBoxScript boxes;
+                child<QPushButton>(d, "cmdSave")->click();
+                EXPECT_TRUE(relay.answerLost());
+                // The server gone before anything could be looked up, or (a save's own
+                // transaction) the server undid it: told, the dialog kept, and saved again.
+                const char* box = l.loss == Loss::CommitThenAway ? "Server Not Answering"
+                                  : l.loss == Loss::Insert && !r.alone ? "Connection Lost"
+                                                                       : nullptr;
+                if (box) {
+                    ASSERT_EQ(boxes.count(), 1);
+                    EXPECT_EQ(boxes.last().title, box) << boxes.last().prompt.toStdString();
+                    EXPECT_TRUE(d.isVisible());
+                    if (r.note)
+                        EXPECT_EQ(child<QPlainTextEdit>(d, r.note)->toPlainText(), note);
+                    relay.awayAfterLoss(false);
+                    relay.away(false);
+                    QCoreApplication::processEvents();
+                    child<QPushButton>(d, "cmdSave")->click();
+                }
+                EXPECT_EQ(boxes.count(), box ? 1 : 0) << boxes.last().prompt.toStdString();
+                closed = !d.isVisible();
+                if (d.isVisible())
+                    d.reject();
+            });
+            r.show();
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(r.table, r.noteColumn), {note}), 1);
+            if (!saleKey.isEmpty())
+                EXPECT_EQ(count("SELECT * FROM Sales WHERE SaleKeyId = ? AND SaleComment = ?", {saleKey, note}), 1);
+            if (QString(r.table) == "MailCampaign")
+                EXPECT_EQ(count("SELECT * FROM MailingDetails d JOIN MailCampaign c ON c.CampaignId = d.CampaignId "
+                                "WHERE c.Subject = ?",
+                                {note}),
+                          1);
+            QCoreApplication::processEvents();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EntryOnAServerLink, ::testing::Values(adodb::Backend::MySql), backendName);

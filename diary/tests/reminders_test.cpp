@@ -6,6 +6,11 @@
 #include "platform/sound.h"
 #include "testsupport/failingreads.h"
 #include "testsupport/longsave.h"
+#include "testsupport/relay.h"
+#include "platform/adodb/lockwait.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <QFile>
 #include <functional>
@@ -182,6 +187,62 @@ TEST_P(DiaryReminders, AlarmsFollowTheirAppointments)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM OfflineDel"), 1);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+// The check's removal of a due alarm on a server link. Its answer lost after the server
+// removed the row: run again on a new session, it finds no row and counts as done. The link
+// frozen as it is sent, so that no answer comes through the whole wait: the removal may have
+// happened. Either way the alarm is raised, no error is shown, and the check ends nothing; a
+// row the removal did not take after all is taken at a later tick without a second alarm.
+TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server's link";
+    Relay relay(server->host, server->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
+    adodb::releaseIdleConnections();
+    const auto answerTime = adodb::serverAnswerTime();
+    adodb::setServerAnswerTime(std::chrono::seconds(4));
+    const auto restore = qScopeGuard([&] {
+        relay.freeze(false);
+        adodb::setServerAnswerTime(answerTime);
+        adodb::releaseIdleConnections();
+        QCoreApplication::processEvents();
+    });
+    const struct {
+        const char* road;
+        bool frozen;
+        QString key;
+    } cases[] = {
+        {"answer lost", false, "Ångström & Søn's"},
+        {"no answer through the wait", true, "Łódź & Ó Súilleabháin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        exec("DELETE FROM Reminders");
+        addAppt(c.key, "Anna", Monday, 660, 720, "Sales meeting");
+        // The minute is written "0645": the removal is the only statement that sends it.
+        exec("INSERT INTO Reminders (KeyId, Time, Date, Who) VALUES (?, '0645', ?, 'Anna')", {c.key, Monday});
+        if (c.frozen)
+            relay.freezeAt("0645");
+        else
+            relay.loseAnswerTo("0645");
+        MsgBoxScript boxes({vb::vbYes});
+        EXPECT_NO_THROW(tickAt(QTime(10, 50)));
+        if (!c.frozen)
+            EXPECT_TRUE(relay.answerLost());
+        ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Appointment Reminder");
+        EXPECT_EQ(boxes.last().prompt, "Anna\rToday at 11:00 - Sales meeting.\r\rDo you want to cancel the reminder?");
+        relay.freeze(false);
+        QCoreApplication::processEvents();
+        // The row the frozen removal never took is taken now, its alarm not raised again.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), c.frozen ? 1 : 0);
+        EXPECT_NO_THROW(tickAt(QTime(10, 51)));
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+        EXPECT_EQ(qv::PendingAlarmCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DiaryReminders, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);

@@ -60,6 +60,8 @@ std::atomic<bool> awayTold{false};
 // of the action is refused at once rather than waiting again. Forgotten when the program is
 // back at its events, at the event loop's level the action was handled on.
 thread_local QSet<QString> actionGaveUp;
+// Of those, the ones whose wait came after the user was told of one (ServerStillAway).
+thread_local QSet<QString> actionGaveUpStill;
 
 void endActionAt(int level, int delayMs)
 {
@@ -71,16 +73,19 @@ void endActionAt(int level, int delayMs)
             return;
         }
         actionGaveUp.clear();
+        actionGaveUpStill.clear();
     });
 }
 
-void giveUpForThisAction(const QString& server)
+void giveUpForThisAction(const QString& server, bool still)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return;
     const bool first = actionGaveUp.isEmpty();
     actionGaveUp.insert(server);
+    if (still)
+        actionGaveUpStill.insert(server);
     if (first)
         endActionAt(QThread::currentThread()->loopLevel(), 0);
 }
@@ -731,16 +736,18 @@ void ConnectionImpl::connectServer()
 // shown counts from that one's start and ends with it. A server never reached, and a
 // refusal of a server that answered, are raised at once. A wait that ends with no answer
 // raises the server's absence, a passing failure, and the rest of its action is refused at
-// once; only after the user was told of one (noteServerAwayTold) does the next whole wait
-// with no answer raise the lost network ("Disk or network error.").
+// once; after the user was told of one (noteServerAwayTold) the next whole wait with no
+// answer raises ServerStillAway, which the program's one road for it decides on.
 void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::chrono::steady_clock::time_point since)
 {
     using namespace std::chrono;
     const bool wait = reachedBefore(info);
-    const AdoError away = makeError(ErrorKind::ServerAway, {info.server.isEmpty() ? info.host : info.server});
+    const QString named = info.server.isEmpty() ? info.host : info.server;
+    const AdoError away = makeError(ErrorKind::ServerAway, {named});
     const bool nested = shownWaitSince.has_value();
+    // The rest of an action whose wait ended with no answer is refused as that wait was.
     if (wait && !nested && actionGaveUp.contains(serverOf(info)))
-        throw away;
+        throw actionGaveUpStill.contains(serverOf(info)) ? makeError(ErrorKind::ServerStillAway, {named}) : away;
     since = std::min(since, waitStart(since));
     const auto tell = [&] {
         whileShown(since, [&] {
@@ -771,9 +778,10 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
     // The wait shown decides for one begun under it.
     if (nested)
         throw away;
-    if (awayTold)
-        throw makeError(ErrorKind::DiskOrNetwork);
-    giveUpForThisAction(serverOf(info));
+    const bool still = awayTold;
+    giveUpForThisAction(serverOf(info), still);
+    if (still)
+        throw makeError(ErrorKind::ServerStillAway, {named});
     throw away;
 }
 
@@ -928,6 +936,7 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         runDirect(info.backend == Backend::MySql ? QStringLiteral("DO 1") : QStringLiteral("SELECT 1"))->finish();
     failedBeforeRunning = false;
     lockWaitEnded = false;
+    replayed = false;
     const auto started = std::chrono::steady_clock::now();
     try {
         QueryPtr q = attempt();
@@ -940,8 +949,12 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         const bool mustReprepare = std::exchange(reprepare, false);
         if ((!sessionLost && !mustReprepare) || replacing)
             throw;
-        if (sessionLost && txLevel > 0)
-            throw transactionCut(sql, started);
+        if (sessionLost && txLevel > 0) {
+            if (std::optional<AdoError> cut = transactionCut(sql, started))
+                throw *cut;
+            // A commit whose rows were found stored was done.
+            return std::make_shared<QSqlQuery>();
+        }
         if (txLevel > 0)
             throw;
         if (mustReprepare && !sessionLost) {
@@ -950,35 +963,202 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
             return attempt();
         }
         // Whether or not the server can be reached now, what it did is not known: the
-        // session is replaced at the next statement.
+        // session is replaced at the next statement. (An insert alone is sent in a
+        // transaction of its own, insertAlone, and so never comes here once sent.)
         if (!failedBeforeRunning && !repeatable)
             throw makeError(ErrorKind::SaveOutcomeUnknown);
         replaceSession(started);
-        return attempt();
+        // The first run may have done what it asked: an update or a delete that finds no
+        // row now is looked at by its caller (the record set's write).
+        replayed = !failedBeforeRunning;
+        QueryPtr q = attempt();
+        lastAnswer = std::chrono::steady_clock::now();
+        return q;
     }
 }
 
 // The server dropped the session in a transaction: the server has undone it. The caller
 // hears so once the server answers again (a session opened meanwhile goes to the pool for
-// the next open); the transaction's commit is refused with the same words.
-AdoError ConnectionImpl::transactionCut(const QString& sql, std::chrono::steady_clock::time_point since)
+// the next open); the transaction's commit is refused with the same words. A commit whose
+// answer was lost is looked up on that session first: the rows the transaction inserted all
+// found, it was done (nothing is raised); none found, nothing of it was saved; a part found,
+// or nothing it inserted that can be looked for, its outcome is not known. What stays unknown
+// goes to the save that notes it (SentSave), for its next save to look for.
+std::optional<AdoError> ConnectionImpl::transactionCut(const QString& sql, std::chrono::steady_clock::time_point since)
 {
+    const bool committing = sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
     ConnectionImpl probe;
     probe.info = info;
     probe.dialect = dialect;
     probe.poolKey = poolKey;
+    std::optional<AdoError> cut;
     try {
         probe.waitForServer([&probe] { probe.connectServer(); }, since);
+        cut = makeError(ErrorKind::SaveCut);
+        if (committing) {
+            switch (probe.lookFor(sent, sentUnlooked)) {
+            case SentFound::All:
+                cut.reset();
+                break;
+            case SentFound::None:
+                break;
+            case SentFound::Part:
+                cut = makeError(ErrorKind::SaveOutcomeUnknown);
+                break;
+            }
+        }
     } catch (const AdoError& e) {
+        if (committing)
+            keepUnresolved();
         txAbort = e;
         throw;
     }
+    if (cut && cut->kind() == ErrorKind::SaveOutcomeUnknown)
+        keepUnresolved();
     probe.reusable = true;
     probe.close();
-    const bool committing = sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
-    const AdoError cut = makeError(committing ? ErrorKind::SaveOutcomeUnknown : ErrorKind::SaveCut);
-    txAbort = cut;
+    if (cut)
+        txAbort = *cut;
+    else
+        sent.clear();
     return cut;
+}
+
+namespace {
+
+// A name as a statement spells it, without its quotes.
+QString unquoted(QString name)
+{
+    name = name.trimmed();
+    if (name.size() >= 2
+        && ((name.front() == u'`' && name.back() == u'`') || (name.front() == u'"' && name.back() == u'"')
+            || (name.front() == u'[' && name.back() == u']')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// The save that notes what an unknown commit sent, on this thread.
+thread_local SentSave* notingSave = nullptr;
+
+} // namespace
+
+struct SentSave::Rows {
+    std::vector<SentRow> rows;
+    bool unlooked = false;
+    bool pending = false;
+};
+
+
+void ConnectionImpl::noteSent(const QString& sql, const QVariantList& values, const QVariant& insertId)
+{
+    // "INSERT INTO table (a, b) VALUES (?, ?)": each value bound, so each is known.
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+([^\\s(]+)\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\(([^)]*)\\)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(sql);
+    QStringList columns;
+    bool bound = m.hasMatch();
+    if (bound) {
+        columns = m.captured(2).split(u',');
+        const QStringList marks = m.captured(3).split(u',');
+        bound = columns.size() == values.size() && marks.size() == values.size()
+                && std::all_of(marks.begin(), marks.end(), [](const QString& v) { return v.trimmed() == u'?'; });
+    }
+    if (!bound) {
+        sentUnlooked = true;
+        return;
+    }
+    for (QString& c : columns)
+        c = c.trimmed();
+    sent.push_back({m.captured(1), columns, values, insertId});
+}
+
+// Each row is looked for by its key where the table has one and it is known (among the
+// values sent, or given by the server), else by every value sent; with a locking read on
+// MariaDB, so that a commit the server is still finishing is waited for, not missed. A
+// transaction is whole or nothing: one row found by its key (no other save can have stored
+// that key) proves it done, even where the save removed another of its rows again; found by
+// values alone, every row must be there.
+SentFound ConnectionImpl::lookFor(const std::vector<SentRow>& rows, bool someUnlooked)
+{
+    int found = 0;
+    bool foundByKey = false;
+    for (const SentRow& row : rows) {
+        const TableInfo* t = table(unquoted(row.table));
+        QStringList where;
+        QVariantList values;
+        if (t && t->keyColumn >= 0) {
+            const QString key = t->columns[t->keyColumn].name;
+            for (int i = 0; i < row.columns.size() && where.isEmpty(); ++i)
+                if (unquoted(row.columns[i]).compare(key, Qt::CaseInsensitive) == 0 && !row.values[i].isNull()) {
+                    where << row.columns[i] + QStringLiteral(" = ?");
+                    values << row.values[i];
+                }
+            if (where.isEmpty() && row.insertId.isValid() && row.insertId.toLongLong() > 0) {
+                where << dialect.quoteIdent(key) + QStringLiteral(" = ?");
+                values << row.insertId;
+            }
+        }
+        const bool byKey = !where.isEmpty();
+        if (!byKey)
+            for (int i = 0; i < row.columns.size(); ++i) {
+                if (row.values[i].isNull()) {
+                    where << row.columns[i] + QStringLiteral(" IS NULL");
+                } else {
+                    where << row.columns[i] + QStringLiteral(" = ?");
+                    values << row.values[i];
+                }
+            }
+        QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(row.table, where.join(QStringLiteral(" AND ")));
+        if (info.backend == Backend::MySql)
+            text += QStringLiteral(" LOCK IN SHARE MODE");
+        QueryPtr q = run(text, values);
+        if (q->next() && q->value(0).toLongLong() > 0) {
+            ++found;
+            foundByKey = foundByKey || byKey;
+        }
+        q->finish();
+    }
+    if (foundByKey || (!rows.empty() && found == int(rows.size())))
+        return SentFound::All;
+    if (found == 0 && !someUnlooked && !rows.empty())
+        return SentFound::None;
+    return SentFound::Part;
+}
+
+void ConnectionImpl::keepUnresolved()
+{
+    if (notingSave && (!sent.empty() || sentUnlooked)) {
+        notingSave->d->rows = sent;
+        notingSave->d->unlooked = sentUnlooked;
+        notingSave->d->pending = true;
+    }
+}
+
+// An insert outside a transaction is sent in one of its own, so that only its commit's
+// answer can be lost, and that is looked up (transactionCut). An insert the server undid
+// (its session cut before the commit, or the commit not found) is sent once more.
+WriteResult ConnectionImpl::insertAlone(const QString& sql, const QVariantList& values)
+{
+    for (int tries = 0;; ++tries) {
+        begin();
+        try {
+            WriteResult out = write(sql, values);
+            commit();
+            return out;
+        } catch (const AdoError& e) {
+            if (txLevel > 0) {
+                txLevel = 1;
+                try {
+                    rollback();
+                } catch (const AdoError&) {
+                }
+            }
+            if (e.kind() == ErrorKind::SaveCut && tries == 0)
+                continue;
+            throw;
+        }
+    }
 }
 
 // A server's lock wait ended in one slice: the statement alone was undone (the server keeps
@@ -1221,10 +1401,16 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
     sqlite3_stmt* st = info.backend == Backend::File ? sqliteStatements.value(sql) : nullptr;
     sqlite3* h = st ? sqlite3_db_handle(st) : info.backend == Backend::File ? sqliteHandle(db) : nullptr;
     if (!h) {
+        const bool insert = sqltext::statementKind(sql) == sqltext::StatementKind::Insert;
+        if (insert && txLevel == 0)
+            return insertAlone(sql, values);
         QueryPtr q = run(sql, values);
         out.rowsAffected = q->numRowsAffected();
         out.lastInsertId = q->lastInsertId();
+        out.replayed = replayed;
         q->finish();
+        if (insert)
+            noteSent(sql, values, out.lastInsertId);
         return out;
     }
     if (!st)
@@ -1629,6 +1815,9 @@ int ConnectionImpl::begin()
     refuseIfDamaged();
     if (txLevel == 0) {
         txAbort.reset();
+        sent.clear();
+        sentAtLevel.clear();
+        sentUnlooked = false;
         if (info.backend == Backend::File) {
             // Taking the write lock at the start spares two sessions a deadlock later.
             exec(readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -1646,6 +1835,7 @@ int ConnectionImpl::begin()
         exec((info.backend == Backend::SqlServer ? QStringLiteral("SAVE TRANSACTION ") : QStringLiteral("SAVEPOINT "))
              + savepointName(txLevel));
     }
+    sentAtLevel.push_back(sent.size());
     return ++txLevel;
 }
 
@@ -1673,6 +1863,10 @@ void ConnectionImpl::commit()
         exec(QStringLiteral("COMMIT"));
     }
     --txLevel;
+    if (!sentAtLevel.empty())
+        sentAtLevel.pop_back();
+    if (txLevel == 0)
+        sent.clear();
 }
 
 void ConnectionImpl::rollback()
@@ -1681,8 +1875,15 @@ void ConnectionImpl::rollback()
     if (txLevel == 0)
         throw makeError(ErrorKind::NoTransaction);
     const int level = txLevel--;
+    // What was undone was not sent for good.
+    if (!sentAtLevel.empty()) {
+        sent.resize(std::min(sent.size(), sentAtLevel.back()));
+        sentAtLevel.pop_back();
+    }
     if (level == 1) {
         txAbort.reset();
+        sent.clear();
+        sentAtLevel.clear();
         // A transaction the back end already ended leaves nothing to undo.
         if (info.backend == Backend::SqlServer)
             db.rollback();
@@ -1723,6 +1924,44 @@ int Connection::beginTrans() { return d->begin(); }
 void Connection::commitTrans() { d->commit(); }
 void Connection::rollbackTrans() { d->rollback(); }
 int Connection::transactionLevel() const { return d->txLevel; }
+
+SentSave::SentSave() : d(std::make_unique<Rows>()) {}
+SentSave::~SentSave()
+{
+    if (notingSave == this)
+        notingSave = nullptr;
+}
+
+SentSave::Noting::Noting(SentSave& save) : m_previous(notingSave)
+{
+    notingSave = &save;
+}
+
+SentSave::Noting::~Noting()
+{
+    notingSave = m_previous;
+}
+
+bool SentSave::pending() const
+{
+    return d->pending;
+}
+
+void SentSave::forget()
+{
+    *d = Rows();
+}
+
+bool SentSave::stored(Connection& cn)
+{
+    if (!d->pending)
+        return false;
+    const SentFound found = cn.d->lookFor(d->rows, d->unlooked);
+    if (found == SentFound::Part)
+        throw makeError(ErrorKind::SaveOutcomeUnknown);
+    forget();
+    return found == SentFound::All;
+}
 
 Transaction::Transaction(Connection& cn) : m_cn(cn)
 {
@@ -1804,7 +2043,9 @@ long Connection::execute(const QString& sql, const QVariantList& params)
     long n;
     const bool dataChange = kind == sqltext::StatementKind::Insert || kind == sqltext::StatementKind::Update
                             || kind == sqltext::StatementKind::Delete;
-    if (params.isEmpty() && dataChange && d->info.backend == Backend::File && !sql.contains(u';')) {
+    // An insert on a server goes the same way, so that it is sent in a transaction of its own.
+    if (params.isEmpty() && dataChange && !sql.contains(u';')
+        && (d->info.backend == Backend::File || kind == sqltext::StatementKind::Insert)) {
         // A change of rows on the data file runs on a statement prepared once, as a bound one does.
         n = long(d->write(sql, {}).rowsAffected);
     } else if (params.isEmpty()) {

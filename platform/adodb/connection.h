@@ -17,6 +17,7 @@ namespace adodb {
 
 class ConnectionImpl;
 class Recordset;
+class SentSave;
 enum class LockType;
 
 class Connection {
@@ -62,6 +63,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class SentSave;
     std::unique_ptr<ConnectionImpl> d;
 };
 
@@ -84,6 +86,48 @@ private:
     Connection& m_cn;
     int m_level = 0;
     bool m_open = false;
+};
+
+// What a window's save sent to a server when the answer to its commit was lost and could not
+// be looked for then (the server did not answer again within the wait, or held only a part of
+// it). The window keeps one while what the user typed stays on screen, and before it writes
+// again asks stored(): a save the server did is never written twice, under the same key or
+// another. A commit whose answer was lost is otherwise looked up at once by the data layer:
+// found, it is a commit done; not found, nothing of it was saved (SaveCut).
+class SentSave {
+public:
+    SentSave();
+    ~SentSave();
+    SentSave(const SentSave&) = delete;
+    SentSave& operator=(const SentSave&) = delete;
+
+    // While a Noting lives, a commit on this thread whose outcome stays unknown hands the rows
+    // it sent to this save.
+    class Noting {
+    public:
+        explicit Noting(SentSave& save);
+        ~Noting();
+        Noting(const Noting&) = delete;
+        Noting& operator=(const Noting&) = delete;
+
+    private:
+        SentSave* m_previous;
+    };
+
+    // True while an earlier save's outcome is not known.
+    bool pending() const;
+    // Looks on `cn` for what the earlier save sent: true when all of it is stored (that save
+    // was done: the caller takes it as saved and writes nothing), false when none of it is (the
+    // caller writes it). Either way it is forgotten. A part of it found raises
+    // SaveOutcomeUnknown; a server that does not answer raises its absence; then it is kept.
+    // False at once when nothing is pending.
+    bool stored(Connection& cn);
+    void forget();
+
+private:
+    friend class ConnectionImpl;
+    struct Rows;
+    std::unique_ptr<Rows> d;
 };
 
 // Closes every idle connection the pool holds, so that no handle stays open on a data file.

@@ -44,7 +44,24 @@ using QueryPtr = std::shared_ptr<QSqlQuery>;
 struct WriteResult {
     qint64 rowsAffected = 0;
     QVariant lastInsertId;
+    // The statement was run again on a new session after its first answer was lost: the
+    // first run may have done what it asked.
+    bool replayed = false;
 };
+
+// A row a transaction on a server inserted, as it was sent: so that a commit whose answer
+// was lost can be looked for rather than guessed. The key is the one the program chose or the
+// one the server gave (auto-increment); without one the row is looked for by its values.
+struct SentRow {
+    QString table;          // as the statement named it
+    QStringList columns;    // likewise
+    QVariantList values;    // in the back end's form, as bound
+    QVariant insertId;      // the key the server gave, where it gave one
+};
+
+// What a look for the rows of a commit whose answer was lost found.
+enum class SentFound { All, None, Part };
+
 
 // The identity of an open data file, so that a file replaced under the same name is noticed,
 // and its last change, so that pages read before a change made outside SQLite are read again.
@@ -188,7 +205,16 @@ public:
     bool reprepare = false;            // the failing statement must be prepared again
     bool lockWaitEnded = false;        // the failing statement waited for a server's lock in vain
     bool replacing = false;
+    bool replayed = false;             // the last statement was run again after a lost answer
     std::chrono::steady_clock::time_point lastAnswer;   // the session's last statement answered
+    // The rows the open transaction inserted (servers), the count at each savepoint, and
+    // whether an insert was sent whose row cannot be looked for.
+    std::vector<SentRow> sent;
+    std::vector<size_t> sentAtLevel;
+    bool sentUnlooked = false;
+
+    // Looks, on this connection, for the rows sent: all, none or a part of them stored.
+    SentFound lookFor(const std::vector<SentRow>& rows, bool someUnlooked);
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
@@ -202,7 +228,15 @@ private:
     // Runs `connect` until the server answers, for a server this run has reached.
     void waitForServer(const std::function<void()>& connect,
                        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
-    AdoError transactionCut(const QString& sql, std::chrono::steady_clock::time_point since);
+    // The session was lost in a transaction: the error to raise, or nothing for a commit
+    // whose rows were found stored.
+    std::optional<AdoError> transactionCut(const QString& sql, std::chrono::steady_clock::time_point since);
+    // An insert outside a transaction, on a server: sent in a transaction of its own.
+    WriteResult insertAlone(const QString& sql, const QVariantList& values);
+    // Notes a row this transaction inserted.
+    void noteSent(const QString& sql, const QVariantList& values, const QVariant& insertId);
+    // A commit whose outcome stays unknown: what it sent goes to the save that notes it.
+    void keepUnresolved();
     // Hands the database to the pool when it is clean, else closes it.
     void release() noexcept;
     // Takes what the session holds into this connection, and back out of it.

@@ -145,7 +145,13 @@ const Rule rules[] = {
     {K::ServerAway, P,
      "The server '%1' is not answering, so this could not be done now. Nothing is lost: what you typed is still "
      "on screen. Check the network connection, then try again in a moment. If the server still does not answer "
-     "then, Quorvia will end.",
+     "then, Quorvia will end, unless something you typed is still waiting to be saved.",
+     "", "", ""},
+    // Told so once, the server has not answered through the wait of a later action either.
+    // The program ends only where nothing typed would be lost, or when the user chooses to.
+    {K::ServerStillAway, P,
+     "The server '%1' is still not answering, so this could not be done now. What you typed is still on screen, "
+     "and it is saved by the next save once the server answers again.",
      "", "", ""},
     // The server dropped the session during a save and answers again: the server undid the
     // save's transaction, or, for a change sent alone or the transaction's commit, may have
@@ -156,7 +162,8 @@ const Rule rules[] = {
      "", "", ""},
     {K::SaveOutcomeUnknown, P,
      "The connection to the server was lost while the change was being saved, so it is not known whether it was "
-     "saved. Check the record, and enter the change again if it is missing.",
+     "saved. What you typed is still on screen: save again once the server answers, and Quorvia first looks "
+     "for what it sent, so that nothing is stored twice.",
      "", "", ""},
 };
 

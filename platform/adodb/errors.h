@@ -57,6 +57,7 @@ enum class ErrorKind {
     NotRebuilt,           // the rebuild for this collator version could not be made (arg: path)
     ColumnMissing,        // a statement names a column its table no longer has (arg: the back end's own text)
     ServerAway,           // a server reached before did not answer through the server wait (arg: server)
+    ServerStillAway,      // the same, through the wait of an action after the user was told of one (arg: server)
     SaveCut,              // the server dropped the session in a save's transaction; nothing of it was written
     SaveOutcomeUnknown,   // the server dropped the session while a change was sent; it may have been written
 };

@@ -48,8 +48,8 @@ void setServerAnswerTime(std::chrono::milliseconds time);
 std::chrono::milliseconds serverAnswerTime();
 
 // Only a wait the user was told of counts. A whole wait with no answer is a passing failure
-// ("Server Not Answering"); the program says so through this call, and only after that does
-// the next whole wait with no answer, in a later action, take the network for lost. Within
+// ("Server Not Answering"); the program says so through this call, and only after that is
+// the next whole wait with no answer, in a later action, raised as ServerStillAway. Within
 // one action (the handling of one event, up to the program's return to its events), a wait
 // that ended with no answer is not begun again: the rest of the action is refused at once.
 // A server that answers again is reconnected to, and the count starts again.

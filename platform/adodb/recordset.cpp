@@ -1332,9 +1332,23 @@ Row RecordsetImpl::writeUpdate(const Row& orig, const QVariantList& vals, const 
     const QString text = limitOne(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                       .arg(conn->dialect.quoteIdent(table.name), sets.join(QStringLiteral(", ")), where),
                                   "UPDATE");
-    if (conn->write(text, values).rowsAffected == 0)
+    const WriteResult written = conn->write(text, values);
+    if (written.rowsAffected == 0 && !(written.replayed && holdsWritten(out, key, assigned)))
         fail(ErrorKind::Conflict);
     return out;
+}
+
+// An update run again after its first answer was lost finds no row as it was read when the
+// first run did it: the row that holds what was written, found by its key, is that write.
+bool RecordsetImpl::holdsWritten(const Row& written, const QVariant& key, const QBitArray& assigned)
+{
+    QVariantList values;
+    const QString where = whereOriginal(written, key, values, &assigned);
+    QueryPtr q = conn->run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(conn->dialect.quoteIdent(table.name), where),
+                           values);
+    const bool found = q->next() && q->value(0).toLongLong() > 0;
+    q->finish();
+    return found;
 }
 
 void RecordsetImpl::writeDelete(const Row& orig, const QVariant& key)
@@ -1344,7 +1358,10 @@ void RecordsetImpl::writeDelete(const Row& orig, const QVariant& key)
     const QString where = whereOriginal(orig, key, values, &none);
     const QString text = limitOne(QStringLiteral("DELETE FROM %1 WHERE %2").arg(conn->dialect.quoteIdent(table.name), where),
                                   "DELETE");
-    if (conn->write(text, values).rowsAffected == 0)
+    // A delete run again after its first answer was lost and finding no row was done by
+    // that first run (or by another desktop meanwhile): the row is gone either way.
+    const WriteResult written = conn->write(text, values);
+    if (written.rowsAffected == 0 && !written.replayed)
         fail(ErrorKind::Conflict);
 }
 

@@ -214,6 +214,8 @@ private:
     QString limitOne(const QString& statement, const char* verb) const;
     std::pair<QVariant, Row> insertRow(const QVariantList& vals, const QBitArray& assigned);
     Row writeUpdate(const Row& orig, const QVariantList& vals, const QBitArray& assigned, const QVariant& key);
+    // The row holds what an update wrote (its key and the columns it set).
+    bool holdsWritten(const Row& written, const QVariant& key, const QBitArray& assigned);
     void writeDelete(const Row& orig, const QVariant& key);
     void appendInserted(const QVariant& key, const Row& row);
     void replaceKey(int position, const QVariant& oldKey, const QVariant& newKey, const Row& row);

@@ -390,7 +390,7 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
 
 // A server stopped under an open list and a save. Brought back while the layer waits for it,
 // it is gone on with as if nothing had happened; away through a whole wait, it is a passing
-// failure, and only through a told wait and the next action's as well the lost network.
+// failure, and through a told wait and the next action's as well the server still away.
 TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughAToldWaitAndTheNextIsTheLostNetwork)
 {
     qvtest::OwnServer own;
@@ -444,7 +444,7 @@ TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughA
     EXPECT_EQ(town(2), "Whitby");
 
     // Away for good: the first whole wait is the server's absence, a passing failure; once
-    // the user was told of it, the next action's wait the lost network. Both waited, telling
+    // the user was told of it, the next action's wait says it is still away. Both waited, telling
     // the observer.
     own.stop();
     {
@@ -463,7 +463,7 @@ TEST_P(ServerSessionTest, AServerStoppedAMomentIsWaitedForAndOnlyOneAwayThroughA
         const int firstWait = hook.calls();
         EXPECT_GE(firstWait, 1);
         Connection other;
-        EXPECT_ADO_ERROR({ other.open(ownDb); townOf(other, 1); }, "Disk or network error.");
+        EXPECT_ADO_ERROR({ other.open(ownDb); townOf(other, 1); }, "is still not answering");
         EXPECT_GT(hook.calls(), firstWait);
     }
     QCoreApplication::processEvents();
@@ -556,29 +556,42 @@ protected:
     std::chrono::milliseconds answerTime{0};
 };
 
-// What each road of the link does to each kind of statement. A read or an update, which can
-// be run again without harm, goes on; so does an insert that finds the link dead before it is
-// sent. An insert or a commit that was sent and got no answer is never run again: its outcome
-// is unknown, and the server did it once at most.
-TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIsNeverRunAgain)
+// What each road of the link does to each kind of statement. A read, or an update or a delete
+// by a record set, which can be run again without harm, goes on: one run again after its
+// answer was lost that finds its row already written or gone counts as done, never as a row
+// another user changed. An insert alone is sent in a transaction of its own, so its own lost
+// answer leaves nothing written and it is sent once more. A commit whose answer was lost is
+// looked up by the keys it sent (the server's auto-increment key, or the row's values where
+// the table has no key): found, it is done; not found, nothing of it was saved. The server
+// holds each row once.
+TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLookedUpNeverGuessed)
 {
     enum class Road { Dropped, AnswerLost, Frozen };
-    enum class Statement { Read, Update, Insert, Commit };
+    enum class Statement { Read, Update, Insert, Commit, CommitKeyless, RowUpdate, RowDelete };
+    using Kind = std::optional<adodb::ErrorKind>;
+    const Kind none;
+    const Kind cut = adodb::ErrorKind::SaveCut;
     const struct {
         Road road;
         Statement statement;
-        bool outcomeUnknown;
-        int rows;   // of an insert or a commit: the rows the server holds
+        Kind raised;
+        int rows;   // the rows the server holds after it: inserted, updated, or left after a delete
     } cases[] = {
-        {Road::Dropped, Statement::Read, false, 0},     {Road::Dropped, Statement::Update, false, 0},
-        {Road::Dropped, Statement::Insert, false, 1},   {Road::Dropped, Statement::Commit, true, 0},
-        {Road::AnswerLost, Statement::Read, false, 0},  {Road::AnswerLost, Statement::Update, false, 0},
-        {Road::AnswerLost, Statement::Insert, true, 1}, {Road::AnswerLost, Statement::Commit, true, 1},
-        {Road::Frozen, Statement::Read, false, 0},      {Road::Frozen, Statement::Update, false, 0},
-        {Road::Frozen, Statement::Insert, false, 1},
+        {Road::Dropped, Statement::Read, none, 0},           {Road::Dropped, Statement::Update, none, 1},
+        {Road::Dropped, Statement::Insert, none, 1},         {Road::Dropped, Statement::Commit, cut, 0},
+        {Road::Dropped, Statement::RowUpdate, none, 1},      {Road::Dropped, Statement::RowDelete, none, 0},
+        {Road::AnswerLost, Statement::Read, none, 0},        {Road::AnswerLost, Statement::Update, none, 1},
+        {Road::AnswerLost, Statement::Insert, none, 1},      {Road::AnswerLost, Statement::Commit, none, 1},
+        {Road::AnswerLost, Statement::CommitKeyless, none, 1}, {Road::AnswerLost, Statement::RowUpdate, none, 1},
+        {Road::AnswerLost, Statement::RowDelete, none, 0},   {Road::Frozen, Statement::Read, none, 0},
+        {Road::Frozen, Statement::Update, none, 1},          {Road::Frozen, Statement::Insert, none, 1},
+        {Road::Frozen, Statement::Commit, cut, 0},           {Road::Frozen, Statement::RowUpdate, none, 1},
+        {Road::Frozen, Statement::RowDelete, none, 0},
     };
     const char* roadNames[] = {"dropped", "answer lost", "frozen"};
-    const char* statementNames[] = {"read", "update", "insert", "commit"};
+    const char* statementNames[] = {"read", "update", "insert", "commit", "commit without a key", "row update",
+                                    "row delete"};
+    const QDateTime stamp(QDate(2024, 5, 6), QTime(7, 8, 9));
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(roadNames[int(c.road)]) + ", " + statementNames[int(c.statement)]);
@@ -586,17 +599,27 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIs
         const QString reference = QStringLiteral("N%1").arg(n);
         Connection cn = linked();
         std::optional<adodb::Transaction> save;
+        std::optional<Recordset> row;
         if (c.statement == Statement::Commit) {
             save.emplace(cn);
             cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+        } else if (c.statement == Statement::CommitKeyless) {
+            save.emplace(cn);
+            cn.execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+        } else if (c.statement == Statement::RowUpdate) {
+            row = cn.openRecordset("SELECT * FROM Company WHERE CompanyId = 3", LockType::Optimistic);
+        } else if (c.statement == Statement::RowDelete) {
+            connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+            row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
         }
+        const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless;
         std::unique_ptr<Thaw> thaw;
         switch (c.road) {
         case Road::Dropped:
             relay->drop();
             break;
         case Road::AnswerLost:
-            relay->loseAnswerTo(c.statement == Statement::Commit ? QByteArray("COMMIT") : marker.toUtf8());
+            relay->loseAnswerTo(committing ? QByteArray("COMMIT") : marker.toUtf8());
             break;
         case Road::Frozen:
             relay->freeze(true);
@@ -612,6 +635,7 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIs
             thawing.relay = relay.get();
         adodb::setServerWaitObserver(&thawing);
         const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+        Kind raised;
         try {
             switch (c.statement) {
             case Statement::Read:
@@ -629,16 +653,24 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIs
                 cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
                 break;
             case Statement::Commit:
+            case Statement::CommitKeyless:
                 save->commit();
                 break;
+            case Statement::RowUpdate:
+                row->fields("Town").setValue(marker);
+                row->update();
+                break;
+            case Statement::RowDelete:
+                row->deleteCurrent();
+                break;
             }
-            EXPECT_FALSE(c.outcomeUnknown) << "the lost answer was not told";
         } catch (const adodb::AdoError& e) {
-            EXPECT_TRUE(c.outcomeUnknown) << e.description().toStdString();
-            EXPECT_EQ(e.kind(), adodb::ErrorKind::SaveOutcomeUnknown) << e.description().toStdString();
-            EXPECT_TRUE(e.description().contains("it is not known whether it was saved"));
+            raised = e.kind();
+            EXPECT_EQ(raised, c.raised) << e.description().toStdString();
         }
+        EXPECT_EQ(raised, c.raised);
         save.reset();
+        row.reset();
         if (thaw)
             EXPECT_FALSE(thaw->fired) << "the frozen link held the statement for a minute";
         thaw.reset();
@@ -647,10 +679,22 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndAnUnknownInsertIs
             EXPECT_TRUE(relay->answerLost());
         adodb::setServerWaitObserver(nullptr);
         // The server acted once at most, and the connection goes on.
-        if (c.statement == Statement::Update)
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), 1);
-        if (c.statement == Statement::Insert || c.statement == Statement::Commit)
+        switch (c.statement) {
+        case Statement::Read:
+            break;
+        case Statement::Update:
+        case Statement::RowUpdate:
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), c.rows);
+            break;
+        case Statement::Insert:
+        case Statement::Commit:
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = ?", {marker}), c.rows);
+            break;
+        case Statement::CommitKeyless:
+        case Statement::RowDelete:
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Journal WHERE Body = ?", {marker}), c.rows);
+            break;
+        }
         EXPECT_EQ(townOf(cn, 1), "Leeds");
     }
 }
@@ -738,7 +782,7 @@ TEST_P(ServerLinkTest, OnlyAToldWaitCountsAndOneActionWaitsOnce)
         }
     };
     const Kind away = adodb::ErrorKind::ServerAway;
-    const Kind lost = adodb::ErrorKind::DiskOrNetwork;
+    const Kind still = adodb::ErrorKind::ServerStillAway;
     Connection first = linked();
     relay->away(true);
     qvtest::ServerWaitHook hook;
@@ -766,15 +810,20 @@ TEST_P(ServerLinkTest, OnlyAToldWaitCountsAndOneActionWaitsOnce)
     relay->away(true);
     nextAction();
     EXPECT_EQ(kindOfRead(), away);
-    // Told, and away through the next action's whole wait too: the network is lost.
+    // Told, and away through the next action's whole wait too: still away (the program then
+    // decides whether anything typed would be lost).
     {
         qvtest::MsgBoxScript boxes;
         vb::TellDataFault(adodb::makeError(adodb::ErrorKind::ServerAway, {relay->address()}));
     }
     nextAction();
     const int before = hook.calls();
-    EXPECT_EQ(kindOfRead(), lost);
+    EXPECT_EQ(kindOfRead(), still);
     EXPECT_GT(hook.calls(), before);
+    // The rest of that action is refused at once, as still away.
+    const int after = hook.calls();
+    EXPECT_EQ(kindOfRead(), still);
+    EXPECT_EQ(hook.calls(), after);
     relay->away(false);
     nextAction();
     EXPECT_EQ(townOf(first, 1), "Leeds");

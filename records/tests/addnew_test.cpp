@@ -4,6 +4,7 @@
 #include "recordenv.h"
 
 #include "testsupport/msgboxscript.h"
+#include "testsupport/relay.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qvtest;
@@ -234,6 +236,52 @@ TEST_F(AddingCompany, AnEntryOfTheWrongTypeStopsAddNewWithItsMessage)
     EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
     EXPECT_EQ(w.txtUserDefined[0]->text(), "");
     EXPECT_EQ(count("SELECT * FROM Company"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A company added on a server link whose answer to the commit of its new row is lost after
+// the server stored it: the row is looked up by the key the server gave and found, so the
+// record page goes on with it and the company is stored once.
+class AddingCompanyOnAServerLink : public ::testing::Test, public qvtest::RecordEnv {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        useBackend(adodb::Backend::MySql);
+    }
+    void TearDown() override { tearDownMachine(); }
+};
+
+TEST_F(AddingCompanyOnAServerLink, ARowWhoseCommitAnswerWasLostIsStoredOnce)
+{
+    addCompany("Acme", "A1");
+    const QString direct = qv::gstrConnection;
+    qvtest::Relay relay(mariaDb->host, mariaDb->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
+    adodb::releaseIdleConnections();
+    const auto back = qScopeGuard([&] {
+        release();
+        qv::gstrConnection = direct;
+        adodb::releaseIdleConnections();
+    });
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    w.ctlPreviousControl = w.txtFields[1];
+    w.ProcessAddNew();
+    relay.loseAnswerTo("COMMIT");
+    qvtest::MsgBoxScript boxes;
+    QTest::keyClicks(w.txtFields[1], "Zed & Son");
+    EXPECT_TRUE(relay.answerLost());
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+    const long id = w.txtCompanyId->text().toLong();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(w.SaveRecordData());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(count("SELECT * FROM Company"), 2);
+    EXPECT_EQ(stored(id, "Company").toString(), "Zed & Son");
 }
 
 } // namespace

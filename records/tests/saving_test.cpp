@@ -552,13 +552,15 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
     }
 }
 
-// A server that stays away. Only a wait the user was told of counts: the reminder check,
-// which only reads, waits and says nothing; the user's Refresh then waits again and says the
-// server is not answering, the town kept on screen. A server that answers again is gone on
-// with and the count starts again; only a whole wait with no answer in the action after a
-// told one takes the lost network's road. Each action ends as the program goes back to its
-// events.
-TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterAToldWaitAndTheNextAction)
+// A server that stays away. Only a wait the user was told of counts, and only the user's own
+// actions: the reminder check, which only reads, waits and says nothing, however long the
+// server is away, and never ends the program. The user's Refresh waits and says the server
+// is not answering, the town kept on screen; while the town waits to be saved, a server
+// still away is told again at each action, with the choice to end the program (No keeps
+// it), and the town is saved once the server answers. Only where nothing typed would be
+// lost does a whole wait after a told one take the lost network's road, and a Yes to the
+// choice ends the program. Each action ends as the program goes back to its events.
+TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyWhereNothingTypedIsLostOrAsTheUserChooses)
 {
     const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
     frmCompanies& w = load();
@@ -574,6 +576,18 @@ TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterAToldWaitAndThe
         EXPECT_EQ(text(w.txtFields[6]), typed);
         EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
     };
+    const auto toldStillAway = [&](const QString& typed) {
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering");
+        EXPECT_TRUE(boxes.last().prompt.contains("is still not answering")) << boxes.last().prompt.toStdString();
+        const QString app = QCoreApplication::applicationName();
+        EXPECT_TRUE(boxes.last().prompt.contains("End " + app + " now? Yes ends it at once, and what you typed that is not "
+                                                 "saved is lost. No keeps " + app + " open"))
+            << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().buttons & (vb::vbYesNo | vb::vbDefaultButton2), vb::vbYesNo | vb::vbDefaultButton2);
+        EXPECT_EQ(text(w.txtFields[6]), typed);
+        EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
+    };
 
     own.stop();
     reminderTick(w);
@@ -585,28 +599,58 @@ TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyAfterAToldWaitAndThe
     ASSERT_EQ(boxes.count(), 1);
     toldAway("Łódź");
 
-    // Back by the next Refresh: saved, and the count starts again.
+    // Told: the reminder checks that follow still wait and say nothing, and end nothing.
+    for (int tick = 0; tick < 2; ++tick) {
+        nextAction();
+        const int calls = hook.calls();
+        EXPECT_NO_THROW(reminderTick(w));
+        EXPECT_GT(hook.calls(), calls);
+        EXPECT_EQ(boxes.count(), 1);
+    }
+    // The user's own actions: the town waits, so each is told again and the window kept.
+    for (int action = 0; action < 2; ++action) {
+        nextAction();
+        EXPECT_NO_THROW(refresh(w));
+        ASSERT_EQ(boxes.count(), 2 + action);
+        toldStillAway("Łódź");
+    }
+
+    // Back by the next Refresh: saved once, and the count starts again.
     own.restart();
     nextAction();
     refresh(w);
-    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.count(), 3);
     EXPECT_EQ(stored(id, "Town").toString(), "Łódź");
+
+    // Typed again and away again: told, then still away, and the user chooses to end.
     type(w.txtFields[6], "Ó Súilleabháin");
     own.stop();
     nextAction();
     refresh(w);
-    ASSERT_EQ(boxes.count(), 2);
+    ASSERT_EQ(boxes.count(), 4);
     toldAway("Ó Súilleabháin");
-
     nextAction();
-    const int calls = hook.calls();
-    EXPECT_THROW(reminderTick(w), vb::ProgramEnded);
-    EXPECT_GT(hook.calls(), calls);
-    ASSERT_EQ(boxes.count(), 3);
+    boxes.answer(vb::vbYes);
+    EXPECT_THROW(refresh(w), vb::ProgramEnded);
+    ASSERT_EQ(boxes.count(), 5);
+    toldStillAway("Ó Súilleabháin");
+    own.restart();
+    nextAction();
+    EXPECT_EQ(stored(id, "Town").toString(), "Łódź");
+
+    // Nothing typed: the whole wait after a told one is the lost network, and the program ends.
+    w.UndoChanges();
+    own.stop();
+    nextAction();
+    refresh(w);
+    ASSERT_EQ(boxes.count(), 6);
+    EXPECT_EQ(boxes.last().title, "Server Not Answering");
+    nextAction();
+    EXPECT_THROW(refresh(w), vb::ProgramEnded);
+    ASSERT_EQ(boxes.count(), 7);
     EXPECT_EQ(boxes.last().title, "Checking Diary Reminders");
     EXPECT_TRUE(boxes.last().prompt.startsWith("The network or a disk has been disconnected. This program will now end."));
     own.restart();
-    EXPECT_EQ(stored(id, "Town").toString(), "Łódź");
 }
 
 } // namespace
