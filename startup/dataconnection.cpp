@@ -106,11 +106,6 @@ QString decodedSetting(const QString& name)
     return text;
 }
 
-void writeMachine(const QString& name, const QString& value)
-{
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, name, REG_SZ, value);
-}
-
 // True while InitialiseDataConnection runs: a damaged data file met meanwhile is refused as
 // the start-up refuses it.
 bool connecting = false;
@@ -426,13 +421,14 @@ int DataConnection::recover(int failed, const vb::VbError& e)
             m_lastWorking = *settingDefault(*findSettingKey(QStringLiteral("LW")));
         return failed + 1;
     }
+    // A default the settings file cannot take is told once for the start and is in force
+    // all the same (StoreSetting): the step that read it finds it again.
     if (number == vb::err::SettingMissing && description == QLatin1String("SortOrder")) {
-        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("SortOrder"), REG_SZ,
-                      QStringLiteral("CompanyId"));
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("SortOrder"), QStringLiteral("CompanyId"));
         return failed;
     }
     if (number == vb::err::SettingMissing && description == QLatin1String("Folder")) {
-        writeMachine(QStringLiteral("Folder"), QStringLiteral("--"));
+        StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("Folder"), QStringLiteral("--"));
         return failed;
     }
     if (number == vb::err::ObjectUnloaded)
