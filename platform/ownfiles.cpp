@@ -55,7 +55,8 @@ QString OwnFileNamed(const QString& path)
             continue;
         if (sameFile(path, own.path))
             return own.what;
-        for (const char* journal : {"-journal", "-wal", "-shm"})
+        // SQLite's journals, and the marker of a data file's upgrade (adodb's textupgrade).
+        for (const char* journal : {"-journal", "-wal", "-shm", "-upgrade"})
             if (sameFile(path, own.path + QLatin1String(journal)))
                 return QStringLiteral("part of ") + own.what;
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The files the program keeps for itself (the data file, its offline copy, the comparison
-// file, the settings files) are never written over by a command that writes a file the user
-// names (an export, a workbook, a PDF file, a backup, a new data file): a name that points at
-// one of them, or at its SQLite journal ("-journal", "-wal", "-shm"), is refused with a box
-// that says why, before the file is written or any "replace it?" question is asked.
+// file, the blank data file, the settings files and their lock files, the program folder's
+// files) are never written over by a command that writes a file the user names (an export,
+// a workbook, a PDF file, a backup, a new data file): a name that points at one of them, or
+// at its SQLite journal ("-journal", "-wal", "-shm") or its upgrade's marker ("-upgrade"), is
+// refused with a box that says why, before the file is written or any "replace it?"
+// question is asked.
 
 #include <QList>
 #include <QString>

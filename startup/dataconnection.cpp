@@ -588,9 +588,30 @@ QList<OwnFile> ProgramFiles()
     files << OwnFile{common + QStringLiteral("/QVData.ofl"), QStringLiteral("the offline copy of the data")}
           << OwnFile{common + QStringLiteral("/Comparison.ofl"),
                      QStringLiteral("the comparison file the offline copy is synchronised by")};
+    files << OwnFile{common + QStringLiteral("/NewDataFile.dat"),
+                     QStringLiteral("the blank data file every new data file of ") + gstrAppTitle
+                         + QStringLiteral(" is made from")};
     const QString settings = QStringLiteral("a settings file of ") + gstrAppTitle;
-    for (const QString& file : {SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()})
+    const QString settingsLock = QStringLiteral("the lock file of a settings file of ") + gstrAppTitle;
+    for (const QString& file : {SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()}) {
         files << OwnFile{file, settings};
+        // The lock the settings store takes beside the file (platform/inistore).
+        files << OwnFile{file + QStringLiteral(".lock"), settingsLock};
+    }
+    // The program's own folder: the programs, the blank data file they were built with, the
+    // help book, the regional terms, the server scripts, the sound and the pictures.
+    const QString program = AppPath();
+    if (!program.isEmpty()) {
+        const QString itself = QStringLiteral("a file of ") + gstrAppTitle + QStringLiteral(" itself, in its program folder");
+        for (const char* name : {"quorvia", "Converter", "NewDataFile.dat", "README.TXT", "Reminder.wav", "libqvtext.so",
+                                 "Logo.jpg", "AltLogo.jpg"})
+            files << OwnFile{program + QLatin1Char('/') + QLatin1String(name), itself};
+        for (const char* folder : {"QVHelp", "Region", "sql"}) {
+            const QDir dir(program + QLatin1Char('/') + QLatin1String(folder));
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+                files << OwnFile{dir.filePath(name), itself};
+        }
+    }
     return files;
 }
 
