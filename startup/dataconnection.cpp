@@ -189,7 +189,8 @@ void DataConnection::run()
                                        "in a connection. Check them and try again"),
                         QStringLiteral("Unknown Host"));
         } catch (const vb::VbError& e) {
-            n = vb::DataFaultOf(e) == vb::DataFault::Busy || vb::DataFaultOf(e) == vb::DataFault::DiskFull
+            const vb::DataFault fault = vb::DataFaultOf(e);
+            n = fault == vb::DataFault::Busy || fault == vb::DataFault::DiskFull || fault == vb::DataFault::UnfinishedSave
                     ? dataFault(n, e)
                     : recover(n, e);
         } catch (const std::exception& e) {
@@ -327,12 +328,20 @@ int DataConnection::refused(const QString& text, const QString& title)
     return 2;   // the log-on dialog again
 }
 
-// Another desktop's long save still holds the data file, or the disk holding it is full:
+// Another desktop's long save still holds the data file, the disk holding it is full, or a
+// save another desktop left unfinished must be undone by a desktop that may write to it:
 // nothing is wrong with the file itself. A busy file can be tried again; without room to
-// write, the program cannot start and says so.
+// write, or while the unfinished save is in the way, the program cannot start and says so
+// (the unfinished save in the words every command tells it by, naming the file).
 int DataConnection::dataFault(int failed, const vb::VbError& e)
 {
     const QString title = vb::DataFaultMessageOf(e).title;
+    if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave) {
+        SetMousePointer(MousePointer::Default);
+        vb::MsgBox(vb::DataFaultMessageOf(e).text + CrLf + CrLf + QStringLiteral("The program will now close."),
+                   vb::vbOKOnly | vb::vbExclamation, title);
+        vb::EndProgram();
+    }
     if (adodb::isBusy(e)) {
         SetMousePointer(MousePointer::Default);
         if (vb::MsgBox(QStringLiteral("The data file is busy: another desktop is still saving a large change to it, and ")
