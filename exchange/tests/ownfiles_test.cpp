@@ -83,9 +83,13 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
     const QString data = QString::fromUtf8("the data file of Quorvia, which every desktop works on");
     const QString link = tmp.filePath("media/Shortcut to data.xlsx");
     ASSERT_TRUE(QFile::link(dataFile, link));
+    const QString lost = "Writing over it would lose what it holds, so it is never replaced.";
+    const QString lock = "Writing over it would let two programs change that settings file at once, so it is never replaced.";
+    const QString installed = "Quorvia needs it as it was installed, so it is never replaced.";
     const struct {
         QString path;
         QString what;
+        QString why = {};
     } names[] = {
         {dataFile, data},
         {link, data},
@@ -98,12 +102,12 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
         {qv::SettingsFilePath(qv::HKEY_CURRENT_USER), "a settings file of Quorvia"},
         {qv::registryFilePath(), "a settings file of Quorvia"},
         {commonFolder() + "/NewDataFile.dat", "the blank data file every new data file of Quorvia is made from"},
-        {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE) + ".lock", "the lock file of a settings file of Quorvia"},
-        {qv::SettingsFilePath(qv::HKEY_CURRENT_USER) + ".lock", "the lock file of a settings file of Quorvia"},
-        {qv::registryFilePath() + ".lock", "the lock file of a settings file of Quorvia"},
+        {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE) + ".lock", "the lock file of a settings file of Quorvia", lock},
+        {qv::SettingsFilePath(qv::HKEY_CURRENT_USER) + ".lock", "the lock file of a settings file of Quorvia", lock},
+        {qv::registryFilePath() + ".lock", "the lock file of a settings file of Quorvia", lock},
         {dataFile + "-upgrade", "part of " + data},
-        {tmp.filePath("bin/QVHelp/index.html"), "a file of Quorvia itself, in its program folder"},
-        {tmp.filePath("bin/Reminder.wav"), "a file of Quorvia itself, in its program folder"},
+        {tmp.filePath("bin/QVHelp/index.html"), "a file of Quorvia itself, in its program folder", installed},
+        {tmp.filePath("bin/Reminder.wav"), "a file of Quorvia itself, in its program folder", installed},
     };
 
     std::unique_ptr<MsgBoxScript> boxes;
@@ -218,9 +222,9 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
                     refusals << c;
             EXPECT_EQ(refusals.size(), 1);
             for (const vb::MsgBoxCall& c : refusals) {
-                EXPECT_EQ(c.prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what
-                                        + ". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
-                                          "Choose another name or another folder.");
+                EXPECT_EQ(c.prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what + ". "
+                                        + (name.why.isEmpty() ? lost : name.why)
+                                        + "\r\n\r\nChoose another name or another folder.");
                 EXPECT_EQ(c.buttons, vb::vbExclamation | vb::vbOKOnly);
             }
             // No "replace it?" question before it, nor after it.
