@@ -456,18 +456,9 @@ void frmDiaryOptions::Form_Load()
                 // The setting's default, and the step that failed again. A default that cannot
                 // be stored is used for this load all the same.
                 repaired.insert(key);
-                try {
-                    storeUser(key, loadDefaults().value(key));
-                    continue;
-                } catch (const vb::VbError& failed) {
-                    if (!TellSettingsNotWritten(failed)) {
-                        vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(),
-                                   vb::vbOKOnly, QStringLiteral("Add Diary User Form Load"));
-                        return;
-                    }
+                if (!StoreSetting(HKEY_CURRENT_USER, key, loadDefaults().value(key)))
                     unstoredDefaults().insert(key, loadDefaults().value(key));
-                    continue;
-                }
+                continue;
             }
             if (!vb::TellDataFault(e))
                 vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), vb::vbOKOnly,
@@ -664,13 +655,16 @@ void frmDiaryOptions::closeSteps()
         return;
     // On the data file the name shown becomes the current user; on a server only Change
     // User changes it.
+    // A settings file that cannot take them is told once for the close (at a first start,
+    // once for the whole start), and the window closes with them in force.
+    const SettingsToldOnce oneBox;
     if (!server && lblCurrentUser->text() != gstrCurrentUser) {
         gstrCurrentUser = lblCurrentUser->text();
         gblnUserListChanged = true;
-        storeUser(QStringLiteral("DiaryUser"), gstrCurrentUser);
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("DiaryUser"), gstrCurrentUser);
     }
     const int sound = chkSound->isChecked() ? 1 : 0;
-    storeUser(QStringLiteral("Sound"), sound);
+    StoreSetting(HKEY_CURRENT_USER, QStringLiteral("Sound"), sound);
     mainlink::SetReminderSound(sound);
 
     gintUserColumn = 0;

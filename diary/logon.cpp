@@ -45,9 +45,11 @@ void showDiaryOptions()
     vb::ShowModal(dialog);
 }
 
-void storeDiaryUser()
+// Stores the user chosen; a settings file that cannot take it is told once, and the log-on
+// goes on as that user (false).
+bool storeDiaryUser()
 {
-    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, DiaryUserKey, REG_SZ, gstrCurrentUser);
+    return StoreSetting(HKEY_CURRENT_USER, DiaryUserKey, gstrCurrentUser);
 }
 
 } // namespace
@@ -92,10 +94,11 @@ void CheckLogon()
             // which the start-up reports.
             if (adodb::isDamagedFile(e) || vb::IsDataFault(e))
                 throw;
+            // A default, and the user chosen, that the settings file cannot take are told once
+            // (StoreSetting) and used as they are: the log-on goes on.
             if (e.number() == vb::err::SettingMissing) {
                 if (e.description() == SortOrderKey) {
-                    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, SortOrderKey, REG_SZ,
-                                  QStringLiteral("CompanyId"));
+                    StoreSetting(HKEY_CURRENT_USER, SortOrderKey, QStringLiteral("CompanyId"));
                     step = 1;
                     continue;
                 }
@@ -103,8 +106,7 @@ void CheckLogon()
                     vb::MsgBox(firstUseText(), vb::vbOKOnly | vb::vbInformation,
                                QStringLiteral("Set Diary Options"));
                     showDiaryOptions();
-                    storeDiaryUser();
-                    step = 3;
+                    step = storeDiaryUser() ? 3 : 4;
                     continue;
                 }
                 return;

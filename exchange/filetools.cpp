@@ -30,8 +30,6 @@
 #include <QDateTime>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <memory>
@@ -110,25 +108,19 @@ void RemoveAbandonedBackups()
     for (const QFileInfo& d : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!isTemporaryOf(WorkName, d.fileName()) || d.isSymLink() || d.ownerId() != ::geteuid())
             continue;
-        const int fd = ::open(QFile::encodeName(d.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        // The archive the ended backup was writing, as its folder notes it.
+        QString archive;
+        QFile note(QDir(d.absoluteFilePath()).filePath(ArchiveNote));
+        if (note.open(QIODevice::ReadOnly))
+            archive = QFile::decodeName(note.read(4096));
+        note.close();
+        // A backup still running holds its folder's lock, and a file in it that any program
+        // holds (locked, or open) keeps the folder as it is: only a folder left as a whole goes.
+        if (!RemoveIfAbandoned(d.absoluteFilePath()))
             continue;
-        // A backup still running holds its folder's lock; a folder of anything but plain
-        // files is not one of ours.
-        QDir work(d.absoluteFilePath());
-        const bool ours = work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size()
-            == work.entryInfoList(QDir::Files | QDir::Hidden | QDir::System).size();
-        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // The archive's temporary the ended backup left (one no program holds locked).
-            QFile note(work.filePath(ArchiveNote));
-            if (note.open(QIODevice::ReadOnly)) {
-                const QString archive = QFile::decodeName(note.readAll());
-                if (QFileInfo(archive).isAbsolute())
-                    RemoveAbandonedTemporaries(archive);
-            }
-            work.removeRecursively();
-        }
-        ::close(fd);
+        // Then the archive's temporary it left (one no program holds locked).
+        if (QFileInfo(archive).isAbsolute())
+            RemoveAbandonedTemporaries(archive);
     }
 }
 

@@ -84,20 +84,14 @@ bool tellSettingNotWritten(const vb::VbError& e)
     return true;
 }
 
-// Writes a missing setting's default; false when it could not be written (told).
-bool writeDefault(const QString& key)
+// Writes a missing setting's default; one that could not be written is told (once for the
+// loading) and is in force all the same (StoreSetting), so the step that read it runs again.
+void writeDefault(const QString& key)
 {
     const SettingKey* k = findSettingKey(key);
     std::optional<QString> value = key == QLatin1String("UserList") ? std::optional<QString>(gstrCurrentUser)
                                                                     : settingDefault(*k);
-    try {
-        VbRegSetValue(k->root, SettingsSubKey, QLatin1String(k->name), REG_SZ, k->base64 ? Base64Enc(*value) : *value);
-    } catch (const vb::VbError& e) {
-        if (!tellSettingNotWritten(e))
-            throw;
-        return false;
-    }
-    return true;
+    StoreSetting(k->root, QLatin1String(k->name), k->base64 ? Base64Enc(*value) : *value);
 }
 
 // A setting read as a whole number, as the loading reads its numbers: a text that is no
@@ -297,8 +291,7 @@ void frmCompanies::Form_Load()
                 && !repaired.contains(e.description())) {
                 repaired.insert(e.description());
                 try {
-                    if (!writeDefault(e.description()))
-                        ++step;
+                    writeDefault(e.description());
                     continue;
                 } catch (const vb::VbError& failed) {
                     vb::MsgBox(QString::number(failed.number()) + QLatin1Char(' ') + failed.description(), vb::vbOKOnly,
@@ -494,7 +487,7 @@ void frmCompanies::weeklyBackupReminder()
     if (vb::MsgBox(QStringLiteral("Do you want to backup your data using the built in backup facility?"),
                    vb::vbYesNo | vb::vbQuestion, QStringLiteral("Weekly Reminder"))
         == vb::vbNo) {
-        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("LB"), REG_SZ, Base64Enc(shortDate(today)));
+        StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("LB"), Base64Enc(shortDate(today)));
         return;
     }
     mnuFileBackup();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -195,6 +196,57 @@ bool heldOpen(const QString& name, const struct stat& st, int ownFd)
     return found;
 }
 
+// A work folder of the program's own (`fd`, open on `path`, which `st` describes) that a
+// writer ended part-way left: removed with what it holds when this user's and no program
+// holds it (its lock, or open) nor anything in it, and it holds plain files only, each of
+// them held by no program (locked, or open) as RemoveIfAbandoned asks of a file. Every file
+// is held locked from its look until the folder is gone, so none is taken up meanwhile.
+bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& st,
+                             const std::function<bool(int fd)>& ours)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || st.st_uid != ::geteuid()
+        || heldOpen(QFileInfo(QFile::decodeName(path)).fileName(), st, fd) || (ours && !ours(fd)))
+        return false;
+    const int listFd = ::dup(fd);
+    DIR* folder = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!folder) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    struct Entry {
+        QByteArray name;
+        int fd;
+    };
+    QList<Entry> entries;
+    bool abandoned = true;
+    while (abandoned) {
+        const dirent* e = ::readdir(folder);
+        if (!e)
+            break;
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat named{}, held{};
+        const int entryFd = ::openat(fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (entryFd >= 0)
+            entries << Entry{name, entryFd};
+        abandoned = entryFd >= 0 && ::fstatat(fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(named.st_mode) && ::flock(entryFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(entryFd, &held) == 0
+            && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd)
+            && !heldOpen(QFile::decodeName(name), held, entryFd);
+    }
+    ::closedir(folder);
+    struct stat there{};
+    bool removed = abandoned;
+    for (const Entry& e : entries)
+        removed = removed && ::unlinkat(fd, e.name.constData(), 0) == 0;
+    removed = removed && ::lstat(path.constData(), &there) == 0 && sameFile(st, there) && ::rmdir(path.constData()) == 0;
+    for (const Entry& e : entries)
+        ::close(e.fd);
+    return removed;
+}
+
 } // namespace
 
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
@@ -203,6 +255,12 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     const int fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    // A work folder: left while anything in it is held, as a file is.
+    if (struct stat folder{}; ::fstat(fd, &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        const bool removed = removeFolderIfAbandoned(bytes, fd, folder, ours);
+        ::close(fd);
+        return removed;
+    }
     // A writer that is alive holds its lock (flock, or an fcntl lock as SQLite takes) or
     // has the file open: its file is left alone.
     struct stat mine{}, there{};

@@ -52,8 +52,10 @@ int openReplacementTemporary(const QString& target, int flags, QString& path);
 // Removes the file `path` when a writer ended part-way (killed, a power cut) left it: this
 // user's own plain file that no program holds, neither locked (flock, or the fcntl locks of
 // lockf and SQLite) nor open (an SQLite connection keeps its files open between its
-// transactions). `ours`, when given, is asked of the file, open at its start, besides. True
-// when it was removed.
+// transactions). `ours`, when given, is asked of the file, open at its start, besides. A
+// work folder of the program's (openLockedTemporaryFolder) is removed the same way, with
+// the files in it: only while neither it nor any file in it is held, and only when it holds
+// plain files alone. True when it was removed.
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours = {});
 
 // Removes the temporaries of `target` (named as above) that a writer ended part-way left

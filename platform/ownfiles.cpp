@@ -46,16 +46,21 @@ void setOwnFiles(OwnFilesList list)
     ownFiles() = std::move(list);
 }
 
-QString OwnFileNamed(const QString& path)
+QString OwnFileNamed(const QString& path, QString* why)
 {
     if (!ownFiles() || path.isEmpty())
         return QString();
     for (const OwnFile& own : ownFiles()()) {
         if (own.path.isEmpty())
             continue;
+        if (why)
+            *why = own.why.isEmpty()
+                ? QStringLiteral("Writing over it would lose what it holds, so it is never replaced.")
+                : own.why;
         if (sameFile(path, own.path))
             return own.what;
-        for (const char* journal : {"-journal", "-wal", "-shm"})
+        // SQLite's journals, and the marker of a data file's upgrade (adodb's textupgrade).
+        for (const char* journal : {"-journal", "-wal", "-shm", "-upgrade"})
             if (sameFile(path, own.path + QLatin1String(journal)))
                 return QStringLiteral("part of ") + own.what;
     }
@@ -64,12 +69,12 @@ QString OwnFileNamed(const QString& path)
 
 bool RefuseOwnFile(const QString& path, const QString& title)
 {
-    const QString what = OwnFileNamed(path);
+    QString why;
+    const QString what = OwnFileNamed(path, &why);
     if (what.isEmpty())
         return false;
     vb::MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(path) + QStringLiteral(" is ") + what
-                   + QStringLiteral(". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
-                                    "Choose another name or another folder."),
+                   + QStringLiteral(". ") + why + QStringLiteral("\r\n\r\nChoose another name or another folder."),
                vb::vbExclamation | vb::vbOKOnly, title);
     return true;
 }

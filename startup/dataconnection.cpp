@@ -106,11 +106,6 @@ QString decodedSetting(const QString& name)
     return text;
 }
 
-void writeMachine(const QString& name, const QString& value)
-{
-    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, name, REG_SZ, value);
-}
-
 // True while InitialiseDataConnection runs: a damaged data file met meanwhile is refused as
 // the start-up refuses it.
 bool connecting = false;
@@ -194,7 +189,8 @@ void DataConnection::run()
                                        "in a connection. Check them and try again"),
                         QStringLiteral("Unknown Host"));
         } catch (const vb::VbError& e) {
-            n = vb::DataFaultOf(e) == vb::DataFault::Busy || vb::DataFaultOf(e) == vb::DataFault::DiskFull
+            const vb::DataFault fault = vb::DataFaultOf(e);
+            n = fault == vb::DataFault::Busy || fault == vb::DataFault::DiskFull || fault == vb::DataFault::UnfinishedSave
                     ? dataFault(n, e)
                     : recover(n, e);
         } catch (const std::exception& e) {
@@ -332,12 +328,20 @@ int DataConnection::refused(const QString& text, const QString& title)
     return 2;   // the log-on dialog again
 }
 
-// Another desktop's long save still holds the data file, or the disk holding it is full:
+// Another desktop's long save still holds the data file, the disk holding it is full, or a
+// save another desktop left unfinished must be undone by a desktop that may write to it:
 // nothing is wrong with the file itself. A busy file can be tried again; without room to
-// write, the program cannot start and says so.
+// write, or while the unfinished save is in the way, the program cannot start and says so
+// (the unfinished save in the words every command tells it by, naming the file).
 int DataConnection::dataFault(int failed, const vb::VbError& e)
 {
     const QString title = vb::DataFaultMessageOf(e).title;
+    if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave) {
+        SetMousePointer(MousePointer::Default);
+        vb::MsgBox(vb::DataFaultMessageOf(e).text + CrLf + CrLf + QStringLiteral("The program will now close."),
+                   vb::vbOKOnly | vb::vbExclamation, title);
+        vb::EndProgram();
+    }
     if (adodb::isBusy(e)) {
         SetMousePointer(MousePointer::Default);
         if (vb::MsgBox(QStringLiteral("The data file is busy: another desktop is still saving a large change to it, and ")
@@ -426,13 +430,14 @@ int DataConnection::recover(int failed, const vb::VbError& e)
             m_lastWorking = *settingDefault(*findSettingKey(QStringLiteral("LW")));
         return failed + 1;
     }
+    // A default the settings file cannot take is told once for the start and is in force
+    // all the same (StoreSetting): the step that read it finds it again.
     if (number == vb::err::SettingMissing && description == QLatin1String("SortOrder")) {
-        VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, QStringLiteral("SortOrder"), REG_SZ,
-                      QStringLiteral("CompanyId"));
+        StoreSetting(HKEY_CURRENT_USER, QStringLiteral("SortOrder"), QStringLiteral("CompanyId"));
         return failed;
     }
     if (number == vb::err::SettingMissing && description == QLatin1String("Folder")) {
-        writeMachine(QStringLiteral("Folder"), QStringLiteral("--"));
+        StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("Folder"), QStringLiteral("--"));
         return failed;
     }
     if (number == vb::err::ObjectUnloaded)
@@ -592,9 +597,33 @@ QList<OwnFile> ProgramFiles()
     files << OwnFile{common + QStringLiteral("/QVData.ofl"), QStringLiteral("the offline copy of the data")}
           << OwnFile{common + QStringLiteral("/Comparison.ofl"),
                      QStringLiteral("the comparison file the offline copy is synchronised by")};
+    files << OwnFile{common + QStringLiteral("/NewDataFile.dat"),
+                     QStringLiteral("the blank data file every new data file of ") + gstrAppTitle
+                         + QStringLiteral(" is made from")};
     const QString settings = QStringLiteral("a settings file of ") + gstrAppTitle;
-    for (const QString& file : {SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()})
+    const QString settingsLock = QStringLiteral("the lock file of a settings file of ") + gstrAppTitle;
+    for (const QString& file : {SettingsFilePath(HKEY_LOCAL_MACHINE), SettingsFilePath(HKEY_CURRENT_USER), registryFilePath()}) {
         files << OwnFile{file, settings};
+        // The lock the settings store takes beside the file (platform/inistore).
+        files << OwnFile{file + QStringLiteral(".lock"), settingsLock,
+                         QStringLiteral("Writing over it would let two programs change that settings file at once, so it "
+                                        "is never replaced.")};
+    }
+    // The program's own folder: the programs, the blank data file they were built with, the
+    // help book, the regional terms, the server scripts, the sound and the pictures.
+    const QString program = AppPath();
+    if (!program.isEmpty()) {
+        const QString itself = QStringLiteral("a file of ") + gstrAppTitle + QStringLiteral(" itself, in its program folder");
+        const QString installed = gstrAppTitle + QStringLiteral(" needs it as it was installed, so it is never replaced.");
+        for (const char* name : {"quorvia", "Converter", "NewDataFile.dat", "README.TXT", "Reminder.wav", "libqvtext.so",
+                                 "Logo.jpg", "AltLogo.jpg"})
+            files << OwnFile{program + QLatin1Char('/') + QLatin1String(name), itself, installed};
+        for (const char* folder : {"QVHelp", "Region", "sql"}) {
+            const QDir dir(program + QLatin1Char('/') + QLatin1String(folder));
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+                files << OwnFile{dir.filePath(name), itself, installed};
+        }
+    }
     return files;
 }
 

@@ -31,8 +31,9 @@ void RemoveAbandonedReplacements();
 
 // The program's own files, which no command writes over when the user names them
 // (qv::RefuseOwnFile): the data file of the data folder (and of the common data folder), the
-// data file open now, the offline copy "QVData.ofl" and the comparison file
-// "Comparison.ofl", and the settings files (QVconfig.ini, QVUser.ini, the registry file).
+// data file open now, the offline copy "QVData.ofl", the comparison file "Comparison.ofl",
+// the blank data file "NewDataFile.dat", the settings files (QVconfig.ini, QVUser.ini, the
+// registry file) with the lock files beside them, and the files of the program folder.
 QList<OwnFile> ProgramFiles();
 // Makes ProgramFiles the list qv::RefuseOwnFile checks; called once at the program's start.
 void KeepProgramFiles();

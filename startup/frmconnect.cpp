@@ -14,6 +14,7 @@
 #include "platform/ownfiles.h"
 #include "platform/vberror.h"
 #include "registerdatabase.h"
+#include "datamodel/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
+
+#include <optional>
 
 namespace {
 
@@ -77,6 +83,58 @@ private:
         return indicatorSize().width() + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
     }
 };
+
+// The largest blank data file taken: the installer's is a few hundred kilobytes.
+constexpr qint64 BlankLimit = qint64(64) << 20;
+
+// The blank data file's contents, read once, when they are a sound Quorvia data file: an
+// SQLite database whose pages pass the quick check and that holds every table of the
+// program with its columns. What is checked is what the new data file is made of; the blank
+// itself is only read.
+std::optional<QByteArray> soundBlank(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > BlankLimit)
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !bytes.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return std::nullopt;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    const auto close = qScopeGuard([db] { sqlite3_close(db); });
+    if (sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), bytes.size(),
+                            SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return std::nullopt;
+    // The rows of a statement's first column; nothing when it fails.
+    const auto column = [db](const QByteArray& sql) -> std::optional<QStringList> {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return std::nullopt;
+        }
+        QStringList rows;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE ? std::optional<QStringList>(rows) : std::nullopt;
+    };
+    if (column("PRAGMA quick_check(1)") != QStringList{QStringLiteral("ok")})
+        return std::nullopt;
+    for (const qvdm::Table& t : qvdm::tables()) {
+        const auto names = column("SELECT name FROM pragma_table_info(" + QByteArray("'") + t.name.toUtf8() + "')");
+        if (!names)
+            return std::nullopt;
+        for (const qvdm::Column& c : t.columns)
+            if (!names->contains(c.name.toLower()))
+                return std::nullopt;
+    }
+    return bytes;
+}
 
 void cancelled()
 {
@@ -263,14 +321,17 @@ frmConnect::Choice frmConnect::createAltDataFolder(const QString& chosenFile)
             return Choice::Abandoned;
         }
     }
-    if (!QDir().mkdir(base + QString::number(number)))
+    const QString folder = base + QString::number(number);
+    if (!QDir().mkdir(folder))
         throw vb::VbError(75, QStringLiteral("Path/File access error"));
-    if (CreateNewBlankFile(base + QString::number(number) + QStringLiteral("/QVData.dat"))) {
+    if (CreateNewBlankFile(folder + QStringLiteral("/QVData.dat"))) {
         vb::MsgBox(QStringLiteral("A new folder called AltData ") + QString::number(number)
                        + QStringLiteral(" has been created and will now be selected for your data file"),
                    vb::vbOKOnly | vb::vbInformation, QStringLiteral("New Data File"));
         return Choice::Recorded;
     }
+    // No data file was made in it: the new folder goes too (only while it is empty).
+    QDir().rmdir(folder);
     cancelled();
     return Choice::NotRecorded;
 }
@@ -281,10 +342,23 @@ bool frmConnect::CreateNewBlankFile(const QString& strFile)
         const QString blank = qv::GetCommonDataFolder() + QStringLiteral("/NewDataFile.dat");
         if (!QFileInfo::exists(blank))
             throw vb::VbError(53, QStringLiteral("File not found"));
+        // A blank that is no sound Quorvia data file (damaged, or another file written over
+        // it) makes nothing: a data file made of it would be refused at the next start.
+        const std::optional<QByteArray> contents = soundBlank(blank);
+        if (!contents) {
+            vb::MsgBox(QStringLiteral("The blank data file ") + QDir::toNativeSeparators(blank)
+                           + QStringLiteral(", which every new data file is made from, is not a sound ") + qv::gstrAppTitle
+                           + QStringLiteral(" data file: it is damaged, or another file has been put in its place. No "
+                                            "new data file has been made, and nothing has been written.")
+                           + CrLf + CrLf + QStringLiteral("Please re-install ") + qv::gstrAppTitle
+                           + QStringLiteral(" so that the blank data file is put back, and try this operation again."),
+                       vb::vbOKOnly | vb::vbCritical, QStringLiteral("Blank Data File Damaged"));
+            return false;
+        }
         adodb::releaseIdleConnections();
         // A file already there stays until the blank one is whole beside it (a full disk
         // leaves it as it was).
-        if (const int error = qv::copyFileWhole(blank, strFile))
+        if (const int error = qv::replaceFileWhole(strFile, *contents))
             throw qv::isDiskFull(error) ? vb::VbError(61, QStringLiteral("Disk full"))
                                         : vb::VbError(75, QStringLiteral("Path/File access error"));
         QFile::setPermissions(strFile, QFile::permissions(strFile) | QFileDevice::WriteOwner);

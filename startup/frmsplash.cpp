@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -234,6 +235,9 @@ frmSplash::VersionText frmSplash::VersionLabel(const QString& designCaption, int
 
 void frmSplash::Form_Load()
 {
+    // A settings file that cannot be written is told once for the whole start.
+    qv::SettingsToldOnce oneBox;
+    const auto keepTold = qScopeGuard([&] { m_settingsTold = oneBox.told(); });
     int step = 1;
     for (;;) {
         try {
@@ -322,8 +326,9 @@ int frmSplash::loadStep(int step)
                 tmrSplash->start();
                 return 10;
             }
-            qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Folder"), qv::REG_SZ,
-                              qv::GetCommonDataFolder());
+            // A settings file that cannot take it tells so once, and the common data folder is
+            // in force for the run all the same.
+            qv::StoreSetting(qv::HKEY_LOCAL_MACHINE, QStringLiteral("Folder"), qv::GetCommonDataFolder());
             qv::VbRegQueryValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, QStringLiteral("Folder"));
         }
         return 9;
@@ -430,7 +435,7 @@ void frmSplash::tmrSplash_Timer()
     QPointer<frmSplash> self(this);
     // A settings file that cannot be written is told once for the whole start: the
     // connection, the main window's loading and its first showing.
-    const qv::SettingsToldOnce oneBox;
+    const qv::SettingsToldOnce oneBox(m_settingsTold);
     int step = 2;
     for (;;) {
         try {

@@ -14,6 +14,7 @@
 #include "platform/commondialog.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QFrame;
 class QLabel;
@@ -74,4 +75,7 @@ private:
     QLabel* lblCopyright;
     QLabel* imgFlower;
     bool m_about = false;
+    // The settings files the load told as not written: the start that the timer goes on
+    // with tells them no more.
+    QStringList m_settingsTold;
 };

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -59,6 +60,35 @@ QString settingsNotWritten(const QString& path)
     return path + QStringLiteral(" not found");
 }
 
+// The values this run could not store (StoreSetting told it), by settings file and key in
+// lower case: in force until the program closes, read where the file holds no value of its
+// own, so that a default is written (and told) once and every later reader finds it.
+QHash<QString, QHash<QString, QString>>& unstoredValues()
+{
+    static QHash<QString, QHash<QString, QString>> values;
+    return values;
+}
+
+// Makes the settings file of `root` (the per-user one with its folder) without a word:
+// true when the file may now be written.
+bool createSettingsFile(quint32 root)
+{
+    const QString path = SettingsFilePath(root);
+    for (;;) {
+        if (INIWriteSetting(QStringLiteral("Quorvia"), QStringLiteral("Default"), QString(), path))
+            return true;
+        // The common data folder is never made by the program, and a per-user folder that is
+        // there already holds a file that may not be written.
+        if (root != HKEY_CURRENT_USER || QFileInfo::exists(GetUserDataFolder()))
+            return false;
+        try {
+            CreateUserDataFolder();
+        } catch (const vb::VbError&) {
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 QString ShortDateFormat(const QLocale& locale)
@@ -92,8 +122,9 @@ namespace {
 SettingsToldOnce* toldOnce = nullptr;
 }
 
-SettingsToldOnce::SettingsToldOnce()
+SettingsToldOnce::SettingsToldOnce(const QStringList& told)
     : m_outer(toldOnce)
+    , m_told(told)
 {
     toldOnce = this;
 }
@@ -134,19 +165,44 @@ bool TellSettingsNotWritten(const vb::VbError& error)
 
 bool StoreSetting(quint32 root, const QString& valueName, const QVariant& value)
 {
+    // A value the file holds already is not written again: a window that stores what it has
+    // just read (a box ticked as the setting says) asks nothing of a file that may not be
+    // written.
+    const QString path = SettingsFilePath(root);
+    if (iniGetRaw(path, ConfigSection, valueName) == settingText(value)) {
+        if (const auto file = unstoredValues().find(path); file != unstoredValues().end())
+            file->remove(valueName.toLower());
+        return true;
+    }
     try {
-        VbRegSetValue(root, SettingsSubKey, valueName, REG_SZ, value);
+        try {
+            VbRegSetValue(root, SettingsSubKey, valueName, REG_SZ, value);
+        } catch (const vb::VbError& e) {
+            // A first start's per-user folder is made with its file, and the value stored
+            // again.
+            if (!IsUserSettingsNotWritten(e) || QFileInfo::exists(GetUserDataFolder())
+                || !createSettingsFile(HKEY_CURRENT_USER))
+                throw;
+            VbRegSetValue(root, SettingsSubKey, valueName, REG_SZ, value);
+        }
         return true;
     } catch (const vb::VbError& e) {
         if (!TellSettingsNotWritten(e))
             throw;
+        unstoredValues()[path].insert(valueName.toLower(), settingText(value));
         return false;
     }
 }
 
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName)
 {
-    const QString value = INIGetSettingString(ConfigSection, valueName, SettingsFilePath(root), QString());
+    const QString path = SettingsFilePath(root);
+    QString value = INIGetSettingString(ConfigSection, valueName, path, QString());
+    if (value.isEmpty()) {
+        const auto file = unstoredValues().constFind(path);
+        if (file != unstoredValues().constEnd())
+            value = file->value(valueName.toLower());
+    }
     if (value.isEmpty())
         throw vb::VbError(vb::err::SettingMissing, valueName);
     return value;
@@ -158,6 +214,8 @@ void VbRegSetValue(quint32 root, const QString& subKey, const QString& valueName
     const QString path = SettingsFilePath(root);
     switch (iniWrite(path, ConfigSection, valueName, settingText(value))) {
     case IniWrite::Written:
+        if (const auto file = unstoredValues().find(path); file != unstoredValues().end())
+            file->remove(valueName.toLower());
         return;
     case IniWrite::DiskFull:
         throw vb::VbError(vb::err::SettingsFileNotWritten, SettingsDiskFull(path));
@@ -183,21 +241,12 @@ QString SettingsLostText(quint32 root)
 
 void VbRegCreateKey(quint32 root, const QString& subKey)
 {
-    try {
-        for (;;) {
-            if (INIWriteSetting(QStringLiteral("Quorvia"), QStringLiteral("Default"), QString(),
-                                SettingsFilePath(root)))
-                return;
-            if (root != HKEY_CURRENT_USER)
-                return;   // the common data folder is never created by the program
-            // Raises once the folder exists, which ends the loop when the write keeps failing.
-            CreateUserDataFolder();
-        }
-    } catch (const vb::VbError& e) {
-        vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
-                       + QStringLiteral(" in procedure VbRegCreateKey of Module RegisterDatabase"),
-                   vb::vbOKOnly);
-    }
+    // A per-machine file whose folder is missing is left to the write that follows, which
+    // tells it; a per-user file that cannot be made is told as every settings file not
+    // written is, naming it.
+    if (!createSettingsFile(root) && root == HKEY_CURRENT_USER)
+        TellSettingsNotWritten(vb::VbError(vb::err::SettingsFileNotWritten,
+                                           settingsNotWritten(SettingsFilePath(root))));
 }
 
 bool CreateUserSettingsFolder()
@@ -211,10 +260,8 @@ bool CreateUserSettingsFolder()
 void RecordLocation(const QString& folder)
 {
     try {
-        VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, QStringLiteral("Folder"), REG_SZ, folder);
+        StoreSetting(HKEY_LOCAL_MACHINE, QStringLiteral("Folder"), folder);
     } catch (const vb::VbError& e) {
-        if (TellSettingsNotWritten(e))
-            return;
         vb::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ")
                        + e.description(),
                    vb::vbCritical, QStringLiteral("RegisterDatabase.RecordLocation"));

@@ -5,7 +5,9 @@
 //   any other root    -> "QVconfig.ini" in the common data folder.
 // The store knows no defaults: a missing or empty setting raises error 5100 with the
 // setting's name, and the caller writes its default and reads again (see settingkeys.h,
-// which does that for every key). A file that cannot be written raises error 5000.
+// which does that for every key). A file that cannot be written raises error 5000; a value
+// StoreSetting could not store is in force until the program closes, read where the file
+// holds none.
 // Also here: the reader of the earlier version's registry key and the Base64 coding of
 // the settings that are stored in Base64.
 
@@ -48,11 +50,14 @@ bool TellSettingsNotWritten(const vb::VbError& error);
 // tell once for the outermost.
 class SettingsToldOnce {
 public:
-    SettingsToldOnce();
+    // `told`: the files already told by an earlier part of the same command (the start's
+    // splash load, whose timer goes on with the start).
+    explicit SettingsToldOnce(const QStringList& told = {});
     ~SettingsToldOnce();
     SettingsToldOnce(const SettingsToldOnce&) = delete;
     SettingsToldOnce& operator=(const SettingsToldOnce&) = delete;
     bool firstTime(const QString& path);
+    const QStringList& told() const { return m_told; }
 
 private:
     SettingsToldOnce* m_outer;
@@ -61,12 +66,16 @@ private:
 
 // A setting a user's command stores (a sort order, a scheme, an option ticked): written
 // through VbRegSetValue; a settings file that cannot be written is told by
-// TellSettingsNotWritten and the command goes on with the value in force but not stored.
-// False when it was not written. Any other error is raised.
+// TellSettingsNotWritten and the command goes on with the value in force but not stored:
+// VbRegQueryValue reads it, where the file holds no value of its own, until the program
+// closes. A value the file holds already is not written again. A first start's per-user
+// folder is made (with its file) before the value is
+// stored. False when it was not written. Any other error is raised. Every default the
+// program writes for a missing setting, at a start, a log-on or later, is written here.
 bool StoreSetting(quint32 root, const QString& valueName, const QVariant& value);
 
-// The setting's text. Raises vb::VbError 5100 with `valueName` as the description when
-// the setting is missing or empty.
+// The setting's text (or the value this run could not store, see StoreSetting). Raises
+// vb::VbError 5100 with `valueName` as the description when the setting is missing or empty.
 QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valueName);
 
 // Writes the value's text (numbers in decimal, dates in the short date form). The
@@ -83,15 +92,17 @@ bool SettingsFileLost(quint32 root);
 // What the user is told of such a file, naming it.
 QString SettingsLostText(quint32 root);
 
-// Creates the settings file of `root` (for the per-user file also its folder); reports
-// its own errors in a box. The common data folder is never created here.
+// Creates the settings file of `root` (for the per-user file also its folder). A per-user
+// file that cannot be made is told as a settings file not written (TellSettingsNotWritten);
+// the common data folder is never created here, and its file's failure is left to the write
+// that follows.
 void VbRegCreateKey(quint32 root, const QString& subKey);
 
 // A first start's per-user folder: when it is not there, creates it with its settings file
 // (VbRegCreateKey) and returns true; false when it was there already.
 bool CreateUserSettingsFolder();
 
-// Stores the data location as the per-machine "Folder"; reports its own errors.
+// Stores the data location as the per-machine "Folder" (StoreSetting); reports its own errors.
 void RecordLocation(const QString& folder);
 
 // Base64 (standard alphabet, "=" padding, no line breaks) of the text's single-byte

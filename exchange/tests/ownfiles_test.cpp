@@ -1,6 +1,7 @@
 // Every command that writes a file the user names refuses the program's own files (the data
-// file, the offline copy, the comparison file, the settings files and the data file's
-// journals), however the name is spelled: one box says why, nothing is written, and the
+// file, the offline copy, the comparison file, the blank data file, the settings files and
+// their lock files, the program folder's files, and the data file's journals and upgrade
+// marker), however the name is spelled: one box says why, nothing is written, and the
 // command's dialog comes again for another name (the connection window stays open).
 #include "exchangeenv.h"
 
@@ -42,6 +43,12 @@ protected:
         put(commonFolder() + "/QVData.ofl", bytes(dataFile));
         put(qv::SettingsFilePath(qv::HKEY_CURRENT_USER), "[Config]\nSortOrder=1\n");
         put(qv::registryFilePath(), "[HKEY_LOCAL_MACHINE\\Software\\Marrowfield\\Quorvia]\nFolder=sz:\"\"\n");
+        // The lock files the settings store keeps beside its files, and the program's folder.
+        for (const QString& settings : {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE),
+                                        qv::SettingsFilePath(qv::HKEY_CURRENT_USER), qv::registryFilePath()})
+            put(settings + ".lock", "");
+        put(tmp.filePath("bin/QVHelp/index.html"), "<html>Quorvia</html>");
+        put(tmp.filePath("bin/Reminder.wav"), "RIFF");
         QDir().mkpath(tmp.filePath("media"));
         qv::KeepProgramFiles();
     }
@@ -64,7 +71,7 @@ protected:
     {
         QMap<QString, QByteArray> all;
         for (const QString& folder : {commonFolder(), userFolder(), QFileInfo(qv::registryFilePath()).absolutePath(),
-                                      tmp.filePath("media")})
+                                      tmp.filePath("media"), tmp.filePath("bin"), tmp.filePath("bin/QVHelp")})
             for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
                 all.insert(f.absoluteFilePath(), bytes(f.absoluteFilePath()));
         return all;
@@ -76,9 +83,13 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
     const QString data = QString::fromUtf8("the data file of Quorvia, which every desktop works on");
     const QString link = tmp.filePath("media/Shortcut to data.xlsx");
     ASSERT_TRUE(QFile::link(dataFile, link));
+    const QString lost = "Writing over it would lose what it holds, so it is never replaced.";
+    const QString lock = "Writing over it would let two programs change that settings file at once, so it is never replaced.";
+    const QString installed = "Quorvia needs it as it was installed, so it is never replaced.";
     const struct {
         QString path;
         QString what;
+        QString why = {};
     } names[] = {
         {dataFile, data},
         {link, data},
@@ -90,6 +101,13 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
         {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), "a settings file of Quorvia"},
         {qv::SettingsFilePath(qv::HKEY_CURRENT_USER), "a settings file of Quorvia"},
         {qv::registryFilePath(), "a settings file of Quorvia"},
+        {commonFolder() + "/NewDataFile.dat", "the blank data file every new data file of Quorvia is made from"},
+        {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE) + ".lock", "the lock file of a settings file of Quorvia", lock},
+        {qv::SettingsFilePath(qv::HKEY_CURRENT_USER) + ".lock", "the lock file of a settings file of Quorvia", lock},
+        {qv::registryFilePath() + ".lock", "the lock file of a settings file of Quorvia", lock},
+        {dataFile + "-upgrade", "part of " + data},
+        {tmp.filePath("bin/QVHelp/index.html"), "a file of Quorvia itself, in its program folder", installed},
+        {tmp.filePath("bin/Reminder.wav"), "a file of Quorvia itself, in its program folder", installed},
     };
 
     std::unique_ptr<MsgBoxScript> boxes;
@@ -204,9 +222,9 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
                     refusals << c;
             EXPECT_EQ(refusals.size(), 1);
             for (const vb::MsgBoxCall& c : refusals) {
-                EXPECT_EQ(c.prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what
-                                        + ". Writing over it would lose what it holds, so it is never replaced.\r\n\r\n"
-                                          "Choose another name or another folder.");
+                EXPECT_EQ(c.prompt, "The file " + QDir::toNativeSeparators(name.path) + " is " + name.what + ". "
+                                        + (name.why.isEmpty() ? lost : name.why)
+                                        + "\r\n\r\nChoose another name or another folder.");
                 EXPECT_EQ(c.buttons, vb::vbExclamation | vb::vbOKOnly);
             }
             // No "replace it?" question before it, nor after it.

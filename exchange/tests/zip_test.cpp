@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -680,6 +681,20 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
 
     qputenv("TMPDIR", QFile::encodeName(temp));
     std::unique_ptr<QProcess> alive = startBackup(media + "/Other.zip");
+    // Held still while it is looked at, as the other desktop's temporary is: alive, its
+    // folder and its archive's temporary held, but not going on to its next archive
+    // between the two looks.
+    const pid_t alivePid = pid_t(alive->processId());
+    ASSERT_EQ(::kill(alivePid, SIGSTOP), 0);
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(alivePid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    };
+    while (!stopped())
+        QThread::msleep(5);
     const QStringList withAlive = leftovers();
     qv::RemoveAbandonedBackups();
     QStringList expected = withAlive;

@@ -75,17 +75,21 @@ TEST_F(Close, OnTheOfflineCopyTheRunIsRecordedOfflineBeforeTheQuestion)
 TEST_F(Close, TheClosesSettingsThatCannotBeStoredAreToldOnceAndTheProgramEnds)
 {
     const QString file = qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE);
+    // (Each road has a way of working to record other than the one stored: a value the file
+    // holds already is not written again.)
     const struct {
         const char* road;
         const char* extension;
+        const char* stored;   // "LW" before the run
         QStringList boxes;
     } roads[] = {
-        {"connected", ".dat", {"Closing Down", "Settings Not Saved"}},
-        {"on the offline copy", ".ofl", {"Settings Not Saved", "Closing Down"}},
+        {"connected", ".dat", "Offline", {"Closing Down", "Settings Not Saved"}},
+        {"on the offline copy (the data file not reached at start)", ".ofl", "Online", {"Settings Not Saved", "Closing Down"}},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.road);
         qv::gstrDataExt = r.extension;
+        setMachine("LW", qv::Base64Enc(r.stored));
         load();
         QFile before(file);
         ASSERT_TRUE(before.open(QIODevice::ReadOnly));

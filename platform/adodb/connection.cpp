@@ -646,7 +646,10 @@ void ConnectionImpl::openFile(const FileIdentity& identity)
             waitForUpgradeElsewhere(path);
             continue;
         }
-        throw onDataFile(f, translate(f), path);
+        // Its words name the file, as every failure met on the file does.
+        FailureContext ctx;
+        ctx.path = path;
+        throw onDataFile(f, translate(f, ctx), path);
     }
     probe.finish();
     if (damage::lookOverOnce(sqliteHandle(db), path, identity))

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace qvtest;
@@ -141,6 +142,98 @@ TEST_F(Connect, ANameThatIsNoFileBecomesANewBlankFileAndItsFolderIsRecorded)
     EXPECT_EQ(boxes.shown()[0].prompt, "No back-end data file was found. Do you want to  create a new blank file?");
     EXPECT_TRUE(QFileInfo::exists(place + "/Shop.dat"));
     EXPECT_EQ(machine("Folder"), place);
+}
+
+// A blank data file that is no sound Quorvia data file makes no new data file, by either road
+// that makes one (a name that is no file, and "NewDataFile.dat" chosen for a new AltData
+// folder): one box says so in plain words, nothing is made (no file, no folder, no part) or
+// recorded, and the blank stays as it was. The installer's blank makes one.
+TEST_F(Connect, ANewDataFileIsMadeOnlyOfASoundBlank)
+{
+    const QString blank = commonFolder() + "/NewDataFile.dat";
+    const QByteArray installed = contents(blank);
+    // The installer's blank with its pages from the `first` (counted from 0) wiped, as a disk
+    // fault leaves it.
+    const auto wiped = [&](int first) {
+        QByteArray b = installed;
+        b.replace(first * 4096, 2 * 4096, QByteArray(2 * 4096, '\0'));
+        return b;
+    };
+    // The installer's blank after a statement on it.
+    const auto changed = [&](const char* sql) {
+        const QString other = tmp.filePath("changed.dat");
+        QFile::remove(other);
+        put(other, installed);
+        sqlite3* h = nullptr;
+        sqlite3_open(QFile::encodeName(other).constData(), &h);
+        sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return contents(other);
+    };
+    const auto anotherProgramsDatabase = [&] {
+        const QString other = tmp.filePath("notes.db");
+        sqlite3* h = nullptr;
+        sqlite3_open(QFile::encodeName(other).constData(), &h);
+        sqlite3_exec(h, "CREATE TABLE Notes (Line TEXT); INSERT INTO Notes VALUES ('Łódź')", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return contents(other);
+    };
+    const struct {
+        const char* blank;
+        QByteArray bytes;
+        bool sound;
+    } blanks[] = {
+        {"a backup archive written over it", "PK\x03\x04" + QByteArray("QVData.dat").repeated(300), false},
+        {"two pages wiped", wiped(2), false},
+        {"another program's database", anotherProgramsDatabase(), false},
+        {"a table of the program's missing", changed("DROP TABLE DiaryUsers"), false},
+        {"a text", "Ångström & Søn's\r\n", false},
+        {"the installer's", installed, true},
+    };
+    const struct {
+        const char* road;
+        QString chosen;   // the name given in the dialog
+        QString made;     // the new data file
+    } roads[] = {
+        {"a name that is no file", tmp.filePath("place/Shop.dat"), tmp.filePath("place/Shop.dat")},
+        {"NewDataFile.dat: a new AltData folder", tmp.filePath("place/NewDataFile.dat"),
+         tmp.filePath("place/AltData1/QVData.dat")},
+    };
+    for (const auto& road : roads) {
+        for (const auto& b : blanks) {
+            SCOPED_TRACE(std::string(road.road) + ", " + b.blank);
+            QDir(tmp.filePath("place")).removeRecursively();
+            QDir().mkpath(tmp.filePath("place"));
+            setMachine("Folder", current);
+            put(blank, b.bytes);
+            delete window;
+            window = new frmConnect;
+            MsgBoxScript boxes({vb::vbYes});
+            DialogScript dialogs;
+            dialogs.choose(road.chosen);
+            clickContinue();
+            if (b.sound) {
+                EXPECT_EQ(checksum(road.made), checksum(blank));
+                EXPECT_EQ(machine("Folder"), QFileInfo(road.made).absolutePath());
+                continue;
+            }
+            ASSERT_GE(boxes.count(), 2);
+            const vb::MsgBoxCall& refusal = boxes.shown()[1];
+            EXPECT_EQ(refusal.title, "Blank Data File Damaged");
+            EXPECT_EQ(refusal.prompt,
+                      "The blank data file " + QDir::toNativeSeparators(blank)
+                          + ", which every new data file is made from, is not a sound Quorvia data file: it is "
+                            "damaged, or another file has been put in its place. No new data file has been made, and "
+                            "nothing has been written.\r\n\r\nPlease re-install Quorvia so that the blank data file is "
+                            "put back, and try this operation again.");
+            EXPECT_EQ(refusal.buttons, vb::vbOKOnly | vb::vbCritical);
+            EXPECT_EQ(QDir(tmp.filePath("place")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{});
+            EXPECT_EQ(contents(blank), b.bytes);
+            EXPECT_EQ(machine("Folder"), current);
+        }
+    }
+    put(blank, installed);
 }
 
 TEST_F(Connect, ReconnectingKeepsTheDisconnectedWorkForTheNextStart)

@@ -5,6 +5,7 @@
 #include "startup/frmsplash.h"
 #include "platform/adodb/errors.h"
 #include "platform/pagecontrol.h"
+#include "platform/registrystore.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/earlierdatafile.h"
 #include "testsupport/dialogscript.h"
@@ -447,19 +448,186 @@ TEST_F(DataConnection, AfterARunThatEndedOfflineTheReachableDataFileIsSynchronis
 
 namespace {
 
-TEST_F(DataConnection, APerUserSettingsFileThatStaysUnwritableStopsTheProgram)
+// Each setting of the settings table (and the registry file's value, and the key that makes a
+// settings file) missing from its file while that file may not be written: the start goes on
+// to the main window on the data file. A default the start writes is told once, in the plain
+// box of a settings file not saved that names the file, and is the value in force; a setting
+// the start does not write is not told; the file is left as it was. (A stored default
+// otherwise goes through the one road of a setting not stored: none stops the program.)
+TEST_F(DataConnection, ASettingMissingFromAFileThatMayNotBeWrittenIsToldOnceAndTheStartGoesOn)
 {
-    const QString folder = tmp.filePath("data");
-    makeDataFile(folder + "/QVData.dat", {"Anna"});
-    usedMachine(folder);
-    QFile::remove(userFile());
-    setUser("DiaryUser", "Anna");   // no "SortOrder", whose default cannot be written
-    makeReadOnly(userFile());
-    MsgBoxScript boxes;
-    EXPECT_THROW(qv::InitialiseDataConnection(), vb::ProgramEnded);
-    ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_EQ(boxes.last().title, "Program Halted");
-    EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbCritical);
+    const QString today = QLocale::system().toString(vb::Date(), qv::ShortDateFormat());
+    const QString yesterday = QLocale::system().toString(vb::Date().addDays(-1), qv::ShortDateFormat());
+    const QString monthAgo = QLocale::system().toString(vb::Date().addDays(-31), qv::ShortDateFormat());
+    const QString registry = "HKEY_LOCAL_MACHINE\\Software\\Marrowfield\\Quorvia";
+    enum File { Machine, User, Registry };
+    const struct Row {
+        const char* key;
+        File file;
+        const char* section;
+        bool told;              // the start writes a default, and tells that it could not
+        std::optional<QString> inForce;   // the default then in force (decoded), where it shows
+        QStringList before, after;        // the start's other boxes, before and after the one told
+    } rows[] = {
+        {"Folder", Machine, "Config", true, QString("(the common data folder)"), {}, {}},
+        {"Database", Machine, "Config", false, {}, {}, {}},
+        {"LW", Machine, "Config", true, QString("Online"), {}, {}},
+        {"LO", Machine, "Config", false, {}, {}, {}},
+        {"LB", Machine, "Config", true, today, {}, {}},
+        {"UpdateChecked", Machine, "Config", true, monthAgo, {}, {"Check for Product Updates", "Update Check Failed"}},
+        {"AutoUpdate", Machine, "Config", true, QString("0"), {}, {}},
+        {"VN", Machine, "Config", false, {}, {}, {}},
+        {"PN", Machine, "Config", false, {}, {}, {}},
+        {"LK", Machine, "Config", false, {}, {}, {}},
+        {"SortOrder", User, "Config", true, QString("CompanyId"), {}, {}},
+        {"DiaryUser", User, "Config", true, QString("Ann"), {"Set Diary Options"}, {}},
+        {"UserList", User, "Config", false, {}, {}, {}},
+        {"DisplayOptions", User, "Config", true, QString("1"), {}, {}},
+        {"DiaryView", User, "Config", false, {}, {}, {}},
+        {"Intervals", User, "Config", true, QString("30"), {}, {}},
+        {"Sound", User, "Config", true, QString("1"), {}, {}},
+        {"Archive", User, "Config", true, QString("12"), {}, {}},
+        {"LA", User, "Config", true, today, {}, {}},
+        {"DisableBackup", User, "Config", true, QString("0"), {}, {}},
+        {"ShowStart", User, "Config", true, QString("0"), {}, {}},
+        {"Scheme", User, "Config", true, QString("0"), {}, {}},
+        {"Buttons", User, "Config", true, QString("0"), {}, {}},
+        {"ToolbarOptions", User, "Config", true, QString("3"), {}, {}},
+        {"ShowContactExtras", User, "Config", true, QString("0"), {}, {}},
+        {"ShowCallExtras", User, "Config", true, QString("0"), {}, {}},
+        {"ShowRequestExtras", User, "Config", true, QString("0"), {}, {}},
+        {"SaleComment", User, "Config", false, {}, {}, {}},
+        {"ShowTasks", User, "Config", true, QString("0"), {}, {}},
+        {"ShowExtras", User, "Config", true, QString("0"), {}, {}},
+        {"ShowReasons", User, "Config", false, {}, {}, {}},
+        {"Default", User, "Quorvia", false, {}, {}, {}},
+        {"RunConverter", Registry, nullptr, false, {}, {}, {}},
+        // Nothing missing: what the start stores again as it was read asks nothing of the file.
+        {"(nothing)", Machine, "Config", false, {}, {}, {}},
+        {"(nothing)", User, "Config", false, {}, {}, {}},
+    };
+    const auto decoded = [](const char* key, const QString& stored) {
+        return std::string(key) == "LW" || std::string(key) == "LB" || std::string(key) == "LA" ? qv::Base64Dec(stored)
+                                                                                                  : stored;
+    };
+    // The file without the key's line in its section.
+    const auto withoutKey = [](const QByteArray& text, const QByteArray& section, const QByteArray& key) {
+        QList<QByteArray> lines = text.split('\n');
+        QByteArray in;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (line.startsWith('['))
+                in = line.mid(1, line.size() - 2);
+            else if (in.compare(section, Qt::CaseInsensitive) == 0
+                     && line.split('=').value(0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                lines.removeAt(i--);
+        }
+        return lines.join('\n');
+    };
+    // No server answers the update check a missing date makes due.
+    qputenv("QV_UPDATE_URL", "http://127.0.0.1:9/");
+    const auto noServer = qScopeGuard([] { qunsetenv("QV_UPDATE_URL"); });
+
+    // A machine used before: every setting stored (the first start stores what it reads), the
+    // reseller's and the server's too; the earlier version's key without a conversion to run.
+    makeDataFile(commonFolder() + "/QVData.dat", {"Anna"});
+    {
+        adodb::Connection cn;
+        cn.open(qv::JetConnectionString(commonFolder() + "/QVData.dat"));
+        cn.execute("INSERT INTO Company (Company, Reference, Town, DTG) VALUES (?, ?, ?, ?)",
+                   {QString("Ångström & Søn's"), QString("A1"), QString("Łódź"), vb::Now()});
+    }
+    usedMachine(commonFolder());
+    setMachine("Database", "quorvia");
+    for (const char* key : {"VN", "PN", "LK"})
+        setMachine(key, qv::Base64Enc("Marrowfield"));
+    put(qv::registryFilePath(), "[" + registry.toUtf8() + "]\nRunConverter=dword:00000000\n");
+    {
+        MsgBoxScript boxes;
+        start();
+    }
+    releaseMainWindow();
+    // And those the start does not store: a branded machine's whole file.
+    setUser("SaleComment", "0");
+    setUser("UserList", "Anna");
+    setUser("DiaryView", "1");
+    setUser("ShowStart", "0");
+    setUser("ShowReasons", "0");
+    ASSERT_TRUE(qv::INIWriteSetting("Quorvia", "Default", QString(), userFile()));
+    const QByteArray data = contents(commonFolder() + "/QVData.dat");
+    const QByteArray files[] = {contents(machineFile()), contents(userFile()), contents(qv::registryFilePath())};
+    for (const Row& row : rows) {
+        if (row.file != Registry && row.key[0] != '(')
+            EXPECT_TRUE(files[row.file].contains(QByteArray("\n") + row.key + "=")) << row.key;
+    }
+    ASSERT_FALSE(HasFailure());
+
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        // A machine of its own for each row: nothing of the one before is in force.
+        const QString home = tmp.filePath(QString("row%1").arg(++n));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/data"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
+        const QString common = qv::GetCommonDataFolder();
+        const QString paths[] = {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE), qv::SettingsFilePath(qv::HKEY_CURRENT_USER),
+                                 qv::registryFilePath()};
+        QDir().mkpath(common);
+        QDir().mkpath(qv::GetUserDataFolder());
+        put(common + "/QVData.dat", data);
+        for (int f : {Machine, User, Registry})
+            put(paths[f], files[f]);
+        qv::VbRegSetValue(qv::HKEY_LOCAL_MACHINE, qv::SettingsSubKey, "Folder", qv::REG_SZ, common);
+        const QString file = paths[row.file];
+        if (row.file == Registry)
+            put(file, "[" + registry.toUtf8() + "]\n");
+        else
+            put(file, withoutKey(contents(file), row.section, row.key));
+        const QByteArray before = contents(file);
+        makeReadOnly(file);
+        const auto writable = qScopeGuard([&] { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        qv::gstrCurrentUser.clear();
+        qv::gstrSortOrder.clear();
+
+        MsgBoxScript boxes;
+        ModalScript modals;
+        const bool firstUse = std::string(row.key) == "DiaryUser";
+        if (firstUse)
+            modals.expect("frmDiaryOptions", [](QDialog& d) { chooseNewDiaryUser(d, "Ann"); });
+        EXPECT_NO_THROW(start()) << "the program ended: " << titles(boxes.shown()).join(", ").toStdString();
+
+        QStringList expected = row.before;
+        if (row.told)
+            expected << "Settings Not Saved";
+        expected << row.after;
+        EXPECT_EQ(titles(boxes.shown()), expected);
+        for (const vb::MsgBoxCall& box : boxes.shown()) {
+            EXPECT_FALSE(box.prompt.contains("5000") || box.prompt.contains("VbRegCreateKey")) << box.prompt.toStdString();
+            if (box.title == "Settings Not Saved")
+                EXPECT_TRUE(box.prompt.startsWith("The settings file " + QDir::toNativeSeparators(file) + " could not be written"))
+                    << box.prompt.toStdString();
+        }
+        if (!frmCompanies::isLoaded()) {
+            ADD_FAILURE() << "no main window";
+            continue;
+        }
+        EXPECT_TRUE(frmCompanies::instance().isVisible());
+        EXPECT_EQ(qv::gstrConnection, qv::JetConnectionString(common + "/QVData.dat"));
+        EXPECT_EQ(qv::gstrDataExt, ".dat");
+        EXPECT_EQ(qv::gstrSortOrder, "CompanyId");
+        EXPECT_EQ(qv::gstrCurrentUser, firstUse ? "Ann" : "Anna");
+        if (row.inForce) {
+            const quint32 root = row.file == User ? qv::HKEY_CURRENT_USER : qv::HKEY_LOCAL_MACHINE;
+            QString value = "(none in force)";
+            try {
+                value = decoded(row.key, qv::VbRegQueryValue(root, qv::SettingsSubKey, row.key));
+            } catch (const vb::VbError&) {
+            }
+            EXPECT_EQ(value, std::string(row.key) == "Folder" ? common : *row.inForce);
+        }
+        EXPECT_EQ(contents(file), before);
+        releaseMainWindow();
+    }
 }
 
 } // namespace

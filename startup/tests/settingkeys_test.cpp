@@ -147,9 +147,12 @@ TEST_F(SettingKeys, CallerDefaultsAndFailures)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->number(), 5);
 
-    // The default cannot be written: it is told once as a settings file not saved, with no
-    // number, and read as the default; the file is not made.
-    QDir(userFolder()).removeRecursively();
+    // The default cannot be written (a per-user file that may not be written; a missing
+    // per-user folder is made, as at a first start): it is told once as a settings file not
+    // saved, with no number, and read as the default; the file is left as it was.
+    QDir().mkpath(userFolder());
+    put(userFile(), "[Config]\nSortOrder=Company\n");
+    makeReadOnly(userFile());
     qvtest::MsgBoxScript boxes;
     {
         const SettingsToldOnce oneBox;
@@ -159,5 +162,6 @@ TEST_F(SettingKeys, CallerDefaultsAndFailures)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, "Settings Not Saved");
     EXPECT_FALSE(boxes.last().prompt.contains("5000"));
-    EXPECT_FALSE(QFileInfo::exists(userFile()));
+    EXPECT_EQ(contents(userFile()), "[Config]\nSortOrder=Company\n");
+    QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

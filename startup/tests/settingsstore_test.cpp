@@ -130,20 +130,28 @@ TEST_F(SettingsStore, ReadOnlyFileRaises5000AndKeepsItsContents)
     EXPECT_EQ(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, "Folder"), "/srv/data");
 }
 
-TEST_F(SettingsStore, CreateKeyReportsWhatStopsIt)
+// What stops the per-user file being made is told as every settings file not written is,
+// naming the file, with no number: a file that may not be written, a folder that cannot be
+// made. The file is left as it was.
+TEST_F(SettingsStore, CreateKeyTellsWhatStopsItAsASettingsFileNotSaved)
 {
-    const QString tail = " in procedure VbRegCreateKey of Module RegisterDatabase";
-    // The per-user file is read-only: the folder exists, so its creation fails and ends the loop.
+    const auto toldNotSaved = [](const qvtest::MsgBoxScript& boxes) {
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Settings Not Saved");
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The settings file "
+                                                   + QDir::toNativeSeparators(SettingsFilePath(HKEY_CURRENT_USER))
+                                                   + " could not be written: the file or its folder cannot be written to."))
+            << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly | vb::vbExclamation);
+    };
+    // The per-user file is read-only.
     makeFolders();
     put(userFile(), "[Config]\nSortOrder=Company\n");
     makeReadOnly(userFile());
     {
         qvtest::MsgBoxScript boxes;
         VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().prompt, "75 Path/File access error" + tail);
-        EXPECT_EQ(boxes.last().buttons, vb::vbOKOnly);
-        EXPECT_EQ(boxes.last().title, "Quorvia");
+        toldNotSaved(boxes);
     }
     EXPECT_EQ(contents(userFile()), "[Config]\nSortOrder=Company\n");
 
@@ -158,9 +166,42 @@ TEST_F(SettingsStore, CreateKeyReportsWhatStopsIt)
     {
         qvtest::MsgBoxScript boxes;
         VbRegCreateKey(HKEY_CURRENT_USER, SettingsSubKey);
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().prompt, "76 Path not found" + tail);
+        toldNotSaved(boxes);
     }
+}
+
+// A setting stored through the one road of a user's setting: a first start's per-user folder
+// is made, with no word; a file that may not be written is told once, and the value stays in
+// force (read where the file holds none) until a write of it succeeds; the file keeps what it
+// held, another value in the file is not hidden by it.
+TEST_F(SettingsStore, AValueThatCannotBeStoredIsToldAndInForceUntilItIsStored)
+{
+    {
+        qvtest::MsgBoxScript boxes;
+        EXPECT_TRUE(StoreSetting(HKEY_CURRENT_USER, "SortOrder", "Company"));
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    EXPECT_EQ(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "SortOrder"), "Company");
+
+    put(userFile(), "[Config]\nDiaryUser=Anna\n");
+    makeReadOnly(userFile());
+    {
+        qvtest::MsgBoxScript boxes;
+        EXPECT_FALSE(StoreSetting(HKEY_CURRENT_USER, "SortOrder", "CompanyId"));
+        EXPECT_FALSE(StoreSetting(HKEY_CURRENT_USER, "DiaryUser", "Bjørn"));
+        ASSERT_EQ(boxes.count(), 2);   // told at each command (a start tells once: SettingsToldOnce)
+        EXPECT_EQ(boxes.last().title, "Settings Not Saved");
+    }
+    EXPECT_EQ(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "sortorder"), "CompanyId");
+    EXPECT_EQ(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "DiaryUser"), "Anna");   // the file's own
+    EXPECT_EQ(contents(userFile()), "[Config]\nDiaryUser=Anna\n");
+    EXPECT_TRUE(raised([] { VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, "SortOrder"); }));   // another file's
+
+    QFile::setPermissions(userFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, "SortOrder", REG_SZ, "Company DESC");
+    put(userFile(), "[Config]\n");
+    EXPECT_TRUE(raised([] { VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "SortOrder"); }))
+        << "a value stored is no longer held for the file";
 }
 
 TEST_F(SettingsStore, RecordLocationStoresFolderOrReportsTheFailure)
