@@ -1,30 +1,27 @@
 #include "calendarfile.h"
 
 #include "ansitext.h"
+#include "calendarreader/protocol.h"
 #include "vberror.h"
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDataStream>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
-#include <QTimeZone>
+#include <QLocale>
 
-#include <libical/ical.h>
-
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <functional>
-#include <limits>
-#include <memory>
-#include <optional>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,852 +31,220 @@ namespace {
 
 constexpr long InvalidFileFormat = 321;
 
-// The work of reading one file, zones and events together, is bounded: the steps of
-// repetition rules walked (a zone's changes of the clock and an event's occurrences), and
-// the processor time of the reading, which runs in a process of its own so that a step
-// libical never ends (a rule that can never match walks second by second for centuries)
-// ends with it. A file that passes either bound is refused, naming the part being read.
-constexpr qint64 ReadStepLimit = 500000;
-constexpr int ReadCpuSeconds = 5;
-// A reading that gets no processor time (a machine far too busy) is ended after this.
-constexpr int ReadWallSeconds = 60;
+// The bounds of every reading: the program's own, unless a test lowers them.
+CalendarFile::Bounds bounds = CalendarFile::DefaultBounds();
 
-// A time zone may change the clock this often, all its rules together, up to the year
-// libical lists its changes to when it converts a time (five years after that time's year,
-// or after this year, and never after 2582). A real zone changes a few times a year; one of
-// every second or minute would list millions of changes.
-constexpr int ZoneChangeLimit = 10000;
-constexpr int ZoneExtraYears = 5;
-constexpr int ZoneLastYear = 2582;
-
-// An event that cannot be read: the file's fault (as damaged() words it) and the event's
-// name for the list of what was left out.
-struct Unreadable {
-    QString fault;
-    QString skipped;
-};
-
-[[noreturn]] void damaged(const QString& path, const QString& fault)
+// The reader program, beside the running program, or in bin/ beside the running program's
+// folder (as the build puts the test programs), or nothing.
+QString readerProgram()
 {
-    throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2")
-                                         .arg(QFileInfo(path).fileName(), fault));
+    QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (folder.isEmpty())
+        folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    for (const QString& candidate : {QDir(folder).filePath(QLatin1String(calendarreader::ProgramName)),
+                                     QDir(folder).filePath(QStringLiteral("../bin/") + QLatin1String(calendarreader::ProgramName))}) {
+        const QFileInfo program(candidate);
+        if (program.isFile() && program.isExecutable())
+            return program.canonicalFilePath();
+    }
+    return {};
 }
 
-// The reading passed its bound of steps.
-struct TooMuchWork {};
-
-Unreadable zoneTooBusy(const QString& zone)
+// The reader's environment: what its local time and its libraries depend on, each read under
+// Qt's lock on the environment; never the environment's own array, which another thread of
+// the program may be changing meanwhile.
+QByteArrayList readerEnvironment()
 {
-    return {QStringLiteral("has a time zone (\"%1\") whose rules change the clock too often to be read.").arg(zone),
-            QStringLiteral("its time zone \"%1\" changes the clock too often to be read").arg(zone)};
+    QByteArrayList environment;
+    for (const char* name : {"TZ", "TZDIR", "LD_LIBRARY_PATH", "LANG", "LC_ALL", "LC_CTYPE", "LC_TIME"})
+        if (qEnvironmentVariableIsSet(name))
+            environment << QByteArray(name) + '=' + qgetenv(name);
+    return environment;
 }
 
-// The bounded work of one reading: the steps walked, the part being read (told to whoever
-// waits for the reading, so that a reading ended from outside names it too), and how far
-// each zone of the file has been counted.
-class Work {
+// The processor time a process has taken, in clock ticks, or -1 when it cannot be read.
+long long processorTicks(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the name in brackets (which may hold anything): the state, then fields 4 on;
+    // user time and system time are fields 14 and 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+// One reading: the reader program started on the open file, and a thread of its own that
+// drains what the reader tells and ends it at its bound, whatever the program's own thread
+// does meanwhile (a box that stands for minutes, an event loop of its own). Only this thread
+// ends or reaps the reader, so its process id names it until the end.
+class Reading {
 public:
-    explicit Work(std::function<void(const QString&)> tell) : m_tell(std::move(tell)) {}
+    // Starts the reader on `input`; false when it cannot be started.
+    bool start(const QString& program, int input, const QString& name, const QDate& from, const QDate& until,
+               const CalendarFile::Bounds& limits)
+    {
+        m_stall = limits.Stall;
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        const QByteArray programPath = QFile::encodeName(program);
+        const QByteArray parent = QByteArray::number(qint64(getpid()));
+        const QByteArray fileName = name.toLocal8Bit();
+        const QByteArray fromText = from.toString(Qt::ISODate).toLatin1();
+        const QByteArray untilText = until.toString(Qt::ISODate).toLatin1();
+        const QByteArray steps = QByteArray::number(limits.Steps);
+        const QByteArray stepTime = QByteArray::number(qint64(limits.StepProcessorTime.count()));
+        const QByteArray events = QByteArray::number(limits.Events);
+        char* argv[] = {const_cast<char*>(calendarreader::ProgramName), const_cast<char*>(parent.constData()),
+                        const_cast<char*>(fileName.constData()), const_cast<char*>(fromText.constData()),
+                        const_cast<char*>(untilText.constData()), const_cast<char*>(steps.constData()),
+                        const_cast<char*>(stepTime.constData()), const_cast<char*>(events.constData()), nullptr};
+        const QByteArrayList environment = readerEnvironment();
+        QList<char*> envp;
+        for (const QByteArray& variable : environment)
+            envp << const_cast<char*>(variable.constData());
+        envp << nullptr;
+        // The file is its input, the pipe its output; the program's other files, sockets and
+        // locks are not passed on.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+        // Signals as a new program expects them, whatever this thread blocks or ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (const int signal : {SIGPIPE, SIGXCPU, SIGPROF, SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const int failed = posix_spawn(&m_pid, programPath.constData(), &files, &attributes, argv, envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        ::close(out[1]);
+        if (failed != 0) {
+            ::close(out[0]);
+            return false;
+        }
+        m_out = out[0];
+        m_thread = std::thread([this] { watch(); });
+        return true;
+    }
 
-    void step()
+    // Ends a reading still under way (its caller gave up waiting) and waits for the thread.
+    ~Reading()
     {
-        if (++m_steps > ReadStepLimit)
-            throw TooMuchWork{};
-    }
-    void setPart(const QString& part)
-    {
-        if (part == m_part)
+        if (!m_thread.joinable())
             return;
-        m_part = part;
-        if (m_tell)
-            m_tell(part);
+        m_abandon = true;
+        m_thread.join();
     }
-    // Before libical converts a time of this year in a zone of the file: the zone's changes
-    // are counted as libical will list them, and a zone that changes the clock too often
-    // raises Unreadable instead.
-    void cover(icaltimezone* zone, int year);
+
+    // True once the reader has ended and all it told is in told().
+    bool waitEnded(std::chrono::milliseconds atMost)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, atMost, [this] { return m_ended; });
+    }
+    const QByteArray& told() const { return m_told; }
+    int status() const { return m_status; }
+    bool stalled() const { return m_stalled; }
 
 private:
-    struct Counted {
-        int until = std::numeric_limits<int>::min();   // the year the changes are counted to
-        int tooOftenFrom = std::numeric_limits<int>::max();
-    };
-    std::function<void(const QString&)> m_tell;
-    qint64 m_steps = 0;
-    QString m_part;
-    QHash<icaltimezone*, Counted> m_zones;
-};
-
-// A text of the file in composed form: a letter and its accent as one character, however
-// the program that wrote the file kept them, so the data file's LIKE finds it.
-QString text(const char* s)
-{
-    return s ? QString::fromUtf8(s).normalized(QString::NormalizationForm_C) : QString();
-}
-
-// Where a time value's wall clock belongs. A zone the file defines also carries the
-// system's zone of the same name, if the system knows it, and the first wall-clock time
-// the file's definition covers: before it the system's rules hold, where the file's
-// definition would only stretch its earliest offset back.
-struct Zone {
-    enum Kind { Floating, Utc, Ical, Named } kind = Floating;
-    icaltimezone* ical = nullptr;
-    QTimeZone named;
-    QDateTime icalFrom;
-};
-
-// The system's zone for a TZID: an IANA name, a Windows name, or an IANA name at the end
-// of a longer id ("/mozilla.org/20050126_1/America/New_York").
-QTimeZone systemZone(const QByteArray& id)
-{
-    const QByteArray tzid = id.trimmed();
-    if (tzid.isEmpty())
-        return {};
-    if (QTimeZone::isTimeZoneIdAvailable(tzid))
-        return QTimeZone(tzid);
-    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
-    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
-        return QTimeZone(windows);
-    for (qsizetype slash = tzid.indexOf('/'); slash >= 0; slash = tzid.indexOf('/', slash + 1)) {
-        const QByteArray tail = tzid.mid(slash + 1);
-        if (tail.contains('/') && QTimeZone::isTimeZoneIdAvailable(tail))
-            return QTimeZone(tail);
-    }
-    return {};
-}
-
-// The earliest onset (DTSTART, a wall-clock time) of the observances of a file's zone.
-QDateTime firstOnset(icaltimezone* tz)
-{
-    QDateTime first;
-    icalcomponent* vtimezone = icaltimezone_get_component(tz);
-    if (!vtimezone)
-        return first;
-    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
-        const icalcomponent_kind kind = icalcomponent_isa(c);
-        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
-            continue;
-        icalproperty* p = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        if (!p)
-            continue;
-        const icaltimetype t = icalproperty_get_dtstart(p);
-        if (icaltime_is_null_time(t))
-            continue;
-        const QDateTime onset(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-        if (onset.isValid() && (!first.isValid() || onset < first))
-            first = onset;
-    }
-    return first;
-}
-
-Zone fileZone(icaltimezone* tz, const char* id)
-{
-    Zone z;
-    z.kind = Zone::Ical;
-    z.ical = tz;
-    z.named = systemZone(QByteArray(id));
-    if (!z.named.isValid())
-        z.named = systemZone(QByteArray(icaltimezone_get_location(tz)));
-    if (z.named.isValid())
-        z.icalFrom = firstOnset(tz);
-    return z;
-}
-
-// The zone of a DATE-TIME property: UTC, the file's VTIMEZONE (as libical resolved it),
-// a zone of the system's database or a Windows zone name, else the wall clock as it stands.
-Zone zoneOf(icalproperty* prop, const icaltimetype& value)
-{
-    Zone z;
-    if (icaltime_is_utc(value)) {
-        z.kind = Zone::Utc;
-        return z;
-    }
-    icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
-    if (!param)
-        return z;
-    const char* id = icalparameter_get_tzid(param);
-    if (value.zone && value.zone != icaltimezone_get_utc_timezone())
-        return fileZone(const_cast<icaltimezone*>(value.zone), id);
-    if (value.zone) {
-        z.kind = Zone::Utc;
-        return z;
-    }
-    if (!id)
-        return z;
-    // A zone the file defines, looked up from the property's event outwards.
-    for (icalcomponent* c = icalproperty_get_parent(prop); c; c = icalcomponent_get_parent(c)) {
-        if (icaltimezone* tz = icalcomponent_get_timezone(c, id))
-            return fileZone(tz, id);
-    }
-    const QTimeZone named = systemZone(QByteArray(id));
-    if (named.isValid()) {
-        z.kind = Zone::Named;
-        z.named = named;
-    }
-    return z;
-}
-
-QDate dateOf(const icaltimetype& t)
-{
-    return QDate(t.year, t.month, t.day);
-}
-
-// A value in local time: a date at 00:00, a time moved from its zone.
-QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
-{
-    const QDate d = dateOf(t);
-    if (t.is_date)
-        return QDateTime(d, QTime(0, 0));
-    const QTime clock(t.hour, t.minute, t.second);
-    switch (z.kind) {
-    case Zone::Utc:
-        return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
-    case Zone::Ical: {
-        if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
-            return QDateTime(d, clock, z.named).toLocalTime();
-        work.cover(z.ical, t.year);
-        icaltimetype at = t;
-        at.zone = z.ical;
-        return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
-    }
-    case Zone::Named:
-        return QDateTime(d, clock, z.named).toLocalTime();
-    case Zone::Floating:
-        break;
-    }
-    return QDateTime(d, clock);
-}
-
-// The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
-// time without a zone as it stands, any other time in UTC.
-QString occurrenceId(const QDateTime& start, bool dateOnly, bool floating)
-{
-    if (dateOnly)
-        return start.date().toString(QStringLiteral("yyyyMMdd"));
-    if (floating)
-        return start.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    return start.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
-
-// A property's time value with its zone, or false when the event has none.
-bool timeProperty(icalcomponent* event, icalproperty_kind kind, icaltimetype& value, Zone& zone)
-{
-    icalproperty* prop = icalcomponent_get_first_property(event, kind);
-    if (!prop)
-        return false;
-    switch (kind) {
-    case ICAL_DTSTART_PROPERTY:
-        value = icalcomponent_get_dtstart(event);
-        break;
-    case ICAL_RECURRENCEID_PROPERTY:
-        value = icalcomponent_get_recurrenceid(event);
-        break;
-    default:
-        value = icalcomponent_get_dtend(event);
-        break;
-    }
-    if (icaltime_is_null_time(value) || !icaltime_is_valid_time(value) || !dateOf(value).isValid())
-        return false;
-    zone = zoneOf(prop, value);
-    return true;
-}
-
-// One event as read, before any repetition.
-struct Event {
-    icalcomponent* component = nullptr;
-    QString uid;
-    QString id;             // the UID, or for an event without one what contentId() makes
-    QDateTime start;
-    bool dateOnly = false;
-    icaltimetype startValue{};
-    Zone zone;
-    // The length: whole days for a date-only event, seconds otherwise.
-    qint64 length = 0;
-    CalendarItem item;
-    QString recurrenceId;   // empty for a master or a single event
-};
-
-const Unreadable EndsBeforeItStarts{QStringLiteral("has an event that ends before it starts."),
-                                    QStringLiteral("it ends before it starts")};
-
-// The properties that say when an event happens, besides its start, and how an event
-// whose value of one of them cannot be read is told.
-const struct {
-    const char* property;
-    const char* fault;
-    const char* skipped;
-} WhenProperties[] = {
-    {"DTEND", "whose end", "its end"},
-    {"DURATION", "whose length", "its length"},
-    {"RRULE", "whose repetition", "its repetition"},
-    {"RDATE", "one of whose dates", "one of its dates"},
-    {"EXDATE", "one of whose exceptions", "one of its exceptions"},
-    {"RECURRENCE-ID", "whose replaced occurrence", "the occurrence it replaces"},
-};
-
-Unreadable cannotBeRead(const char* property)
-{
-    for (const auto& w : WhenProperties)
-        if (qstrcmp(w.property, property) == 0)
-            return {QStringLiteral("has an event %1 cannot be read.").arg(QLatin1String(w.fault)),
-                    QStringLiteral("%1 cannot be read").arg(QLatin1String(w.skipped))};
-    return {};
-}
-
-qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool dateOnly)
-{
-    if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        icaltimetype endValue;
-        Zone endZone;
-        if (!timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone))
-            throw cannotBeRead("DTEND");
-        const QDateTime end = localTime(work, endValue, endZone);
-        if (dateOnly ? end.date() < start.date() : end < start)
-            throw EndsBeforeItStarts;
-        return dateOnly ? qMax<qint64>(1, start.date().daysTo(end.date())) : start.secsTo(end);
-    }
-    if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-        const icaldurationtype duration = icalproperty_get_duration(d);
-        if (icaldurationtype_is_bad_duration(duration))
-            throw cannotBeRead("DURATION");
-        const qint64 seconds = icaldurationtype_as_int(duration);
-        if (seconds < 0)
-            throw EndsBeforeItStarts;
-        return dateOnly ? qMax<qint64>(1, seconds / 86400) : seconds;
-    }
-    // No end: a date-only event takes its day, a timed one is a moment.
-    return dateOnly ? 1 : 0;
-}
-
-// libical takes a property whose value it cannot parse out of the event and leaves in its
-// place an X-LIC-ERROR that names it. An event that lost one of the properties that say
-// when it happens cannot be read as the file means it.
-void checkParsed(icalcomponent* event)
-{
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
-        const QString message = text(icalproperty_get_xlicerror(p));
-        for (const auto& w : WhenProperties)
-            if (message.contains(QStringLiteral(" in %1 property").arg(QLatin1String(w.property))))
-                throw cannotBeRead(w.property);
-    }
-}
-
-// A wall-clock time as it is written, to compare two times of one property.
-QDateTime asWritten(const icaltimetype& t)
-{
-    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second));
-}
-
-// Every RDATE period of the event ends after it starts.
-void checkPeriods(icalcomponent* event)
-{
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-        const icalperiodtype& period = rdate.period;
-        if (!icaltime_is_null_time(rdate.time) || icaltime_is_null_time(period.start))
-            continue;
-        const bool backwards = !icaltime_is_null_time(period.end)
-                                   ? asWritten(period.end) < asWritten(period.start)
-                                   : !icaldurationtype_is_bad_duration(period.duration) && icaldurationtype_as_int(period.duration) < 0;
-        if (backwards)
-            throw Unreadable{QStringLiteral("has an event one of whose dates ends before it starts."),
-                             QStringLiteral("one of its dates ends before it starts")};
-    }
-}
-
-// The first VALARM due before the start: its minutes before the start, or 0.
-int reminderMinutes(Work& work, icalcomponent* event, const QDateTime& start, qint64 lengthSeconds)
-{
-    for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm;
-         alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
-        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
-            continue;
-        const icaltriggertype t = icalproperty_get_trigger(trigger);
-        qint64 before = 0;
-        if (!icaltime_is_null_time(t.time)) {
-            before = localTime(work, t.time, zoneOf(trigger, t.time)).secsTo(start);
-        } else {
-            before = -qint64(icaldurationtype_as_int(t.duration));
-            icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-            if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
-                before -= lengthSeconds;
-        }
-        if (before >= 60)
-            return int(qMin<qint64>(before / 60, 1000000));
-    }
-    return 0;
-}
-
-// The name of an event without a UID: the SHA-1 (in hex) of what the event is, its times,
-// rules and exceptions (with their zones), title, place and description. The same event read
-// again, from this file or a later copy of it, gets the same name; two events that differ in
-// any of these never share one. The values are as libical writes them back, so the order of
-// a rule's parts or the folding of a line makes no difference.
-QString contentId(icalcomponent* event)
-{
-    static const icalproperty_kind kinds[] = {
-        ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,   ICAL_DURATION_PROPERTY, ICAL_RECURRENCEID_PROPERTY,
-        ICAL_RRULE_PROPERTY,   ICAL_RDATE_PROPERTY,   ICAL_EXDATE_PROPERTY,   ICAL_SUMMARY_PROPERTY,
-        ICAL_LOCATION_PROPERTY, ICAL_DESCRIPTION_PROPERTY};
-    QStringList lines;
-    for (const icalproperty_kind kind : kinds) {
-        QStringList values;
-        for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
-             p = icalcomponent_get_next_property(event, kind)) {
-            QString value = QString::fromLatin1(icalproperty_kind_to_string(kind));
-            if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
-                value += QStringLiteral(";TZID=") + text(icalparameter_get_tzid(tz));
-            values << value + QLatin1Char(':') + text(icalproperty_get_value_as_string(p));
-        }
-        // RDATE and EXDATE lines in any order are the same dates.
-        values.sort();
-        lines += values;
-    }
-    return QString::fromLatin1(
-        QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
-// Raises Unreadable for an event without a readable start, end, length or dates, or in a
-// zone that changes the clock too often.
-Event readEvent(Work& work, icalcomponent* component)
-{
-    Event e;
-    e.component = component;
-    e.uid = text(icalcomponent_get_uid(component)).trimmed();
-    e.id = e.uid.isEmpty() ? contentId(component) : e.uid;
-    const QString summary = text(icalcomponent_get_summary(component));
-    if (!timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
-        throw Unreadable{summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
-                                           : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary),
-                         QStringLiteral("its start cannot be read")};
-    checkParsed(component);
-    checkPeriods(component);
-    e.dateOnly = e.startValue.is_date;
-    e.start = localTime(work, e.startValue, e.zone);
-    e.length = lengthOf(work, component, e.start, e.dateOnly);
-    e.item.Subject = summary;
-    e.item.Body = text(icalcomponent_get_description(component));
-    e.item.Location = text(icalcomponent_get_location(component));
-    e.item.Start = e.start;
-    e.item.End = e.dateOnly ? e.start.addDays(e.length) : e.start.addSecs(e.length);
-    const int minutes = reminderMinutes(work, component, e.start, e.dateOnly ? e.length * 86400 : e.length);
-    e.item.ReminderSet = minutes > 0;
-    e.item.ReminderMinutesBeforeStart = minutes;
-    e.item.EntryId = e.id;
-    e.item.SeriesId = e.id;
-    icaltimetype rid;
-    Zone ridZone;
-    if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
-        e.recurrenceId = occurrenceId(localTime(work, rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
-        // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
-        if (!e.uid.isEmpty()) {
-            e.item.EntryId += e.recurrenceId;
-            e.item.Instance = true;
-        }
-    }
-    e.item.Cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
-    return e;
-}
-
-void Work::cover(icaltimezone* zone, int year)
-{
-    Counted& counted = m_zones[zone];
-    if (year <= counted.until)
-        return;
-    const int until = qMin(qMax(year, QDate::currentDate().year()) + ZoneExtraYears, ZoneLastYear);
-    const QString id = text(icaltimezone_get_tzid(zone));
-    if (until >= counted.tooOftenFrom)
-        throw zoneTooBusy(id);
-    const QString reading = m_part;
-    setPart(QStringLiteral("the time zone \"%1\"").arg(id));
-    int changes = 0;
-    const auto change = [&] {
-        if (++changes > ZoneChangeLimit) {
-            counted.tooOftenFrom = until;
-            setPart(reading);
-            throw zoneTooBusy(id);
-        }
-    };
-    icalcomponent* vtimezone = icaltimezone_get_component(zone);
-    for (icalcomponent* c = vtimezone ? icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT) : nullptr; c;
-         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
-        icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        if (!start)
-            continue;
-        const icaltimetype onset = icalproperty_get_dtstart(start);
-        if (icaltime_is_null_time(onset))
-            continue;
-        change();
-        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY))
-            change();
-        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            if (rule.freq == ICAL_NO_RECURRENCE)
-                continue;
-            std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(icalrecur_iterator_new(rule, onset),
-                                                                                icalrecur_iterator_free);
-            while (it) {
-                step();
-                const icaltimetype next = icalrecur_iterator_next(it.get());
-                if (icaltime_is_null_time(next) || next.year > until)
-                    break;
-                change();
-            }
-        }
-    }
-    counted.until = until;
-    setPart(reading);
-}
-
-// Some programs fold a property with an empty line between its name and the rest
-// ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
-// line is dropped, so the property reads as meant; no other line changes.
-QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        const QByteArray line = bytes.mid(start, end - start);
-        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
-        const char next = end < bytes.size() ? bytes.at(end) : '\0';
-        if (!(empty && (next == ' ' || next == '\t')))
-            out += line;
-        start = end;
-    }
-    return out;
-}
-
-bool repeats(icalcomponent* event)
-{
-    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
-        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
-}
-
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-};
-
-// The occurrences of a repeating event within [from, until) in local time, the first
-// (DTSTART) included, less its exceptions and the occurrences the file overrides. Each
-// lasts as long as the event, but an RDATE period from its own start to its own end.
-QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, const QDate& until,
-                              const QSet<QString>& overridden)
-{
-    const bool floating = e.zone.kind == Zone::Floating;
-    QSet<QString> excluded = overridden;
-    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(e.component, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype x = icalproperty_get_exdate(p);
-        if (icaltime_is_null_time(x))
-            continue;
-        // A date-only exception removes the occurrence of that day. An exception is named as
-        // the series names its occurrences: a series without a zone by its wall clock (an
-        // exception in UTC by the clock it gives, as calendar programs write them for such
-        // a series; one in a zone by the local time it is), any other series in UTC.
-        const Zone z = zoneOf(p, x);
-        if (x.is_date)
-            excluded.insert(dateOf(x).toString(QStringLiteral("yyyyMMdd")));
-        else if (floating && z.kind == Zone::Utc)
-            excluded.insert(occurrenceId(localTime(work, x, Zone{}), e.dateOnly, true));
-        else
-            excluded.insert(occurrenceId(localTime(work, x, z), e.dateOnly, floating));
-    }
-    const QDateTime windowStart(from, QTime(0, 0));
-    const QDateTime windowEnd(until, QTime(0, 0));
-    QList<Occurrence> found;
-    QSet<QString> seen;
-    auto add = [&](const QDateTime& start, std::optional<QDateTime> ownEnd = std::nullopt) {
-        const QString id = occurrenceId(start, e.dateOnly, floating);
-        const QDateTime end = ownEnd ? qMax(start, *ownEnd) : e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
-        if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd")))
-            || seen.contains(id) || end < windowStart || start >= windowEnd)
-            return;
-        seen.insert(id);
-        found << Occurrence{start, end};
-    };
-    add(e.start);
-    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        if (rule.freq == ICAL_NO_RECURRENCE)
-            continue;
-        std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(
-            icalrecur_iterator_new(rule, e.startValue), icalrecur_iterator_free);
-        if (!it)
-            continue;
+    void watch()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto pause = std::chrono::milliseconds(250);
+        long long ticks = -1;
+        Clock::time_point moved = Clock::now();
+        Clock::time_point looked = moved;
+        bool ended = false;
         for (;;) {
-            work.step();
-            const icaltimetype next = icalrecur_iterator_next(it.get());
-            if (icaltime_is_null_time(next))
+            pollfd ready{m_out, POLLIN, 0};
+            const int polled = poll(&ready, 1, int(pause.count()));
+            if (polled < 0 && errno != EINTR)
                 break;
-            const QDateTime start = localTime(work, next, e.zone);
-            if (start >= windowEnd)
-                break;
-            add(start);
+            if (polled > 0) {
+                char buffer[65536];
+                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                    break;
+                if (n > 0)
+                    m_told.append(buffer, n);
+            }
+            const Clock::time_point now = Clock::now();
+            if (ended || now - looked < pause)
+                continue;
+            looked = now;
+            if (m_abandon) {
+                kill(m_pid, SIGKILL);
+                ended = true;
+                continue;
+            }
+            // A reader whose processor time cannot be read is not ended for it: its own
+            // bounds and the system's end it.
+            const long long nowTicks = processorTicks(m_pid);
+            if (nowTicks < 0 || nowTicks != ticks) {
+                ticks = nowTicks;
+                moved = now;
+            } else if (now - moved >= m_stall) {
+                kill(m_pid, SIGKILL);
+                m_stalled = true;
+                ended = true;
+            }
         }
+        ::close(m_out);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(m_mutex);
+        m_status = status;
+        m_ended = true;
+        m_changed.notify_all();
     }
-    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(e.component, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-        if (!icaltime_is_null_time(rdate.time)) {
-            add(localTime(work, rdate.time, zoneOf(p, rdate.time)));
-            continue;
-        }
-        const icalperiodtype& period = rdate.period;
-        if (icaltime_is_null_time(period.start))
-            continue;
-        // A period's start and end are in the zone of its TZID.
-        const Zone zone = zoneOf(p, period.start);
-        const QDateTime start = localTime(work, period.start, zone);
-        if (!icaltime_is_null_time(period.end))
-            add(start, localTime(work, period.end, zone));
-        else if (!icaldurationtype_is_bad_duration(period.duration))
-            add(start, start.addSecs(icaldurationtype_as_int(period.duration)));
-        else
-            add(start);
-    }
-    std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
-    return found;
-}
 
-// How the file's components nest, BEGIN by END: a file cut short (a component that never
-// ends) or one with an END that ends no component is refused, naming the line. Gives how
-// many events the file begins, each of which the reading lists or names as left out.
-int eventsBegun(const QString& path, const QByteArray& bytes)
-{
-    QList<QPair<QByteArray, int>> open;
-    int events = 0;
-    const auto component = [&](const QByteArray& line, int number) {
-        const QByteArray upper = line.trimmed().toUpper();
-        if (upper.startsWith("BEGIN:")) {
-            open.append({upper.mid(6).trimmed(), number});
-            if (open.last().first == "VEVENT")
-                ++events;
-        } else if (upper.startsWith("END:")) {
-            const QByteArray name = upper.mid(4).trimmed();
-            if (open.isEmpty())
-                damaged(path, QStringLiteral("is damaged: on its line %1, \"END:%2\" ends nothing.")
-                                  .arg(number)
-                                  .arg(QString::fromLatin1(name)));
-            if (open.last().first != name)
-                damaged(path, QStringLiteral("is damaged: on its line %1, \"END:%2\" comes where \"END:%3\" belongs.")
-                                  .arg(number)
-                                  .arg(QString::fromLatin1(name), QString::fromLatin1(open.last().first)));
-            open.removeLast();
-        }
-    };
-    // Lines as the file means them: a line that begins with a blank or a tab continues the one before.
-    QByteArray logical;
-    int logicalNumber = 0;
-    int number = 0;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(start, end - start);
-        start = end + 1;
-        ++number;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith(' ') || line.startsWith('\t')) {
-            logical += line.mid(1);
-            continue;
-        }
-        component(logical, logicalNumber);
-        logical = line;
-        logicalNumber = number;
-    }
-    component(logical, logicalNumber);
-    if (!open.isEmpty())
-        damaged(path, QStringLiteral("is cut short: its line %1 (\"BEGIN:%2\") has no \"END:%2\".")
-                          .arg(open.last().second)
-                          .arg(QString::fromLatin1(open.last().first)));
-    return events;
-}
-
-// An event's name in the list of what was left out.
-QString eventName(icalcomponent* c)
-{
-    const QString summary = text(icalcomponent_get_summary(c)).trimmed();
-    const QString uid = text(icalcomponent_get_uid(c)).trimmed();
-    return !summary.isEmpty() ? QLatin1Char('"') + summary + QLatin1Char('"')
-           : !uid.isEmpty()   ? QStringLiteral("the event with the id ") + uid
-                              : QStringLiteral("an event without a title");
-}
-
-// The event as a part of the file being read.
-QString eventPart(icalcomponent* c)
-{
-    const QString name = eventName(c);
-    return name.startsWith(QLatin1Char('"')) ? QStringLiteral("the event ") + name : name;
-}
-
-struct Read {
-    QList<CalendarItem> items;
-    QStringList skipped;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::chrono::milliseconds m_stall{};
+    std::thread m_thread;
+    std::atomic<bool> m_abandon{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+    // Written by the thread before m_ended, read by the waiting side after it.
+    QByteArray m_told;
+    int m_status = 0;
+    bool m_stalled = false;
 };
-
-Read readCalendar(Work& work, const QString& path, QByteArray bytes, const QDate& from, const QDate& until)
-{
-    work.setPart(QStringLiteral("the file"));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    bytes = withoutBlankLinesInFolds(bytes);
-    if (!bytes.toUpper().contains("BEGIN:VCALENDAR"))
-        damaged(path, QStringLiteral("is not an iCalendar (.ics) file."));
-    const int begun = eventsBegun(path, bytes);
-
-    icalerror_set_errors_are_fatal(0);
-    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
-                                                                  icalcomponent_free);
-    if (!root)
-        damaged(path, QStringLiteral("is not an iCalendar (.ics) file."));
-    // A file of several calendars holds them under an XROOT.
-    QList<icalcomponent*> calendars;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        calendars << root.get();
-    } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            calendars << c;
-    }
-    if (calendars.isEmpty())
-        damaged(path, QStringLiteral("holds no calendar."));
-
-    Read read;
-    // An event that cannot be read is left out and named; the rest of the file is read.
-    QString firstFault;
-    const auto leaveOut = [&](icalcomponent* c, const Unreadable& u) {
-        if (firstFault.isEmpty())
-            firstFault = u.fault;
-        read.skipped << eventName(c) + QStringLiteral(": ") + u.skipped;
-    };
-    QList<Event> events;
-    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
-    for (icalcomponent* calendar : std::as_const(calendars)) {
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            work.setPart(eventPart(c));
-            work.step();
-            try {
-                Event e = readEvent(work, c);
-                if (icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL)
-                    e.item.Cancelled = true;
-                if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
-                    overridden[e.uid].insert(e.recurrenceId);
-                events << std::move(e);
-            } catch (const Unreadable& u) {
-                leaveOut(c, u);
-            }
-        }
-    }
-    // An event the parser lost on the way is not left out without a word.
-    if (events.size() + read.skipped.size() < begun)
-        damaged(path, QStringLiteral("is damaged: %1 of its %2 events cannot be read.")
-                          .arg(begun - events.size() - read.skipped.size())
-                          .arg(begun));
-    int readable = 0;
-    for (const Event& e : std::as_const(events)) {
-        work.setPart(eventPart(e.component));
-        if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
-            read.items << e.item;
-            ++readable;
-            continue;
-        }
-        try {
-            const QList<Occurrence> found = occurrences(work, e, from, until, overridden.value(e.uid));
-            for (const Occurrence& o : found) {
-                CalendarItem item = e.item;
-                item.Start = o.start;
-                item.End = o.end;
-                item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
-                read.items << item;
-            }
-            ++readable;
-        } catch (const Unreadable& u) {
-            leaveOut(e.component, u);
-        }
-    }
-    // Nothing readable at all: the file is refused with its first fault.
-    if (readable == 0 && !firstFault.isEmpty())
-        damaged(path, firstFault);
-    return read;
-}
-
-// What the reading process tells the program that waits for it: the part it begins to
-// read, and at the end what it read, why the file is refused, or that it passed its bound.
-enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch };
-
-void tell(int fd, Told what, const QByteArray& payload)
-{
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out << quint8(what) << payload;
-    for (qsizetype done = 0; done < frame.size();) {
-        const ssize_t n = ::write(fd, frame.constData() + done, size_t(frame.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            _exit(1);   // nobody waits for the reading any more
-        done += n;
-    }
-}
-
-// The reading process: bounded in processor time by the system, it reads the file and
-// tells the outcome.
-[[noreturn]] void readInThisProcess(int fd, const QString& path, const QByteArray& bytes, const QDate& from,
-                                    const QDate& until)
-{
-    // The program's files, sockets and locks are not held a moment longer by the reading.
-    if (fd > 3)
-        close_range(3, unsigned(fd) - 1, 0);
-    close_range(unsigned(fd) + 1, ~0U, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    signal(SIGXCPU, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    const rlimit cpu{rlim_t(ReadCpuSeconds), rlim_t(ReadCpuSeconds + 1)};
-    setrlimit(RLIMIT_CPU, &cpu);
-    Work work([fd](const QString& part) { tell(fd, TellPart, part.toUtf8()); });
-    try {
-        const Read read = readCalendar(work, path, bytes, from, until);
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << qint32(read.items.size());
-        for (const CalendarItem& i : read.items)
-            out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.SeriesId
-                << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled;
-        out << read.skipped;
-        tell(fd, TellRead, payload);
-    } catch (const TooMuchWork&) {
-        tell(fd, TellTooMuch, {});
-    } catch (const VbError& e) {
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << qint64(e.number()) << e.description();
-        tell(fd, TellRefused, payload);
-    } catch (...) {
-    }
-    ::close(fd);
-    _exit(0);
-}
 
 } // namespace
+
+// A reading that takes no processor time for a minute waits for something that does not
+// come. On a busy machine a reading gets less processor time, never none: only a reading
+// stopped or stuck goes a whole minute without any.
+CalendarFile::Bounds CalendarFile::DefaultBounds()
+{
+    return {calendarreader::StepLimit, std::chrono::milliseconds(calendarreader::StepProcessorMilliseconds),
+            std::chrono::minutes(1), calendarreader::EventLimit};
+}
+
+void CalendarFile::SetBounds(const Bounds& limits)
+{
+    bounds = limits;
+}
 
 void CalendarFile::Open(const QString& path, const QDate& from, const QDate& until,
                         const std::function<void()>& whileReading)
 {
+    using namespace calendarreader;
     m_items.clear();
     m_skipped.clear();
     QFile file(path);
@@ -887,67 +252,37 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
         throw FileError(fileerr::FileNotFound);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(fileerr::PathFileAccess);
-    const QByteArray bytes = file.readAll();
-    file.close();
     const QString name = QFileInfo(path).fileName();
-    const auto notImported = [&](const QString& part, const char* why) {
-        return VbError(InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: reading %2 %3.")
-                                              .arg(name, part.isEmpty() ? QStringLiteral("the file") : part,
-                                                   QLatin1String(why)));
+    const auto notImported = [&](const QString& why) {
+        return VbError(InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: %2").arg(name, why));
+    };
+    const auto reading = [&](const QString& part, const char* why) {
+        return notImported(QStringLiteral("reading %1 %2.")
+                               .arg(part.isEmpty() ? QStringLiteral("the file") : part, QLatin1String(why)));
     };
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw notImported(QString(), "could not begin");
-    const pid_t child = fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw notImported(QString(), "could not begin");
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        readInThisProcess(fds[1], path, bytes, from, until);
-    }
-    ::close(fds[1]);
+    const Bounds limits = bounds;
+    const QString program = readerProgram();
+    if (program.isEmpty())
+        throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") is not beside Quorvia.")
+                              .arg(QLatin1String(ProgramName)));
+    Reading reader;
+    if (!reader.start(program, file.handle(), name, from, until, limits))
+        throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") cannot be started.").arg(program));
+    file.close();
 
-    // What the reading tells, while the program's windows are kept answering.
-    QByteArray told;
-    bool endedHere = false;
-    QElapsedTimer clock;
-    clock.start();
+    // The program's windows are kept answering while the reader works; the reading goes on,
+    // and is bounded, whatever they show meanwhile.
     for (;;) {
         if (whileReading)
             whileReading();
-        pollfd ready{fds[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, whileReading ? 50 : 1000);
-        if (polled < 0 && errno != EINTR)
+        if (reader.waitEnded(std::chrono::milliseconds(whileReading ? 50 : 1000)))
             break;
-        if (polled <= 0) {
-            // Only a reading that has told nothing more is ended: what it told while the
-            // windows were busy is read first.
-            if (clock.hasExpired(qint64(ReadWallSeconds) * 1000)) {
-                kill(child, SIGKILL);
-                endedHere = true;
-                break;
-            }
-            continue;
-        }
-        char buffer[65536];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        told.append(buffer, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 
     QString part;
-    QDataStream in(told);
+    QDataStream in(reader.told());
+    in.setVersion(StreamVersion);
     while (!in.atEnd()) {
         quint8 what = 0;
         QByteArray payload;
@@ -955,45 +290,44 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
         if (in.status() != QDataStream::Ok)
             break;
         QDataStream body(payload);
+        body.setVersion(StreamVersion);
         switch (what) {
         case TellPart:
             part = QString::fromUtf8(payload);
             break;
         case TellTooMuch:
-            throw notImported(part, "takes too long");
+            throw reading(part, "takes too long");
+        case TellTooMany:
+            throw notImported(QStringLiteral("it holds more than %1 events.").arg(QLocale(QLocale::English).toString(limits.Events)));
         case TellRefused: {
             qint64 number = 0;
             QString description;
             body >> number >> description;
+            if (number == fileerr::PathFileAccess)
+                throw FileError(number);
             throw VbError(long(number), description);
         }
         case TellRead: {
-            qint32 count = 0;
-            body >> count;
-            for (qint32 i = 0; i < count && body.status() == QDataStream::Ok; ++i) {
-                CalendarItem item;
-                qint32 minutes = 0;
-                body >> item.Start >> item.End >> item.Subject >> item.Body >> item.Location >> item.EntryId
-                    >> item.SeriesId >> item.ReminderSet >> minutes >> item.Instance >> item.Cancelled;
-                item.ReminderMinutesBeforeStart = minutes;
-                m_items << item;
-            }
-            body >> m_skipped;
-            if (body.status() != QDataStream::Ok) {
-                m_items.clear();
-                m_skipped.clear();
+            QList<CalendarItem> items;
+            QStringList skipped;
+            if (!readItems(body, items))
                 break;
-            }
+            body >> skipped;
+            if (body.status() != QDataStream::Ok)
+                break;
+            m_items = std::move(items);
+            m_skipped = std::move(skipped);
             return;
         }
         default:
             break;
         }
     }
-    // The reading ended without an outcome: its time ran out, or it failed.
-    const bool outOfTime = endedHere
+    // The reading ended without an outcome: its bound ended it, or it failed.
+    const int status = reader.status();
+    const bool outOfTime = reader.stalled() || (WIFEXITED(status) && WEXITSTATUS(status) == StepNeverEnds)
         || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL));
-    throw notImported(part, outOfTime ? "takes too long" : "failed");
+    throw reading(part, outOfTime ? "takes too long" : "failed");
 }
 
 } // namespace vb

@@ -25,17 +25,29 @@
 // minute or hour) up to the years its events need is not used: its events cannot be read,
 // and are left out and named.
 //
-// The work of reading a file is bounded as a whole: it runs in a process of its own,
-// refused when it passes a number of steps of repetition rules (zones' and events'
-// together) or a few seconds of processor time, whatever the rule; the refusal names the
-// part of the file being read.
+// A repeating event's times outside the window are not converted; a cancelled occurrence
+// (STATUS:CANCELLED or the file's METHOD:CANCEL) given without a start starts at its
+// RECURRENCE-ID.
+//
+// A file is read by a program of its own (quorvia-calendar-reader, beside the program; see
+// platform/calendarreader/), which shares no lock or thread with the program. Its work is
+// bounded by counts, so that a file gets the same answer on a busy machine as on an idle one:
+// a rule is walked only as far as the window needs (one without COUNT from the window's
+// start), the steps of repetition rules (zones' and events' together) are counted, and a file
+// is refused when they pass their bound, naming the part being read ("takes too long"), or
+// when it gives more events than an import can take ("holds more than N events"). A step that
+// libical never ends (a rule that can never match) ends the reading after a few seconds of
+// its processor time; the reader's processor time has a last fuse far above what the counts
+// allow, and a reader that gets no processor time for a minute is ended.
 
 #include <QDate>
 #include <QDateTime>
+#include <QtGlobal>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace vb {
@@ -72,9 +84,23 @@ public:
     // naming the file and the fault or the part. Events that cannot be read beside others
     // that can are left out and named in Skipped.
     // While the file is read, `whileReading` is called every few hundredths of a second
-    // (to keep the program's windows answering).
+    // (to keep the program's windows answering). The reading goes on, and its bounds hold,
+    // however long `whileReading` takes (a box it shows, an event loop of its own).
     void Open(const QString& path, const QDate& from, const QDate& until,
               const std::function<void()>& whileReading = {});
+
+    // The bounds of a reading: the steps of repetition rules it may take (500,000), the
+    // processor time one step inside libical may take (two seconds), how long it may go
+    // without any processor time (a minute), and the events it may give (250,000). Tests
+    // lower them, to reach each in few steps.
+    struct Bounds {
+        qint64 Steps;
+        std::chrono::milliseconds StepProcessorTime;
+        std::chrono::milliseconds Stall;
+        int Events;
+    };
+    static Bounds DefaultBounds();
+    static void SetBounds(const Bounds& bounds);
 
     int Count() const { return int(m_items.size()); }
     // 1-based, as the calendar folder's items are.

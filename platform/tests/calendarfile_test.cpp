@@ -1,11 +1,15 @@
 // The calendar file reader: times from every kind of zone into local time, date-only and
 // open-ended events, alarms, repeating events expanded within the window, RDATE periods,
 // the names of events without a UID, events whose end or dates cannot be read, files cut
-// short or damaged, and the bound on the work of reading a file whatever its rules.
+// short or damaged, occurrences given on their own and cancelled, and the bounds on the work
+// of reading a file whatever its rules, kept whatever the program does meanwhile.
 #include "platform/calendarfile.h"
+#include "platform/msgbox.h"
 #include "platform/vberror.h"
+#include "testsupport/msgboxscript.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -13,13 +17,17 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <atomic>
 #include <ctime>
 #include <optional>
-#include <poll.h>
-#include <sys/wait.h>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -515,57 +523,46 @@ TEST_F(CalendarFileTest, AnRdatePeriodRunsFromItsOwnStartToItsOwnEnd)
                                 "Visit 03 18:00-03 20:00", "Visit 03 21:00-04 00:00"}));
 }
 
-// Reads the file in a child process and gives what it read as text: the items' subjects and
-// starts, the events left out, or the error. A read that has not answered after two minutes
-// is ended and told as "no answer", so that the test fails instead of never ending.
-QString readInAChild(const QString& path)
+// What a reading of the window 2027 gives, as text: the items' subjects and starts, the
+// events left out, or the error.
+QString outcome(const QString& path, const std::function<void()>& whileReading = {})
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
+    try {
+        vb::CalendarFile cal;
+        cal.Open(path, QDate(2027, 1, 1), QDate(2028, 1, 1), whileReading);
         QString result;
-        try {
-            vb::CalendarFile cal;
-            cal.Open(path, QDate(2027, 1, 1), QDate(2028, 1, 1));
-            for (int i = 1; i <= cal.Count(); ++i)
-                result += cal.Item(i).Subject + " " + cal.Item(i).Start.toString("MM-dd hh:mm") + "; ";
-            result += "left out: " + cal.Skipped().join(", ");
-        } catch (const vb::VbError& e) {
-            result = QString("error %1: %2").arg(e.number()).arg(e.description());
-        }
-        const QByteArray bytes = result.toUtf8();
-        (void)!write(out[1], bytes.constData(), size_t(bytes.size()));
-        _exit(0);
+        for (int i = 1; i <= cal.Count(); ++i)
+            result += cal.Item(i).Subject + " " + cal.Item(i).Start.toString("MM-dd hh:mm") + "; ";
+        return result + "left out: " + cal.Skipped().join(", ");
+    } catch (const vb::VbError& e) {
+        return QString("error %1: %2").arg(e.number()).arg(e.description());
     }
-    close(out[1]);
-    QByteArray bytes;
-    pollfd wait{out[0], POLLIN, 0};
-    bool answered = false;
-    while (poll(&wait, 1, 120000) > 0) {
-        char buffer[4096];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            answered = true;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    close(out[0]);
-    if (!answered)
-        kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return answered ? QString::fromUtf8(bytes) : QString("no answer");
 }
+
+// The bounds of a reading lowered for a test, so that it reaches them in few steps; the
+// program's own again after it.
+class LowerBounds {
+public:
+    explicit LowerBounds(const std::function<void(vb::CalendarFile::Bounds&)>& lower)
+    {
+        vb::CalendarFile::Bounds bounds = vb::CalendarFile::DefaultBounds();
+        lower(bounds);
+        vb::CalendarFile::SetBounds(bounds);
+    }
+    ~LowerBounds() { vb::CalendarFile::SetBounds(vb::CalendarFile::DefaultBounds()); }
+};
 
 // Every kind of rule a file can make libical walk: a zone's rules when a time in the zone
 // is converted (the zone's changes up to five years after that time), and an event's
-// repetition. Each file is read in seconds: what is used, what is left out and named, or
-// the file refused naming the part being read.
+// repetition. Each file is read in few steps: what is used, what is left out and named, or
+// the file refused naming the part being read. The bounds are lowered (a twentieth of the
+// steps, a tenth of a step's processor time), so that each is reached in a moment.
 TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingThePart)
 {
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) {
+        b.Steps = 25000;
+        b.StepProcessorTime = std::chrono::milliseconds(200);
+    });
     const auto zone = [](const QString& id, const QString& observances) {
         return "BEGIN:VTIMEZONE\nTZID:" + id + "\n" + observances + "END:VTIMEZONE\n";
     };
@@ -581,6 +578,7 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
                            "FREQ=MINUTELY;COUNT=9999");
     const QString tooOften = "Lunch 01-05 09:00; left out: \"Stand-up\": its time zone \"Endless Office\" changes the "
                              "clock too often to be read";
+    const QString tooLong = "error 321: The calendar file \"%1\" is not imported: reading %2 takes too long.";
     const struct {
         const char* what;
         QString zones;
@@ -599,45 +597,334 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
          "DTSTART;TZID=Endless Office:21020105T090000\n", tooOften},
         {"a zone of 400 rules each under the limit", zone("Endless Office", many),
          "DTSTART;TZID=Endless Office:20270105T090000\n", tooOften},
+        // Its next time, in 2127, cannot reach the window: it is not converted, and the
+        // zone's rules from 2101 are never walked.
         {"a series whose next time is in a year the zone cannot reach",
          zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
-         "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100\n", tooOften},
+         "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100\n",
+         "Stand-up 01-05 05:00; Lunch 01-05 09:00; left out: "},
+        // libical compares that time with the series' end in UTC, walking the zone inside one step.
         {"the same, the step comparing its time with the series' end",
          zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
          "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100;UNTIL=22000101T000000Z\n",
-         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+         tooLong.arg("%1", "the event \"Stand-up\"")},
         {"a zone rule that can never match",
          zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30")),
-         "DTSTART;TZID=Endless Office:20270105T090000\n",
-         "error 321: The calendar file \"%1\" is not imported: reading the time zone \"Endless Office\" takes too long."},
+         "DTSTART;TZID=Endless Office:20270105T090000\n", tooLong.arg("%1", "the time zone \"Endless Office\"")},
         {"an event rule that can never match", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\n",
-         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+         tooLong.arg("%1", "the event \"Stand-up\"")},
         {"an event of every second", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY\n",
-         "error 321: The calendar file \"%1\" is not imported: reading the event \"Stand-up\" takes too long."},
+         tooLong.arg("%1", "the event \"Stand-up\"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = write(event("UID:a\nSUMMARY:Stand-up\n" + c.standUp) + lunch, c.zones + usual);
-        EXPECT_EQ(readInAChild(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
+        EXPECT_EQ(outcome(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
     }
     // A file of nothing else is refused, naming the zone.
     const QString only = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART;TZID=Endless Office:20270105T090000\n"),
                                zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY")));
-    EXPECT_EQ(readInAChild(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
-                                      + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
-                                        "often to be read.");
-    // Zones of rules that each fit, beside events that fit, take too long together.
+    EXPECT_EQ(outcome(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
+                                 + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
+                                   "often to be read.");
+    // Zones of rules that each fit, beside events that fit, take too long together: the
+    // steps are counted, so the same zone is named each time, on any machine.
     QString zones, events;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 4; ++i) {
         zones += zone(QString("Office %1").arg(i), observance("20270101T000000", "FREQ=MINUTELY;COUNT=9999"));
         events += event(QString("UID:z%1\nSUMMARY:Visit %1\nDTSTART;TZID=Office %1:20270105T090000\n").arg(i));
     }
     const QString crowded = write(events, zones);
-    const QString refused = readInAChild(crowded);
-    EXPECT_TRUE(refused.startsWith("error 321: The calendar file \"" + QFileInfo(crowded).fileName()
-                                   + "\" is not imported: reading ")
-                && refused.endsWith(" takes too long."))
-        << refused.toStdString();
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(outcome(crowded), tooLong.arg(QFileInfo(crowded).fileName(), "the time zone \"Office 2\""));
+}
+
+// Each way a series reaches the window, in one calendar: rules of days and longer without
+// COUNT (walked from the window's start), with COUNT and of hours (walked from DTSTART), an
+// occurrence begun before the window, one in UTC whose wall clock is the day before, dates
+// and exceptions given one by one, most of them years before. Beside them, as a sound diary
+// holds them, 300 weekly series since 1995 and 60 daily ones: read whole, under the bound.
+TEST_F(CalendarFileTest, ASoundCalendarIsReadEachRuleWalkedOnlyWhereItCanReachTheWindow)
+{
+    const QDate first(2027, 1, 1), last(2027, 12, 31);
+    const auto days = [&](QDate from, int every, const std::function<bool(const QDate&)>& keep = {}) {
+        QList<QDate> out;
+        for (QDate d = from; d <= last; d = d.addDays(every))
+            if (d >= first.addDays(-7) && (!keep || keep(d)))
+                out << d;
+        return out;
+    };
+    const auto at = [](const QList<QDate>& dates, QTime time, std::optional<QDate> from = std::nullopt) {
+        QList<QDateTime> out;
+        for (const QDate& d : dates)
+            if (!from || d >= *from)
+                out << QDateTime(d, time);
+        return out;
+    };
+    const auto lastFriday = [](int month) {
+        QDate d(2027, month, QDate(2027, month, 1).daysInMonth());
+        while (d.dayOfWeek() != Qt::Friday)
+            d = d.addDays(-1);
+        return d;
+    };
+    QList<QDateTime> hourly;
+    for (QDateTime t(QDate(2026, 12, 1), QTime(1, 0)); t <= QDateTime(QDate(2027, 1, 10), QTime(0, 0)); t = t.addSecs(7 * 3600))
+        if (t.addSecs(3600) >= QDateTime(first, QTime(0, 0)))
+            hourly << t;
+    QList<QDateTime> utcNight;
+    for (QDate d(2026, 12, 31); d <= QDate(2027, 12, 30); d = d.addDays(1))
+        utcNight << QDateTime(d, QTime(23, 30), QTimeZone::utc()).toLocalTime();
+    QList<QDateTime> counted;   // the 1,700 Wednesdays from 4 January 1995, those in 2027
+    for (int k = 0; k < 1700; ++k)
+        if (const QDate d = QDate(1995, 1, 4).addDays(7 * k); d.year() == 2027)
+            counted << QDateTime(d, QTime(9, 0));
+    QList<QDateTime> secondMonths;
+    for (int month = 1; month <= 11; month += 2)
+        secondMonths << QDateTime(lastFriday(month), QTime(14, 0));
+    const struct {
+        const char* subject;
+        const char* lines;
+        QList<QDateTime> starts;
+    } cases[] = {
+        {"daily since 2000", "DTSTART:20000103T090000\nDURATION:PT1H\nRRULE:FREQ=DAILY\n", at(days(first, 1), QTime(9, 0))},
+        {"weekly since 1995", "DTSTART:19950104T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY\n",
+         at(days(QDate(2027, 1, 6), 7), QTime(9, 0))},
+        {"Mondays and Thursdays of every second week since 1995",
+         "DTSTART:19950102T100000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH\n",
+         at(days(first, 1,
+                 [](const QDate& d) {
+                     return (d.dayOfWeek() == Qt::Monday && QDate(1995, 1, 2).daysTo(d) % 14 == 0)
+                         || (d.dayOfWeek() == Qt::Thursday && QDate(1995, 1, 5).daysTo(d) % 14 == 0);
+                 }),
+            QTime(10, 0))},
+        {"the last Friday of every second month since 1990",
+         "DTSTART:19900126T140000\nDURATION:PT1H\nRRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=-1FR\n", secondMonths},
+        {"a day every year since 1980", "DTSTART;VALUE=DATE:19800415\nRRULE:FREQ=YEARLY\n",
+         {QDateTime(QDate(2027, 4, 15), QTime(0, 0))}},
+        {"1,700 Wednesdays from 1995", "DTSTART:19950104T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=1700\n", counted},
+        {"every seven hours until 10 January", "DTSTART:20261201T010000\nDURATION:PT1H\nRRULE:FREQ=HOURLY;INTERVAL=7;UNTIL=20270110T000000\n",
+         hourly},
+        {"nightly in UTC since 2000", "DTSTART:20000101T233000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\n", utcNight},
+        {"a trip of three days every week since 1995",
+         "DTSTART;VALUE=DATE:19950103\nDTEND;VALUE=DATE:19950106\nRRULE:FREQ=WEEKLY\n",
+         at(days(QDate(2026, 12, 29), 7), QTime(0, 0))},
+        {"noon in Berlin since 2000 less its exceptions",
+         "DTSTART;TZID=Europe/Berlin:20000101T120000\nDURATION:PT1H\nRRULE:FREQ=DAILY\n"
+         "EXDATE;TZID=Europe/Berlin:20010101T120000,20100505T120000,20270303T120000\nEXDATE;VALUE=DATE:20270404\n",
+         at(days(first, 1, [](const QDate& d) { return d != QDate(2027, 3, 3) && d != QDate(2027, 4, 4); }), QTime(12, 0))},
+        {"dates one by one", "DTSTART:20000101T080000\nDURATION:PT1H\nRDATE:20050505T080000,20270606T080000,20300101T080000\n",
+         {QDateTime(QDate(2027, 6, 6), QTime(8, 0))}},
+    };
+    QString body;
+    int n = 0;
+    for (const auto& c : cases)
+        body += event(QString("UID:case%1\nSUMMARY:%2\n").arg(++n).arg(c.subject) + c.lines);
+    for (int i = 0; i < 300; ++i)
+        body += event(QString("UID:w%1\nSUMMARY:weekly\nDTSTART:1995%2T070000\nDURATION:PT30M\nRRULE:FREQ=WEEKLY\n")
+                          .arg(i)
+                          .arg(QDate(1995, 1, 1).addDays(i % 28).toString("MMdd")));
+    for (int i = 0; i < 60; ++i)
+        body += event(QString("UID:d%1\nSUMMARY:daily\nDTSTART:19950101T%2\nDURATION:PT30M\nRRULE:FREQ=DAILY\n")
+                          .arg(i)
+                          .arg(QTime(7 + i % 3, 0).toString("hhmmss")));
+    const vb::CalendarFile cal = read(write(body));
+    QMap<QString, QList<QDateTime>> got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got[cal.Item(i).Subject] << cal.Item(i).Start;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        QList<QDateTime> starts = got.value(c.subject);
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(starts, c.starts);
+    }
+    // Each weekday but Friday is in 2027 52 times.
+    int weekly = 0;
+    for (int i = 0; i < 300; ++i)
+        weekly += QDate(1995, 1, 1).addDays(i % 28).dayOfWeek() == Qt::Friday ? 53 : 52;
+    EXPECT_EQ(got.value("weekly").size(), weekly);
+    EXPECT_EQ(got.value("daily").size(), 60 * 365);
+    EXPECT_TRUE(cal.Skipped().isEmpty());
+}
+
+// A file that gives more events than an import takes, its own or its series' occurrences
+// within the window, says so; one at the bound is read. The bound is lowered to 1,000.
+TEST_F(CalendarFileTest, AFileOfMoreEventsThanAnImportTakesSaysSo)
+{
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.Events = 1000; });
+    const auto singles = [&](int count) {
+        QString body;
+        for (int i = 0; i < count; ++i)
+            body += event(QString("UID:s%1\nSUMMARY:Call\nDTSTART:2027%2T090000Z\n")
+                              .arg(i)
+                              .arg(QDate(2027, 1, 1).addDays(i % 365).toString("MMdd")));
+        return body;
+    };
+    const auto daily = [&](int count) {
+        QString body;
+        for (int i = 0; i < count; ++i)
+            body += event(QString("UID:d%1\nSUMMARY:Log\nDTSTART:20200101T%2\nRRULE:FREQ=DAILY\n")
+                              .arg(i)
+                              .arg(QTime(7 + i, 0).toString("hhmmss")));
+        return body;
+    };
+    const struct {
+        const char* what;
+        QString body;
+        int read;   // the events read, or 0 where the file is refused
+    } cases[] = {
+        {"1,000 events", singles(1000), 1000},
+        {"1,001 events", singles(1001), 0},
+        {"two daily series and 270 events", daily(2) + singles(270), 1000},
+        {"three daily series", daily(3), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(c.body);
+        const QString got = outcome(path);
+        if (c.read)
+            EXPECT_EQ(got.count("; "), c.read) << got.left(200).toStdString();
+        else
+            EXPECT_EQ(got, "error 321: The calendar file \"" + QFileInfo(path).fileName()
+                               + "\" is not imported: it holds more than 1,000 events.");
+    }
+}
+
+// The processes this test program started that still run (one that has ended, waiting to
+// be reaped, does not).
+QSet<pid_t> runningChildren()
+{
+    QSet<pid_t> found;
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const pid_t pid = pid_t(entry.toInt(&isProcess));
+        QFile stat("/proc/" + entry + "/stat");
+        if (!isProcess || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self && fields.at(0) != "Z")
+            found.insert(pid);
+    }
+    return found;
+}
+
+// While a file is read, the program's windows are kept answering: a reminder falls due and
+// its box stands, for as long as nobody closes it. The reading goes on meanwhile (what it
+// tells is drained, more than a pipe holds) and ends at its bound (a reader that takes no
+// processor time: one reading a pipe nobody writes to). The box stands until the reader has
+// ended, or for two minutes at most, so that a reading that stands still with the box fails
+// the test instead of holding it.
+TEST_F(CalendarFileTest, TheReadingGoesOnAndEndsAtItsBoundWhateverBoxStandsMeanwhile)
+{
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.Stall = std::chrono::seconds(1); });
+    QString big;
+    for (int i = 0; i < 3000; ++i)
+        big += event(QString("UID:b%1\nSUMMARY:Visit Łódź & Søn's %1\nDESCRIPTION:%2\nDTSTART:20270105T090000Z\n")
+                         .arg(i)
+                         .arg(QString("Agenda and notes of the visit. ").repeated(4)));
+    const QString stillPath = dir.filePath("still.ics");
+    ASSERT_EQ(mkfifo(QFile::encodeName(stillPath).constData(), 0600), 0);
+    // Held open for writing, so that the file opens, and never written to.
+    const int writer = ::open(QFile::encodeName(stillPath).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const struct {
+        const char* what;
+        QString path;
+        QString result;
+    } cases[] = {
+        {"a file of 3,000 events", write(big), QString()},
+        {"a reader that takes no processor time", stillPath,
+         "error 321: The calendar file \"still.ics\" is not imported: reading the file takes too long."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSet<pid_t> before = runningChildren();
+        bool endedWhileShown = false;
+        qvtest::MsgBoxScript boxes;
+        boxes.whileShown([&](const vb::MsgBoxCall&) {
+            QEventLoop loop;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if ((runningChildren() - before).isEmpty()) {
+                    endedWhileShown = true;
+                    loop.quit();
+                }
+            });
+            look.start(20);
+            QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        bool due = true;
+        const QString got = outcome(c.path, [&] {
+            if (std::exchange(due, false))
+                vb::MsgBox("Visit Łódź & Søn's is due in 15 minutes.", vb::vbOKOnly, "Appointment Reminder");
+        });
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(endedWhileShown);
+        if (c.result.isEmpty())
+            EXPECT_EQ(got.count("; "), 3000) << got.left(200).toStdString();
+        else
+            EXPECT_EQ(got, c.result);
+    }
+    ::close(writer);
+}
+
+// Another thread of the program uses the environment all the while (as Qt's time-zone code
+// and the program's own settings do): no reading waits on a lock it held.
+TEST_F(CalendarFileTest, AReadingWaitsOnNoLockAnotherThreadHolds)
+{
+    const QString path = write(event("UID:a\nSUMMARY:Call\nDTSTART:20270105T090000Z\n")
+                               + event("UID:b\nSUMMARY:Visit\nDTSTART;TZID=America/New_York:20270105T090000\n"));
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int n = 0; !done; ++n)
+            qputenv("QV_TEST_OTHER_THREAD", QByteArray::number(n));
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(outcome(path), "Call 01-05 10:00; Visit 01-05 15:00; left out: ") << i;
+    done = true;
+    other.join();
+    qunsetenv("QV_TEST_OTHER_THREAD");
+}
+
+// A component that stands for one occurrence of a series (its RECURRENCE-ID under the
+// series' UID) reaches the program as such, moved or cancelled; a cancellation that leaves
+// out its start (as a METHOD:CANCEL may) is read from its RECURRENCE-ID, as long as its
+// series where the file gives it. An occurrence not cancelled still needs its start.
+TEST_F(CalendarFileTest, AnOccurrenceGivenOnItsOwnAndACancelledOneReachTheProgramAsSuch)
+{
+    const auto items = [](const vb::CalendarFile& cal) {
+        QStringList out;
+        for (int i = 1; i <= cal.Count(); ++i) {
+            const vb::CalendarItem& item = cal.Item(i);
+            out << item.EntryId + " " + item.Start.toString("MM-dd hh:mm") + "-" + item.End.toString("hh:mm")
+                    + (item.Instance ? " instance" : "") + (item.Cancelled ? " cancelled" : "");
+        }
+        out.sort();
+        return out;
+    };
+    const QString series = event("UID:s\nSUMMARY:Team\nDTSTART:20270105T090000Z\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=5\n");
+    const vb::CalendarFile published = read(write(
+        series + event("UID:s\nSUMMARY:Team\nRECURRENCE-ID:20270112T090000Z\nDTSTART:20270112T110000Z\nDURATION:PT1H\n")
+        + event("UID:s\nSUMMARY:Team\nRECURRENCE-ID:20270119T090000Z\nDTSTART:20270119T090000Z\nDURATION:PT1H\n"
+                "STATUS:CANCELLED\n")
+        + event("UID:s\nSUMMARY:Team\nRECURRENCE-ID:20270126T090000Z\nSTATUS:CANCELLED\n")
+        + event("UID:s\nSUMMARY:Team\nRECURRENCE-ID:20270202T090000Z\n")));
+    EXPECT_EQ(items(published), QStringList({"s20270105T090000Z 01-05 10:00-11:00",
+                                             "s20270112T090000Z 01-12 12:00-13:00 instance",
+                                             "s20270119T090000Z 01-19 10:00-11:00 instance cancelled",
+                                             "s20270126T090000Z 01-26 10:00-11:00 instance cancelled",
+                                             "s20270202T090000Z 02-02 10:00-11:00"}));
+    EXPECT_EQ(published.Skipped(), QStringList{"\"Team\": its start cannot be read"});
+
+    const vb::CalendarFile cancelled = read(write(
+        event("UID:s\nSUMMARY:Team\nRECURRENCE-ID:20270119T090000Z\nSEQUENCE:2\n")
+            + event("UID:t\nSUMMARY:Board\nDTSTART:20270301T090000Z\nDTEND:20270301T100000Z\n"),
+        "METHOD:CANCEL\n"));
+    EXPECT_EQ(items(cancelled), QStringList({"s20270119T090000Z 01-19 10:00-10:00 instance cancelled",
+                                             "t 03-01 10:00-11:00 cancelled"}));
+    EXPECT_TRUE(cancelled.Skipped().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,158 @@
+// quorvia-calendar-reader: reads one calendar file for Quorvia, in a process of its own, and
+// tells what it read on its standard output (see protocol.h). Quorvia starts it beside
+// itself; it is not meant to be run by hand.
+//
+// Its work is bounded three ways. The reading counts the steps of repetition rules and the
+// events (StepLimit and EventLimit, as the program passes them), the same on any machine. A
+// step that libical never ends (a rule that can never match, walked second by second for
+// centuries inside one call) is ended by a watch over the process's own processor time
+// (StepProcessorMilliseconds). And the system ends a reading that has used up its processor
+// time (ProcessorSeconds), a last fuse that nothing the other bounds allow comes near.
+
+#include "protocol.h"
+#include "reading.h"
+
+#include "platform/vberror.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDate>
+#include <QIODevice>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace vb::calendarreader;
+
+constexpr int WatchMilliseconds = 50;
+// The whole reading's processor time. Reading 250,000 events and taking 500,000 steps,
+// the most the bounds above allow, takes well under a minute of processor time.
+constexpr int ProcessorSeconds = 120;
+
+StepWatch watch;
+int stepMilliseconds = StepProcessorMilliseconds;
+
+// Every WatchMilliseconds of the process's processor time: a step inside libical that has
+// not moved on for stepMilliseconds ends the reading. What the reading told before
+// (the part it walks) has been written whole: nothing is written while libical steps.
+void onProcessorTime(int)
+{
+    static quint64 seen = 0;
+    static int still = 0;
+    const quint64 steps = watch.steps;
+    if (watch.inLibical && steps == seen) {
+        if (++still * WatchMilliseconds >= stepMilliseconds)
+            _exit(StepNeverEnds);
+        return;
+    }
+    seen = steps;
+    still = 0;
+}
+
+void watchSteps()
+{
+    struct sigaction action {};
+    action.sa_handler = onProcessorTime;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPROF, &action, nullptr);
+    const itimerval every{{0, WatchMilliseconds * 1000}, {0, WatchMilliseconds * 1000}};
+    setitimer(ITIMER_PROF, &every, nullptr);
+}
+
+void tell(Told what, const QByteArray& payload)
+{
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out << quint8(what) << payload;
+    for (qsizetype done = 0; done < frame.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, frame.constData() + done, size_t(frame.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(1);   // nobody waits for the reading any more
+        done += n;
+    }
+}
+
+QByteArray readInput()
+{
+    QByteArray bytes;
+    struct stat file {};
+    if (fstat(STDIN_FILENO, &file) == 0 && S_ISREG(file.st_mode))
+        bytes.reserve(qsizetype(file.st_size) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw vb::VbError(75, QStringLiteral("Path/File access error"));
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 8) {
+        std::fprintf(stderr, "%s: reads a calendar file for Quorvia, which starts it.\n", ProgramName);
+        return 2;
+    }
+    // The reading ends with the program that waits for it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != pid_t(std::atoll(argv[1])))
+        return 1;
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXCPU, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit processor{rlim_t(ProcessorSeconds), rlim_t(ProcessorSeconds + 1)};
+    setrlimit(RLIMIT_CPU, &processor);
+    const qint64 stepLimit = QByteArray(argv[5]).toLongLong();
+    stepMilliseconds = QByteArray(argv[6]).toInt();
+    const int eventLimit = QByteArray(argv[7]).toInt();
+    if (stepLimit <= 0 || stepMilliseconds <= 0 || eventLimit <= 0)
+        return 2;
+    watchSteps();
+
+    const QString name = QString::fromLocal8Bit(argv[2]);
+    const QDate from = QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate);
+    const QDate until = QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate);
+    try {
+        const Read read = ReadCalendar(name, readInput(), from, until, stepLimit, eventLimit, watch,
+                                       [](const QString& part) { tell(TellPart, part.toUtf8()); });
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(StreamVersion);
+        writeItems(out, read.items);
+        out << read.skipped;
+        tell(TellRead, payload);
+    } catch (const TooMuchWork&) {
+        tell(TellTooMuch, {});
+    } catch (const TooManyEvents&) {
+        tell(TellTooMany, {});
+    } catch (const vb::VbError& e) {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(StreamVersion);
+        out << qint64(e.number()) << e.description();
+        tell(TellRefused, payload);
+    }
+    return 0;
+}

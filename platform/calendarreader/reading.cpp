@@ -1,0 +1,902 @@
+#include "reading.h"
+
+#include "protocol.h"
+
+#include "platform/vberror.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace vb::calendarreader {
+
+namespace {
+constexpr long InvalidFileFormat = 321;
+
+// A time zone may change the clock this often, all its rules together, up to the year
+// libical lists its changes to when it converts a time (five years after that time's year,
+// or after this year, and never after 2582). A real zone changes a few times a year; one of
+// every second or minute would list millions of changes.
+constexpr int ZoneChangeLimit = 10000;
+constexpr int ZoneExtraYears = 5;
+constexpr int ZoneLastYear = 2582;
+
+// An event that cannot be read: the file's fault (as damaged() words it) and the event's
+// name for the list of what was left out.
+struct Unreadable {
+    QString fault;
+    QString skipped;
+};
+
+[[noreturn]] void damaged(const QString& fileName, const QString& fault)
+{
+    throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2").arg(fileName, fault));
+}
+
+using Iterator = std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)>;
+
+Unreadable zoneTooBusy(const QString& zone)
+{
+    return {QStringLiteral("has a time zone (\"%1\") whose rules change the clock too often to be read.").arg(zone),
+            QStringLiteral("its time zone \"%1\" changes the clock too often to be read").arg(zone)};
+}
+
+const QString TheFile = QStringLiteral("the file");
+
+// The bounded work of one reading: the steps walked, the part being read, and how far each
+// zone of the file has been counted. A part is told to whoever waits for the reading when it
+// takes its first step, so that a reading ended from outside names the rule it was walking;
+// when such a part ends the reading is the file's again. A part that takes no step (an event
+// that does not repeat) is not told: a reading ended there names the file, never an ordinary
+// event.
+class Work {
+public:
+    Work(qint64 limit, StepWatch& watch, const std::function<void(const QString&)>& tell)
+        : m_limit(limit), m_watch(watch), m_tell(tell)
+    {
+    }
+
+    // libical's walks of a rule, each one step.
+    icalrecur_iterator* iterator(const icalrecurrencetype& rule, const icaltimetype& start)
+    {
+        return inLibical([&] { return icalrecur_iterator_new(rule, start); });
+    }
+    bool startAt(icalrecur_iterator* it, const icaltimetype& at)
+    {
+        return inLibical([&] { return icalrecur_iterator_set_start(it, at) != 0; });
+    }
+    icaltimetype next(icalrecur_iterator* it)
+    {
+        return inLibical([&] { return icalrecur_iterator_next(it); });
+    }
+    // A step that does not call libical: a date of a series (RDATE, EXDATE).
+    void step()
+    {
+        if (!m_partTold) {
+            m_partTold = true;
+            if (m_tell)
+                m_tell(m_part);
+        }
+        if (++m_steps > m_limit)
+            throw TooMuchWork{};
+        m_watch.steps = quint64(m_steps);
+    }
+    void setPart(const QString& part)
+    {
+        if (part == m_part)
+            return;
+        if (m_partTold && m_part != TheFile && m_tell)
+            m_tell(TheFile);
+        m_part = part;
+        m_partTold = false;
+    }
+    // Before libical converts a time of this year in a zone of the file: the zone's changes
+    // are counted as libical will list them, and a zone that changes the clock too often
+    // raises Unreadable instead.
+    void cover(icaltimezone* zone, int year);
+
+private:
+    template <typename F>
+    auto inLibical(F call) -> decltype(call())
+    {
+        step();
+        m_watch.inLibical = true;
+        auto result = call();
+        m_watch.inLibical = false;
+        return result;
+    }
+
+    struct Counted {
+        int until = std::numeric_limits<int>::min();   // the year the changes are counted to
+        int tooOftenFrom = std::numeric_limits<int>::max();
+    };
+    const qint64 m_limit;
+    StepWatch& m_watch;
+    const std::function<void(const QString&)>& m_tell;
+    qint64 m_steps = 0;
+    QString m_part;
+    bool m_partTold = false;
+    QHash<icaltimezone*, Counted> m_zones;
+};
+
+// A text of the file in composed form: a letter and its accent as one character, however
+// the program that wrote the file kept them, so the data file's LIKE finds it.
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s).normalized(QString::NormalizationForm_C) : QString();
+}
+
+// Where a time value's wall clock belongs. A zone the file defines also carries the
+// system's zone of the same name, if the system knows it, and the first wall-clock time
+// the file's definition covers: before it the system's rules hold, where the file's
+// definition would only stretch its earliest offset back.
+struct Zone {
+    enum Kind { Floating, Utc, Ical, Named } kind = Floating;
+    icaltimezone* ical = nullptr;
+    QTimeZone named;
+    QDateTime icalFrom;
+};
+
+// The system's zone for a TZID: an IANA name, a Windows name, or an IANA name at the end
+// of a longer id ("/mozilla.org/20050126_1/America/New_York").
+QTimeZone systemZone(const QByteArray& id)
+{
+    const QByteArray tzid = id.trimmed();
+    if (tzid.isEmpty())
+        return {};
+    if (QTimeZone::isTimeZoneIdAvailable(tzid))
+        return QTimeZone(tzid);
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
+    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
+        return QTimeZone(windows);
+    for (qsizetype slash = tzid.indexOf('/'); slash >= 0; slash = tzid.indexOf('/', slash + 1)) {
+        const QByteArray tail = tzid.mid(slash + 1);
+        if (tail.contains('/') && QTimeZone::isTimeZoneIdAvailable(tail))
+            return QTimeZone(tail);
+    }
+    return {};
+}
+
+// The earliest onset (DTSTART, a wall-clock time) of the observances of a file's zone.
+QDateTime firstOnset(icaltimezone* tz)
+{
+    QDateTime first;
+    icalcomponent* vtimezone = icaltimezone_get_component(tz);
+    if (!vtimezone)
+        return first;
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        icalproperty* p = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!p)
+            continue;
+        const icaltimetype t = icalproperty_get_dtstart(p);
+        if (icaltime_is_null_time(t))
+            continue;
+        const QDateTime onset(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+        if (onset.isValid() && (!first.isValid() || onset < first))
+            first = onset;
+    }
+    return first;
+}
+
+Zone fileZone(icaltimezone* tz, const char* id)
+{
+    Zone z;
+    z.kind = Zone::Ical;
+    z.ical = tz;
+    z.named = systemZone(QByteArray(id));
+    if (!z.named.isValid())
+        z.named = systemZone(QByteArray(icaltimezone_get_location(tz)));
+    if (z.named.isValid())
+        z.icalFrom = firstOnset(tz);
+    return z;
+}
+
+// The zone of a DATE-TIME property: UTC, the file's VTIMEZONE (as libical resolved it),
+// a zone of the system's database or a Windows zone name, else the wall clock as it stands.
+Zone zoneOf(icalproperty* prop, const icaltimetype& value)
+{
+    Zone z;
+    if (icaltime_is_utc(value)) {
+        z.kind = Zone::Utc;
+        return z;
+    }
+    icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
+    if (!param)
+        return z;
+    const char* id = icalparameter_get_tzid(param);
+    if (value.zone && value.zone != icaltimezone_get_utc_timezone())
+        return fileZone(const_cast<icaltimezone*>(value.zone), id);
+    if (value.zone) {
+        z.kind = Zone::Utc;
+        return z;
+    }
+    if (!id)
+        return z;
+    // A zone the file defines, looked up from the property's event outwards.
+    for (icalcomponent* c = icalproperty_get_parent(prop); c; c = icalcomponent_get_parent(c)) {
+        if (icaltimezone* tz = icalcomponent_get_timezone(c, id))
+            return fileZone(tz, id);
+    }
+    const QTimeZone named = systemZone(QByteArray(id));
+    if (named.isValid()) {
+        z.kind = Zone::Named;
+        z.named = named;
+    }
+    return z;
+}
+
+QDate dateOf(const icaltimetype& t)
+{
+    return QDate(t.year, t.month, t.day);
+}
+
+// A value in local time: a date at 00:00, a time moved from its zone.
+QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
+{
+    const QDate d = dateOf(t);
+    if (t.is_date)
+        return QDateTime(d, QTime(0, 0));
+    const QTime clock(t.hour, t.minute, t.second);
+    switch (z.kind) {
+    case Zone::Utc:
+        return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
+    case Zone::Ical: {
+        if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
+            return QDateTime(d, clock, z.named).toLocalTime();
+        work.cover(z.ical, t.year);
+        icaltimetype at = t;
+        at.zone = z.ical;
+        return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
+    }
+    case Zone::Named:
+        return QDateTime(d, clock, z.named).toLocalTime();
+    case Zone::Floating:
+        break;
+    }
+    return QDateTime(d, clock);
+}
+
+// The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
+// time without a zone as it stands, any other time in UTC.
+QString occurrenceId(const QDateTime& start, bool dateOnly, bool floating)
+{
+    if (dateOnly)
+        return start.date().toString(QStringLiteral("yyyyMMdd"));
+    if (floating)
+        return start.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    return start.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+// A property's time value with its zone, or false when the event has none.
+bool timeProperty(icalcomponent* event, icalproperty_kind kind, icaltimetype& value, Zone& zone)
+{
+    icalproperty* prop = icalcomponent_get_first_property(event, kind);
+    if (!prop)
+        return false;
+    switch (kind) {
+    case ICAL_DTSTART_PROPERTY:
+        value = icalcomponent_get_dtstart(event);
+        break;
+    case ICAL_RECURRENCEID_PROPERTY:
+        value = icalcomponent_get_recurrenceid(event);
+        break;
+    default:
+        value = icalcomponent_get_dtend(event);
+        break;
+    }
+    if (icaltime_is_null_time(value) || !icaltime_is_valid_time(value) || !dateOf(value).isValid())
+        return false;
+    zone = zoneOf(prop, value);
+    return true;
+}
+
+// One event as read, before any repetition.
+struct Event {
+    icalcomponent* component = nullptr;
+    QString uid;
+    QString id;             // the UID, or for an event without one what contentId() makes
+    QDateTime start;
+    bool dateOnly = false;
+    icaltimetype startValue{};
+    Zone zone;
+    // The length: whole days for a date-only event, seconds otherwise.
+    qint64 length = 0;
+    CalendarItem item;
+    QString recurrenceId;   // empty for a master or a single event
+    bool endGiven = true;   // it has an end or a length of its own
+};
+
+const Unreadable EndsBeforeItStarts{QStringLiteral("has an event that ends before it starts."),
+                                    QStringLiteral("it ends before it starts")};
+
+// The properties that say when an event happens, besides its start, and how an event
+// whose value of one of them cannot be read is told.
+const struct {
+    const char* property;
+    const char* fault;
+    const char* skipped;
+} WhenProperties[] = {
+    {"DTEND", "whose end", "its end"},
+    {"DURATION", "whose length", "its length"},
+    {"RRULE", "whose repetition", "its repetition"},
+    {"RDATE", "one of whose dates", "one of its dates"},
+    {"EXDATE", "one of whose exceptions", "one of its exceptions"},
+    {"RECURRENCE-ID", "whose replaced occurrence", "the occurrence it replaces"},
+};
+
+Unreadable cannotBeRead(const char* property)
+{
+    for (const auto& w : WhenProperties)
+        if (qstrcmp(w.property, property) == 0)
+            return {QStringLiteral("has an event %1 cannot be read.").arg(QLatin1String(w.fault)),
+                    QStringLiteral("%1 cannot be read").arg(QLatin1String(w.skipped))};
+    return {};
+}
+
+qint64 lengthOf(Work& work, icalcomponent* event, const QDateTime& start, bool dateOnly)
+{
+    if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        icaltimetype endValue;
+        Zone endZone;
+        if (!timeProperty(event, ICAL_DTEND_PROPERTY, endValue, endZone))
+            throw cannotBeRead("DTEND");
+        const QDateTime end = localTime(work, endValue, endZone);
+        if (dateOnly ? end.date() < start.date() : end < start)
+            throw EndsBeforeItStarts;
+        return dateOnly ? qMax<qint64>(1, start.date().daysTo(end.date())) : start.secsTo(end);
+    }
+    if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype duration = icalproperty_get_duration(d);
+        if (icaldurationtype_is_bad_duration(duration))
+            throw cannotBeRead("DURATION");
+        const qint64 seconds = icaldurationtype_as_int(duration);
+        if (seconds < 0)
+            throw EndsBeforeItStarts;
+        return dateOnly ? qMax<qint64>(1, seconds / 86400) : seconds;
+    }
+    // No end: a date-only event takes its day, a timed one is a moment.
+    return dateOnly ? 1 : 0;
+}
+
+// libical takes a property whose value it cannot parse out of the event and leaves in its
+// place an X-LIC-ERROR that names it. An event that lost one of the properties that say
+// when it happens cannot be read as the file means it.
+void checkParsed(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const QString message = text(icalproperty_get_xlicerror(p));
+        for (const auto& w : WhenProperties)
+            if (message.contains(QStringLiteral(" in %1 property").arg(QLatin1String(w.property))))
+                throw cannotBeRead(w.property);
+    }
+}
+
+// A wall-clock time as it is written, to compare two times of one property.
+QDateTime asWritten(const icaltimetype& t)
+{
+    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second));
+}
+
+// Every RDATE period of the event ends after it starts.
+void checkPeriods(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        const icalperiodtype& period = rdate.period;
+        if (!icaltime_is_null_time(rdate.time) || icaltime_is_null_time(period.start))
+            continue;
+        const bool backwards = !icaltime_is_null_time(period.end)
+                                   ? asWritten(period.end) < asWritten(period.start)
+                                   : !icaldurationtype_is_bad_duration(period.duration) && icaldurationtype_as_int(period.duration) < 0;
+        if (backwards)
+            throw Unreadable{QStringLiteral("has an event one of whose dates ends before it starts."),
+                             QStringLiteral("one of its dates ends before it starts")};
+    }
+}
+
+// The first VALARM due before the start: its minutes before the start, or 0.
+int reminderMinutes(Work& work, icalcomponent* event, const QDateTime& start, qint64 lengthSeconds)
+{
+    for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!trigger)
+            continue;
+        const icaltriggertype t = icalproperty_get_trigger(trigger);
+        qint64 before = 0;
+        if (!icaltime_is_null_time(t.time)) {
+            before = localTime(work, t.time, zoneOf(trigger, t.time)).secsTo(start);
+        } else {
+            before = -qint64(icaldurationtype_as_int(t.duration));
+            icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+            if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
+                before -= lengthSeconds;
+        }
+        if (before >= 60)
+            return int(qMin<qint64>(before / 60, 1000000));
+    }
+    return 0;
+}
+
+// The name of an event without a UID: the SHA-1 (in hex) of what the event is, its times,
+// rules and exceptions (with their zones), title, place and description. The same event read
+// again, from this file or a later copy of it, gets the same name; two events that differ in
+// any of these never share one. The values are as libical writes them back, so the order of
+// a rule's parts or the folding of a line makes no difference.
+QString contentId(icalcomponent* event)
+{
+    static const icalproperty_kind kinds[] = {
+        ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,   ICAL_DURATION_PROPERTY, ICAL_RECURRENCEID_PROPERTY,
+        ICAL_RRULE_PROPERTY,   ICAL_RDATE_PROPERTY,   ICAL_EXDATE_PROPERTY,   ICAL_SUMMARY_PROPERTY,
+        ICAL_LOCATION_PROPERTY, ICAL_DESCRIPTION_PROPERTY};
+    QStringList lines;
+    for (const icalproperty_kind kind : kinds) {
+        QStringList values;
+        for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
+             p = icalcomponent_get_next_property(event, kind)) {
+            QString value = QString::fromLatin1(icalproperty_kind_to_string(kind));
+            if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+                value += QStringLiteral(";TZID=") + text(icalparameter_get_tzid(tz));
+            values << value + QLatin1Char(':') + text(icalproperty_get_value_as_string(p));
+        }
+        // RDATE and EXDATE lines in any order are the same dates.
+        values.sort();
+        lines += values;
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// Raises Unreadable for an event without a readable start, end, length or dates, or in a
+// zone that changes the clock too often. `cancelledByFile`: the file cancels what it gives
+// (METHOD:CANCEL).
+Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
+{
+    Event e;
+    e.component = component;
+    e.uid = text(icalcomponent_get_uid(component)).trimmed();
+    e.id = e.uid.isEmpty() ? contentId(component) : e.uid;
+    e.item.Cancelled = cancelledByFile || icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
+    e.endGiven = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)
+        || icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY);
+    const QString summary = text(icalcomponent_get_summary(component));
+    // The cancellation of one occurrence may leave out its start, as calendar programs send
+    // it: the occurrence it cancels starts at its RECURRENCE-ID.
+    const bool startFromOccurrence = e.item.Cancelled && !icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY)
+        && timeProperty(component, ICAL_RECURRENCEID_PROPERTY, e.startValue, e.zone);
+    if (!startFromOccurrence && !timeProperty(component, ICAL_DTSTART_PROPERTY, e.startValue, e.zone))
+        throw Unreadable{summary.isEmpty() ? QStringLiteral("has an event without a readable start.")
+                                           : QStringLiteral("has an event without a readable start (\"%1\").").arg(summary),
+                         QStringLiteral("its start cannot be read")};
+    checkParsed(component);
+    checkPeriods(component);
+    e.dateOnly = e.startValue.is_date;
+    e.start = localTime(work, e.startValue, e.zone);
+    e.length = lengthOf(work, component, e.start, e.dateOnly);
+    e.item.Subject = summary;
+    e.item.Body = text(icalcomponent_get_description(component));
+    e.item.Location = text(icalcomponent_get_location(component));
+    e.item.Start = e.start;
+    e.item.End = e.dateOnly ? e.start.addDays(e.length) : e.start.addSecs(e.length);
+    const int minutes = reminderMinutes(work, component, e.start, e.dateOnly ? e.length * 86400 : e.length);
+    e.item.ReminderSet = minutes > 0;
+    e.item.ReminderMinutesBeforeStart = minutes;
+    e.item.EntryId = e.id;
+    e.item.SeriesId = e.id;
+    icaltimetype rid;
+    Zone ridZone;
+    if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
+        e.recurrenceId = occurrenceId(localTime(work, rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
+        // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
+        if (!e.uid.isEmpty()) {
+            e.item.EntryId += e.recurrenceId;
+            e.item.Instance = true;
+        }
+    }
+    return e;
+}
+
+void Work::cover(icaltimezone* zone, int year)
+{
+    Counted& counted = m_zones[zone];
+    if (year <= counted.until)
+        return;
+    const int until = qMin(qMax(year, QDate::currentDate().year()) + ZoneExtraYears, ZoneLastYear);
+    const QString id = text(icaltimezone_get_tzid(zone));
+    if (until >= counted.tooOftenFrom)
+        throw zoneTooBusy(id);
+    const QString reading = m_part;
+    setPart(QStringLiteral("the time zone \"%1\"").arg(id));
+    int changes = 0;
+    const auto change = [&] {
+        if (++changes > ZoneChangeLimit) {
+            counted.tooOftenFrom = until;
+            setPart(reading);
+            throw zoneTooBusy(id);
+        }
+    };
+    icalcomponent* vtimezone = icaltimezone_get_component(zone);
+    for (icalcomponent* c = vtimezone ? icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT) : nullptr; c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        if (!start)
+            continue;
+        const icaltimetype onset = icalproperty_get_dtstart(start);
+        if (icaltime_is_null_time(onset))
+            continue;
+        change();
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY))
+            change();
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq == ICAL_NO_RECURRENCE)
+                continue;
+            const Iterator it(iterator(rule, onset), icalrecur_iterator_free);
+            while (it) {
+                const icaltimetype next = this->next(it.get());
+                if (icaltime_is_null_time(next) || next.year > until)
+                    break;
+                change();
+            }
+        }
+    }
+    counted.until = until;
+    setPart(reading);
+}
+
+// Some programs fold a property with an empty line between its name and the rest
+// ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
+// line is dropped, so the property reads as meant; no other line changes.
+QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
+        const char next = end < bytes.size() ? bytes.at(end) : '\0';
+        if (!(empty && (next == ' ' || next == '\t')))
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
+bool repeats(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+}
+
+struct Occurrence {
+    QDateTime start;
+    QDateTime end;
+};
+
+// The days of a wall clock, as a number that orders them: a rule's times are compared with
+// the window by these before any is converted to local time.
+int dayKey(int year, int month, int day)
+{
+    return (year * 16 + month) * 32 + day;
+}
+int dayKey(const QDate& d)
+{
+    return dayKey(d.year(), d.month(), d.day());
+}
+int dayKey(const icaltimetype& t)
+{
+    return dayKey(t.year, t.month, t.day);
+}
+
+// The occurrences of a repeating event within [from, until) in local time, the first
+// (DTSTART) included, less its exceptions and the occurrences the file overrides. Each
+// lasts as long as the event, but an RDATE period from its own start to its own end.
+//
+// Only what can reach the window is converted: a time of the series (a wall clock in the
+// series' zone) can when its day lies from the event's length and two days before the
+// window's first day (a zone's offset moves a wall clock by at most a day either way) to two
+// days after its end. A rule of whole days or longer without COUNT is walked from there
+// (libical's iterator started at it); a rule with COUNT, whose occurrences are numbered
+// from DTSTART, and a rule of hours, minutes or seconds (which libical cannot start
+// elsewhere) are walked from DTSTART, each step counted.
+QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, const QDate& until,
+                              const QSet<QString>& overridden)
+{
+    const bool floating = e.zone.kind == Zone::Floating;
+    const qint64 lengthDays = e.dateOnly ? e.length : (e.length + 86399) / 86400;
+    const QDate reachFrom = from.addDays(-qMin<qint64>(lengthDays, 1000000) - 2);
+    const int firstDay = dayKey(reachFrom);
+    const int lastDay = dayKey(until.addDays(2));
+    const auto reaches = [&](const icaltimetype& t) { return dayKey(t) >= firstDay && dayKey(t) <= lastDay; };
+
+    QSet<QString> excluded = overridden;
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_EXDATE_PROPERTY)) {
+        work.step();
+        const icaltimetype x = icalproperty_get_exdate(p);
+        if (icaltime_is_null_time(x) || !reaches(x))
+            continue;
+        // A date-only exception removes the occurrence of that day. An exception is named as
+        // the series names its occurrences: a series without a zone by its wall clock (an
+        // exception in UTC by the clock it gives, as calendar programs write them for such
+        // a series; one in a zone by the local time it is), any other series in UTC.
+        const Zone z = zoneOf(p, x);
+        if (x.is_date)
+            excluded.insert(dateOf(x).toString(QStringLiteral("yyyyMMdd")));
+        else if (floating && z.kind == Zone::Utc)
+            excluded.insert(occurrenceId(localTime(work, x, Zone{}), e.dateOnly, true));
+        else
+            excluded.insert(occurrenceId(localTime(work, x, z), e.dateOnly, floating));
+    }
+    const QDateTime windowStart(from, QTime(0, 0));
+    const QDateTime windowEnd(until, QTime(0, 0));
+    QList<Occurrence> found;
+    QSet<QString> seen;
+    auto add = [&](const QDateTime& start, std::optional<QDateTime> ownEnd = std::nullopt) {
+        const QString id = occurrenceId(start, e.dateOnly, floating);
+        const QDateTime end = ownEnd ? qMax(start, *ownEnd) : e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
+        if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd")))
+            || seen.contains(id) || end < windowStart || start >= windowEnd)
+            return;
+        seen.insert(id);
+        found << Occurrence{start, end};
+    };
+    add(e.start);
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.freq == ICAL_NO_RECURRENCE)
+            continue;
+        Iterator it(work.iterator(rule, e.startValue), icalrecur_iterator_free);
+        if (!it)
+            continue;
+        const bool startsAnywhere = rule.count == 0
+            && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE
+                || rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
+        if (startsAnywhere && firstDay > dayKey(e.startValue)) {
+            icaltimetype at = e.startValue;
+            at.year = reachFrom.year();
+            at.month = reachFrom.month();
+            at.day = reachFrom.day();
+            at.hour = at.minute = at.second = 0;
+            // Where libical cannot start there, the rule is walked from DTSTART.
+            if (!work.startAt(it.get(), at))
+                it.reset(work.iterator(rule, e.startValue));
+            if (!it)
+                continue;
+        }
+        for (;;) {
+            const icaltimetype next = work.next(it.get());
+            if (icaltime_is_null_time(next) || dayKey(next) > lastDay)
+                break;
+            if (!reaches(next))
+                continue;
+            const QDateTime start = localTime(work, next, e.zone);
+            if (start >= windowEnd)
+                break;
+            add(start);
+        }
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_RDATE_PROPERTY)) {
+        work.step();
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        if (!icaltime_is_null_time(rdate.time)) {
+            if (reaches(rdate.time))
+                add(localTime(work, rdate.time, zoneOf(p, rdate.time)));
+            continue;
+        }
+        const icalperiodtype& period = rdate.period;
+        if (icaltime_is_null_time(period.start))
+            continue;
+        // A period's start and end are in the zone of its TZID.
+        const Zone zone = zoneOf(p, period.start);
+        const QDateTime start = localTime(work, period.start, zone);
+        if (!icaltime_is_null_time(period.end))
+            add(start, localTime(work, period.end, zone));
+        else if (!icaldurationtype_is_bad_duration(period.duration))
+            add(start, start.addSecs(icaldurationtype_as_int(period.duration)));
+        else
+            add(start);
+    }
+    std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+    return found;
+}
+
+// How the file's components nest, BEGIN by END: a file cut short (a component that never
+// ends) or one with an END that ends no component is refused, naming the line. Gives how
+// many events the file begins, each of which the reading lists or names as left out.
+int eventsBegun(const QString& fileName, const QByteArray& bytes)
+{
+    QList<QPair<QByteArray, int>> open;
+    int events = 0;
+    const auto component = [&](const QByteArray& line, int number) {
+        const QByteArray upper = line.trimmed().toUpper();
+        if (upper.startsWith("BEGIN:")) {
+            open.append({upper.mid(6).trimmed(), number});
+            if (open.last().first == "VEVENT")
+                ++events;
+        } else if (upper.startsWith("END:")) {
+            const QByteArray name = upper.mid(4).trimmed();
+            if (open.isEmpty())
+                damaged(fileName, QStringLiteral("is damaged: on its line %1, \"END:%2\" ends nothing.")
+                                  .arg(number)
+                                  .arg(QString::fromLatin1(name)));
+            if (open.last().first != name)
+                damaged(fileName, QStringLiteral("is damaged: on its line %1, \"END:%2\" comes where \"END:%3\" belongs.")
+                                  .arg(number)
+                                  .arg(QString::fromLatin1(name), QString::fromLatin1(open.last().first)));
+            open.removeLast();
+        }
+    };
+    // Lines as the file means them: a line that begins with a blank or a tab continues the one before.
+    QByteArray logical;
+    int logicalNumber = 0;
+    int number = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArray line = bytes.mid(start, end - start);
+        start = end + 1;
+        ++number;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            logical += line.mid(1);
+            continue;
+        }
+        component(logical, logicalNumber);
+        logical = line;
+        logicalNumber = number;
+    }
+    component(logical, logicalNumber);
+    if (!open.isEmpty())
+        damaged(fileName, QStringLiteral("is cut short: its line %1 (\"BEGIN:%2\") has no \"END:%2\".")
+                          .arg(open.last().second)
+                          .arg(QString::fromLatin1(open.last().first)));
+    return events;
+}
+
+// An event's name in the list of what was left out.
+QString eventName(icalcomponent* c)
+{
+    const QString summary = text(icalcomponent_get_summary(c)).trimmed();
+    const QString uid = text(icalcomponent_get_uid(c)).trimmed();
+    return !summary.isEmpty() ? QLatin1Char('"') + summary + QLatin1Char('"')
+           : !uid.isEmpty()   ? QStringLiteral("the event with the id ") + uid
+                              : QStringLiteral("an event without a title");
+}
+
+// The event as a part of the file being read.
+QString eventPart(icalcomponent* c)
+{
+    const QString name = eventName(c);
+    return name.startsWith(QLatin1Char('"')) ? QStringLiteral("the event ") + name : name;
+}
+
+} // namespace
+
+Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, const QDate& until, qint64 stepLimit,
+                  int eventLimit, StepWatch& watch, const std::function<void(const QString&)>& tell)
+{
+    Work work(stepLimit, watch, tell);
+    work.setPart(TheFile);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    bytes = withoutBlankLinesInFolds(bytes);
+    if (!bytes.toUpper().contains("BEGIN:VCALENDAR"))
+        damaged(fileName, QStringLiteral("is not an iCalendar (.ics) file."));
+    const int begun = eventsBegun(fileName, bytes);
+    if (begun > eventLimit)
+        throw TooManyEvents{};
+
+    icalerror_set_errors_are_fatal(0);
+    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
+                                                                  icalcomponent_free);
+    if (!root)
+        damaged(fileName, QStringLiteral("is not an iCalendar (.ics) file."));
+    // A file of several calendars holds them under an XROOT.
+    QList<icalcomponent*> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars << root.get();
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars << c;
+    }
+    if (calendars.isEmpty())
+        damaged(fileName, QStringLiteral("holds no calendar."));
+
+    Read read;
+    // An event that cannot be read is left out and named; the rest of the file is read.
+    QString firstFault;
+    const auto leaveOut = [&](icalcomponent* c, const Unreadable& u) {
+        if (firstFault.isEmpty())
+            firstFault = u.fault;
+        read.skipped << eventName(c) + QStringLiteral(": ") + u.skipped;
+    };
+    QList<Event> events;
+    events.reserve(begun);
+    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    for (icalcomponent* calendar : std::as_const(calendars)) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            work.setPart(eventPart(c));
+            try {
+                Event e = readEvent(work, c, icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL);
+                if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
+                    overridden[e.uid].insert(e.recurrenceId);
+                events << std::move(e);
+            } catch (const Unreadable& u) {
+                leaveOut(c, u);
+            }
+        }
+    }
+    // An event the parser lost on the way is not left out without a word.
+    if (events.size() + read.skipped.size() < begun)
+        damaged(fileName, QStringLiteral("is damaged: %1 of its %2 events cannot be read.")
+                          .arg(begun - events.size() - read.skipped.size())
+                          .arg(begun));
+    // A cancelled occurrence without a length of its own lasts as long as its series, where
+    // the file gives the series.
+    QHash<QString, const Event*> series;
+    for (const Event& e : std::as_const(events))
+        if (e.recurrenceId.isEmpty() && !e.uid.isEmpty())
+            series.insert(e.uid, &e);
+    for (Event& e : events) {
+        const Event* master = e.item.Instance && !e.endGiven ? series.value(e.uid) : nullptr;
+        if (master && master->dateOnly == e.dateOnly)
+            e.item.End = e.dateOnly ? e.item.Start.addDays(master->length) : e.item.Start.addSecs(master->length);
+    }
+    int readable = 0;
+    for (const Event& e : std::as_const(events)) {
+        work.setPart(eventPart(e.component));
+        if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
+            read.items << e.item;
+            ++readable;
+            continue;
+        }
+        try {
+            const QList<Occurrence> found = occurrences(work, e, from, until, overridden.value(e.uid));
+            for (const Occurrence& o : found) {
+                CalendarItem item = e.item;
+                item.Start = o.start;
+                item.End = o.end;
+                item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
+                read.items << item;
+            }
+            ++readable;
+        } catch (const Unreadable& u) {
+            leaveOut(e.component, u);
+        }
+    }
+    // Nothing readable at all: the file is refused with its first fault.
+    if (readable == 0 && !firstFault.isEmpty())
+        damaged(fileName, firstFault);
+    if (read.items.size() > eventLimit)
+        throw TooManyEvents{};
+    return read;
+}
+
+
+} // namespace vb::calendarreader

@@ -1,0 +1,45 @@
+#pragma once
+// The reading of one calendar file, as the calendar reader runs it (see platform/calendarfile.h
+// for what is read and how). Its work is bounded by steps, never by the clock: the same file
+// gets the same answer on an idle machine and on a busy one.
+
+#include "platform/calendarfile.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace vb::calendarreader {
+
+// The reading passed its bound of steps.
+struct TooMuchWork {};
+// The file gives more events than its reading may.
+struct TooManyEvents {};
+
+// Where the reading is, for the process's watch over a step that never ends (a rule that
+// can never match walks inside libical for centuries in one call): the steps taken, and
+// whether a step inside libical is under way. Read from a signal handler.
+struct StepWatch {
+    std::atomic<quint64> steps{0};
+    std::atomic<bool> inLibical{false};
+};
+static_assert(std::atomic<quint64>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+struct Read {
+    QList<CalendarItem> items;
+    QStringList skipped;
+};
+
+// Reads the calendar file `fileName` (its bytes) for the window [from, until), in at most
+// `stepLimit` steps of repetition rules, giving at most `eventLimit` events. `tell` learns each part of the file (the file, an
+// event, a time zone) as that part begins to take steps. Raises VbError 321 for a file that
+// is refused, TooMuchWork and TooManyEvents.
+Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, const QDate& until, qint64 stepLimit,
+                  int eventLimit, StepWatch& watch, const std::function<void(const QString&)>& tell);
+
+} // namespace vb::calendarreader
