@@ -151,31 +151,49 @@ bool recordLocked(int fd)
     return probe.l_type != F_UNLCK;
 }
 
-// True when a process of this user (this one too, by another descriptor than `ownFd`)
+std::function<std::vector<pid_t>()>& holderSearch()
+{
+    static std::function<std::vector<pid_t>()> processes;
+    return processes;
+}
+
+// The processes whose open files are looked through for a holder: every process on the
+// machine, unless a test narrowed the look-up (setHolderSearch).
+std::vector<pid_t> processesToSearch()
+{
+    if (holderSearch())
+        return holderSearch()();
+    std::vector<pid_t> pids;
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return pids;
+    while (const dirent* p = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (pid > 0 && !*end)
+            pids.push_back(pid_t(pid));
+    }
+    ::closedir(processes);
+    return pids;
+}
+
+// True when one of the processes `pids` (this one too, by another descriptor than `ownFd`)
 // holds the file `name`, which `st` describes, open: an SQLite connection keeps its files
 // open without a lock between its transactions. Only a descriptor whose link bears the
-// file's name is looked at (reading a link asks nothing of the disk).
-bool heldOpen(const QString& name, const struct stat& st, int ownFd)
+// file's name is looked at (reading a link asks nothing of the disk); another user's
+// processes cannot be read, and are passed over.
+bool heldOpen(const QString& name, const struct stat& st, int ownFd, const std::vector<pid_t>& pids)
 {
     const QByteArray base = '/' + QFile::encodeName(name);
     const pid_t self = ::getpid();
-    DIR* processes = ::opendir("/proc");
-    if (!processes)
-        return false;
-    bool found = false;
-    while (!found) {
-        const dirent* p = ::readdir(processes);
-        if (!p)
-            break;
-        char* end = nullptr;
-        const long pid = std::strtol(p->d_name, &end, 10);
-        if (pid <= 0 || *end)
-            continue;
-        const QByteArray folder = "/proc/" + QByteArray(p->d_name) + "/fd/";
+    for (const pid_t pid : pids) {
+        const QByteArray folder = "/proc/" + QByteArray::number(qint64(pid)) + "/fd/";
         DIR* fds = ::opendir(folder.constData());
         if (!fds)
             continue;   // gone, or another user's
+        bool found = false;
         while (const dirent* f = ::readdir(fds)) {
+            char* end = nullptr;
             const long number = std::strtol(f->d_name, &end, 10);
             if (*end || f->d_name[0] == '.' || (pid == self && number == ownFd))
                 continue;
@@ -191,9 +209,10 @@ bool heldOpen(const QString& name, const struct stat& st, int ownFd)
             }
         }
         ::closedir(fds);
+        if (found)
+            return true;
     }
-    ::closedir(processes);
-    return found;
+    return false;
 }
 
 // A work folder of the program's own (`fd`, open on `path`, which `st` describes) that a
@@ -249,6 +268,11 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
 
 } // namespace
 
+void setHolderSearch(std::function<std::vector<pid_t>()> processes)
+{
+    holderSearch() = std::move(processes);
+}
+
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
 {
     const QByteArray bytes = QFile::encodeName(path);
@@ -265,7 +289,8 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     // has the file open: its file is left alone.
     struct stat mine{}, there{};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-        && mine.st_uid == ::geteuid() && !recordLocked(fd) && !heldOpen(QFileInfo(path).fileName(), mine, fd)
+        && mine.st_uid == ::geteuid() && !recordLocked(fd)
+        && !heldOpen(QFileInfo(path).fileName(), mine, fd, processesToSearch())
         && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there)
         && ::unlink(bytes.constData()) == 0;
     ::close(fd);

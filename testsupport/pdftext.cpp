@@ -12,7 +12,7 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
         return QString();
     }

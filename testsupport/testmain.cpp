@@ -62,6 +62,12 @@ void allowSmallDisks()
 
 int main(int argc, char** argv)
 {
+    // The list of the tests (which CTest asks for before it runs them) is given before Qt
+    // starts: an application reads the system's fonts first, which takes seconds on a busy
+    // machine, and no test is registered by what Qt would give.
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     allowSmallDisks();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -112,6 +118,5 @@ int main(int argc, char** argv)
     qvtest::DialogScript::failUnscripted();
     qvtest::LaunchScript::failUnscripted();
     qvtest::PrintScript::failUnscripted();
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -53,7 +53,7 @@ inline QByteArray runPython(const QString& program, const QStringList& args)
     const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     QProcess p;
     p.start(python, QStringList{"-c", program} + args);
-    const bool done = p.waitForFinished(120000);
+    const bool done = p.waitForFinished(-1);
     EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();

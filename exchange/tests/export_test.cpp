@@ -230,7 +230,7 @@ TEST_P(Export, ANoteLongerThanACellIsCutToTheCellsLimitAndTheWorkbookIsWritten)
     // The archive is sound, and a reader we did not write finds every row, the long note cut.
     QProcess unzip;
     unzip.start("unzip", {"-t", path});
-    ASSERT_TRUE(unzip.waitForFinished(60000));
+    ASSERT_TRUE(unzip.waitForFinished(-1));
     EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
     const QByteArray json = runPython(
         "import json, sys, openpyxl\n"

@@ -15,12 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <vector>
 #include <fcntl.h>
@@ -251,6 +253,10 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
     EXPECT_EQ(filesIn(dir.path()), expected);
 
     // Each temporary the program makes is one the clean-up knows, and only when unlocked.
+    // Nothing but this program opens them: the look-up for a holder reads this program's open
+    // files alone, not every process's two thousand times.
+    qv::setHolderSearch([] { return std::vector<pid_t>{::getpid()}; });
+    const auto everyProcess = qScopeGuard([] { qv::setHolderSearch({}); });
     for (int i = 0; i < 2000; ++i) {
         QString part;
         const int fd = qv::openLockedTemporary(target, O_WRONLY, 0600, part);
@@ -286,7 +292,7 @@ TEST(FileReplacementLeftovers, AWorkbookClearsAKilledExportsPartAndKeepsItsOwn)
 
 // A temporary another program still holds is left, however it holds it: an fcntl lock
 // (lockf, an open file description's lock, SQLite's), or open as SQLite keeps its files
-// between transactions. Once let go it is removed.
+// between transactions, or as another program's input. Once let go it is removed.
 TEST(FileReplacementLeftovers, ATemporaryHeldByARecordLockOrOpenInSQLiteStays)
 {
     QTemporaryDir dir;
@@ -310,6 +316,19 @@ TEST(FileReplacementLeftovers, ATemporaryHeldByARecordLockOrOpenInSQLiteStays)
             return [db] { sqlite3_close_v2(db); };
         };
     };
+    // Another program that has the file open (as its input) and takes no lock; it ends with
+    // this one, also when this one is killed.
+    const auto openInAnotherProgram = [](const QString& part) -> Release {
+        auto program = std::make_shared<QProcess>();
+        program->setStandardInputFile(part);
+        program->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        program->start("sleep", {"infinity"});
+        EXPECT_TRUE(program->waitForStarted(-1)) << program->errorString().toStdString();
+        return [program] {
+            program->kill();
+            program->waitForFinished(-1);
+        };
+    };
     const struct {
         const char* how;
         std::function<Release(const QString& part)> hold;
@@ -319,6 +338,7 @@ TEST(FileReplacementLeftovers, ATemporaryHeldByARecordLockOrOpenInSQLiteStays)
         {"an open file description's lock", lockedBy(F_OFD_SETLK, F_WRLCK)},
         {"SQLite in a transaction", inSQLite("BEGIN IMMEDIATE; CREATE TABLE t (a)")},
         {"SQLite between transactions", inSQLite("CREATE TABLE t (a); SELECT count(*) FROM t")},
+        {"open in another program", openInAnotherProgram},
     };
     for (const auto& h : holders) {
         SCOPED_TRACE(h.how);

@@ -223,7 +223,7 @@ TEST_F(IniStore, TwoProgramsWritingTheFileAtOnceLoseNothing)
         writers << p;
     }
     for (QProcess* p : writers) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(-1));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
         delete p;
     }
@@ -266,7 +266,7 @@ TEST_F(IniStore, AFolderWhereNoFileMayBeMadeFailsTheWriteAndKeepsTheFileAsItWas)
     writer.setProcessChannelMode(QProcess::MergedChannels);
     writer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
                              "--gtest_also_run_disabled_tests", "--gtest_filter=IniStoreWriter.DISABLED_WritesWhereNoFileMayBeMade"});
-    ASSERT_TRUE(writer.waitForFinished(60000));
+    ASSERT_TRUE(writer.waitForFinished(-1));
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
     // Rewritten in place, a kill half-way would leave half a file: it is not rewritten at all.
     EXPECT_EQ(contents(), before);

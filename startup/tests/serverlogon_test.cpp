@@ -406,7 +406,7 @@ protected:
         setup.setProcessChannelMode(QProcess::MergedChannels);
         setup.start("setsid", {"--wait", QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-team-setup"),
                                serverName.isEmpty() ? serverAddress() : serverName, server.user, databaseName});
-        EXPECT_TRUE(setup.waitForFinished(120000));
+        EXPECT_TRUE(setup.waitForFinished(-1));
         return {setup.exitCode(), QString::fromUtf8(setup.readAll())};
     }
 

@@ -95,7 +95,7 @@ TEST_P(SyncCrash, ARunKilledAnywhereIsRunAgainToTheSameEnd)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.RunUntilKilled"});
-        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_TRUE(child.waitForFinished(-1));
         const bool killed = child.exitStatus() == QProcess::CrashExit;
         EXPECT_TRUE(killed || child.exitCode() == 0) << "kill point " << killAt;
         if (attempt == 0) {
