@@ -223,8 +223,9 @@ bool heldOpen(const QString& name, const struct stat& st, int ownFd, const std::
 bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& st,
                              const std::function<bool(int fd)>& ours)
 {
+    const std::vector<pid_t> pids = processesToSearch();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || st.st_uid != ::geteuid()
-        || heldOpen(QFileInfo(QFile::decodeName(path)).fileName(), st, fd) || (ours && !ours(fd)))
+        || heldOpen(QFileInfo(QFile::decodeName(path)).fileName(), st, fd, pids) || (ours && !ours(fd)))
         return false;
     const int listFd = ::dup(fd);
     DIR* folder = listFd < 0 ? nullptr : ::fdopendir(listFd);
@@ -253,7 +254,7 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
         abandoned = entryFd >= 0 && ::fstatat(fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(named.st_mode) && ::flock(entryFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(entryFd, &held) == 0
             && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd)
-            && !heldOpen(QFile::decodeName(name), held, entryFd);
+            && !heldOpen(QFile::decodeName(name), held, entryFd, pids);
     }
     ::closedir(folder);
     struct stat there{};
