@@ -1,7 +1,8 @@
 #pragma once
 // The appointment dialog tests' machine: the diary tests' (settings, a data file or a
 // server database, the diary user Anna, Monday 2 March 2026 10:00) with the users Bob and
-// Cy, the main window shown on the diary page, and helpers that drive the dialogs.
+// Cy (and those a fixture adds), the main window shown on the diary page, and helpers that
+// drive the dialogs.
 
 #include "diary/tests/diaryenv.h"
 
@@ -14,10 +15,8 @@
 #include "diary/isformloaded.h"
 #include "platform/datepicker.h"
 #include "platform/gridlist.h"
-#include "platform/pagecontrol.h"
 #include "testsupport/modalscript.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +28,9 @@ namespace qvtest {
 
 class AppointmentEnv : public DiaryEnv {
 protected:
+    // moreUsers: the diary users the fixture's tests want besides Anna, Bob and Cy.
+    explicit AppointmentEnv(QStringList moreUsers = {}) : moreUsers(std::move(moreUsers)) {}
+
     void SetUp() override
     {
         DiaryEnv::SetUp();
@@ -36,6 +38,7 @@ protected:
             return;
         addUsers({"Bob", "Cy"});
         setUser("DiaryView", "1");
+        addUsers(moreUsers);
     }
     void TearDown() override
     {
@@ -43,21 +46,8 @@ protected:
         DiaryEnv::TearDown();
     }
 
-    // The main window on the diary page, every user shown, on the day.
-    vb::DayView& openDiary(const QDate& day = Monday)
-    {
-        setUser("DisplayOptions", "1");
-        qv::gintDisplayOptions = 1;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(day);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        view().ClearItems();
-        qv::LoadAppointments(day);
-        return view();
-    }
+    // The main window on the diary page, every user shown, on the day, the view emptied first.
+    vb::DayView& openDiary(const QDate& day = Monday) { return openDiaryPage(1, day, EmptyItems); }
 
     // Queues a driver of the next modal window, a dialog of that class.
     template <typename D>
@@ -119,6 +109,9 @@ protected:
                             rs.fields(4).value().toString());
         return out;
     }
+
+private:
+    QStringList moreUsers;
 };
 
 } // namespace qvtest

@@ -15,13 +15,7 @@ namespace {
 
 class LostAnswer : public AppointmentEnv {
 protected:
-    void SetUp() override
-    {
-        AppointmentEnv::SetUp();
-        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-            return;
-        addUsers({"Dee"});
-    }
+    LostAnswer() : AppointmentEnv({"Dee"}) {}
     void TearDown() override
     {
         QCoreApplication::processEvents();

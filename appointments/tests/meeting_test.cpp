@@ -13,13 +13,7 @@ namespace {
 
 class Meeting : public AppointmentEnv {
 protected:
-    void SetUp() override
-    {
-        AppointmentEnv::SetUp();
-        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-            return;
-        addUsers({"Dee"});
-    }
+    Meeting() : AppointmentEnv({"Dee"}) {}
     void TearDown() override
     {
         qv::gstrDataExt = ".dat";

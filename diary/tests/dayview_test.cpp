@@ -35,21 +35,8 @@ protected:
         DiaryEnv::TearDown();
     }
 
-    // The diary page of the shown main window, on Monday.
-    vb::DayView& open(int displayOptions = 1)
-    {
-        setUser("DisplayOptions", QString::number(displayOptions));
-        qv::gintDisplayOptions = displayOptions;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(Monday);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        view().ClearItems();
-        qv::LoadAppointments(Monday);
-        return view();
-    }
+    // The diary page of the shown main window, on Monday, the view emptied first.
+    vb::DayView& open(int displayOptions = 1) { return openDiaryPage(displayOptions, Monday, EmptyItems); }
     // Drags an item from its middle to the middle of a slot (or of the all-day band).
     void drag(int item, const QRect& target)
     {

@@ -1,19 +1,30 @@
 #pragma once
 // The diary tests' machine: the customisation tests' (settings folders, a data file or a
-// server database, the diary user Anna), a fixed clock (Monday 2 March 2026, 10:00), and
-// helpers that store appointments and alarms and read them back.
+// server database, the diary user Anna), a fixed clock (Monday 2 March 2026, 10:00),
+// helpers that store appointments and alarms and read them back, and helpers that open the
+// main window's diary page, type into its day view and import a calendar file as a user does.
 
 #include "customise/tests/customiseenv.h"
 
+#include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "platform/clock.h"
 #include "platform/dayview.h"
+#include "platform/pagecontrol.h"
 #include "startup/regioninfo.h"
+#include "testsupport/dialogscript.h"
+#include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <unistd.h>
 
 namespace qvtest {
@@ -42,6 +53,9 @@ protected:
     }
     void TearDown() override
     {
+        // What a test left waiting in the day view is forgotten, not saved as the window closes.
+        qv::diary::PendingKeys().clear();
+        qv::diary::UnsavedKeys().clear();
         vb::setFixedNow(QDateTime());
         qv::ClearPendingAlarms();
         qv::gintDiaryViewDays = 0;
@@ -56,6 +70,91 @@ protected:
     {
         frmCompanies::instance().mvwDiary->setSelectedDate(day);
         qv::LoadAppointments(day);
+    }
+
+    // The main window, shown at 1200 x 800 on the diary page of the day (the day not read
+    // again here).
+    frmCompanies& showDiaryPage(const QDate& day = Monday)
+    {
+        frmCompanies& w = frmCompanies::instance();
+        w.resize(1200, 800);
+        w.show();
+        w.mvwDiary->setSelectedDate(day);
+        w.tabPages->setCurrentPage(7);
+        QApplication::processEvents();
+        return w;
+    }
+    // What opening the diary page also does to the day view: FirstColumn takes the user
+    // column chosen before back to the first, EmptyItems empties the view before the day is
+    // read (so nothing that waits in it is saved first).
+    enum DiaryPageReset { KeepView = 0, FirstColumn = 1, EmptyItems = 2 };
+    // The diary page of the shown main window on the day, the users shown by display (0 the
+    // current user, 1 every user, 2 the selected users), stored and taken, and the day read.
+    vb::DayView& openDiaryPage(int display, const QDate& day = Monday, int reset = KeepView)
+    {
+        setUser("DisplayOptions", QString::number(display));
+        qv::gintDisplayOptions = display;
+        if (reset & FirstColumn)
+            qv::gintUserColumn = 0;
+        showDiaryPage(day);
+        if (reset & EmptyItems)
+            view().ClearItems();
+        qv::LoadAppointments(day);
+        return view();
+    }
+    // Selects the slot of the column at minute and types text there (as typeAndEnter).
+    void typeInPlace(int column, int minute, const QString& text)
+    {
+        vb::DayView& v = view();
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(column, minute).center());
+        typeAndEnter(text);
+    }
+    // Types text into the view, a key at a time as a keyboard types letters beyond ASCII, and
+    // ends the edit with Enter.
+    void typeAndEnter(const QString& text)
+    {
+        vb::DayView& v = view();
+        QWidget* into = &v;
+        for (const QChar letter : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(into, &key);
+            ASSERT_NE(v.Editor(), nullptr);
+            into = v.Editor();
+        }
+        QTest::keyClick(v.Editor(), Qt::Key_Return);
+    }
+    // How many of the boxes shown had the title.
+    static int told(const MsgBoxScript& boxes, const QString& title)
+    {
+        int n = 0;
+        for (const auto& b : boxes.shown())
+            n += b.title == title ? 1 : 0;
+        return n;
+    }
+    // A calendar file of one event on Monday afternoon.
+    QString calendarFile()
+    {
+        const QString path = tmp.filePath("monday.ics");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:board-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
+                "DTEND:20260302T150000\r\nSUMMARY:Board\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        return path;
+    }
+    // Imports that file through the import window that open() opens, the file chosen in its
+    // file dialog and Import pressed.
+    void importCalendarFile(const std::function<void()>& open)
+    {
+        DialogScript files;
+        files.choose(calendarFile());
+        ModalScript dialogs;
+        dialogs.expect("frmOutlookImport", [](QDialog& d) {
+            d.findChild<QPushButton*>("cmdImport")->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        open();
     }
 
     void addAppt(const QString& key, const QString& who, const QDate& date, int start, int end,

@@ -97,12 +97,7 @@ TEST_P(DiarySearch, FindingAnotherUsersAppointmentShowsEveryUserInTheirOwnColumn
         qv::gintDisplayOptions = c.options;
         releaseWindows();
         qv::gintUserColumn = 0;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(Monday);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
+        frmCompanies& w = showDiaryPage();
         ASSERT_TRUE(w.optUsers[c.options]->isChecked());
 
         // Search for a found row of a user not shown and double-click it.

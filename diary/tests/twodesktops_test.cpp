@@ -13,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QKeyEvent>
 #include <QTest>
 
 using namespace qvtest;
@@ -37,24 +36,11 @@ protected:
             QSqlDatabase::database("other-desktop", false).close();
             QSqlDatabase::removeDatabase("other-desktop");
         }
-        qv::diary::PendingKeys().clear();
         DiaryEnv::TearDown();
     }
 
     // The diary page on Monday, every user shown.
-    vb::DayView& open()
-    {
-        setUser("DisplayOptions", "1");
-        qv::gintDisplayOptions = 1;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(Monday);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        qv::LoadAppointments(Monday);
-        return view();
-    }
+    vb::DayView& open() { return openDiaryPage(1); }
     // The other desktop's connection to the same back end.
     QSqlQuery& otherDesktop()
     {
@@ -383,20 +369,7 @@ TEST_P(RefusedCommit, AChangeInPlaceWhoseCommitIsRefusedStaysUntilItIsStoredOnce
         std::function<void(vb::DayView&)> change;   // ends with the save
         const char* sql;   // what the stored change shows
     } changes[] = {
-        {"typed in place", false,
-         [&](vb::DayView& v) {
-             const QPoint at = v.SlotRect(1, 600).center();
-             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, at);
-             // Typed a key at a time, as a keyboard types letters beyond ASCII.
-             QWidget* into = &v;
-             for (const QChar letter : typed) {
-                 QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-                 QApplication::sendEvent(into, &key);
-                 ASSERT_NE(v.Editor(), nullptr);
-                 into = v.Editor();
-             }
-             QTest::keyClick(v.Editor(), Qt::Key_Return);
-         },
+        {"typed in place", false, [&](vb::DayView&) { typeInPlace(1, 600, typed); },
          "SELECT COUNT(*) FROM Diary WHERE Detail = ? AND StartTime = 600"},
         {"dragged", true, [&](vb::DayView&) { dragBy("K1", 60); },
          "SELECT COUNT(*) FROM Diary WHERE Detail = ? AND StartTime = 660 AND KeyId = 'K1'"},

@@ -9,7 +9,6 @@
 #include "mainwindow/modmenusandtools.h"
 #include "platform/adodb/connection.h"
 #include "platform/menubar.h"
-#include "platform/pagecontrol.h"
 #include "startup/frmconnect.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/failingreads.h"
@@ -18,7 +17,6 @@
 #include "testsupport/printscript.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,50 +40,9 @@ protected:
         setUser("DiaryView", "1");
         setUser("UserList", "Anna;Bob");
     }
-    void TearDown() override
-    {
-        qv::diary::PendingKeys().clear();
-        qv::diary::UnsavedKeys().clear();
-        DiaryEnv::TearDown();
-    }
 
-    // The diary page on Monday, one day, the users shown by display (0 the current user,
-    // 1 every user, 2 the selected users).
-    vb::DayView& open(int display = 1)
-    {
-        setUser("DisplayOptions", QString::number(display));
-        qv::gintDisplayOptions = display;
-        qv::gintUserColumn = 0;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(Monday);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        qv::LoadAppointments(Monday);
-        return view();
-    }
-    // Selects the slot of the first column at minute and types text there.
-    void typeInPlace(int minute, const QString& text)
-    {
-        vb::DayView& v = view();
-        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(1, minute).center());
-        typeAndEnter(text);
-    }
-    // Types text into the view, a key at a time as a keyboard types letters beyond ASCII, and
-    // ends the edit with Enter.
-    void typeAndEnter(const QString& text)
-    {
-        vb::DayView& v = view();
-        QWidget* into = &v;
-        for (const QChar letter : text) {
-            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-            QApplication::sendEvent(into, &key);
-            ASSERT_NE(v.Editor(), nullptr);
-            into = v.Editor();
-        }
-        QTest::keyClick(v.Editor(), Qt::Key_Return);
-    }
+    // The diary page on Monday, one day, from the first column.
+    vb::DayView& open(int display = 1) { return openDiaryPage(display, Monday, FirstColumn); }
     void clickItem(const QString& key)
     {
         vb::DayView& v = view();
@@ -102,24 +59,6 @@ protected:
         return n;
     }
     int stored(const QString& text) const { return count("SELECT COUNT(*) FROM Diary WHERE Detail = ?", {text}); }
-    static int told(const MsgBoxScript& boxes, const QString& title)
-    {
-        int n = 0;
-        for (const auto& b : boxes.shown())
-            n += b.title == title ? 1 : 0;
-        return n;
-    }
-    // A calendar file of one event on Monday afternoon.
-    QString calendarFile()
-    {
-        const QString path = tmp.filePath("monday.ics");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
-                "UID:board-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
-                "DTEND:20260302T150000\r\nSUMMARY:Board\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-        return path;
-    }
 };
 
 TEST_P(WaitingChange, EveryRoadThatReadsTheDayAgainOrClosesSavesTheWaitingChangeFirstOrKeepsIt)
@@ -173,7 +112,8 @@ TEST_P(WaitingChange, EveryRoadThatReadsTheDayAgainOrClosesSavesTheWaitingChange
          },
          1, [&] { return bobSelected() && user("UserList") == "Anna;Bob"; },
          [&] { return !bobSelected() && user("UserList") == "Anna"; }},
-        {"a second item typed in place", 1, [] {}, [&] { typeInPlace(720 + 60 * typedAgain++, QStringLiteral("Łódź")); },
+        {"a second item typed in place", 1, [] {},
+         [&] { typeInPlace(1, 720 + 60 * typedAgain++, QStringLiteral("Łódź")); },
          1, [&] { return stored(QStringLiteral("Łódź")) == 0; }, [&] { return stored(QStringLiteral("Łódź")) == 1; }},
         {"New Single Appointment saved", 1, [] {},
          [&] {
@@ -208,15 +148,8 @@ TEST_P(WaitingChange, EveryRoadThatReadsTheDayAgainOrClosesSavesTheWaitingChange
          1, [&] { return stored("Rota") == 2; }, [&] { return stored("Rota") == 0 && shown("Rota") == 0; }},
         {"the calendar import", 1, [] {},
          [&] {
-             DialogScript files;
-             files.choose(calendarFile());
-             ModalScript dialogs;
-             dialogs.expect("frmOutlookImport", [](QDialog& d) {
-                 d.findChild<QPushButton*>("cmdImport")->click();
-                 if (d.isVisible())
-                     d.reject();
-             });
-             frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+             importCalendarFile(
+                 [] { frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger(); });
          },
          1, [&] { return stored("Board ") == 0; }, [&] { return stored("Board ") == 1 && shown("Board ") == 1; }},
         {"the Customise window closed", 1, [] {},
@@ -248,7 +181,7 @@ TEST_P(WaitingChange, EveryRoadThatReadsTheDayAgainOrClosesSavesTheWaitingChange
             LongRead colleague(dataFile);
             {
                 MsgBoxScript boxes;
-                typeInPlace(600, Typed);
+                typeInPlace(1, 600, Typed);
                 ASSERT_EQ(told(boxes, "Data File Busy"), 1);
             }
             // The road is refused while the read lasts: the change stays, unsaved, and so
@@ -290,7 +223,7 @@ TEST_P(WaitingChange, EveryItemTypedInPlaceWaitsUntilItIsStoredHoweverManyThereA
         LongRead colleague(dataFile);
         MsgBoxScript boxes;
         for (int n = 0; n < texts.size(); ++n)
-            typeInPlace(600 + 60 * n, texts[n]);
+            typeInPlace(1, 600 + 60 * n, texts[n]);
         EXPECT_EQ(told(boxes, "Data File Busy"), texts.size());
         // Each road refused on the first of them says so once.
         boxes.answer(vb::vbOK);
@@ -328,7 +261,7 @@ TEST_P(WaitingChange, TheDialogOpenedOnAWaitingItemStoresItAsANewRowWithTheDialo
                 QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.AllDayRect(1).center());
                 typeAndEnter(Typed);
             } else {
-                typeInPlace(600, Typed);
+                typeInPlace(1, 600, Typed);
             }
             ASSERT_EQ(told(boxes, "Data File Busy"), 1);
         }

@@ -9,14 +9,12 @@
 #include "diary/diarystore.h"
 #include "mainwindow/modmenusandtools.h"
 #include "platform/gridlist.h"
-#include "platform/pagecontrol.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 
 #include <QDateEdit>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,29 +44,9 @@ protected:
         addUsers({Bjorn, Lucja});
         setUser("DiaryView", "1");
     }
-    void TearDown() override
-    {
-        qv::diary::PendingKeys().clear();
-        qv::diary::UnsavedKeys().clear();
-        DiaryEnv::TearDown();
-    }
 
-    // The diary page on Monday, in the stored view length, the users shown by display (0 the
-    // current user, 1 every user, 2 the selected users).
-    vb::DayView& open(int display)
-    {
-        setUser("DisplayOptions", QString::number(display));
-        qv::gintDisplayOptions = display;
-        qv::gintUserColumn = 0;
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(Monday);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        qv::LoadAppointments(Monday);
-        return view();
-    }
+    // The diary page on Monday, in the stored view length, from the first column.
+    vb::DayView& open(int display) { return openDiaryPage(display, Monday, FirstColumn); }
     int columnOf(const QString& who)
     {
         for (int c = 1; c <= view().ColumnCount(); ++c)
@@ -76,21 +54,6 @@ protected:
                 return c;
         ADD_FAILURE() << "no column of " << who.toStdString();
         return 1;
-    }
-    // Selects the slot of the column at minute and types text there, a key at a time as a
-    // keyboard types letters beyond ASCII, and ends the edit with Enter.
-    void typeInPlace(int column, int minute, const QString& text)
-    {
-        vb::DayView& v = view();
-        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(column, minute).center());
-        QWidget* into = &v;
-        for (const QChar letter : text) {
-            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-            QApplication::sendEvent(into, &key);
-            ASSERT_NE(v.Editor(), nullptr);
-            into = v.Editor();
-        }
-        QTest::keyClick(v.Editor(), Qt::Key_Return);
     }
     // Replaces the text of the item of key in place (F2, the old text selected, typed over).
     void retype(const QString& key, const QString& text)
@@ -103,13 +66,6 @@ protected:
         QTest::keyClick(v.Editor(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(v.Editor(), text);
         QTest::keyClick(v.Editor(), Qt::Key_Return);
-    }
-    static int told(const MsgBoxScript& boxes, const QString& title)
-    {
-        int n = 0;
-        for (const auto& b : boxes.shown())
-            n += b.title == title ? 1 : 0;
-        return n;
     }
     // "Who | RepeatId | KeyId" of each row with the detail, in key order.
     QStringList rowsOf(const QString& detail) const
@@ -131,16 +87,6 @@ protected:
         const int row = contacts.AddRow("x;Ms Di Vine;");
         contacts.setRowData(row, "42#@#@#");
         contacts.setSelectedRow(row);
-    }
-    QString calendarFile()
-    {
-        const QString path = tmp.filePath("monday.ics");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
-                "UID:board-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
-                "DTEND:20260302T150000\r\nSUMMARY:Board\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-        return path;
     }
     // Chooses exactly these users in a dialog's user list, as clicks do.
     static void choose(QDialog& d, const QStringList& users)
@@ -242,17 +188,7 @@ TEST_P(WaitingOwner, EveryWindowsSaveStoresTheWaitingItemsForTheirOwnColumnsUser
          },
          Own, {}, false, QString(), false},
         {"Import from a calendar file",
-         [this] {
-             DialogScript files;
-             files.choose(calendarFile());
-             ModalScript dialogs;
-             dialogs.expect("frmOutlookImport", [](QDialog& d) {
-                 d.findChild<QPushButton*>("cmdImport")->click();
-                 if (d.isVisible())
-                     d.reject();
-             });
-             qv::RunMenuChoice("miImportfromOutlook", 7);
-         },
+         [this] { importCalendarFile([] { qv::RunMenuChoice("miImportfromOutlook", 7); }); },
          "Board ", {"Anna"}, false, QString(), true},
     };
     for (const Road& road : roads) {
