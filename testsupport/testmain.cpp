@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -45,8 +46,8 @@ void allowSmallDisks()
     writeFile("/proc/self/setgroups", "deny");
     writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1");
     writeFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
-    // Of the rights the namespace gives, only mounting is in effect: files are read and
-    // written with the user's own rights, as in the program. (A small disk takes the others
+    // Of the rights the namespace gives, only mounting (and the look below) is in effect:
+    // files are read and written with the user's own rights, as in the program. (A small disk takes the others
     // for its mounting only: see SmallDisk.)
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
@@ -55,7 +56,15 @@ void allowSmallDisks()
     for (auto& d : data)
         d.effective = 0;
     data[CAP_SYS_ADMIN / 32].effective = 1u << (CAP_SYS_ADMIN % 32);
+    // The program's look for a process that has a file open reads the open files of the
+    // user's own processes, which a user may outside a namespace. Inside, Linux lets a process
+    // look into another of the same user only where it holds the other's rights in effect, or
+    // the right to trace the namespace's processes (which are this program's own alone): so
+    // that right is in effect too, and the program stays one its user's processes may look
+    // into, as it was before its rights changed.
+    data[CAP_SYS_PTRACE / 32].effective |= 1u << (CAP_SYS_PTRACE % 32);
     ::syscall(SYS_capset, &header, data);
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 } // namespace
