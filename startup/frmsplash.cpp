@@ -238,6 +238,8 @@ void frmSplash::Form_Load()
     // A settings file that cannot be written is told once for the whole start.
     qv::SettingsToldOnce oneBox;
     const auto keepTold = qScopeGuard([&] { m_settingsTold = oneBox.told(); });
+    m_loading = true;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
     int step = 1;
     for (;;) {
         try {
@@ -431,6 +433,10 @@ void frmSplash::nameForAssistiveTools()
 
 void frmSplash::tmrSplash_Timer()
 {
+    // A box of the load stands (the timer runs while it waits for its answer): the start
+    // goes on once the load has ended, at a later tick.
+    if (m_loading)
+        return;
     tmrSplash->stop();
     QPointer<frmSplash> self(this);
     // A settings file that cannot be written is told once for the whole start: the

@@ -75,6 +75,8 @@ private:
     QLabel* lblCopyright;
     QLabel* imgFlower;
     bool m_about = false;
+    // True while the load runs: a box it shows stands alone, and the timer waits for it.
+    bool m_loading = false;
     // The settings files the load told as not written: the start that the timer goes on
     // with tells them no more.
     QStringList m_settingsTold;

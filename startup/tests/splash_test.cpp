@@ -286,3 +286,29 @@ TEST_F(Splash, AnEmptiedSettingsFileIsNamedAndTheDataFileAskedForNotTakenAsAFirs
         releaseMainWindow();
     }
 }
+
+// A box the load shows (a setting that cannot be stored where no installer made the common
+// data folder) stands alone: while the user reads it, the splash's timer does not start the
+// data connection behind it, whose own question would stand on top of it; once it is
+// answered, the start goes on.
+TEST_F(Splash, ABoxOfTheLoadStandsAloneAndTheStartGoesOnOnceItIsAnswered)
+{
+    QDir(commonFolder()).removeRecursively();
+    MsgBoxScript boxes;
+    QStringList shownMeanwhile;
+    boxes.whileShown([&](const vb::MsgBoxCall& box) {
+        if (box.title != "Settings Not Saved")
+            return;
+        // The user reads the box for longer than the splash waits before it connects.
+        QEventLoop reading;
+        QTimer::singleShot(1500, &reading, &QEventLoop::quit);
+        reading.exec();
+        shownMeanwhile = titles(boxes.shown());
+    });
+    QPointer<frmSplash> s = new frmSplash;
+    EXPECT_EQ(shownMeanwhile, QStringList{"Settings Not Saved"});
+    EXPECT_EQ(titles(boxes.shown()), QStringList{"Settings Not Saved"});
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(child<QTimer>(*s, "tmrSplash")->isActive()) << "the start goes on";
+    delete s;
+}
