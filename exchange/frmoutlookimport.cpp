@@ -704,11 +704,10 @@ void frmOutlookImport::cmdImport_Click()
                         result.notImported << TitleAndStart(item);
                     continue;
                 }
+                // Ended: its pieces keep their numbers, and what is stored of it from today on
+                // (an appointment moved back before today) goes.
                 if (item.End < todayStart) {
-                    for (qsizetype p = 0; p < pieces.size(); ++p, ++number) {
-                        const QString key = storedKey(occurrence, number);
-                        keys.insert(key.isEmpty() ? OutlookPieceKey(gstrCurrentUser, event.id, copy, occurrence, number) : key);
-                    }
+                    number += int(pieces.size());
                     continue;
                 }
                 const QString text = item.Subject + QLatin1Char(' ') + item.Body;

@@ -477,6 +477,10 @@ TEST_P(OutlookImport, AChangedEventImportedAgainLeavesNothingOfItsEarlierShape)
          event(uid("w"), "20270105T110000", "20270105T120000", "Weekly", weekly), QDateTime(Today.addDays(8), QTime(9, 0)),
          {"2027-01-05 600-660 Weekly", "2027-01-12 600-660 Weekly", "2027-01-19 660-720 Weekly", "2027-01-26 660-720 Weekly"},
          removedBox("2 appointments", 0, 2, 0), 4},
+        // Moved back to a day that has passed: nothing of it is stored from today on.
+        {"an appointment moved back before today", event(uid("p"), "20270110T100000", "20270110T110000", "Visit"),
+         event(uid("p"), "20270106T100000", "20270106T110000", "Visit"), QDateTime(Today.addDays(2), QTime(9, 0)), {},
+         removedBox("0 appointments", 0, 1, 0), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
