@@ -42,7 +42,6 @@ namespace qv {
 
 namespace {
 
-constexpr long InvalidFileFormat = 321;
 const QString Title = QStringLiteral("Import Appointments From Outlook");
 
 // One appointment on one calendar date; the first piece of an item carries its reminder.
@@ -559,10 +558,10 @@ void frmOutlookImport::Form_Load()
                         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         } catch (const vb::VbError& e) {
             // A file that cannot be read as a calendar: said plainly, and nothing to import.
-            if (e.number() != InvalidFileFormat && e.number() != vb::fileerr::FileNotFound
+            if (e.number() != vb::err::InvalidFileFormat && e.number() != vb::fileerr::FileNotFound
                 && e.number() != vb::fileerr::PathFileAccess)
                 throw;
-            vb::MsgBox(e.number() == InvalidFileFormat
+            vb::MsgBox(e.number() == vb::err::InvalidFileFormat
                            ? e.description()
                            : QStringLiteral("The calendar file \"%1\" could not be read: %2")
                                  .arg(QFileInfo(path).fileName(), e.description()),
@@ -571,13 +570,9 @@ void frmOutlookImport::Form_Load()
             return;
         }
         if (const QStringList& skipped = items->Skipped(); !skipped.isEmpty()) {
-            constexpr int Listed = 10;
-            QStringList lines = skipped.mid(0, Listed);
-            if (skipped.size() > Listed)
-                lines << QStringLiteral("and %1 more").arg(skipped.size() - Listed);
             vb::MsgBox(QStringLiteral("Some appointments of the calendar file \"%1\" cannot be read and will not be imported:")
                                .arg(QFileInfo(path).fileName())
-                           + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n"))
+                           + QStringLiteral("\r\n\r\n") + Listed(skipped).join(QStringLiteral("\r\n"))
                            + QStringLiteral("\r\n\r\nThe other appointments of the file can be imported."),
                        vb::vbInformation, QStringLiteral("Import From Outlook"));
         }

@@ -29,7 +29,6 @@ namespace vb {
 
 namespace {
 
-constexpr long InvalidFileFormat = 321;
 
 // The bounds of every reading: the program's own, unless a test lowers them.
 CalendarFile::Bounds bounds = CalendarFile::DefaultBounds();
@@ -135,7 +134,16 @@ public:
             return false;
         }
         m_out = out[0];
-        m_thread = std::thread([this] { watch(); });
+        try {
+            m_thread = std::thread([this] { watch(); });
+        } catch (...) {
+            // No thread to drain and reap it: the reader is ended here.
+            kill(m_pid, SIGKILL);
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            ::close(m_out);
+            throw;
+        }
         return true;
     }
 
@@ -167,15 +175,20 @@ private:
         Clock::time_point moved = Clock::now();
         Clock::time_point looked = moved;
         bool ended = false;
+        // The pipe could no longer be read: the reader is ended, not waited for.
+        bool lost = false;
         for (;;) {
             pollfd ready{m_out, POLLIN, 0};
             const int polled = poll(&ready, 1, int(pause.count()));
-            if (polled < 0 && errno != EINTR)
+            if (polled < 0 && errno != EINTR) {
+                lost = true;
                 break;
+            }
             if (polled > 0) {
                 char buffer[65536];
                 const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                lost = n < 0 && errno != EINTR && errno != EAGAIN;
+                if (n == 0 || lost)
                     break;
                 if (n > 0)
                     m_told.append(buffer, n);
@@ -201,6 +214,8 @@ private:
                 ended = true;
             }
         }
+        if (lost && !ended)
+            kill(m_pid, SIGKILL);
         ::close(m_out);
         int status = 0;
         while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
@@ -254,7 +269,7 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
         throw FileError(fileerr::PathFileAccess);
     const QString name = QFileInfo(path).fileName();
     const auto notImported = [&](const QString& why) {
-        return VbError(InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: %2").arg(name, why));
+        return VbError(vb::err::InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: %2").arg(name, why));
     };
     const auto reading = [&](const QString& part, const char* why) {
         return notImported(QStringLiteral("reading %1 %2.")

@@ -26,6 +26,7 @@ private:
 // Run-time error numbers used across the program.
 namespace err {
 constexpr long InvalidProcedureCall = 5;
+constexpr long InvalidFileFormat = 321;         // a file that cannot be read as its kind (a calendar)
 constexpr long ObjectUnloaded = 364;
 constexpr long SettingsFileNotWritten = 5000;   // settings store: "<path> not found"
 constexpr long SettingMissing = 5100;           // settings store: the key's name

@@ -19,7 +19,6 @@
 namespace vb::calendarreader {
 
 namespace {
-constexpr long InvalidFileFormat = 321;
 
 // A time zone may change the clock this often, all its rules together, up to the year
 // libical lists its changes to when it converts a time (five years after that time's year,
@@ -38,7 +37,7 @@ struct Unreadable {
 
 [[noreturn]] void damaged(const QString& fileName, const QString& fault)
 {
-    throw VbError(InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2").arg(fileName, fault));
+    throw VbError(vb::err::InvalidFileFormat, QStringLiteral("Invalid file format: the calendar file \"%1\" %2").arg(fileName, fault));
 }
 
 using Iterator = std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)>;
@@ -886,6 +885,9 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
                 read.items << item;
             }
             ++readable;
+            // More than an import takes: nothing more is converted.
+            if (read.items.size() > eventLimit)
+                throw TooManyEvents{};
         } catch (const Unreadable& u) {
             leaveOut(e.component, u);
         }
