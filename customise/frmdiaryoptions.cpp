@@ -25,7 +25,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,19 +88,9 @@ const QMap<QString, QString>& loadDefaults()
     return defaults;
 }
 
-// While the window loads, the defaults it could not store: read in their place so that the
-// whole window is filled.
-QHash<QString, QString>& unstoredDefaults()
-{
-    static QHash<QString, QString> values;
-    return values;
-}
-
+// A default the window could not store is read all the same (StoreSetting keeps it in force).
 QString userSetting(const QString& name)
 {
-    const auto unstored = unstoredDefaults().constFind(name);
-    if (unstored != unstoredDefaults().constEnd())
-        return *unstored;
     return StripNulls(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, name));
 }
 
@@ -430,10 +419,6 @@ void frmDiaryOptions::Form_Load()
     QSet<QString> repaired;
     // A settings file that cannot be written is told once for the whole load.
     SettingsToldOnce oneBox;
-    unstoredDefaults().clear();
-    struct LoadEnds {
-        ~LoadEnds() { unstoredDefaults().clear(); }
-    } loadEnds;
     int step = 1;
     for (;;) {
         try {
@@ -456,8 +441,7 @@ void frmDiaryOptions::Form_Load()
                 // The setting's default, and the step that failed again. A default that cannot
                 // be stored is used for this load all the same.
                 repaired.insert(key);
-                if (!StoreSetting(HKEY_CURRENT_USER, key, loadDefaults().value(key)))
-                    unstoredDefaults().insert(key, loadDefaults().value(key));
+                StoreSetting(HKEY_CURRENT_USER, key, loadDefaults().value(key));
                 continue;
             }
             if (!vb::TellDataFault(e))

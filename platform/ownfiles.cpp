@@ -53,16 +53,20 @@ QString OwnFileNamed(const QString& path, QString* why)
     for (const OwnFile& own : ownFiles()()) {
         if (own.path.isEmpty())
             continue;
-        if (why)
-            *why = own.why.isEmpty()
-                ? QStringLiteral("Writing over it would lose what it holds, so it is never replaced.")
-                : own.why;
+        // The file itself, SQLite's journals, or the marker of a data file's upgrade (adodb's
+        // textupgrade).
+        QString what;
         if (sameFile(path, own.path))
-            return own.what;
-        // SQLite's journals, and the marker of a data file's upgrade (adodb's textupgrade).
+            what = own.what;
         for (const char* journal : {"-journal", "-wal", "-shm", "-upgrade"})
-            if (sameFile(path, own.path + QLatin1String(journal)))
-                return QStringLiteral("part of ") + own.what;
+            if (what.isEmpty() && sameFile(path, own.path + QLatin1String(journal)))
+                what = QStringLiteral("part of ") + own.what;
+        if (what.isEmpty())
+            continue;
+        if (why)
+            *why = own.why.isEmpty() ? QStringLiteral("Writing over it would lose what it holds, so it is never replaced.")
+                                     : own.why;
+        return what;
     }
     return QString();
 }

@@ -47,8 +47,8 @@ void allowSmallDisks()
     writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1");
     writeFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
     // Of the rights the namespace gives, only mounting (and the look below) is in effect:
-    // files are read and written with the user's own rights, as in the program. (A small disk takes the others
-    // for its mounting only: see SmallDisk.)
+    // files are read and written with the user's own rights, as in the program. (A small
+    // disk takes the others for its mounting only: see SmallDisk.)
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
