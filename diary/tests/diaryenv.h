@@ -109,6 +109,18 @@ protected:
         QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(column, minute).center());
         typeAndEnter(text);
     }
+    // Drags an item from near its top to the middle of a slot (or of the all-day band).
+    void drag(int item, const QRect& target)
+    {
+        vb::DayView& v = view();
+        // Pressed near its top, in its first slot: the drop slot is its new start.
+        const QPoint from(v.ItemRect(item).center().x(), v.ItemRect(item).top() + 6);
+        ASSERT_FALSE(v.ItemRect(item).isEmpty());
+        QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&v, from + QPoint(0, 12));
+        QTest::mouseMove(&v, target.center());
+        QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, target.center());
+    }
     // Types text into the view, a key at a time as a keyboard types letters beyond ASCII, and
     // ends the edit with Enter.
     void typeAndEnter(const QString& text)
