@@ -163,16 +163,45 @@ QStringList& PendingKeys()
     return keys;
 }
 
+namespace {
+
+// The user each waiting item is stored for, by its key.
+QHash<QString, QString>& pendingOwners()
+{
+    static QHash<QString, QString> owners;
+    return owners;
+}
+
+} // namespace
+
 void MarkPending(const QString& key)
 {
-    if (!PendingKeys().contains(key))
+    if (!PendingKeys().contains(key)) {
+        const int i = DayView().FindItem(key);
+        pendingOwners().insert(key, i >= 1 ? OwnerOf(SavedItem::InPlace, i).who : QString());
         PendingKeys().append(key);
+    }
     gblnApptChanged = true;
+}
+
+void ReallocatePending(int index)
+{
+    const QString key = DayView().ItemKey(index);
+    MarkPending(key);
+    // With no user noted, OwnerOf gives the user of the column it now stands in.
+    pendingOwners().remove(key);
+    pendingOwners().insert(key, OwnerOf(SavedItem::InPlace, index).who);
+}
+
+QString PendingOwner(const QString& key)
+{
+    return PendingKeys().contains(key) ? pendingOwners().value(key) : QString();
 }
 
 void NoLongerPending(const QString& key)
 {
     PendingKeys().removeAll(key);
+    pendingOwners().remove(key);
     gblnApptChanged = !PendingKeys().isEmpty();
 }
 

@@ -399,6 +399,126 @@ TEST_P(WaitingOwner, ACustomiseWindowOpenedWhileAnotherDesktopSavesClosesOnceWha
     EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Lucja);
 }
 
+// The same owner on either back end, while other desktops add and remove diary users.
+class OwnerByName : public WaitingOwner {
+protected:
+    void TearDown() override
+    {
+        colleagueDone();
+        WaitingOwner::TearDown();
+    }
+    // Another desktop's long save, until colleagueDone: every save here is refused meanwhile
+    // ("Data File Busy") and what was changed waits.
+    void colleagueSaves()
+    {
+        if (onServer())
+            serverSave.emplace(connect(), "UPDATE Diary SET DTG = DTG");
+        else
+            fileRead.emplace(dataFile);
+    }
+    void colleagueDone()
+    {
+        fileRead.reset();
+        serverSave.reset();
+    }
+    // The item showing text (0 when none).
+    int itemOf(const QString& text)
+    {
+        for (int i = 1; i <= view().ItemCount(); ++i)
+            if (view().ItemText(i) == text)
+                return i;
+        return 0;
+    }
+    std::optional<LongRead> fileRead;
+    std::optional<LongSave> serverSave;
+};
+
+// Items wait in the view while another desktop saves; meanwhile another desktop adds a diary
+// user (the columns move along) or removes one. Whichever road reads the day again (Refresh,
+// or a View/Edit window's save that meets another desktop's change), each waiting item goes
+// back to its own user's column and is stored for that user; an item whose user was removed
+// is kept, unsaved and given to nobody else, and the user is told.
+TEST_P(OwnerByName, AWaitingItemIsStoredForItsUserByNameWhicheverUsersOtherDesktopsAddOrRemove)
+{
+    const QString Berit = QStringLiteral("Berit");
+    const auto addBerit = [&] { exec("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {Berit, QDateTime(Monday, QTime(10, 1))}); };
+    const auto removeBjorn = [&] { exec("DELETE FROM DiaryUsers WHERE Who = ?", {Bjorn}); };
+    const auto refresh = [] { qv::RunMenuChoice("miBRefresh", 7); };
+    const auto dialogSave = [this] {
+        ModalScript dialogs;
+        dialogs.expect("frmSingleAppt", [](QDialog& d) { create(d); });
+        vb::DayView& v = view();
+        QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("C1")).center());
+        EXPECT_EQ(dialogs.shown(), QStringList{"frmSingleAppt"});
+    };
+    const struct Case {
+        const char* name;
+        QString typedIn;                    // the user whose column it is typed in
+        std::function<void()> otherDesktop;
+        std::function<void()> road;         // meets the other desktop's change of another row
+        QString storedFor;                  // empty: kept, not stored
+    } cases[] = {
+        {"Berit added, Refresh", Bjorn, addBerit, refresh, Bjorn},
+        {"Berit added, the View/Edit window's save", Bjorn, addBerit, dialogSave, Bjorn},
+        {"Bjørn & Søn removed, typed in Łucja's column, Refresh", Lucja, removeBjorn, refresh, Lucja},
+        {"Bjørn & Søn removed, typed in Łucja's column, the View/Edit window's save", Lucja, removeBjorn, dialogSave, Lucja},
+        {"Bjørn & Søn removed, typed in his column", Bjorn, removeBjorn, refresh, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        addAppt("C1", "Anna", Monday, 540, 600, "Stored");
+        vb::DayView& v = open(1);
+        ASSERT_EQ(v.ColumnCount(), 3);
+        {
+            colleagueSaves();
+            MsgBoxScript boxes;
+            retype("C1", Changed);
+            typeInPlace(columnOf(c.typedIn), 720, Typed);
+            colleagueDone();
+            ASSERT_EQ(told(boxes, "Data File Busy"), 2) << titles(boxes.shown()).join(", ").toStdString();
+        }
+        c.otherDesktop();
+        exec("UPDATE Diary SET Detail = 'Theirs', DTG = ? WHERE KeyId = 'C1'", {QDateTime(Monday, QTime(10, 2))});
+
+        MsgBoxScript boxes;
+        c.road();
+        EXPECT_GE(told(boxes, "Editing Conflict"), 1);
+        EXPECT_EQ(diary("C1", "Detail"), "Theirs");
+        // Leaving the day stores what still waits.
+        frmCompanies::instance().mvwDiary->setSelectedDate(Monday.addDays(1));
+        if (!c.storedFor.isEmpty()) {
+            EXPECT_EQ(told(boxes, "Diary User Removed"), 0);
+            EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.storedFor) << rowsOf(Typed).join('\n').toStdString();
+            EXPECT_EQ(rowsOf(Typed).size(), 1);
+            EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+            continue;
+        }
+        // Told, each time a save meets it; nothing stored, and it still waits, shown in the
+        // current user's column, so that the day is not left.
+        ASSERT_GE(told(boxes, "Diary User Removed"), 1) << titles(boxes.shown()).join(", ").toStdString();
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The appointment \"" + Typed + "\" on ")) << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(boxes.last().prompt.contains(" at 12:00 was made for " + Bjorn + ", who is no longer a diary user"))
+            << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(rowsOf(Typed).isEmpty()) << rowsOf(Typed).join('\n').toStdString();
+        EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+        EXPECT_EQ(frmCompanies::instance().mvwDiary->selectedDate(), Monday);
+        ASSERT_GT(itemOf(Typed), 0);
+        EXPECT_EQ(v.ColumnCaption(v.ItemColumn(itemOf(Typed))), "Anna");
+        // Bjørn & Søn listed again, the item goes back to his column and is his.
+        addUsers({Bjorn});
+        MsgBoxScript again;
+        refresh();
+        EXPECT_EQ(again.count(), 0) << titles(again.shown()).join(", ").toStdString();
+        EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Bjorn) << rowsOf(Typed).join('\n').toStdString();
+        ASSERT_GT(itemOf(Typed), 0);
+        EXPECT_EQ(v.ColumnCaption(v.ItemColumn(itemOf(Typed))), Bjorn);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, OwnerByName, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
