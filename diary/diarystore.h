@@ -38,8 +38,12 @@ QStringList diaryUsers(adodb::Connection& cn);
 
 // Inserts the row (DTG now).
 void InsertRow(adodb::Connection& cn, const DiaryRow& row);
-// Updates the stored row of row.key (its RepeatId stays; DTG now); false when there is none.
+// Updates the stored row of row.key (its RepeatId stays; DTG now), its alarm following its
+// user; false when there is none.
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
+// The alarm rows of key become who's (DTG now), where they name another user: an
+// appointment given to another user takes its alarm with it.
+void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);
 // Inserts the row under a new key made by makeKey; a key that is stored already is made
 // anew, a few times at most, before the duplicate refusal is raised. Returns the key.
 QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::function<QString()>& makeKey);
