@@ -453,29 +453,9 @@ protected:
                     + rs.fields(2).value().toString().trimmed();
         return out;
     }
-    // A calendar file of one event on Monday at 14:00 with an alarm 15 minutes before.
-    QString alarmedCalendarFile()
+    void importWithAlarm()
     {
-        const QString path = tmp.filePath("alarmed.ics");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
-                "UID:review-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
-                "DTEND:20260302T150000\r\nSUMMARY:Review\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
-                "DESCRIPTION:Review\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-        return path;
-    }
-    void importAlarmedFile()
-    {
-        DialogScript files;
-        files.choose(alarmedCalendarFile());
-        ModalScript dialogs;
-        dialogs.expect("frmOutlookImport", [](QDialog& d) {
-            d.findChild<QPushButton*>("cmdImport")->click();
-            if (d.isVisible())
-                d.reject();
-        });
-        qv::RunMenuChoice("miImportfromOutlook", 7);
+        importCalendarFile([] { qv::RunMenuChoice("miImportfromOutlook", 7); }, true);
     }
 
     std::optional<LongRead> fileRead;
@@ -650,12 +630,12 @@ TEST_P(OwnerByName, EveryRoadThatGivesAnAppointmentToAnotherUserGivesItsAlarmWit
          [&] {
              {
                  MsgBoxScript boxes;
-                 importAlarmedFile();
+                 importWithAlarm();
              }
              ASSERT_EQ(keys().size(), 1);
              dragTo(keys()[0], 840, {vb::vbYes});
              MsgBoxScript boxes;
-             importAlarmedFile();
+             importWithAlarm();
          },
          // His stays his, with his alarm; the file gives Anna hers anew.
          {B + "825", "Anna | Anna | 825"}},
