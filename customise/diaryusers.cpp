@@ -51,7 +51,7 @@ QString nameRefusal(const QString& name)
 {
     if (name.trimmed() == name)
         return QString();
-    return QStringLiteral("A user's name cannot begin or end with a space: the settings keep the current user's name "
+    return QStringLiteral("A user's name cannot begin or end with a space: the settings keep the current user's name\r\n"
                           "without it, so \"")
         + name + QStringLiteral("\" would be known as \"") + name.trimmed()
         + QStringLiteral("\" after a restart.\r\n\r\nType the name without the space.");

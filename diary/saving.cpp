@@ -62,13 +62,14 @@ bool IsDiaryUser(adodb::Connection& cn, const QString& who)
 void ShowUserRemoved(const QString& who, int index)
 {
     const vb::DayView& view = DayView();
-    const QString when = view.ItemAllDay(index) ? QStringLiteral("all day") : QStringLiteral("at ") + TimeFromInteger(qMax(0, view.ItemStart(index)));
+    const QString when = view.ItemAllDay(index) ? QStringLiteral("all day")
+                                                : QStringLiteral("at ") + TimeFromInteger(qMax(0, view.ItemStart(index)));
     vb::MsgBox(QStringLiteral("The appointment \"") + view.ItemText(index) + QStringLiteral("\" on ")
                    + QLocale::system().toString(vb::DateOfDay(view.ItemDate(index)), gstrDateFormat) + QLatin1Char(' ')
                    + when + QStringLiteral(" was made for ") + who
-                   + QStringLiteral(", who is no longer a diary user: the name has been removed since.\r\n\r\n"
-                                    "It has not been saved, and it stays on the screen. Open it (double-click) and choose "
-                                    "whose appointment it is, or delete it."),
+                   + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                    "It has not been saved, and it stays on the screen. Open it (double-click)\r\n"
+                                    "and choose whose appointment it is, or delete it."),
                vb::vbExclamation, QStringLiteral("Diary User Removed"));
 }
 

@@ -113,7 +113,7 @@ TEST_P(DiaryUsers, ANameThatCouldNotBeKeptWholeIsRefusedAndStaysInItsBox)
         QString words;
     } cases[] = {
         {"Anna ", "Name Not Added", "A user's name cannot begin or end with a space: the settings keep the current user's "
-                                    "name without it, so \"Anna \" would be known as \"Anna\" after a restart.\r\n\r\n"
+                                    "name\r\nwithout it, so \"Anna \" would be known as \"Anna\" after a restart.\r\n\r\n"
                                     "Type the name without the space."},
         {" Bob", "Name Not Added", "without it, so \" Bob\" would be known as \"Bob\" after a restart."},
         {"Cy\t", "Name Not Added", "without it, so \"Cy\t\" would be known as \"Cy\" after a restart."},
