@@ -33,6 +33,7 @@ void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
         QString key;
         QDate date;
         QString who;
+        bool newUser;
     };
     QList<Written> written;
     const bool meeting = c.series.endsWith(QLatin1Char('u'));
@@ -53,7 +54,8 @@ void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
         if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
-        const QString who = meeting ? rs.fields(QStringLiteral("Who")).value().toString() : c.who;
+        const QString before = rs.fields(QStringLiteral("Who")).value().toString();
+        const QString who = meeting ? before : c.who;
         if (c.start) {
             rs.fields(QStringLiteral("StartTime")).setValue(*c.start);
             rs.fields(QStringLiteral("EndTime")).setValue(c.end);
@@ -65,20 +67,21 @@ void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
         rs.fields(QStringLiteral("Who")).setValue(who);
         rs.fields(QStringLiteral("DTG")).setValue(now);
         rs.update();
-        written.append({key, date, who});
+        written.append({key, date, who, who != before});
     }
     if (diary::BeforeBatchSend())
         diary::BeforeBatchSend()();
     rs.updateBatch();
     rs.close();
-    if (!c.reminders)
-        return;
-    // The alarms follow their rows, in the same transaction.
+    // The alarms follow their rows, in the same transaction: to the row's user, and where the
+    // change sets them, to its time.
     for (const Written& w : std::as_const(written)) {
-        if (c.lead > 0)
+        if (c.reminders && c.lead > 0)
             diary::WriteAlarm(cn, w.key, *c.start - c.lead, w.date, w.who, true);
-        else
+        else if (c.reminders)
             diary::DeleteAlarmRows(cn, w.key);
+        else if (w.newUser)
+            diary::AlarmFollowsOwner(cn, w.key, w.who);
     }
 }
 

@@ -24,7 +24,8 @@ struct SeriesChange {
     std::optional<int> start;   // with end: the new times (and AllDay of the row)
     int end = 0;
     bool allDay = false;
-    bool reminders = false;  // each row's alarm: at start less lead, or removed for lead 0
+    bool reminders = false;  // each row's alarm: at start less lead, or removed for lead 0 (without,
+                             // an alarm only follows its row to its new user)
     int lead = 0;
 };
 

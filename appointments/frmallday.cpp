@@ -226,6 +226,7 @@ void frmAllDay::saveStored(int shift)
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     }
+    diary::AlarmFollowsOwner(cn, Tag, who);
     if (restOfSeries) {
         Hourglass busy;
         appt::SeriesChange c;

@@ -44,6 +44,19 @@ void giveFocus(QWidget* control, const std::function<void()>& gotFocus)
         gotFocus();
 }
 
+// Why a name cannot be a diary user's, or nothing. A user's name is kept whole wherever it is
+// stored: the settings files, which keep the current user, read a value without the blanks
+// at either end.
+QString nameRefusal(const QString& name)
+{
+    if (name.trimmed() == name)
+        return QString();
+    return QStringLiteral("A user's name cannot begin or end with a space: the settings keep the current user's name\r\n"
+                          "without it, so \"")
+        + name + QStringLiteral("\" would be known as \"") + name.trimmed()
+        + QStringLiteral("\" after a restart.\r\n\r\nType the name without the space.");
+}
+
 bool holdsRows(adodb::Connection& cn, const QString& table, const QString& who)
 {
     adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM %1 WHERE Who = ?").arg(table),
@@ -143,9 +156,16 @@ bool frmDiaryOptions::AddToList()
 
 void frmDiaryOptions::cmdAdd_Click()
 {
-    if (txtNewFieldName->text().isEmpty()) {
+    // Spaces alone are no name either.
+    if (txtNewFieldName->text().trimmed().isEmpty()) {
         vb::MsgBox(QStringLiteral("You need to type a name in the new user box"), vb::vbOKOnly | vb::vbInformation,
                    QStringLiteral("Nothing Added"));
+        return;
+    }
+    // Refused alike on every back end, before anything is written; the name stays in its box.
+    if (const QString refusal = nameRefusal(txtNewFieldName->text()); !refusal.isEmpty()) {
+        vb::MsgBox(refusal, vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Name Not Added"));
+        giveFocus(txtNewFieldName, [this] { txtNewFieldName_GotFocus(); });
         return;
     }
     try {

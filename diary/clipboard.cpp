@@ -118,7 +118,7 @@ void CopyAppt(const QString& strMode)
         mstrClipLocation = view.ItemLocation(i);
         mintClipStart = view.ItemStart(i);
         mintClipEnd = view.ItemEnd(i);
-        mstrClipWho = view.ColumnCaption(view.ItemColumn(i));
+        mstrClipWho = OwnerOf(SavedItem::InPlace, i).who;
         mstrClipAllDay = view.ItemAllDay(i) ? QStringLiteral("1") : QStringLiteral("0");
         if (view.ItemReminderMark(i)) {
             adodb::Connection cn = Open();

@@ -205,8 +205,15 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         const int shift = int(mlngDragDay);
         const QString key = view.ItemKey(index);
         const QString series = view.ItemSeriesKey(index);
+        // Its change waits to be saved: dropped in another column, for that column's user.
+        const auto markChanged = [&] {
+            if (column != mintDragColumn)
+                ReallocatePending(index);
+            else
+                MarkPending(key);
+        };
         if (series.isEmpty()) {
-            MarkPending(key);
+            markChanged();
             return;
         }
         if (series.endsWith(QLatin1Char('u'))) {
@@ -217,7 +224,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
                                                                                     "Click No to just change this single appointment."),
                               vb::vbYesNo | vb::vbExclamation, QStringLiteral("Confirm Change"))
                    == vb::vbNo) {
-            MarkPending(key);
+            markChanged();
             return;
         }
         // The rows are written together, or the batch is discarded whole: the end of the

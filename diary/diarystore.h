@@ -38,8 +38,12 @@ QStringList diaryUsers(adodb::Connection& cn);
 
 // Inserts the row (DTG now).
 void InsertRow(adodb::Connection& cn, const DiaryRow& row);
-// Updates the stored row of row.key (its RepeatId stays; DTG now); false when there is none.
+// Updates the stored row of row.key (its RepeatId stays; DTG now), its alarm following its
+// user; false when there is none.
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
+// The alarm rows of key become who's (DTG now), where they name another user: an
+// appointment given to another user takes its alarm with it.
+void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);
 // Inserts the row under a new key made by makeKey; a key that is stored already is made
 // anew, a few times at most, before the duplicate refusal is raised. Returns the key.
 QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::function<QString()>& makeKey);
@@ -90,8 +94,15 @@ SaveOutcome& LastSave();
 // to be saved, oldest first: a key leaves the list only once its item is stored, or another
 // desktop's change or deletion met its save. gblnApptChanged is set while the list holds any.
 QStringList& PendingKeys();
-// The item of key waits to be saved / no longer waits.
+// The item of key waits to be saved. One that did not wait yet is given, by name, the user
+// OwnerOf gives it now (its column's, as the columns stand when it is changed); one that
+// waits already keeps the user it has, however the columns are numbered meanwhile.
 void MarkPending(const QString& key);
+// The waiting item at index, dropped in another column, is that column's user's from now on.
+void ReallocatePending(int index);
+// The user a waiting item is stored for; empty when key does not wait.
+QString PendingOwner(const QString& key);
+// The item of key no longer waits.
 void NoLongerPending(const QString& key);
 // What a save of a day-view item stores: the item changed in place (typed, edited or moved
 // in the view), whose change waits until it is stored; or the item a command made and
@@ -104,17 +115,20 @@ struct RowOwner {
     QString keyPrefix;   // before a new row's key: the contact's "<ContactId>ZZZ"
 };
 // The one rule of a saved item's user, series and contact, decided by what is saved, never
-// by which windows are open. An item changed in place is the user's of the column it stands
-// in: typed there, or a stored row in its own user's column or the one the user moved it
-// to; in the view of several days, whose columns are days, a stored row keeps its own user
-// and a typed one is the current user's. It takes no series and no contact: those belong to
-// whatever command is under way. A command's item is strWho's (the current user's when
-// empty), with the series and the contact that command left (gstrRepeatIdBase and
-// gstrRepeatIdSuffix, glngApptContactId).
+// by which windows are open. An item changed in place is the user's of the column it stood
+// in when it was changed: typed there, or a stored row in its own user's column or the one
+// the user moved it to; in the view of several days, whose columns are days, a stored row
+// keeps its own user and a typed one is the current user's. While it waits it keeps that
+// user by name (PendingOwner), whatever column it is shown in. It takes no series and no
+// contact: those belong to whatever command is under way. A command's item is strWho's
+// (the current user's when empty), with the series and the contact that command left
+// (gstrRepeatIdBase and gstrRepeatIdSuffix, glngApptContactId).
 RowOwner OwnerOf(SavedItem item, int index, const QString& strWho = QString());
 // SaveAppointment of an item changed in the day view, for the owner OwnerOf gives it and
 // without an alarm, with what alsoWrite writes in the same transaction; a stored row
-// another desktop deleted meanwhile is told as such and the item leaves the view.
+// another desktop deleted meanwhile is told as such and the item leaves the view. An owner
+// who is no longer a diary user (removed meanwhile) is told, nothing is written, and the
+// item still waits.
 void SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
                      const std::function<void(adodb::Connection&)>& alsoWrite = {});
 // Saves the day-view item at index whose change waits (the end of an edit, or leaving

@@ -67,11 +67,29 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
 {
-    return cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
-                                     "Location = ?, AllDay = ?, DTG = ? WHERE KeyId = ?"),
-                      {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
-                       vb::Now(), row.key})
-        > 0;
+    if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
+                                  "Location = ?, AllDay = ?, DTG = ? WHERE KeyId = ?"),
+                   {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
+                    vb::Now(), row.key})
+        == 0)
+        return false;
+    AlarmFollowsOwner(cn, row.key, row.who);
+    return true;
+}
+
+void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who)
+{
+    // Names are compared here, exactly: the back ends compare them without regard to case
+    // or accents.
+    bool other = false;
+    {
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM Reminders WHERE KeyId = ?"),
+                                               adodb::LockType::ReadOnly, {key});
+        for (; !rs.eof() && !other; rs.moveNext())
+            other = rs.fields(0).value().toString() != who;
+    }
+    if (other)
+        cn.execute(QStringLiteral("UPDATE Reminders SET Who = ?, DTG = ? WHERE KeyId = ?"), {who, vb::Now(), key});
 }
 
 QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::function<QString()>& makeKey)
@@ -163,16 +181,45 @@ QStringList& PendingKeys()
     return keys;
 }
 
+namespace {
+
+// The user each waiting item is stored for, by its key.
+QHash<QString, QString>& pendingOwners()
+{
+    static QHash<QString, QString> owners;
+    return owners;
+}
+
+} // namespace
+
 void MarkPending(const QString& key)
 {
-    if (!PendingKeys().contains(key))
+    if (!PendingKeys().contains(key)) {
+        const int i = DayView().FindItem(key);
+        pendingOwners().insert(key, i >= 1 ? OwnerOf(SavedItem::InPlace, i).who : QString());
         PendingKeys().append(key);
+    }
     gblnApptChanged = true;
+}
+
+void ReallocatePending(int index)
+{
+    const QString key = DayView().ItemKey(index);
+    MarkPending(key);
+    // With no user noted, OwnerOf gives the user of the column it now stands in.
+    pendingOwners().remove(key);
+    pendingOwners().insert(key, OwnerOf(SavedItem::InPlace, index).who);
+}
+
+QString PendingOwner(const QString& key)
+{
+    return PendingKeys().contains(key) ? pendingOwners().value(key) : QString();
 }
 
 void NoLongerPending(const QString& key)
 {
     PendingKeys().removeAll(key);
+    pendingOwners().remove(key);
     gblnApptChanged = !PendingKeys().isEmpty();
 }
 

@@ -113,7 +113,7 @@ int FindColumnNumber(const QString& strWho)
 namespace {
 
 // An item of the view whose change waits to be saved, as it was changed, with the stamp and
-// times of its row as they were read before the change.
+// times of its row as they were read before the change, and the user it waits for.
 struct WaitingItem {
     QString key;
     int start = 0;
@@ -123,6 +123,7 @@ struct WaitingItem {
     QString location;
     QString series;
     int column = 0;
+    QString owner;
     bool reminder = false;
     bool allDay = false;
     std::optional<QVariant> stamp;
@@ -145,6 +146,7 @@ QList<WaitingItem> waitingItems()
                       view.ItemLocation(i),
                       view.ItemSeriesKey(i),
                       view.ItemColumn(i),
+                      PendingOwner(key),
                       view.ItemReminderMark(i),
                       view.ItemAllDay(i),
                       {},
@@ -158,12 +160,38 @@ QList<WaitingItem> waitingItems()
     return items;
 }
 
-// Puts the waiting items back over the rows just read: each stays as it was changed, and its
-// save still compares with the row as it was read before the change.
-void restoreWaitingItems(const QList<WaitingItem>& items)
+// The column of the view a waiting item of owner's goes in, as the columns now stand (other
+// desktops may have added or removed users since it was changed): its owner's; none (not
+// shown, still stored for them) when the owner is a diary user without a column here; the
+// current user's, or the first, when the owner is no longer a diary user, whose save then
+// says so. The days of the view of several days are kept as they were.
+int waitingColumn(const WaitingItem& w, adodb::Connection& cn, std::optional<QStringList>& users)
+{
+    const vb::DayView& view = DayView();
+    if (view.MultiDay() || w.owner.isEmpty())
+        return w.column;
+    int own = 0;
+    for (int c = 1; c <= view.ColumnCount(); ++c) {
+        if (view.ColumnCaption(c) == w.owner)
+            return c;
+        if (own == 0 && view.ColumnCaption(c) == gstrCurrentUser)
+            own = c;
+    }
+    if (!users)
+        users = diaryUsers(cn);
+    if (users->contains(w.owner))
+        return 0;
+    return own == 0 ? 1 : own;
+}
+
+// Puts the waiting items back over the rows just read: each stays as it was changed, in its
+// user's column, and its save still compares with the row as it was read before the change.
+void restoreWaitingItems(const QList<WaitingItem>& items, adodb::Connection& cn)
 {
     vb::DayView& view = DayView();
+    std::optional<QStringList> users;
     for (const WaitingItem& w : items) {
+        const int column = waitingColumn(w, cn, users);
         view.RemoveItem(w.key);
         const int n = view.AddItemWithKey(w.start, w.end, w.date, w.text, w.key);
         view.setItemLocation(n, w.location);
@@ -171,7 +199,7 @@ void restoreWaitingItems(const QList<WaitingItem>& items)
         view.setItemSeriesKey(n, w.series);
         if (!w.series.isEmpty())
             view.setItemPicture(n, w.series.endsWith(QLatin1Char('u')) ? 9 : 1);
-        view.setItemColumn(n, w.column);
+        view.setItemColumn(n, column);
         view.setItemReminderMark(n, w.reminder);
         view.setItemAllDay(n, w.allDay);
         if (w.stamp)
@@ -322,7 +350,7 @@ void readDay(const QDate& datDate)
                 view.setItemPicture(n, row.series.endsWith(QLatin1Char('u')) ? 9 : 1);
             view.setItemAllDay(n, row.allDay);
         }
-        restoreWaitingItems(waiting);
+        restoreWaitingItems(waiting, cn);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QLocale>
 
 namespace qv {
 
@@ -24,6 +27,9 @@ RowOwner diary::OwnerOf(SavedItem item, int index, const QString& strWho)
         return owner;
     }
     const vb::DayView& view = DayView();
+    owner.who = PendingOwner(view.ItemKey(index));
+    if (!owner.who.isEmpty())
+        return owner;
     if (!view.MultiDay())
         owner.who = view.ColumnCaption(view.ItemColumn(index));
     if (owner.who.isEmpty()) {
@@ -34,6 +40,38 @@ RowOwner diary::OwnerOf(SavedItem item, int index, const QString& strWho)
 }
 
 namespace {
+
+// An item's user who is no longer a diary user.
+struct UserRemoved {};
+
+// Inside the caller's transaction: who is a diary user (on a server the row is held until the
+// transaction ends, so that no other desktop removes the user before the item is committed).
+bool IsDiaryUser(adodb::Connection& cn, const QString& who)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers WHERE Who = ?")
+                                               + (cn.backend() == adodb::Backend::MySql ? QStringLiteral(" LOCK IN SHARE MODE")
+                                                                                         : QString()),
+                                           adodb::LockType::ReadOnly, {who});
+    // Compared exactly: the back ends compare names without regard to case or accents.
+    for (; !rs.eof(); rs.moveNext())
+        if (rs.fields(0).value().toString() == who)
+            return true;
+    return false;
+}
+
+void ShowUserRemoved(const QString& who, int index)
+{
+    const vb::DayView& view = DayView();
+    const QString when = view.ItemAllDay(index) ? QStringLiteral("all day")
+                                                : QStringLiteral("at ") + TimeFromInteger(qMax(0, view.ItemStart(index)));
+    vb::MsgBox(QStringLiteral("The appointment \"") + view.ItemText(index) + QStringLiteral("\" on ")
+                   + QLocale::system().toString(vb::DateOfDay(view.ItemDate(index)), gstrDateFormat) + QLatin1Char(' ')
+                   + when + QStringLiteral(" was made for ") + who
+                   + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                    "It has not been saved, and it stays on the screen. Open it (double-click)\r\n"
+                                    "and choose whose appointment it is, or delete it."),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
+}
 
 // Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
@@ -145,10 +183,19 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
 {
     LastSave() = SaveOutcome::Failed;
     const bool stored = !blnNew;
+    // Stored for the user it was changed for, whatever window's save stores it.
+    const RowOwner owner = OwnerOf(SavedItem::InPlace, intIndex);
     try {
-        // Stored for its own column's user, whatever window's save stores it.
-        commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, OwnerOf(SavedItem::InPlace, intIndex), 0, alsoWrite);
+        commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, [&](adodb::Connection& cn) {
+            if (!IsDiaryUser(cn, owner.who))
+                throw UserRemoved();
+            if (alsoWrite)
+                alsoWrite(cn);
+        });
         LastSave() = SaveOutcome::Saved;
+    } catch (const UserRemoved&) {
+        // Nothing is written, and the item still waits: given to nobody else.
+        ShowUserRemoved(owner.who, intIndex);
     } catch (const vb::VbError& e) {
         if (IsConflict(e)) {
             // Another desktop changed the row since it was read: nothing is written, and

@@ -308,7 +308,7 @@ void FillDialogUserList(QWidget& frm, const QString& strRepeatId)
     }
     const vb::DayView& view = DayView();
     if (view.SelectedItem() > 0)
-        selectEqual(view.ColumnCaption(view.ItemColumn(view.SelectedItem())));
+        selectEqual(OwnerOf(SavedItem::InPlace, view.SelectedItem()).who);
 }
 
 } // namespace qv

@@ -102,6 +102,40 @@ TEST_P(DiaryUsers, AnEmptyOrATakenNameIsRefused)
     EXPECT_EQ(column("SELECT Who FROM DiaryUsers"), QStringList{"Anna"});
 }
 
+// A name is refused, alike on every back end, where the program could not keep it whole: a
+// space at either end, which the settings drop ("Anna " would be Anna after a restart).
+// Spaces alone are no name.
+TEST_P(DiaryUsers, ANameThatCouldNotBeKeptWholeIsRefusedAndStaysInItsBox)
+{
+    const struct {
+        QString name;
+        QString title;
+        QString words;
+    } cases[] = {
+        {"Anna ", "Name Not Added", "A user's name cannot begin or end with a space: the settings keep the current user's "
+                                    "name\r\nwithout it, so \"Anna \" would be known as \"Anna\" after a restart.\r\n\r\n"
+                                    "Type the name without the space."},
+        {" Bob", "Name Not Added", "without it, so \" Bob\" would be known as \"Bob\" after a restart."},
+        {"Cy\t", "Name Not Added", "without it, so \"Cy\t\" would be known as \"Cy\" after a restart."},
+        {"   ", "Nothing Added", "You need to type a name in the new user box"},
+    };
+    frmDiaryOptions d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        MsgBoxScript boxes;
+        add(d, c.name);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{c.title});
+        EXPECT_TRUE(boxes.last().prompt.contains(c.words)) << boxes.last().prompt.toStdString();
+        EXPECT_EQ(child<QLineEdit>(d, "txtNewFieldName")->text(), c.name);
+        EXPECT_EQ(column("SELECT Who FROM DiaryUsers"), QStringList{"Anna"});
+        EXPECT_EQ(listed(d), QStringList{"Anna"});
+    }
+    MsgBoxScript boxes;
+    add(d, QStringLiteral("Ó Súilleabháin & Søn"));
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(column("SELECT Who FROM DiaryUsers ORDER BY Who"), (QStringList{"Anna", QStringLiteral("Ó Súilleabháin & Søn")}));
+}
+
 TEST_P(DiaryUsers, DeletingAUserDeletesTheirAppointmentsAndTasksAndFreesTheirContacts)
 {
     usersWithDiaries();

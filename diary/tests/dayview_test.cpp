@@ -37,18 +37,6 @@ protected:
 
     // The diary page of the shown main window, on Monday, the view emptied first.
     vb::DayView& open(int displayOptions = 1) { return openDiaryPage(displayOptions, Monday, EmptyItems); }
-    // Drags an item from its middle to the middle of a slot (or of the all-day band).
-    void drag(int item, const QRect& target)
-    {
-        vb::DayView& v = view();
-        // Pressed near its top, in its first slot: the drop slot is its new start.
-        const QPoint from(v.ItemRect(item).center().x(), v.ItemRect(item).top() + 6);
-        ASSERT_FALSE(v.ItemRect(item).isEmpty());
-        QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(&v, from + QPoint(0, 12));
-        QTest::mouseMove(&v, target.center());
-        QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, target.center());
-    }
     int middleSlot(int item) { return view().ItemStart(item); }
 };
 

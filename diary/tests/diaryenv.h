@@ -109,6 +109,18 @@ protected:
         QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(column, minute).center());
         typeAndEnter(text);
     }
+    // Drags an item from near its top to the middle of a slot (or of the all-day band).
+    void drag(int item, const QRect& target)
+    {
+        vb::DayView& v = view();
+        // Pressed near its top, in its first slot: the drop slot is its new start.
+        const QPoint from(v.ItemRect(item).center().x(), v.ItemRect(item).top() + 6);
+        ASSERT_FALSE(v.ItemRect(item).isEmpty());
+        QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&v, from + QPoint(0, 12));
+        QTest::mouseMove(&v, target.center());
+        QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, target.center());
+    }
     // Types text into the view, a key at a time as a keyboard types letters beyond ASCII, and
     // ends the edit with Enter.
     void typeAndEnter(const QString& text)
@@ -131,23 +143,27 @@ protected:
             n += b.title == title ? 1 : 0;
         return n;
     }
-    // A calendar file of one event on Monday afternoon.
-    QString calendarFile()
+    // A calendar file of one event on Monday afternoon (14:00 to 15:00), with an alarm 15
+    // minutes before it where alarm is set.
+    QString calendarFile(bool alarm = false)
     {
         const QString path = tmp.filePath("monday.ics");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
                 "UID:board-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260302T140000\r\n"
-                "DTEND:20260302T150000\r\nSUMMARY:Board\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+                "DTEND:20260302T150000\r\nSUMMARY:Board\r\n");
+        if (alarm)
+            f.write("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Board\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n");
+        f.write("END:VEVENT\r\nEND:VCALENDAR\r\n");
         return path;
     }
     // Imports that file through the import window that open() opens, the file chosen in its
     // file dialog and Import pressed.
-    void importCalendarFile(const std::function<void()>& open)
+    void importCalendarFile(const std::function<void()>& open, bool alarm = false)
     {
         DialogScript files;
-        files.choose(calendarFile());
+        files.choose(calendarFile(alarm));
         ModalScript dialogs;
         dialogs.expect("frmOutlookImport", [](QDialog& d) {
             d.findChild<QPushButton*>("cmdImport")->click();

@@ -80,16 +80,6 @@ protected:
     }
     void otherUnlocks() { other.exec("ROLLBACK"); }
 
-    void drag(int item, const QRect& target)
-    {
-        vb::DayView& v = view();
-        const QPoint from(v.ItemRect(item).center().x(), v.ItemRect(item).top() + 6);
-        ASSERT_FALSE(v.ItemRect(item).isEmpty());
-        QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(&v, from + QPoint(0, 12));
-        QTest::mouseMove(&v, target.center());
-        QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, target.center());
-    }
     // Drags the item of key by minutes in its own column.
     void dragBy(const QString& key, int minutes)
     {

@@ -3,7 +3,9 @@
 // next, each is stored for the user of its own column, under no other save's series and no
 // contact's key, while that window's own appointment goes to the user and series it chose.
 // In the view of several days a changed row keeps its own user. A change of the diary users
-// in Customise saves what waits first, or stops and keeps it.
+// in Customise saves what waits first, or stops and keeps it. A waiting item keeps its user by
+// name whatever users other desktops add or remove, and an appointment given to another user,
+// on any road, takes its alarm along.
 #include "diaryenv.h"
 
 #include "diary/diarystore.h"
@@ -197,16 +199,20 @@ TEST_P(WaitingOwner, EveryWindowsSaveStoresTheWaitingItemsForTheirOwnColumnsUser
         exec("DELETE FROM Reminders");
         exec("DELETE FROM Tasks");
         addAppt("B1", Bjorn, Monday, 540, 600, "Stored");
+        addAppt("A1", "Anna", Monday, 900, 960, "Given");
+        addAlarm("A1", 885, Monday, "Anna");
         vb::DayView& v = open(1);
         const int bjorns = columnOf(Bjorn);
         {
-            // Another desktop's long read refuses both saves: both wait.
+            // Another desktop's long read refuses the three saves: all wait. Anna's
+            // appointment is given to Bjørn & Søn on the way.
             LongRead colleague(dataFile);
-            MsgBoxScript boxes;
+            MsgBoxScript boxes({vb::vbOK, vb::vbOK, vb::vbYes});
             typeInPlace(bjorns, 720, Typed);
             retype("B1", Changed);
-            ASSERT_EQ(told(boxes, "Data File Busy"), 2);
-            ASSERT_EQ(qv::diary::PendingKeys().size(), 2);
+            drag(v.FindItem("A1"), v.SlotRect(bjorns, 900));
+            ASSERT_EQ(told(boxes, "Data File Busy"), 3);
+            ASSERT_EQ(qv::diary::PendingKeys().size(), 3);
         }
         ASSERT_EQ(v.ItemColumn(v.FindItem("B1")), bjorns);
         {
@@ -214,10 +220,14 @@ TEST_P(WaitingOwner, EveryWindowsSaveStoresTheWaitingItemsForTheirOwnColumnsUser
             road.take();
             EXPECT_EQ(told(boxes, "Data File Busy"), 0);
         }
-        EXPECT_EQ(qv::diary::PendingKeys().size(), road.storesWaiting ? 0 : 2);
+        EXPECT_EQ(qv::diary::PendingKeys().size(), road.storesWaiting ? 0 : 3);
         // Leaving the day stores what still waits, with no window open.
         frmCompanies::instance().mvwDiary->setSelectedDate(Monday.addDays(1));
         EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+        // The appointment given away is Bjørn & Søn's, and so is its alarm.
+        EXPECT_EQ(rowsOf("Given"), QStringList{Bjorn + " |  | A1"});
+        EXPECT_EQ(alarm("A1", "Who"), Bjorn);
+        EXPECT_EQ(alarm("A1", "Time"), "885");
 
         // The typed item: Bjørn's, of no series, under no contact's key.
         const QStringList typed = rowsOf(Typed);
@@ -246,7 +256,7 @@ TEST_P(WaitingOwner, EveryWindowsSaveStoresTheWaitingItemsForTheirOwnColumnsUser
         } else if (!own.isEmpty()) {
             EXPECT_EQ(series, QSet<QString>{QString()});
         }
-        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 2 + own.size());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 3 + own.size());
         if (road.ownWho.isEmpty())
             EXPECT_EQ(column("SELECT Who FROM Tasks WHERE Item = ?", {Own}), QStringList{Lucja});
     }
@@ -399,6 +409,265 @@ TEST_P(WaitingOwner, ACustomiseWindowOpenedWhileAnotherDesktopSavesClosesOnceWha
     EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Lucja);
 }
 
+// The same owner on either back end, while other desktops add and remove diary users, and the
+// alarms that follow appointments given to another user.
+class OwnerByName : public WaitingOwner {
+protected:
+    void TearDown() override
+    {
+        colleagueDone();
+        WaitingOwner::TearDown();
+    }
+    // Another desktop's long save, until colleagueDone: every save here is refused meanwhile
+    // ("Data File Busy") and what was changed waits.
+    void colleagueSaves()
+    {
+        if (onServer())
+            serverSave.emplace(connect(), "UPDATE Diary SET DTG = DTG");
+        else
+            fileRead.emplace(dataFile);
+    }
+    void colleagueDone()
+    {
+        fileRead.reset();
+        serverSave.reset();
+    }
+    // The item showing text (0 when none).
+    int itemOf(const QString& text)
+    {
+        for (int i = 1; i <= view().ItemCount(); ++i)
+            if (view().ItemText(i) == text)
+                return i;
+        return 0;
+    }
+    // "Who | its alarm's Who | its alarm's Time" of every appointment.
+    QStringList owners() const
+    {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT d.Who, r.Who, r.Time FROM Diary d LEFT JOIN Reminders r "
+                                               "ON r.KeyId = d.KeyId",
+                                               adodb::LockType::ReadOnly);
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.fields(0).value().toString() + " | " + rs.fields(1).value().toString() + " | "
+                    + rs.fields(2).value().toString().trimmed();
+        return out;
+    }
+    void importWithAlarm()
+    {
+        importCalendarFile([] { qv::RunMenuChoice("miImportfromOutlook", 7); }, true);
+    }
+
+    std::optional<LongRead> fileRead;
+    std::optional<LongSave> serverSave;
+};
+
+// Items wait in the view while another desktop saves; meanwhile another desktop adds a diary
+// user (the columns move along) or removes one. Whichever road reads the day again (Refresh,
+// or a View/Edit window's save that meets another desktop's change), each waiting item goes
+// back to its own user's column and is stored for that user; an item whose user was removed
+// is kept, unsaved and given to nobody else, and the user is told.
+TEST_P(OwnerByName, AWaitingItemIsStoredForItsUserByNameWhicheverUsersOtherDesktopsAddOrRemove)
+{
+    const QString Berit = QStringLiteral("Berit");
+    const auto addBerit = [&] { exec("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {Berit, QDateTime(Monday, QTime(10, 1))}); };
+    const auto removeBjorn = [&] { exec("DELETE FROM DiaryUsers WHERE Who = ?", {Bjorn}); };
+    const auto refresh = [] { qv::RunMenuChoice("miBRefresh", 7); };
+    const auto dialogSave = [this] {
+        ModalScript dialogs;
+        dialogs.expect("frmSingleAppt", [](QDialog& d) { create(d); });
+        vb::DayView& v = view();
+        QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("C1")).center());
+        EXPECT_EQ(dialogs.shown(), QStringList{"frmSingleAppt"});
+    };
+    const struct Case {
+        const char* name;
+        QString typedIn;                    // the user whose column it is typed in
+        std::function<void()> otherDesktop;
+        std::function<void()> road;         // meets the other desktop's change of another row
+        QString storedFor;                  // empty: kept, not stored
+    } cases[] = {
+        {"Berit added, Refresh", Bjorn, addBerit, refresh, Bjorn},
+        {"Berit added, the View/Edit window's save", Bjorn, addBerit, dialogSave, Bjorn},
+        {"Bjørn & Søn removed, typed in Łucja's column, Refresh", Lucja, removeBjorn, refresh, Lucja},
+        {"Bjørn & Søn removed, typed in Łucja's column, the View/Edit window's save", Lucja, removeBjorn, dialogSave, Lucja},
+        {"Bjørn & Søn removed, typed in his column", Bjorn, removeBjorn, refresh, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        addAppt("C1", "Anna", Monday, 540, 600, "Stored");
+        vb::DayView& v = open(1);
+        ASSERT_EQ(v.ColumnCount(), 3);
+        {
+            colleagueSaves();
+            MsgBoxScript boxes;
+            retype("C1", Changed);
+            typeInPlace(columnOf(c.typedIn), 720, Typed);
+            colleagueDone();
+            ASSERT_EQ(told(boxes, "Data File Busy"), 2) << titles(boxes.shown()).join(", ").toStdString();
+        }
+        c.otherDesktop();
+        exec("UPDATE Diary SET Detail = 'Theirs', DTG = ? WHERE KeyId = 'C1'", {QDateTime(Monday, QTime(10, 2))});
+
+        MsgBoxScript boxes;
+        c.road();
+        EXPECT_GE(told(boxes, "Editing Conflict"), 1);
+        EXPECT_EQ(diary("C1", "Detail"), "Theirs");
+        // Leaving the day stores what still waits.
+        frmCompanies::instance().mvwDiary->setSelectedDate(Monday.addDays(1));
+        if (!c.storedFor.isEmpty()) {
+            EXPECT_EQ(told(boxes, "Diary User Removed"), 0);
+            EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), c.storedFor) << rowsOf(Typed).join('\n').toStdString();
+            EXPECT_EQ(rowsOf(Typed).size(), 1);
+            EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+            continue;
+        }
+        // Told, each time a save meets it; nothing stored, and it still waits, shown in the
+        // current user's column, so that the day is not left.
+        ASSERT_GE(told(boxes, "Diary User Removed"), 1) << titles(boxes.shown()).join(", ").toStdString();
+        EXPECT_TRUE(boxes.last().prompt.startsWith("The appointment \"" + Typed + "\" on ")) << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(boxes.last().prompt.contains(" at 12:00 was made for " + Bjorn + ", who is no longer a diary user"))
+            << boxes.last().prompt.toStdString();
+        EXPECT_TRUE(rowsOf(Typed).isEmpty()) << rowsOf(Typed).join('\n').toStdString();
+        EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+        EXPECT_EQ(frmCompanies::instance().mvwDiary->selectedDate(), Monday);
+        ASSERT_GT(itemOf(Typed), 0);
+        EXPECT_EQ(v.ColumnCaption(v.ItemColumn(itemOf(Typed))), "Anna");
+        // Bjørn & Søn listed again, the item goes back to his column and is his.
+        addUsers({Bjorn});
+        MsgBoxScript again;
+        refresh();
+        EXPECT_EQ(again.count(), 0) << titles(again.shown()).join(", ").toStdString();
+        EXPECT_EQ(rowsOf(Typed).value(0).section(" | ", 0, 0), Bjorn) << rowsOf(Typed).join('\n').toStdString();
+        ASSERT_GT(itemOf(Typed), 0);
+        EXPECT_EQ(v.ColumnCaption(v.ItemColumn(itemOf(Typed))), Bjorn);
+    }
+}
+
+// Whatever gives an appointment to another user gives its alarm to that user too, in the same
+// save: Anna's appointment with an alarm, given to Bjørn & Søn, reminds him, not her.
+TEST_P(OwnerByName, EveryRoadThatGivesAnAppointmentToAnotherUserGivesItsAlarmWithIt)
+{
+    enum Start { Timed, AllDay, Series, AllDaySeries, Nothing };
+    const auto dialog = [this](const char* name, QList<int> answers = {}) {
+        ModalScript dialogs;
+        dialogs.expect(name, [](QDialog& d) {
+            choose(d, {Bjorn});
+            create(d);
+        });
+        MsgBoxScript boxes(answers);
+        vb::DayView& v = view();
+        QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+        EXPECT_EQ(dialogs.shown(), QStringList{name});
+        EXPECT_EQ(boxes.count(), answers.size()) << titles(boxes.shown()).join(", ").toStdString();
+    };
+    // The same window opened on the stored row from the Summary page's list of today.
+    const auto fromSummary = [this](const char* name) {
+        ModalScript dialogs;
+        dialogs.expect(name, [](QDialog& d) {
+            choose(d, {Bjorn});
+            create(d);
+        });
+        MsgBoxScript boxes;
+        frmCompanies& w = frmCompanies::instance();
+        w.tabPages->setCurrentPage(0);
+        for (int row = 0; row < w.ctApptSum->RowCount(); ++row)
+            if (w.ctApptSum->RowData(row) == "A1")
+                w.ctApptSum->setSelectedRow(row);
+        ASSERT_EQ(w.ctApptSum->RowData(w.ctApptSum->SelectedRow()), "A1");
+        emit w.ctApptSum->DblClick();
+        EXPECT_EQ(dialogs.shown(), QStringList{name});
+        EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+    };
+    const auto dragTo = [this](const QString& key, int minute, QList<int> answers) {
+        MsgBoxScript boxes(answers);
+        drag(view().FindItem(key), view().SlotRect(columnOf(Bjorn), minute));
+        EXPECT_EQ(boxes.count(), answers.size()) << titles(boxes.shown()).join(", ").toStdString();
+    };
+    const QString B = Bjorn + " | " + Bjorn + " | ";
+    const struct Road {
+        const char* name;
+        Start start;
+        std::function<void()> give;
+        QStringList owners;   // of every appointment
+    } roads[] = {
+        {"dragged to his column", Timed, [&] { dragTo("A1", 660, {vb::vbYes}); }, {B + "645"}},
+        {"dragged to his column, an hour later", Timed, [&] { dragTo("A1", 720, {vb::vbYes}); }, {B + "705"}},
+        {"dragged to his column while another desktop saves, stored by Refresh", Timed,
+         [&] {
+             colleagueSaves();
+             dragTo("A1", 660, {vb::vbYes, vb::vbOK});
+             colleagueDone();
+             ASSERT_EQ(qv::diary::PendingKeys().size(), 1);
+             MsgBoxScript boxes;
+             qv::RunMenuChoice("miBRefresh", 7);
+             EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+         },
+         {B + "645"}},
+        {"a series dragged to his column, from this day on", Series,
+         [&] { dragTo("A1", 660, {vb::vbYes, vb::vbYes}); }, {B + "645", B + "645"}},
+        {"View/Edit Appointment, his name chosen", Timed, [&] { dialog("frmSingleAppt"); }, {B + "645"}},
+        {"Edit All Day Appointment, his name chosen", AllDay, [&] { dialog("frmAllDay"); }, {B + "480"}},
+        {"Edit All Day Appointment from the Summary page, his name chosen", AllDay, [&] { fromSummary("frmAllDay"); },
+         {B + "480"}},
+        {"Edit All Day Appointment, the whole series, his name chosen", AllDaySeries,
+         [&] { dialog("frmAllDay", {vb::vbYes}); }, {B + "480", B + "480"}},
+        {"cut, and pasted in his column", Timed,
+         [&] {
+             MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+             vb::DayView& v = view();
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+             qv::RunMenuChoice("miCutAppt", 7);
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(columnOf(Bjorn), 660).center());
+             qv::RunMenuChoice("miPasteAppt", 7);
+             EXPECT_EQ(titles(boxes.shown()), (QStringList{"Quorvia", "Confirm Paste Appointment"}));
+         },
+         {B + "645"}},
+        {"imported, dragged to his column, imported again", Nothing,
+         [&] {
+             {
+                 MsgBoxScript boxes;
+                 importWithAlarm();
+             }
+             ASSERT_EQ(keys().size(), 1);
+             dragTo(keys()[0], 840, {vb::vbYes});
+             MsgBoxScript boxes;
+             importWithAlarm();
+         },
+         // His stays his, with his alarm; the file gives Anna hers anew.
+         {B + "825", "Anna | Anna | 825"}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        const bool allDay = road.start == AllDay || road.start == AllDaySeries;
+        const bool series = road.start == Series || road.start == AllDaySeries;
+        if (road.start != Nothing) {
+            const int start = allDay ? 0 : 660;
+            const int alarmAt = allDay ? 480 : 645;
+            addAppt("A1", "Anna", Monday, start, allDay ? 1440 : 720, "Review", series ? "Anna77-1" : "", allDay);
+            addAlarm("A1", alarmAt, Monday, "Anna");
+            if (series) {
+                addAppt("A2", "Anna", Monday.addDays(7), start, allDay ? 1440 : 720, "Review", "Anna77-1", allDay);
+                addAlarm("A2", alarmAt, Monday.addDays(7), "Anna");
+            }
+        }
+        open(1);
+        road.give();
+        QStringList got = owners();
+        QStringList want = road.owners;
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, OwnerByName, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
