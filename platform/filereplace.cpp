@@ -429,28 +429,4 @@ int replaceFileWhole(const QString& file, const QByteArray& data)
     return replacement.commit();
 }
 
-int copyFileWhole(const QString& from, const QString& to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    FileReplacement replacement(to);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    int error = 0;
-    while (!error && !replacement.error()) {
-        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno;
-        if (n <= 0)
-            break;
-        replacement.write(QByteArray::fromRawData(block.constData(), n));
-    }
-    ::close(in);
-    if (error)
-        return error;   // the replacement ends without a commit: `to` stays as it was
-    return replacement.commit();
-}
-
 } // namespace qv

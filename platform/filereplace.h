@@ -112,8 +112,4 @@ int replaceWithFinished(const QString& part, const QString& target);
 // Replaces `file` with `data` whole; the error, or 0 when it was written.
 int replaceFileWhole(const QString& file, const QByteArray& data);
 
-// Copies the file `from` over `to` through a replacement: `to` is the earlier file or the
-// whole copy, never a part. The error (ENOENT for a missing `from`), or 0.
-int copyFileWhole(const QString& from, const QString& to);
-
 } // namespace qv
