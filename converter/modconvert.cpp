@@ -9,9 +9,11 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/registrystore.h"
+#include "platform/snapshot.h"
 #include "startup/dataconnection.h"
 #include "startup/driveandfile.h"
 #include "startup/registerdatabase.h"
@@ -22,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace qvconv {
 
@@ -79,26 +82,32 @@ void checkSource(const QString& path)
         throw vb::VbError(76, QStringLiteral("Path not found"));
     if (!fs::is_regular_file(p, ec))
         throw vb::VbError(53, QStringLiteral("File not found"));
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        throw vb::VbError(70, QStringLiteral("Permission denied"));
 }
 
-// Copies a file over any file of the target's name, whole: a file already there is
-// replaced only once the copy is on the disk, and stays as it was when the copy fails.
+// Copies a data file over any file of the target's name, as SQLite reads it (vb::SnapshotDataFile):
+// a save a killed program left unfinished is undone first where this desktop may write to the
+// file, and refused (UnfinishedSave) where it may not; a file already at the target is replaced
+// only by the whole copy, and not while its own journal remains.
 void FileCopy(const QString& from, const QString& to)
 {
     checkSource(from);
     adodb::releaseIdleConnections();
     std::error_code ec;
-    const fs::path target = toPath(to);
-    if (!fs::is_directory(target.parent_path(), ec))
+    if (!fs::is_directory(toPath(to).parent_path(), ec))
         throw vb::VbError(76, QStringLiteral("Path not found"));
-    if (const int error = qv::copyFileWhole(from, to))
-        throw fileError(std::error_code(error, std::generic_category()));
+    vb::RemoveAbandonedCopies(to);
+    vb::SnapshotDataFile(from, to);
 }
 
+// Removes a data file, never while its journal remains: the journal is played first
+// (vb::SettleDataFile), else the file stays and the refusal is raised.
 void Kill(const QString& path)
 {
     checkSource(path);
     adodb::releaseIdleConnections();
+    vb::SettleDataFile(path);
     std::error_code ec;
     fs::remove(toPath(path), ec);
     if (ec)
@@ -151,6 +160,8 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
                        + QStringLiteral("Restore it from a backup and run this conversion program again."),
                    vb::vbCritical, QStringLiteral("Data File Damaged"));
+    } else if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave || vb::DataFaultOf(e) == vb::DataFault::Busy) {
+        vb::TellDataFault(e);
     } else if (refusal && refusal->kind() == adodb::ErrorKind::ReadFailed) {
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" could not be read (disk or network error).") + CRLF
@@ -425,9 +436,10 @@ void InitialiseConnection(frmConvert& form)
                 } catch (const vb::VbError&) {
                     // A work copy that cannot be converted is not left behind.
                     s.connection.reset();
-                    adodb::releaseIdleConnections();
-                    std::error_code ignored;
-                    fs::remove(toPath(s.workingPath), ignored);
+                    try {
+                        Kill(s.workingPath);
+                    } catch (const vb::VbError&) {
+                    }
                     throw;
                 }
                 UpgradeTables(form);

@@ -8,7 +8,10 @@
 // "MFQuorvia.new" beside it, and only the work copy is changed. When the upgrade has
 // succeeded the work copy becomes the chosen "QVData.dat", the earlier file is kept as
 // "MFQuorvia.old" and "RunConverter" is set to 0. The earlier offline copy "MFQuorvia.ofl"
-// in "AppFolder" is kept as "MFQuorvia.bak".
+// in "AppFolder" is kept as "MFQuorvia.bak". Each of these copies reads its file as SQLite
+// does (vb::SnapshotDataFile: a killed program's unfinished save undone, or refused where the
+// file may not be written), and no file is removed or replaced while its journal remains
+// (vb::SettleDataFile).
 
 #include <QString>
 

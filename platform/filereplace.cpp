@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -151,81 +151,30 @@ bool recordLocked(int fd)
     return probe.l_type != F_UNLCK;
 }
 
-std::function<std::vector<pid_t>()>& holderSearch()
+// True when no program holds the open file `fd` open but this one through `fd`, in any
+// process of any user (also one whose open files this user may not look through): Linux
+// grants a write lease on a file only then, and only to its owner. The lease stays until
+// `fd` is closed, and while it stays another program's open of the file waits (or, opening
+// without waiting, is refused), so the file cannot be taken up between this look and its
+// removal. Such an open tells the lease's holder with a signal, here SIGURG, which a
+// program ignores unless it asks for it (SIGIO, the default, would end the program). Where
+// the file system grants no lease (some network file systems), whether another program
+// holds the file cannot be told, and it counts as held.
+bool noneHoldsOpen(int fd)
 {
-    static std::function<std::vector<pid_t>()> processes;
-    return processes;
-}
-
-// The processes whose open files are looked through for a holder: every process on the
-// machine, unless a test narrowed the look-up (setHolderSearch).
-std::vector<pid_t> processesToSearch()
-{
-    if (holderSearch())
-        return holderSearch()();
-    std::vector<pid_t> pids;
-    DIR* processes = ::opendir("/proc");
-    if (!processes)
-        return pids;
-    while (const dirent* p = ::readdir(processes)) {
-        char* end = nullptr;
-        const long pid = std::strtol(p->d_name, &end, 10);
-        if (pid > 0 && !*end)
-            pids.push_back(pid_t(pid));
-    }
-    ::closedir(processes);
-    return pids;
-}
-
-// True when one of the processes `pids` (this one too, by another descriptor than `ownFd`)
-// holds the file `name`, which `st` describes, open: an SQLite connection keeps its files
-// open without a lock between its transactions. Only a descriptor whose link bears the
-// file's name is looked at (reading a link asks nothing of the disk); another user's
-// processes cannot be read, and are passed over.
-bool heldOpen(const QString& name, const struct stat& st, int ownFd, const std::vector<pid_t>& pids)
-{
-    const QByteArray base = '/' + QFile::encodeName(name);
-    const pid_t self = ::getpid();
-    for (const pid_t pid : pids) {
-        const QByteArray folder = "/proc/" + QByteArray::number(qint64(pid)) + "/fd/";
-        DIR* fds = ::opendir(folder.constData());
-        if (!fds)
-            continue;   // gone, or another user's
-        bool found = false;
-        while (const dirent* f = ::readdir(fds)) {
-            char* end = nullptr;
-            const long number = std::strtol(f->d_name, &end, 10);
-            if (*end || f->d_name[0] == '.' || (pid == self && number == ownFd))
-                continue;
-            const QByteArray link = folder + f->d_name;
-            char target[4096];
-            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-            if (n <= 0 || !QByteArray::fromRawData(target, n).endsWith(base))
-                continue;
-            struct stat there{};
-            if (::stat(link.constData(), &there) == 0 && sameFile(st, there)) {
-                found = true;
-                break;
-            }
-        }
-        ::closedir(fds);
-        if (found)
-            return true;
-    }
-    return false;
+    return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
 // A work folder of the program's own (`fd`, open on `path`, which `st` describes) that a
-// writer ended part-way left: removed with what it holds when this user's and no program
-// holds it (its lock, or open) nor anything in it, and it holds plain files only, each of
-// them held by no program (locked, or open) as RemoveIfAbandoned asks of a file. Every file
-// is held locked from its look until the folder is gone, so none is taken up meanwhile.
+// writer ended part-way left: removed with what it holds when it is this user's, no program
+// holds its lock (a writer at work holds it), and it holds plain files only, each of them
+// held by no program (locked, or open) as RemoveIfAbandoned asks of a file. Every file is
+// held locked and leased from its look until the folder is gone, so none is taken up
+// meanwhile. (A folder open in another program holds none of the user's data: its files do.)
 bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& st,
                              const std::function<bool(int fd)>& ours)
 {
-    const std::vector<pid_t> pids = processesToSearch();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || st.st_uid != ::geteuid()
-        || heldOpen(QFileInfo(QFile::decodeName(path)).fileName(), st, fd, pids) || (ours && !ours(fd)))
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || st.st_uid != ::geteuid() || (ours && !ours(fd)))
         return false;
     const int listFd = ::dup(fd);
     DIR* folder = listFd < 0 ? nullptr : ::fdopendir(listFd);
@@ -253,8 +202,7 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
             entries << Entry{name, entryFd};
         abandoned = entryFd >= 0 && ::fstatat(fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(named.st_mode) && ::flock(entryFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(entryFd, &held) == 0
-            && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd)
-            && !heldOpen(QFile::decodeName(name), held, entryFd, pids);
+            && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd) && noneHoldsOpen(entryFd);
     }
     ::closedir(folder);
     struct stat there{};
@@ -268,11 +216,6 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
 }
 
 } // namespace
-
-void setHolderSearch(std::function<std::vector<pid_t>()> processes)
-{
-    holderSearch() = std::move(processes);
-}
 
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
 {
@@ -290,10 +233,8 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     // has the file open: its file is left alone.
     struct stat mine{}, there{};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-        && mine.st_uid == ::geteuid() && !recordLocked(fd)
-        && !heldOpen(QFileInfo(path).fileName(), mine, fd, processesToSearch())
-        && (!ours || ours(fd)) && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there)
-        && ::unlink(bytes.constData()) == 0;
+        && mine.st_uid == ::geteuid() && !recordLocked(fd) && noneHoldsOpen(fd) && (!ours || ours(fd))
+        && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there) && ::unlink(bytes.constData()) == 0;
     ::close(fd);
     return removed;
 }
@@ -426,30 +367,6 @@ int replaceFileWhole(const QString& file, const QByteArray& data)
 {
     FileReplacement replacement(file);
     replacement.write(data);
-    return replacement.commit();
-}
-
-int copyFileWhole(const QString& from, const QString& to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    FileReplacement replacement(to);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    int error = 0;
-    while (!error && !replacement.error()) {
-        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno;
-        if (n <= 0)
-            break;
-        replacement.write(QByteArray::fromRawData(block.constData(), n));
-    }
-    ::close(in);
-    if (error)
-        return error;   // the replacement ends without a commit: `to` stays as it was
     return replacement.commit();
 }
 

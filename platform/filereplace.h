@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <sys/types.h>
-#include <vector>
 
 namespace qv {
 
@@ -53,18 +52,12 @@ int openReplacementTemporary(const QString& target, int flags, QString& path);
 // Removes the file `path` when a writer ended part-way (killed, a power cut) left it: this
 // user's own plain file that no program holds, neither locked (flock, or the fcntl locks of
 // lockf and SQLite) nor open (an SQLite connection keeps its files open between its
-// transactions). `ours`, when given, is asked of the file, open at its start, besides. A
-// work folder of the program's (openLockedTemporaryFolder) is removed the same way, with
-// the files in it: only while neither it nor any file in it is held, and only when it holds
-// plain files alone. True when it was removed.
+// transactions), in any process of any user, as the system itself tells (a lease: where the
+// file system cannot tell, the file counts as held). `ours`, when given, is asked of the file,
+// open at its start, besides. A work folder of the program's (openLockedTemporaryFolder) is
+// removed the same way, with the files in it: only while neither its lock nor any file in it
+// is held, and only when it holds plain files alone. True when it was removed.
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours = {});
-
-// Test seam: while set, RemoveIfAbandoned looks for a process holding the file open among
-// the processes `processes` gives, not among every process on the machine; an empty function
-// returns the look-up to every process. (A test that sweeps thousands of its own temporaries
-// reads only its own processes' files: every process's, as often, takes minutes on a busy
-// machine and tells nothing more.)
-void setHolderSearch(std::function<std::vector<pid_t>()> processes);
 
 // Removes the temporaries of `target` (named as above) that a writer ended part-way left
 // (each as RemoveIfAbandoned). A writer still at work keeps its temporary, and no other file
@@ -111,9 +104,5 @@ int replaceWithFinished(const QString& part, const QString& target);
 
 // Replaces `file` with `data` whole; the error, or 0 when it was written.
 int replaceFileWhole(const QString& file, const QByteArray& data);
-
-// Copies the file `from` over `to` through a replacement: `to` is the earlier file or the
-// whole copy, never a part. The error (ENOENT for a missing `from`), or 0.
-int copyFileWhole(const QString& from, const QString& to);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "msgbox.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,6 +41,26 @@ bool sameFile(const QString& a, const QString& b)
 }
 
 } // namespace
+
+QStringList InstalledFiles(const QString& folder)
+{
+    QStringList files;
+    QFile list(folder + QStringLiteral("/" QV_PROGRAM_FILES_LIST));
+    if (list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!list.atEnd()) {
+            QByteArray line = list.readLine();
+            if (line.endsWith('\n'))
+                line.chop(1);
+            const QString name = QFile::decodeName(line);
+            if (!name.isEmpty())
+                files << folder + QLatin1Char('/') + name;
+        }
+        return files;
+    }
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next();
+    return files;
+}
 
 void setOwnFiles(OwnFilesList list)
 {

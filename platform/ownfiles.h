@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,10 @@ struct OwnFile {
 // start-up knows them). While none is set, no name is refused.
 using OwnFilesList = std::function<QList<OwnFile>()>;
 void setOwnFiles(OwnFilesList list);
+
+// The files the build put in the program folder `folder`, as the list it writes beside them
+// names them (the list itself among them); in a folder without that list, every file in it.
+QStringList InstalledFiles(const QString& folder);
 
 // What `path` names of the program's own files: "the ..." for the file itself, "part of
 // the ..." for its journal; empty when it is none of them. `why`, when given, is set to the

@@ -1,5 +1,6 @@
 #include "snapshot.h"
 
+#include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/lockwait.h"
 #include "platform/ansitext.h"
@@ -132,6 +133,36 @@ void RemoveAbandonedCopies(const QString& target)
             qv::RemoveIfAbandoned(folder.filePath(name));
 }
 
+void SettleDataFile(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    const QString wal = path + QStringLiteral("-wal");
+    if (QFileInfo(journal).size() == 0 && QFileInfo(wal).size() == 0)
+        return;
+    {
+        Db file;
+        const bool writable = mayWrite(path);
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &file.h,
+                            writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK)
+            raise(file.h, path);
+        adodb::useLockWait(file.h);
+        // The write lock waits for a save under way, and taking it undoes one left unfinished;
+        // a desktop that may only read meets the unfinished save (UnfinishedSave).
+        if (sqlite3_exec(file.h, writable ? "BEGIN IMMEDIATE; COMMIT" : "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT",
+                         nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            raise(file.h, path);
+    }
+    // Closed, the last connection has taken its "-wal" into the file. A journal SQLite still
+    // counts as holding a save (its first byte not zero), or a "-wal" that stays, belongs to
+    // another program at work on the file.
+    QFile rest(journal);
+    char first = 0;
+    if ((rest.open(QIODevice::ReadOnly) && rest.read(&first, 1) == 1 && first != 0) || QFileInfo(wal).size() > 0)
+        throw adodb::makeError(adodb::ErrorKind::Locked);
+}
+
 QString DamagedSourceWords(const QString& source)
 {
     return QStringLiteral("the data file ") + QDir::toNativeSeparators(source)
@@ -145,6 +176,7 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     const QFileInfo to(target);
     if (!to.absoluteDir().exists())
         throw FileError(fileerr::PathNotFound);
+    adodb::refuseNonDatabase(source, QFileInfo(source).size());
 
     const HeldTemporary held(target);
     const QString& part = held.path;
@@ -190,6 +222,8 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
             qWarning("%s: its copy failed the check: %s", qPrintable(source), qPrintable(answer));
             throw adodb::makeError(adodb::ErrorKind::BadFormat, {source});
         }
+        // A journal left beside the target would be played into the copy that takes its name.
+        SettleDataFile(target);
     } catch (...) {
         QFile::remove(part);
         throw;

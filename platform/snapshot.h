@@ -21,10 +21,22 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // Copies the data file `source` to `target`. Another desktop's long save is waited for as
 // the data layer waits for it (adodb::useLockWait), then refused as busy. A missing source
 // raises 53, a missing target folder 76, a target folder that may not be written 70, a full
-// disk 61, a source that is no database or cannot be read (or is busy) the data layer's
-// description, and a copy that fails its check the damaged-file error naming the source; in
-// each case the target is left as it was.
+// disk 61, a source that is no database (adodb::refuseNonDatabase) or cannot be read (or is
+// busy) the data layer's description, and a copy that fails its check the damaged-file error
+// naming the source; in each case the target is left as it was. A target with a journal is
+// settled (SettleDataFile) before the copy takes its place, and left as it was where it
+// cannot be.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
+
+// Makes the data file `path` whole in itself before it is removed or another file takes its
+// place, so that no journal stays behind to be played into whatever comes to bear the name.
+// Where a journal lies beside it ("-journal" or "-wal", not empty), it is opened as the
+// snapshot opens its source: where this desktop may write, a save under way is waited for
+// (adodb::useLockWait) and one a killed program left unfinished is undone; a desktop that may
+// only read meets such a save as UnfinishedSave, naming the file. A journal that still holds a
+// save after that (another program's, at work on the file past the wait) raises the busy error
+// (Locked); a file that cannot be read raises the data layer's error.
+void SettleDataFile(const QString& path);
 
 // The words of every copy's box for a copy refused because its source is damaged
 // (adodb::isDamagedFile): "the data file SOURCE is damaged, and its copy failed the check."

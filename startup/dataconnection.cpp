@@ -609,20 +609,18 @@ QList<OwnFile> ProgramFiles()
                          QStringLiteral("Writing over it would let two programs change that settings file at once, so it "
                                         "is never replaced.")};
     }
-    // The program's own folder: the programs, the blank data file they were built with, the
-    // help book, the regional terms, the server scripts, the sound and the pictures.
+    // The program's own folder: every file the build put there (the programs, the blank data
+    // file they were built with, the help book, the regional terms, the server scripts, the
+    // sound), and the branding pictures a supplier puts beside them.
     const QString program = AppPath();
     if (!program.isEmpty()) {
         const QString itself = QStringLiteral("a file of ") + gstrAppTitle + QStringLiteral(" itself, in its program folder");
         const QString installed = gstrAppTitle + QStringLiteral(" needs it as it was installed, so it is never replaced.");
-        for (const char* name : {"quorvia", "Converter", "NewDataFile.dat", "README.TXT", "Reminder.wav", "libqvtext.so",
-                                 "Logo.jpg", "AltLogo.jpg"})
-            files << OwnFile{program + QLatin1Char('/') + QLatin1String(name), itself, installed};
-        for (const char* folder : {"QVHelp", "Region", "sql"}) {
-            const QDir dir(program + QLatin1Char('/') + QLatin1String(folder));
-            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-                files << OwnFile{dir.filePath(name), itself, installed};
-        }
+        QStringList installedFiles = InstalledFiles(program);
+        for (const char* picture : BrandingPictures)
+            installedFiles << program + QLatin1Char('/') + QLatin1String(picture);
+        for (const QString& file : installedFiles)
+            files << OwnFile{file, itself, installed};
     }
     return files;
 }

@@ -411,8 +411,8 @@ void frmSplash::CheckBranded()
         qv::gstrSupportLink = *link;
         lblWeb->setText(qv::gstrSupportLink);
         lblWeb->setToolTip(QStringLiteral("Click here to navigate to our support web pages"));
-        picture(picLogo, "Logo.jpg");
-        picture(imgFlower, "AltLogo.jpg");
+        picture(picLogo, BrandingPictures[0]);
+        picture(imgFlower, BrandingPictures[1]);
     } catch (const vb::VbError& e) {
         vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                        + QStringLiteral(" in procedure CheckBranded of Form frmSplash"),

@@ -21,6 +21,10 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+// The pictures a supplier puts beside the program for a branded copy: its logo and the side
+// picture, shown in the place of the design's.
+inline constexpr const char* BrandingPictures[] = {"Logo.jpg", "AltLogo.jpg"};
+
 class frmSplash : public QDialog {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/registrystore.h"
 #include "startup/registerdatabase.h"
@@ -18,6 +19,7 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/unfinishedsave.h"
 
 #include <QDialog>
 #include <QDir>
@@ -26,6 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <sqlite3.h>
+
+#include <chrono>
 
 namespace {
 
@@ -117,6 +123,7 @@ TEST_F(ConverterTest, FullConversion)
     qvtest::DialogScript dialogs;
     renameUserFields(modal);
     dialogs.choose(targetFile());
+    const QStringList earlierRows = qvtest::rowsOf(oldFile("dat"));
 
     pressConvert();
 
@@ -138,9 +145,10 @@ TEST_F(ConverterTest, FullConversion)
     EXPECT_EQ(runConverter(), 0);
     EXPECT_FALSE(QFile::exists(oldFile("dat")));
     EXPECT_FALSE(QFile::exists(oldFile("new")));
-    EXPECT_EQ(contents(oldFile("old")), earlierBytes);
+    EXPECT_EQ(qvtest::rowsOf(oldFile("old")).join("\n").toStdString(), earlierRows.join("\n").toStdString());
     EXPECT_FALSE(QFile::exists(appFolder() + "/MFQuorvia.ofl"));
-    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.bak"), "earlier offline copy");
+    EXPECT_EQ(qvtest::readOnFile(appFolder() + "/MFQuorvia.bak", "SELECT Company FROM Company WHERE CompanyId = 5"),
+              "Offline Ltd");
     ASSERT_TRUE(QFile::exists(targetFile()));
 
     adodb::Connection cn = openConverted();
@@ -286,12 +294,16 @@ TEST_F(ConverterTest, TheOfflineCopysBackupOnAFullDiskLeavesTheEarlierBackupAsIt
     qvtest::SmallDisk disk(2048, appFolder());
     QV_SKIP_WITHOUT_SMALL_DISK(disk);
     const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
-    const QByteArray offline = QByteArray("the offline copy ").repeated(40000);
-    for (const auto& [name, bytes] : {std::pair{"MFQuorvia.bak", backup}, std::pair{"MFQuorvia.ofl", offline}}) {
-        QFile f(appFolder() + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    QFile earlierBackup(appFolder() + "/MFQuorvia.bak");
+    ASSERT_TRUE(earlierBackup.open(QIODevice::WriteOnly));
+    ASSERT_EQ(earlierBackup.write(backup), backup.size());
+    earlierBackup.close();
+    const QString ofl = appFolder() + "/MFQuorvia.ofl";
+    qvtest::writeEarlierDataFile(ofl);
+    qvtest::execOnFile(ofl, "CREATE TABLE Pictures (Picture BLOB); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                            "INSERT INTO Pictures SELECT randomblob(6000) FROM n");
+    const QByteArray offline = contents(ofl);
     disk.fill();
     qvtest::MsgBoxScript boxes;
     qvtest::DialogScript dialogs;
@@ -478,6 +490,299 @@ TEST_F(ConverterTest, AnEarlierFileThatIsNoDataFileOrDamagedIsRefusedInPlainWord
         EXPECT_EQ(contents(oldFile("dat")), bytes);
         EXPECT_FALSE(QFile::exists(targetFile()));
         EXPECT_FALSE(QFile::exists(oldFile("new")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The companies a desktop saved before it was killed: "committed note 1" ... "committed note 4000".
+constexpr int Notes = 4000;
+
+void addNotes(const QString& file)
+{
+    qvtest::execOnFile(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                            "INSERT INTO Company (Reference, Company, Notes) "
+                                            "SELECT 'N' || i, 'Noted ' || i, 'committed note ' || i FROM n")
+                                 .arg(Notes));
+}
+
+// The save the desktop was killed in: every note changed, as long as it was, so the pages it
+// wrote into the file before it was killed are sound in themselves; or made longer, so that
+// they split and the file's own bytes no longer make one tree.
+const char* const KilledSave = "UPDATE Company SET Notes = 'KILLEDWRI note ' || substr(Notes, 16) "
+                               "WHERE Notes LIKE 'committed note %'";
+const char* const KilledSaveThatSplitsPages = "UPDATE Company SET Notes = 'KILLEDWRI note ' || substr(Notes, 16) || ' ' "
+                                              "|| hex(randomblob(100)) WHERE Notes LIKE 'committed note %'";
+
+// A desktop killed in the middle of `save` to the notes of `file`, which holds them.
+void killMidSave(const QString& file, const char* save = KilledSave)
+{
+    addNotes(file);
+    qvtest::LeaveUnfinishedSave(file, save);
+}
+
+// Another data file, of the program's, at a place the Converter writes, with a save a desktop
+// was killed in beside it.
+void leaveKilledDataFile(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/NewDataFile.dat"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qvtest::LeaveUnfinishedSave(path);
+}
+
+// What another program reads in the file (see readOnFile), as text a failure prints.
+std::string readIn(const QString& file, const QString& sql)
+{
+    return qvtest::readOnFile(file, sql).toStdString();
+}
+
+std::string notesLike(const QString& file, const char* pattern)
+{
+    return readIn(file, QStringLiteral("SELECT count(*) FROM Company WHERE Notes LIKE '%1'").arg(pattern));
+}
+
+// The file holds `count` notes like `committed`, and none of the killed save's.
+void expectNotes(const QString& file, int count, const char* committed = "committed note %")
+{
+    EXPECT_EQ(notesLike(file, committed), std::to_string(count)) << file.toStdString();
+    EXPECT_EQ(notesLike(file, "KILLEDWRI%"), "0") << file.toStdString();
+}
+
+// The file's own bytes, read without its journal: `sql` on a copy of them alone.
+std::string readOnBytesOf(const QString& file, const char* sql)
+{
+    const QString bytes = file + ".bytes";
+    QFile::remove(bytes);
+    if (!QFile::copy(file, bytes))
+        return "no copy";
+    const std::string answer = readIn(bytes, sql);
+    QFile::remove(bytes);
+    return answer;
+}
+
+class WriterKilledMidSave : public ConverterTest {
+protected:
+    // The boxes of a conversion the Converter completes, up to "Conversion Complete".
+    void convert(qvtest::MsgBoxScript& boxes, QList<int> answers = {})
+    {
+        for (int a : answers)
+            boxes.answer(a);
+        qvtest::ModalScript modal;
+        qvtest::DialogScript dialogs;
+        renameUserFields(modal);
+        dialogs.choose(targetFile());
+        pressConvert();
+    }
+
+    // The converted data file holds the earlier file's companies and `notes` of the notes
+    // matching `committed` (and none of the killed save's), and is sound.
+    void expectConverted(const qvtest::MsgBoxScript& boxes, int notes, const char* committed = "committed note %")
+    {
+        EXPECT_EQ(titles(boxes).value(titles(boxes).size() - 1).toStdString(), "Conversion Complete")
+            << titles(boxes).join(", ").toStdString() << ": " << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+        EXPECT_TRUE(unloaded);
+        EXPECT_EQ(runConverter(), 0);
+        EXPECT_EQ(readIn(targetFile(), "PRAGMA quick_check"), "ok");
+        expectNotes(targetFile(), notes, committed);
+        EXPECT_EQ(readIn(targetFile(), "SELECT Company FROM Company WHERE CompanyId = 3"), "Carter's");
+    }
+
+    // A file and its journal as they are now, to show that nothing changed them.
+    struct AsItIs {
+        explicit AsItIs(const QString& f) : file(f), bytes(contents(f)), journal(contents(f + "-journal")) {}
+        void expectKept() const
+        {
+            EXPECT_EQ(contents(file), bytes) << file.toStdString();
+            EXPECT_EQ(contents(file + "-journal"), journal) << file.toStdString();
+        }
+        QString file;
+        QByteArray bytes, journal;
+    };
+
+    // No journal stays beside any file of the conversion.
+    void expectNoJournalLeft()
+    {
+        for (const QString& folder : {this->folder(), appFolder(), target()})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(name.endsWith("-journal") || name.endsWith("-wal")) << (folder + "/" + name).toStdString();
+    }
+};
+
+// A desktop killed in the middle of a save leaves its file with part of the save written into
+// it and the journal beside it, which SQLite plays back before it reads the file. Beside every
+// file the Converter copies, replaces or removes (the earlier data file, its offline copy, the
+// work copy, the chosen data file, the kept copies), such a file is read as SQLite reads it:
+// the save undone where it may be written ("Unfinished Save" where it may not), and no file is
+// removed or replaced while its journal remains (a save still under way keeps its file).
+TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAsSQLiteReadsIt)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const struct {
+        const char* beside;
+        std::function<void()> prepare;
+        std::function<void()> convertAndCheck;
+    } rows[] = {
+        {"the earlier data file",
+         [&] {
+             killMidSave(dat);
+             ASSERT_EQ(readOnBytesOf(dat, "PRAGMA quick_check"), "ok");
+             ASSERT_NE(readOnBytesOf(dat, "SELECT count(*) FROM Company WHERE Notes LIKE 'KILLEDWRI%'"), "0");
+         },
+         [&] {
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, Notes);
+             EXPECT_FALSE(QFile::exists(dat));
+             expectNotes(oldFile("old"), Notes);
+             expectNoJournalLeft();
+         }},
+        {"the earlier data file, whose own bytes the save left unreadable",
+         [&] {
+             killMidSave(dat, KilledSaveThatSplitsPages);
+             ASSERT_NE(readOnBytesOf(dat, "PRAGMA quick_check"), "ok");
+         },
+         [&] {
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, Notes);
+             EXPECT_EQ(readIn(oldFile("old"), "PRAGMA quick_check"), "ok");
+             expectNoJournalLeft();
+         }},
+        {"the earlier data file, which this desktop may only read",
+         [&] {
+             killMidSave(dat);
+             QFile::setPermissions(dat, readOnly);
+         },
+         [&] {
+             const AsItIs before(dat);
+             qvtest::MsgBoxScript boxes;
+             pressConvert();
+             ASSERT_FALSE(boxes.shown().isEmpty());
+             EXPECT_EQ(boxes.last().title.toStdString(), "Unfinished Save") << boxes.last().prompt.toStdString();
+             EXPECT_TRUE(boxes.last().prompt.startsWith("Another desktop's save to the data file '" + dat + "' was cut short"))
+                 << boxes.last().prompt.toStdString();
+             EXPECT_FALSE(unloaded);
+             EXPECT_EQ(runConverter(), 1);
+             before.expectKept();
+             EXPECT_FALSE(QFile::exists(oldFile("new")));
+             EXPECT_FALSE(QFile::exists(targetFile()));
+         }},
+        {"the earlier offline copy",
+         [&] {
+             killMidSave(ofl);
+         },
+         [&] {
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, 0);
+             EXPECT_FALSE(QFile::exists(ofl));
+             expectNotes(bak, Notes);
+             expectNoJournalLeft();
+         }},
+        {"the earlier offline copy, which this desktop may only read",
+         [&] {
+             killMidSave(ofl);
+             QFile::setPermissions(ofl, readOnly);
+         },
+         [&] {
+             const AsItIs before(ofl);
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, 0);
+             // Kept as it was, to be undone where it may be written.
+             before.expectKept();
+             EXPECT_FALSE(QFile::exists(bak));
+         }},
+        {"the work copy of a conversion that was killed, the earlier file changed since",
+         [&] {
+             addNotes(dat);
+             ASSERT_TRUE(QFile::copy(dat, oldFile("new")));
+             qvtest::LeaveUnfinishedSave(oldFile("new"), KilledSave);
+             qvtest::execOnFile(dat, "UPDATE Company SET Notes = 'changed?? note ' || substr(Notes, 16) "
+                                     "WHERE Notes LIKE 'committed note %'");
+         },
+         [&] {
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, Notes, "changed?? note %");
+             EXPECT_FALSE(QFile::exists(oldFile("new")));
+             expectNoJournalLeft();
+         }},
+        {"a data file at the chosen place",
+         [&] { leaveKilledDataFile(targetFile()); },
+         [&] {
+             qvtest::MsgBoxScript boxes;
+             convert(boxes, {vb::vbYes, vb::vbOK, vb::vbYes});
+             EXPECT_TRUE(titles(boxes).contains("Replace Data File"));
+             expectConverted(boxes, 0);
+             expectNoJournalLeft();
+         }},
+        {"the copy an earlier conversion kept of the earlier data file",
+         [&] { leaveKilledDataFile(oldFile("old")); },
+         [&] {
+             const QStringList earlierRows = qvtest::rowsOf(dat);
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, 0);
+             EXPECT_EQ(qvtest::rowsOf(oldFile("old")).join("\n").toStdString(), earlierRows.join("\n").toStdString());
+             expectNoJournalLeft();
+         }},
+        {"the copy an earlier conversion kept of the offline copy",
+         [&] { leaveKilledDataFile(bak); },
+         [&] {
+             const QStringList offlineRows = qvtest::rowsOf(ofl);
+             qvtest::MsgBoxScript boxes;
+             convert(boxes);
+             expectConverted(boxes, 0);
+             EXPECT_EQ(qvtest::rowsOf(bak).join("\n").toStdString(), offlineRows.join("\n").toStdString());
+             expectNoJournalLeft();
+         }},
+        {"the earlier data file, saved to by a program still at work when the Converter is done", [] {},
+         [&] {
+             // The earlier program saves meanwhile: its save holds the file's write lock,
+             // with its journal beside the file, past the lock wait.
+             sqlite3* writer = nullptr;
+             const auto closeWriter = qScopeGuard([&] { sqlite3_close_v2(writer); });
+             const std::chrono::milliseconds wait = adodb::lockWait();
+             const auto restoreWait = qScopeGuard([wait] { adodb::setLockWait(wait); });
+             adodb::setLockWait(std::chrono::milliseconds(300));
+             qvtest::MsgBoxScript boxes;
+             boxes.whileShown([&](const vb::MsgBoxCall& box) {
+                 if (box.title != "Sharing on a network")
+                     return;
+                 ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dat).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+                           SQLITE_OK);
+                 ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Company SET Town = 'Leeds 2' WHERE CompanyId = 1",
+                                        nullptr, nullptr, nullptr),
+                           SQLITE_OK)
+                     << sqlite3_errmsg(writer);
+             });
+             convert(boxes);
+             EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed") << boxes.last().prompt.toStdString();
+             EXPECT_TRUE(boxes.last().prompt.contains(dat + " could not be removed")) << boxes.last().prompt.toStdString();
+             EXPECT_EQ(readIn(targetFile(), "PRAGMA quick_check"), "ok");
+             // The earlier program's save goes on, into the file it saves to.
+             ASSERT_TRUE(QFile::exists(dat));
+             EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(writer);
+             EXPECT_EQ(readIn(dat, "SELECT Town FROM Company WHERE CompanyId = 1"), "Leeds 2");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("a writer killed mid-save beside ") + row.beside);
+        // The earlier version's files as they were, and the Converter started again.
+        adodb::releaseIdleConnections();
+        for (const char* sub : {"old", "app", "target"})
+            QDir(tmp.filePath(sub)).removeRecursively();
+        EarlierVersionTest::TearDown();
+        EarlierVersionTest::SetUp();
+        unloaded = false;
+        form.show();
+        ASSERT_NO_FATAL_FAILURE(row.prepare());
+        row.convertAndCheck();
     }
 }
 

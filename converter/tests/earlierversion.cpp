@@ -7,6 +7,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace qvtest {
 
 namespace {
@@ -133,6 +135,55 @@ void writeEarlierDataFile(const QString& path)
     sqlite3_close(db);
 }
 
+QString readOnFile(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(st);
+        value = rc == SQLITE_ROW   ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                : rc == SQLITE_DONE ? QString()
+                                    : QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        value = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
+QStringList rowsOf(const QString& path)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("cannot open ") + path};
+    }
+    const auto each = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            rows << QString::fromUtf8(sqlite3_errmsg(db));
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            row(st);
+        sqlite3_finalize(st);
+    };
+    QStringList tables;
+    each(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"),
+         [&](sqlite3_stmt* st) { tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
+    for (const QString& table : tables)
+        each(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table), [&](sqlite3_stmt* st) {
+            QStringList values{table};
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows << values.join(QLatin1Char('|'));
+        });
+    sqlite3_close(db);
+    return rows;
+}
+
 void EarlierVersionTest::SetUp()
 {
     ASSERT_TRUE(tmp.isValid());
@@ -146,10 +197,14 @@ void EarlierVersionTest::SetUp()
 
     writeEarlierDataFile(oldFile(QStringLiteral("dat")));
     earlierBytes = contents(oldFile(QStringLiteral("dat")));
-    QFile ofl(appFolder() + QStringLiteral("/MFQuorvia.ofl"));
-    ASSERT_TRUE(ofl.open(QIODevice::WriteOnly));
-    ofl.write("earlier offline copy");
-    ofl.close();
+    const QString ofl = appFolder() + QStringLiteral("/MFQuorvia.ofl");
+    writeEarlierDataFile(ofl);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ofl).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO Company (CompanyId, Reference, Company) VALUES (5, 'E5', 'Offline Ltd')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
 
     using namespace qv;
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, EarlierVersionKey, QStringLiteral("Folder"), folder()));

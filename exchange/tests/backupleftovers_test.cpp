@@ -4,6 +4,7 @@
 // file in it, as the running backup's own lock on the folder does.
 #include "exchange/filetools.h"
 #include "platform/filereplace.h"
+#include "platform/snapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Hold { Flock, RecordLock, ReadLock, Open, FolderLock };
+// How another process holds a file; OpenUnreadable: open, in a process this program cannot
+// look into as a user who is not root (another user's, or one that may not be looked into).
+enum class Hold { Flock, RecordLock, ReadLock, Open, FolderLock, OpenUnreadable };
 
 // A process of its own that holds `path` (a file, or with Hold::FolderLock the folder) until
 // it is ended; its id once it holds it.
@@ -43,6 +51,16 @@ pid_t heldByAnotherProcess(const QString& path, Hold how)
             lock.l_whence = SEEK_SET;
             held = held && ::fcntl(fd, F_SETLK, &lock) == 0;
         }
+        if (how == Hold::OpenUnreadable) {
+            // The superuser gives it to another user ("nobody"); any user makes it a process
+            // that may not be looked into, as the system makes another user's.
+            if (::geteuid() == 0)
+                held = held && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            held = held && ::prctl(PR_SET_DUMPABLE, 0) == 0;
+        }
+        // It ends with the test program, however that ends (set after its user changed, which
+        // clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const char answer = held ? 'y' : 'n';
         if (::write(ready[1], &answer, 1) != 1)
             ::_exit(1);
@@ -65,6 +83,53 @@ void letGo(pid_t pid)
 {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// For as long as it lives, the calling thread has the rights of a user who is not root: none
+// of the superuser's rights to read any file or look into any process is in effect (nor, in a
+// test program's namespace, the right to trace the namespace's processes).
+class AsAUserWhoIsNotRoot {
+public:
+    AsAUserWhoIsNotRoot()
+    {
+        m_got = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct fewer[2] = {m_saved[0], m_saved[1]};
+        for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_SYS_PTRACE})
+            fewer[right / 32].effective &= ~(1u << (right % 32));
+        m_got = m_got && ::syscall(SYS_capset, &m_header, fewer) == 0;
+    }
+    ~AsAUserWhoIsNotRoot()
+    {
+        if (m_got)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    AsAUserWhoIsNotRoot(const AsAUserWhoIsNotRoot&) = delete;
+    AsAUserWhoIsNotRoot& operator=(const AsAUserWhoIsNotRoot&) = delete;
+    bool ok() const { return m_got; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_got = false;
+};
+
+// Whether this thread can tell which files the process `pid` holds open (read where one of
+// its open files leads).
+bool canLookInto(pid_t pid)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+    DIR* fds = ::opendir(folder.c_str());
+    bool read = false;
+    while (fds && !read) {
+        const dirent* f = ::readdir(fds);
+        if (!f)
+            break;
+        char target[4096];
+        read = f->d_name[0] != '.' && ::readlink((folder + f->d_name).c_str(), target, sizeof target) > 0;
+    }
+    if (fds)
+        ::closedir(fds);
+    return read;
 }
 
 QStringList entries(const QString& folder)
@@ -148,6 +213,80 @@ TEST(BackupLeftovers, AWorkFolderStaysWholeWhileAnythingInItIsHeldAndGoesOnceLet
         EXPECT_EQ(entries(work), inside);
         EXPECT_TRUE(QFileInfo::exists(media));
         QDir(work).removeRecursively();
+    }
+    qunsetenv("TMPDIR");
+}
+
+// Run by a user who is not root, the look for a program that holds a leftover open meets
+// processes whose open files that user may not read: another user's (one given the file by a
+// program of the user's, or the superuser's), or one of the user's own that may not be looked
+// into. Such a holder keeps what it holds, as any other does, on every road that clears what a
+// killed writer left: a backup's work folder, a copy's temporary and its journal, a
+// replacement's temporary. Once let go, each goes.
+TEST(BackupLeftovers, AHolderThisUserCannotLookIntoKeepsWhatItHolds)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString data = temp.filePath("QVData.ofl");
+    const struct {
+        const char* road;
+        std::function<QString()> leave;   // what a killed writer left, and the file held in it
+        std::function<void()> clear;
+    } roads[] = {
+        {"a backup's work folder, its copy of the data file",
+         [&] {
+             QString work;
+             const int fd = qv::openLockedTemporaryFolder(temp.filePath("QuorviaBackup"), work);
+             ::close(fd);
+             QFile copy(work + "/QVData.dat");
+             EXPECT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write("SQLite format 3") > 0);
+             return copy.fileName();
+         },
+         [] { qv::RemoveAbandonedBackups(); }},
+        {"a copy's temporary",
+         [&] {
+             QString part;
+             ::close(qv::openLockedTemporary(data, O_WRONLY, 0600, part));
+             return part;
+         },
+         [&] { vb::RemoveAbandonedCopies(data); }},
+        {"a copy's journal",
+         [&] {
+             QString part;
+             ::close(qv::openLockedTemporary(data, O_WRONLY, 0600, part));
+             QFile journal(part + "-journal");
+             EXPECT_TRUE(journal.open(QIODevice::WriteOnly) && journal.write("journal") > 0);
+             return journal.fileName();
+         },
+         [&] { vb::RemoveAbandonedCopies(data); }},
+        {"a replacement's temporary",
+         [&] {
+             QString part;
+             ::close(qv::openLockedTemporary(temp.filePath("QVconfig.ini"), O_WRONLY, 0600, part));
+             return part;
+         },
+         [&] { qv::RemoveAbandonedTemporaries(temp.filePath("QVconfig.ini")); }},
+    };
+    const QStringList before = entries(temp.path());
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString held = road.leave();
+        const pid_t holder = heldByAnotherProcess(held, Hold::OpenUnreadable);
+        ASSERT_GT(holder, 0);
+        {
+            AsAUserWhoIsNotRoot user;
+            ASSERT_TRUE(user.ok());
+            ASSERT_FALSE(canLookInto(holder)) << "the holder can be looked into";
+            road.clear();
+        }
+        EXPECT_TRUE(QFileInfo::exists(held)) << "removed: " << entries(temp.path()).join(' ').toStdString();
+        letGo(holder);
+        {
+            AsAUserWhoIsNotRoot user;
+            road.clear();
+        }
+        EXPECT_EQ(entries(temp.path()), before);
     }
     qunsetenv("TMPDIR");
 }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
@@ -23,6 +24,8 @@
 #include <QPrintDialog>
 #include <QSet>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace qvtest;
 
@@ -47,8 +50,14 @@ protected:
         for (const QString& settings : {qv::SettingsFilePath(qv::HKEY_LOCAL_MACHINE),
                                         qv::SettingsFilePath(qv::HKEY_CURRENT_USER), qv::registryFilePath()})
             put(settings + ".lock", "");
-        put(tmp.filePath("bin/QVHelp/index.html"), "<html>Quorvia</html>");
-        put(tmp.filePath("bin/Reminder.wav"), "RIFF");
+        // The program folder as the build made it.
+        for (QDirIterator it(QV_PROGRAM_DIR, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            const QString copy = tmp.filePath("bin/" + QDir(QV_PROGRAM_DIR).relativeFilePath(file));
+            QDir().mkpath(QFileInfo(copy).absolutePath());
+            ASSERT_TRUE(QFile::copy(file, copy)) << file.toStdString();
+            built << copy;
+        }
         QDir().mkpath(tmp.filePath("media"));
         qv::KeepProgramFiles();
     }
@@ -66,16 +75,28 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(data) == data.size()) << path.toStdString();
     }
 
-    // Every file of the program's folders and the media folder, with its bytes.
+    // Every file of the program's folders and the media folder, with its bytes; in the
+    // program folder, the file on the disk, its size and its time of change.
     QMap<QString, QByteArray> files() const
     {
         QMap<QString, QByteArray> all;
         for (const QString& folder : {commonFolder(), userFolder(), QFileInfo(qv::registryFilePath()).absolutePath(),
-                                      tmp.filePath("media"), tmp.filePath("bin"), tmp.filePath("bin/QVHelp")})
+                                      tmp.filePath("media")})
             for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
                 all.insert(f.absoluteFilePath(), bytes(f.absoluteFilePath()));
+        for (QDirIterator it(tmp.filePath("bin"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            struct stat st{};
+            const QString file = it.next();
+            ::stat(QFile::encodeName(file).constData(), &st);
+            all.insert(file, QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' '
+                                 + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+                                 + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)));
+        }
         return all;
     }
+
+    QStringList built;   // the copy of every file the build put in the program folder
 };
 
 TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
@@ -108,6 +129,7 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
         {dataFile + "-upgrade", "part of " + data},
         {tmp.filePath("bin/QVHelp/index.html"), "a file of Quorvia itself, in its program folder", installed},
         {tmp.filePath("bin/Reminder.wav"), "a file of Quorvia itself, in its program folder", installed},
+        {tmp.filePath("bin/quorvia-calendar-reader"), "a file of Quorvia itself, in its program folder", installed},
     };
 
     std::unique_ptr<MsgBoxScript> boxes;
@@ -128,10 +150,11 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
     const struct Road {
         const char* command;
         bool existingFiles;   // false: writes only a file that is not there yet
+        bool ownExtension;    // gives a name without an extension its own (".txt", ".zip", ".pdf")
         int dialogs;          // the dialogs shown: the refused one, and the one shown again
         std::function<void(const QString& path)> run;
     } roads[] = {
-        {"a new data file (the connection window)", false, 1,
+        {"a new data file (the connection window)", false, false, 1,
          [&](const QString& path) {
              script(path, {}, false);   // the window stays for another choice: no dialog comes again by itself
              QPointer<frmConnect> window = new frmConnect;
@@ -140,7 +163,7 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              ASSERT_TRUE(window);
              delete window;
          }},
-        {"File > Export Data", true, 2,
+        {"File > Export Data", true, true, 2,
          [&](const QString& path) {
              script(path, {vb::vbYes});
              ModalScript modals;
@@ -150,12 +173,12 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              });
              qv::mnuFileExport();
          }},
-        {"File > Backup Data", true, 2,
+        {"File > Backup Data", true, true, 2,
          [&](const QString& path) {
              script(path, {vb::vbYes});
              qv::mnuFileBackup();
          }},
-        {"a report preview's PDF", true, 2,
+        {"a report preview's PDF", true, true, 2,
          [&](const QString& path) {
              script(path);
              vb::PrintPreview preview;
@@ -164,7 +187,7 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              preview.EndDoc();
              preview.button(vb::PrintPreview::Button::SaveAsPdf)->click();
          }},
-        {"a print to a file", true, 0,
+        {"a print to a file", true, false, 0,
          [&](const QString& path) {
              script(QString());   // no common dialog: the print dialog names the file
              vb::setPrinter(nullptr);
@@ -204,7 +227,7 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
              preview.button(vb::PrintPreview::Button::Print)->click();
              qvtest::PrintScript::failUnscripted();
              EXPECT_EQ(visits, 2);
-             EXPECT_EQ(questions, QStringList{});
+             EXPECT_EQ(questions.join("\n").toStdString(), "");
          }},
     };
 
@@ -212,6 +235,8 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
         for (const auto& name : names) {
             if (!road.existingFiles && QFileInfo::exists(name.path))
                 continue;   // an existing file is opened, not written
+            if (road.ownExtension && QFileInfo(name.path).suffix().isEmpty())
+                continue;   // written under another name ("quorvia-calendar-reader.txt")
             SCOPED_TRACE(std::string(road.command) + ": " + name.path.toStdString());
             const QMap<QString, QByteArray> before = files();
             const QString folder = machine("Folder");
@@ -244,7 +269,7 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
             for (const QString& path : QSet<QString>(before.keyBegin(), before.keyEnd()) + QSet<QString>(after.keyBegin(), after.keyEnd()))
                 if (before.value(path, "(none)") != after.value(path, "(none)"))
                     changed << path;
-            EXPECT_EQ(changed, QStringList{});
+            EXPECT_EQ(changed.join(", ").toStdString(), "");
             EXPECT_EQ(machine("Folder"), folder);
         }
     }
@@ -252,6 +277,25 @@ TEST_P(OwnFiles, EveryCommandThatWritesANamedFileRefusesThemBeforeAnyQuestion)
     for (const QString& mine : {dataFile + ".week52", dataFile + "-journal.txt", dataFile + "x", commonFolder() + "/Copy of QVData.ofl",
                                 tmp.filePath("media/QVData.dat")})
         EXPECT_EQ(qv::OwnFileNamed(mine), QString()) << mine.toStdString();
+}
+
+// The program's own files are every file the build put in its folder (the programs, the
+// calendar reader, the collation module, the blank data file, the help book, the regional
+// terms, the server scripts, the sound, the list of them), and only those: a user's report
+// saved there later is the user's. A program folder that lacks the build's list (not made by
+// the build) has every file in it taken as the program's.
+TEST_P(OwnFiles, TheProgramFolderFilesAreEveryFileTheBuildPutThere)
+{
+    ASSERT_GE(built.size(), 10) << built.join(' ').toStdString();
+    for (const QString& file : built)
+        EXPECT_EQ(qv::OwnFileNamed(file).toStdString(), "a file of Quorvia itself, in its program folder") << file.toStdString();
+    const QString report = tmp.filePath(QString::fromUtf8("bin/Ångström & Søn's report.pdf"));
+    put(report, "%PDF-1.4");
+    EXPECT_EQ(qv::OwnFileNamed(report).toStdString(), "");
+    for (const QString& file : built)
+        if (file.endsWith("/ProgramFiles.txt"))
+            QFile::remove(file);
+    EXPECT_EQ(qv::OwnFileNamed(report).toStdString(), "a file of Quorvia itself, in its program folder");
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, OwnFiles, ::testing::Values(adodb::Backend::File), backendName);

@@ -578,29 +578,30 @@ void ConnectionImpl::checkFile(FileIdentity& identity)
         throw makeError(ErrorKind::FileNotFound, {path});
     if (!canRead(file))
         throw makeError(ErrorKind::NoPermission, {path});
-    // An empty file would be taken for a new database and written to; a file that does not
-    // begin as every SQLite database does is another program's (a text, a spreadsheet).
-    // One whose first page is only zeros is a data file a disk fault wiped the start of.
-    if (file.st_size == 0)
-        throw makeError(ErrorKind::NotDataFile, {path});
     readOnly = !canWrite(file) || !canWrite(folder);
     identity = identityOf(file);
+}
+
+void refuseNonDatabase(const QString& path, qint64 size)
+{
+    if (size == 0)
+        throw makeError(ErrorKind::NotDataFile, {path});
+    QFile f(path);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(100);
+    if (!head.isEmpty() && !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        if (head.size() == 100 && head.count('\0') == 100 && size % 512 == 0)
+            throw makeError(ErrorKind::BadFormat, {path});
+        throw makeError(ErrorKind::NotDataFile, {path});
+    }
 }
 
 void ConnectionImpl::checkHeader(const FileIdentity& identity)
 {
     // Read before a session is opened on the file; a session kept in the pool for the file
     // as it is now (the same file, size and time of change) had its file read so already.
-    const QString path = info.path;
-    QFile f(path);
-    QByteArray head;
-    if (f.open(QIODevice::ReadOnly))
-        head = f.read(100);
-    if (!head.isEmpty() && !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        if (head.size() == 100 && head.count('\0') == 100 && identity.size % 512 == 0)
-            throw makeError(ErrorKind::BadFormat, {path});
-        throw makeError(ErrorKind::NotDataFile, {path});
-    }
+    refuseNonDatabase(info.path, identity.size);
 }
 
 void ConnectionImpl::openFile(const FileIdentity& identity)

@@ -135,6 +135,12 @@ private:
 // connection text changes, and at close-down; connections idle for a minute close by themselves.
 void releaseIdleConnections();
 
+// Refuses the file at `path`, of `size` bytes, when it is no SQLite database, before anything
+// opens it: an empty file (which SQLite would take for a new database and write to) or one that
+// does not begin as every SQLite database does (a text, a spreadsheet) is NotDataFile, one
+// whose first page is only zeros (a data file a disk fault wiped the start of) BadFormat.
+void refuseNonDatabase(const QString& path, qint64 size);
+
 // A data file found damaged. When a statement on a data file meets SQLite's answer that the
 // file is malformed or no database, the layer marks that file for the rest of the run: every
 // later open of it, and every statement and transaction on a connection still open on it,

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -253,10 +252,6 @@ TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAre
     EXPECT_EQ(filesIn(dir.path()), expected);
 
     // Each temporary the program makes is one the clean-up knows, and only when unlocked.
-    // Nothing but this program opens them: the look-up for a holder reads this program's open
-    // files alone, not every process's two thousand times.
-    qv::setHolderSearch([] { return std::vector<pid_t>{::getpid()}; });
-    const auto everyProcess = qScopeGuard([] { qv::setHolderSearch({}); });
     for (int i = 0; i < 2000; ++i) {
         QString part;
         const int fd = qv::openLockedTemporary(target, O_WRONLY, 0600, part);
