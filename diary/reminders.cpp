@@ -107,8 +107,10 @@ void takeDueRows()
         const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
         // A row whose removal was sent before and may not have been done: its alarm was raised.
         if (mayBeRemoved().contains(key)) {
-            mayBeRemoved().remove(key);
+            // Kept in mind until the removal is answered: one that fails again is tried at a
+            // later tick, still without a second alarm.
             takeAsRead(rs);
+            mayBeRemoved().remove(key);
             continue;
         }
         // The alarm is read before the row is taken from the table, so that a row taken is
