@@ -441,6 +441,10 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
         Told kept;                       // where the other desktop's change came in
         Told held;                       // where the road held it off
     } roads[] = {
+        {"the import after an occurrence was given to Bob", importFour, "", [&] { return givenTo("Bob", on(24)); },
+         [&] { importFile(two); }, false, false,
+         {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", false)},
+         importing},
         {"the import removes an occurrence given to Bob", importFour, "import", [&] { return givenTo("Bob", on(24)); },
          [&] { importFile(two); }, false, true,
          {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", true)},
