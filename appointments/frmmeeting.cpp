@@ -190,6 +190,9 @@ void frmMeeting::changeMeeting(int start, int end)
     adodb::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Who, KeyId"), cn, adodb::LockType::BatchOptimistic,
             {series});
+    // Each row is written, or removed, only as it was read: a participant's row another
+    // desktop changed meanwhile is neither overwritten nor deleted.
+    rs.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
     if (rs.eof())
         return;
     // A row another desktop changed since this one read it is not overwritten.

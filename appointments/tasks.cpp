@@ -194,11 +194,21 @@ void DeleteTask(const QString& strKey)
     try {
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
-        RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
-        // A task someone else deleted already leaves nothing to delete: its row still goes.
-        cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
+        // The task as the list read it: one another desktop has changed since (given to
+        // another user, done) is not deleted. One someone else deleted already leaves
+        // nothing to delete: its row still goes.
+        if (diary::CheckUnchanged(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps())) {
+            RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
+            cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
+        }
         transaction.commit();
     } catch (const vb::VbError& e) {
+        if (diary::IsConflict(e)) {
+            // Nothing is deleted: the list shows the other desktop's change.
+            diary::ShowEditingConflict();
+            LoadTasks();
+            return;
+        }
         diary::ReportSaveError(e, QStringLiteral("Error Deleting Task"));
         return;
     }

@@ -114,8 +114,11 @@ void ArchiveOldAppointments()
             return;
 
         QStringList keys;
+        // The rows are read and deleted in one transaction that holds them, so that what
+        // leaves the diary is what the file holds.
+        adodb::Transaction transaction(cn);
         {
-            adodb::Recordset rs = cn.openRecordset(query, adodb::LockType::ReadOnly, {cutOff, gstrCurrentUser});
+            adodb::Recordset rs = cn.openRecordset(query + HoldRows(cn), adodb::LockType::ReadOnly, {cutOff, gstrCurrentUser});
             vb::AnsiTextFile file(archivePath());
             file.writeLine(QStringLiteral("Date\tUser\tTime\tWhere\tDetails"));
             for (; !rs.eof(); rs.moveNext()) {
@@ -131,12 +134,10 @@ void ArchiveOldAppointments()
             }
             file.commit();
         }
-        {
-            adodb::Transaction transaction(cn);
-            for (const QString& key : std::as_const(keys))
-                cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ?"), {key, gstrCurrentUser});
-            transaction.commit();
-        }
+        ReachedWriteOnRead(QStringLiteral("archive"));
+        for (const QString& key : std::as_const(keys))
+            cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ?"), {key, gstrCurrentUser});
+        transaction.commit();
         storeLastArchive(vb::Date());
         vb::MsgBox(QStringLiteral("Archiving complete"), vb::vbOKOnly, gstrAppTitle);
     } catch (const vb::VbError& e) {

@@ -61,6 +61,18 @@ bool DeleteAlarmRows(adodb::Connection& cn, const QString& key);
 // Deletes the appointment row of a key and its alarm rows, each journalled on the offline
 // copy; false when there was no appointment row.
 bool DeleteAppointmentRow(adodb::Connection& cn, const QString& key);
+// What the deletion of a row decided on an earlier read did: the row was deleted; it was
+// gone already; or another desktop had changed what the decision relied on, and it stays.
+enum class Removal { Deleted, Gone, Changed };
+// The same, for a row read as who's and dated on or after from: the statement that deletes
+// it names both, so that a row another desktop has given to another user or moved before
+// that day since the read is left as it is, with its alarm.
+Removal DeleteAppointmentRowAsRead(adodb::Connection& cn, const QString& key, const QString& who, const QDate& from);
+// What a read inside a transaction adds to hold the rows it finds until the transaction
+// ends, so that no other desktop changes them between the read and the writes decided on
+// it: FOR UPDATE on a server; on the data file the transaction holds the write lock from
+// its start.
+QString HoldRows(const adodb::Connection& cn);
 
 // The last-change stamp (DTG) of each appointment row as this desktop last read or wrote
 // it, by key: the loader fills it with the rows it shows.
@@ -146,6 +158,11 @@ QSet<QString>& UnsavedKeys();
 // Test seam: runs just before a series or meeting change is sent to the back end (where
 // another user's change may come in between).
 std::function<void()>& BeforeBatchSend();
+// Test seam: runs where a write decided on an earlier read is about to be sent, with the
+// name of the place ("import", "duplicate key", "series delete", "reminder check",
+// "archive"): another desktop's change may come in there.
+std::function<void(const QString&)>& BetweenReadAndWrite();
+void ReachedWriteOnRead(const QString& place);
 
 // The refusal of a key that is stored already.
 bool IsDuplicate(const vb::VbError& e);

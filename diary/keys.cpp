@@ -151,6 +151,36 @@ bool DeleteAppointmentRow(adodb::Connection& cn, const QString& key)
     return true;
 }
 
+Removal DeleteAppointmentRowAsRead(adodb::Connection& cn, const QString& key, const QString& who, const QDate& from)
+{
+    if (cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ? AND Date >= ?"), {key, who, from}) == 0) {
+        // Read as it stands now, not as the transaction first saw it.
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE KeyId = ?") + HoldRows(cn),
+                                               adodb::LockType::ReadOnly, {key});
+        return rs.eof() ? Removal::Gone : Removal::Changed;
+    }
+    RecordDeleteTransaction(cn, QStringLiteral("Diary"), QStringLiteral("KeyId"), key);
+    DeleteAlarmRows(cn, key);
+    return Removal::Deleted;
+}
+
+QString HoldRows(const adodb::Connection& cn)
+{
+    return cn.isServer() ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+std::function<void(const QString&)>& BetweenReadAndWrite()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void ReachedWriteOnRead(const QString& place)
+{
+    if (BetweenReadAndWrite())
+        BetweenReadAndWrite()(place);
+}
+
 QHash<QString, QVariant>& ReadStamps()
 {
     static QHash<QString, QVariant> stamps;
@@ -241,7 +271,7 @@ QVariant storedStamp(adodb::Connection& cn, const QString& table, const QString&
     // On a server the row is held until the caller's transaction ends, so that no other
     // desktop writes it between this look and the caller's write.
     adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT DTG FROM ") + table + QStringLiteral(" WHERE KeyId = ?")
-                                               + (cn.isServer() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                               + HoldRows(cn),
                                            adodb::LockType::ReadOnly, {key});
     found = !rs.eof();
     return found ? rs.fields(0).value() : QVariant();
@@ -460,26 +490,30 @@ bool DeleteAppointment(const QString& strKeyId, bool blnSeries)
     try {
         adodb::Connection cn = Open();
         adodb::Transaction transaction(cn);
-        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, RepeatId, Date FROM Diary WHERE KeyId = ?"),
-                                               adodb::LockType::ReadOnly, {strKeyId});
-        const bool found = !rs.eof();
+        // The appointment as the day view read it: one another desktop has changed since
+        // (given to another user, moved) is not deleted. It and the series' rows are held
+        // until the deletion is done.
+        const bool found = CheckUnchanged(cn, QStringLiteral("Diary"), strKeyId, ReadStamps());
         if (blnSeries && found) {
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT RepeatId, Date FROM Diary WHERE KeyId = ?"),
+                                                   adodb::LockType::ReadOnly, {strKeyId});
             const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
             const QVariant date = rs.fields(QStringLiteral("Date")).value();
             rs.close();
-            adodb::Recordset rows = cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE RepeatId = ? AND Date >= ?"),
-                                                     adodb::LockType::ReadOnly, {series, date});
+            adodb::Recordset rows =
+                cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE RepeatId = ? AND Date >= ?") + HoldRows(cn),
+                                 adodb::LockType::ReadOnly, {series, date});
             QStringList keys;
             for (; !rows.eof(); rows.moveNext())
                 keys << rows.fields(0).value().toString();
             rows.close();
+            ReachedWriteOnRead(QStringLiteral("series delete"));
             for (const QString& key : std::as_const(keys))
                 DeleteAppointmentRow(cn, key);
             transaction.commit();
             // The day view is left to the caller, which rebuilds it.
             return true;
         }
-        rs.close();
         DeleteAppointmentRow(cn, strKeyId);
         transaction.commit();
         cn.close();
@@ -488,6 +522,12 @@ bool DeleteAppointment(const QString& strKeyId, bool blnSeries)
         NoLongerPending(strKeyId);
         return true;
     } catch (const vb::VbError& e) {
+        if (IsConflict(e)) {
+            // Nothing is deleted, and the day shows the other desktop's change.
+            ShowEditingConflict();
+            LoadAppointments(DiaryDate());
+            return false;
+        }
         ReportSaveError(e, QStringLiteral("Error Deleting Appointments"));
         return false;
     }

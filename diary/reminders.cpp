@@ -73,6 +73,21 @@ void addAlarm(const QString& key, const std::optional<QString>& text)
     }
 }
 
+// Takes the current reminder row from the table. The deletion names every value the check
+// read (the row's key, time, day and user): a row another desktop changed since (moved, or
+// given with its appointment to another user) is left as it is, and false is returned.
+bool takeAsRead(adodb::Recordset& rs)
+{
+    try {
+        rs.deleteCurrent();
+        return true;
+    } catch (const vb::VbError& e) {
+        if (!IsConflict(e))
+            throw;
+        return false;
+    }
+}
+
 void takeDueRows()
 {
     adodb::Connection cn = Open();
@@ -80,6 +95,7 @@ void takeDueRows()
     adodb::Recordset rs = cn.openRecordset(
         QStringLiteral("SELECT KeyId, Time, Date, Who FROM Reminders WHERE (Date IS NULL OR Date <= ?) AND Who = ?"),
         adodb::LockType::Optimistic, {today, gstrCurrentUser});
+    rs.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
     // The current minute, rounded (a half to the even minute).
     const int minute = int(std::nearbyint((vb::Now().time().msecsSinceStartOfDay() / 1000) / 60.0));
     for (; !rs.eof(); rs.moveNext()) {
@@ -91,7 +107,9 @@ void takeDueRows()
         const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
         // A row whose removal was sent before and may not have been done: its alarm was raised.
         if (mayBeRemoved().contains(key)) {
-            rs.deleteCurrent();
+            // Kept in mind until the removal is answered: one that fails again is tried at a
+            // later tick, still without a second alarm.
+            takeAsRead(rs);
             mayBeRemoved().remove(key);
             continue;
         }
@@ -102,8 +120,10 @@ void takeDueRows()
         // data layer's delete); one the server never answered through the wait may have been
         // done, and its alarm is raised all the same.
         const std::optional<QString> text = alarmText(cn, key);
+        ReachedWriteOnRead(QStringLiteral("reminder check"));
         try {
-            rs.deleteCurrent();
+            if (!takeAsRead(rs))
+                continue;
         } catch (const vb::VbError& e) {
             if (!IsLockError(e) && vb::IsDataFault(e)) {
                 mayBeRemoved().insert(key);

@@ -101,10 +101,13 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
                 // Only the user's own row is updated: another user's appointment under the
                 // key stays theirs, and the refusal is raised. (Names are compared here, as
                 // the back end compares them without regard to case or accents.)
-                adodb::Recordset held = cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE KeyId = ?"),
+                // The row is held from this look to the update, so that it is still the user's
+                // when it is written.
+                adodb::Recordset held = cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE KeyId = ?") + HoldRows(cn),
                                                          adodb::LockType::ReadOnly, {row.key});
                 if (held.eof() || held.fields(0).value().toString() != row.who)
                     throw;
+                ReachedWriteOnRead(QStringLiteral("duplicate key"));
                 blnNew = false;
                 updated = true;
             }

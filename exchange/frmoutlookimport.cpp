@@ -422,25 +422,27 @@ bool AskReplace(const QList<FileEvent>& events, const QList<Placement>& places)
 }
 
 // What an import did: the pieces added and replaced; those removed because the file no
-// longer gives them, and because the file cancels them; the cancelled appointments of the
-// file of which nothing was stored.
+// longer gives them, and because the file cancels them; the rows it would have replaced or
+// removed that another desktop changed while it ran, left as they are; the cancelled
+// appointments of the file of which nothing was stored.
 struct Outcome {
     int added = 0;
     int replaced = 0;
     int removedGone = 0;
     int removedCancelled = 0;
+    int changedMeanwhile = 0;
     QStringList notImported;
 };
 
 // The words of the closing box: "Import successful!" where nothing stored before was
-// replaced or removed, else the numbers and what those that are not 0 mean; then the
-// cancelled appointments not imported.
+// replaced, removed or left as another desktop changed it, else the numbers and what those
+// that are not 0 mean; then the cancelled appointments not imported.
 QString ImportOutcome(const Outcome& o)
 {
     const QString crLf = QStringLiteral("\r\n");
     const int removed = o.removedGone + o.removedCancelled;
     QString text;
-    if (o.replaced == 0 && removed == 0) {
+    if (o.replaced == 0 && removed == 0 && o.changedMeanwhile == 0) {
         text = QStringLiteral("Import successful!");
     } else {
         const QString appointments =
@@ -460,6 +462,14 @@ QString ImportOutcome(const Outcome& o)
             text += crLf + crLf
                 + QStringLiteral("An appointment is removed where an earlier import stored a calendar appointment that "
                                  "the calendar file cancels.");
+        if (o.changedMeanwhile > 0)
+            text += crLf + crLf
+                + (o.changedMeanwhile == 1
+                       ? QStringLiteral("1 appointment that an earlier import stored was changed on another desktop "
+                                        "meanwhile and was left as it is.")
+                       : QStringLiteral("%1 appointments that an earlier import stored were changed on another desktop "
+                                        "meanwhile and were left as they are.")
+                             .arg(o.changedMeanwhile));
     }
     if (!o.notImported.isEmpty())
         text += crLf + crLf + QStringLiteral("These appointments of the calendar file are cancelled and were not imported:")
@@ -635,6 +645,7 @@ void frmOutlookImport::cmdImport_Click()
             trans.emplace(cn);
             stored.emplace(cn, gstrCurrentUser);
         }
+        diary::ReachedWriteOnRead(QStringLiteral("import"));
         const QDate today = todayStart.date();
         // The keys of every piece of the file, ended ones too: what is stored under them stays.
         QSet<QString> keys;
@@ -731,10 +742,14 @@ void frmOutlookImport::cmdImport_Click()
                             break;
                         } catch (const vb::VbError& failure) {
                             // Another user's appointment holds the key (one allocated to them
-                            // since it was imported): it stays theirs, and the piece takes a
-                            // key of its own.
-                            if (!diary::IsDuplicate(failure) || !own.isEmpty() || variant >= KeyVariants)
+                            // since it was imported, also while this import ran): it stays
+                            // theirs, and the piece takes a key of its own.
+                            if (!diary::IsDuplicate(failure) || variant >= KeyVariants)
                                 throw;
+                            if (variant == 0 && !own.isEmpty()) {
+                                ++result.changedMeanwhile;
+                                keys.insert(own);
+                            }
                         }
                     }
                     keys.insert(saved.key);
@@ -753,13 +768,24 @@ void frmOutlookImport::cmdImport_Click()
         }
         // What an earlier import stored for an event of the file, today or later, and the
         // file no longer gives it or cancels goes, with its reminder. The days before today
-        // are left: the file's series are read from today on.
+        // are left: the file's series are read from today on. A row another desktop has
+        // given to another user or moved before today since it was read stays.
         for (const Replacing& r : std::as_const(replacing))
-            for (const StoredAs& s : r.earlier)
-                if (s.row->date >= today && !keys.contains(s.row->key) && diary::DeleteAppointmentRow(cn, s.row->key)) {
-                    keys.insert(s.row->key);
+            for (const StoredAs& s : r.earlier) {
+                if (s.row->date < today || keys.contains(s.row->key))
+                    continue;
+                keys.insert(s.row->key);
+                switch (diary::DeleteAppointmentRowAsRead(cn, s.row->key, gstrCurrentUser, today)) {
+                case diary::Removal::Deleted:
                     ++(r.cancels(s) ? result.removedCancelled : result.removedGone);
+                    break;
+                case diary::Removal::Changed:
+                    ++result.changedMeanwhile;
+                    break;
+                case diary::Removal::Gone:
+                    break;
                 }
+            }
         trans->commit();
         outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {

@@ -193,7 +193,8 @@ TEST_P(DiaryReminders, AlarmsFollowTheirAppointments)
 // removed the row: run again on a new session, it finds no row and counts as done. The link
 // frozen as it is sent, so that no answer comes through the whole wait: the removal may have
 // happened. Either way the alarm is raised, no error is shown, and the check ends nothing; a
-// row the removal did not take after all is taken at a later tick without a second alarm.
+// row the removal did not take after all is taken at a later tick without a second alarm,
+// also after that removal too went unanswered.
 TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
 {
     if (!onServer())
@@ -212,10 +213,12 @@ TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
     const struct {
         const char* road;
         bool frozen;
+        bool frozenAgain;
         QString key;
     } cases[] = {
-        {"answer lost", false, "Ångström & Søn's"},
-        {"no answer through the wait", true, "Łódź & Ó Súilleabháin"},
+        {"answer lost", false, false, "Ångström & Søn's"},
+        {"no answer through the wait", true, false, "Łódź & Ó Súilleabháin"},
+        {"no answer through the wait, twice", true, true, "Ó Súilleabháin & Łódź"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.road);
@@ -238,7 +241,14 @@ TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
         QCoreApplication::processEvents();
         // The row the frozen removal never took is taken now, its alarm not raised again.
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), c.frozen ? 1 : 0);
-        EXPECT_NO_THROW(tickAt(QTime(10, 51)));
+        if (c.frozenAgain) {
+            relay.freezeAt("0645");
+            EXPECT_NO_THROW(tickAt(QTime(10, 51)));
+            relay.freeze(false);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        }
+        EXPECT_NO_THROW(tickAt(QTime(10, 52)));
         EXPECT_EQ(boxes.count(), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
         EXPECT_EQ(qv::PendingAlarmCount(), 0);

@@ -5,11 +5,17 @@
 // still refuses stays pending; the reminder check keeps quiet under a lock.
 #include "diaryenv.h"
 
+#include "appointments/frmsingleappt.h"
+#include "appointments/tasksorcalls.h"
+#include "diary/diarypage.h"
 #include "diary/diarystore.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/gridlist.h"
+#include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/longsave.h"
 
+#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -342,6 +348,261 @@ TEST_P(TwoDesktops, TimesBroughtWithinTheDayOnLoadKeepTheStampAndAnotherDesktops
     dragBy("K2", -60);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(diary("K2", "StartTime"), "540");
+}
+
+// Every write that acts on rows an earlier read found, with another desktop's change
+// committed between the read and the write: at the place where the road is about to write,
+// or after the view or list was read and before the user's command. The other desktop's
+// change stays, and the road leaves that row as it is (and says so where it speaks of what it
+// did); or, where the road reads under a lock, the other desktop cannot commit until the road
+// is done. Never is the change undone without a word.
+TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMeanwhile)
+{
+    // A weekly stand-up on Tuesdays from 10 March, 9:00 to 9:30, with a reminder 15 minutes
+    // before it: four of them, then two.
+    const auto standUp = [this](int times) {
+        const QString path = tmp.filePath(QString("stand-up-%1.ics").arg(times));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+                        "UID:stand-up-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260310T090000\r\n"
+                        "DTEND:20260310T093000\r\nRRULE:FREQ=WEEKLY;COUNT=%1\r\nSUMMARY:Stand-up Łódź & Søn's\r\n"
+                        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                    .arg(times)
+                    .toUtf8());
+        return path;
+    };
+    const QString four = standUp(4);
+    const QString two = standUp(2);
+    const auto importFile = [](const QString& path) {
+        DialogScript files;
+        files.choose(path);
+        ModalScript dialogs;
+        dialogs.expect("frmOutlookImport", [](QDialog& d) {
+            d.findChild<QPushButton*>("cmdImport")->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    };
+    const auto importFour = [&] {
+        MsgBoxScript boxes;
+        importFile(four);
+        ASSERT_EQ(boxes.count(), 1);
+        ASSERT_EQ(boxes.last().prompt, "Import successful!");
+    };
+    // A weekly series of four from Monday, W0 to W3, shown.
+    const auto weekly = [&] {
+        for (int week = 0; week < 4; ++week)
+            addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
+        open();
+    };
+    const auto on = [this](int day) { return keys("Date = ?", {QDate(2026, 3, day)}).value(0); };
+    const auto select = [this](const QString& key) {
+        vb::DayView& v = view();
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(key)).center());
+    };
+    // The import's closing box: what it added, replaced and removed, and what it left.
+    const auto importBox = [](const QString& head, bool left) {
+        QString box = head
+            + "\r\n\r\nAn appointment is replaced where an earlier import stored the same calendar appointment: it now "
+              "holds what the calendar file says.\r\n\r\nAn appointment is removed where an earlier import stored a day "
+              "or a time of a calendar appointment that the calendar file no longer gives it.";
+        if (left)
+            box += "\r\n\r\n1 appointment that an earlier import stored was changed on another desktop meanwhile and "
+                   "was left as it is.";
+        return box;
+    };
+    const QString asBefore = importBox("Import complete: 0 appointments added, 2 replaced and 2 removed.", false);
+    struct Change {
+        QString table;
+        QString key;
+        QString column;
+        QString value;
+    };
+    // Who has the appointment of key, and its reminder.
+    const auto givenTo = [](const QString& who, const QString& key) {
+        return QList<Change>{{"Diary", key, "Who", who}, {"Reminders", key, "Who", who}};
+    };
+    // What the road told: the titles of the boxes shown, and the last one's words where they
+    // tell what was done.
+    struct Told {
+        QStringList titles;
+        QString last;
+    };
+    const Told importing{{"Import Appointments From Outlook"}, asBefore};
+    const struct Road {
+        const char* name;
+        std::function<void()> setUp;   // the rows; the view or list read
+        QString place;                 // where the change comes in ("" before the command)
+        std::function<QList<Change>()> change;
+        std::function<void()> command;   // its questions answered Yes
+        bool heldOnServer, heldOnFile;   // the road reads under a lock there
+        Told kept;                       // where the other desktop's change came in
+        Told held;                       // where the road held it off
+    } roads[] = {
+        {"the import after an occurrence was given to Bob", importFour, "", [&] { return givenTo("Bob", on(24)); },
+         [&] { importFile(two); }, false, false,
+         {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", false)},
+         importing},
+        {"the import removes an occurrence given to Bob", importFour, "import", [&] { return givenTo("Bob", on(24)); },
+         [&] { importFile(two); }, false, true,
+         {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", true)},
+         importing},
+        {"the import replaces an occurrence given to Bob", importFour, "import", [&] { return givenTo("Bob", on(17)); },
+         [&] { importFile(two); }, false, true,
+         {{"Import Appointments From Outlook"}, importBox("Import complete: 1 appointment added, 1 replaced and 2 removed.", true)},
+         importing},
+        {"the diary store updates an imported piece given to Bob", importFour, "duplicate key",
+         [&] { return givenTo("Bob", on(10)); }, [&] { importFile(two); }, true, true, {}, importing},
+        {"a series is deleted from a day while Bob moves an occurrence before it",
+         weekly,
+         "series delete", [] { return QList<Change>{{"Diary", "W2", "Date", "2026-02-27"}}; },
+         [&] {
+             select("W0");
+             qv::RunMenuChoice("miDeleteAppt", 7);
+         },
+         true, true, {}, {{"Quorvia", "Delete How Many"}, {}}},
+        {"the rest of a series is changed while an occurrence is given to Bob",
+         weekly,
+         "batch", [] { return QList<Change>{{"Diary", "W2", "Who", "Bob"}}; },
+         [&] {
+             ModalScript dialogs;
+             dialogs.expect("frmSingleAppt", [](QDialog& d) {
+                 d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText("Team, in room 2");
+                 d.findChild<QPushButton*>("cmdCreate")->click();
+                 if (d.isVisible())
+                     d.reject();
+             });
+             emit view().AppDblClick(view().FindItem("W0"));
+         },
+         false, true, {{"Confirm Change", "Editing Conflict"}, {}}, {{"Confirm Change"}, {}}},
+        {"a meeting is changed without Cy while Cy's row is changed",
+         [&] {
+             addAppt("M1", "Anna", Monday, 720, 780, "Plan", "Anna7-u");
+             addAppt("M2", "Bob", Monday, 720, 780, "Plan", "Anna7-u");
+             addAppt("M3", "Cy", Monday, 720, 780, "Plan", "Anna7-u");
+             open();
+         },
+         "batch", [] { return QList<Change>{{"Diary", "M3", "Detail", "Plan, with Cy's notes"}}; },
+         [&] {
+             ModalScript dialogs;
+             dialogs.expect("frmMeeting", [](QDialog& d) {
+                 QListWidget* users = d.findChild<QListWidget*>("lstUser");
+                 for (int r = 0; r < users->count(); ++r)
+                     users->item(r)->setSelected(users->item(r)->text() != "Cy");
+                 d.findChild<QPushButton*>("cmdCreate")->click();
+                 if (d.isVisible())
+                     d.reject();
+             });
+             emit view().AppDblClick(view().FindItem("M1"));
+         },
+         false, false, {{"Meeting Change", "Editing Conflict"}, {}}, {}},
+        {"an appointment shown in Anna's column is deleted after it was given to Bob",
+         [&] {
+             addAppt("K1", "Anna", Monday, 600, 660, "Board meet");
+             addAlarm("K1", 585, Monday, "Anna");
+             open();
+         },
+         "", [&] { return givenTo("Bob", "K1"); },
+         [&] {
+             select("K1");
+             qv::RunMenuChoice("miDeleteAppt", 7);
+         },
+         false, false, {{"Quorvia", "Editing Conflict"}, {}}, {}},
+        {"the reminder check takes a reminder given to Bob",
+         [&] {
+             addAppt("K1", "Anna", Monday, 600, 660, "Board meet");
+             addAlarm("K1", 585, Monday, "Anna");
+         },
+         "reminder check", [&] { return givenTo("Bob", "K1"); }, [] { qv::CheckRemindersDue(); }, false, false, {}, {}},
+        {"old appointments are archived while one is changed",
+         [&] {
+             setUser("Archive", "12");
+             setUser("LA", qv::Base64Enc(shortDate(Monday.addYears(-2))));
+             addAppt("OLD1", "Anna", QDate(2025, 3, 1), 540, 600, "Review");
+         },
+         "archive", [] { return QList<Change>{{"Diary", "OLD1", "Detail", "Review, with the minutes"}}; },
+         [] { qv::ArchiveOldAppointments(); }, true, true, {}, {{"Old Appointments Detected", "Quorvia"}, "Archiving complete"}},
+        {"a task shown as Anna's is deleted after it was given to Bob",
+         [&] {
+             exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES ('T1', 'Anna', 'Call bank', '2-Med', ?)",
+                  {QDateTime(Monday, QTime(8, 0))});
+             qv::gintDisplayOptions = 1;
+             qv::LoadTasks();
+         },
+         "", [] { return QList<Change>{{"Tasks", "T1", "Who", "Bob"}}; },
+         [] {
+             frmCompanies::instance().ctTasks->setSelectedRow(0);
+             qv::RemoveTask();
+         },
+         false, false, {{"Confirm Delete", "Editing Conflict"}, {}}, {}},
+    };
+    const auto forget = qScopeGuard([] {
+        qv::diary::BetweenReadAndWrite() = nullptr;
+        qv::diary::BeforeBatchSend() = nullptr;
+    });
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        for (const char* table : {"Diary", "Reminders", "Tasks"})
+            exec(QString("DELETE FROM ") + table);
+        road.setUp();
+        QList<Change> changes;
+        std::optional<bool> committed;
+        // The other desktop writes the changes in one transaction, a minute later, and does
+        // not wait for a lock that this desktop holds.
+        const auto otherCommits = [&] {
+            changes = road.change();
+            QSqlQuery& q = otherOpen ? other : otherDesktop();
+            q.exec(onServer() ? "SET SESSION innodb_lock_wait_timeout = 1" : "PRAGMA busy_timeout = 0");
+            bool done = q.exec(onServer() ? "START TRANSACTION" : "BEGIN IMMEDIATE");
+            for (const Change& c : std::as_const(changes)) {
+                if (!done)
+                    break;
+                done = q.prepare("UPDATE " + c.table + " SET " + c.column + " = ?, DTG = " + later() + " WHERE KeyId = ?");
+                q.addBindValue(c.value);
+                q.addBindValue(c.key);
+                done = done && q.exec() && q.numRowsAffected() == 1;
+            }
+            done = done && q.exec("COMMIT");
+            if (!done)
+                q.exec("ROLLBACK");
+            committed = done;
+        };
+        qv::diary::BetweenReadAndWrite() = [&](const QString& place) {
+            if (place == road.place && !committed)
+                otherCommits();
+        };
+        qv::diary::BeforeBatchSend() = [&] {
+            if (road.place == "batch" && !committed)
+                otherCommits();
+        };
+        if (road.place.isEmpty())
+            otherCommits();
+        MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+        road.command();
+        ASSERT_TRUE(committed.has_value()) << "the road never came to " << road.place.toStdString();
+        const bool held = onServer() ? road.heldOnServer : road.heldOnFile;
+        EXPECT_EQ(*committed, !held);
+        const Told& told = held ? road.held : road.kept;
+        EXPECT_EQ(titles(boxes), told.titles);
+        if (!told.last.isEmpty() && !boxes.shown().isEmpty()) {
+            EXPECT_EQ(boxes.last().prompt, told.last);
+        }
+        // What the other desktop committed is stored as it wrote it.
+        if (*committed) {
+            for (const Change& c : std::as_const(changes))
+                EXPECT_EQ(column("SELECT " + c.column + " FROM " + c.table + " WHERE KeyId = ?", {c.key})
+                              .value(0)
+                              .left(c.value.size()),
+                          c.value)
+                    << c.table.toStdString() << " " << c.column.toStdString();
+        }
+        // Each appointment left keeps its own reminder.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
+        qv::diary::BetweenReadAndWrite() = nullptr;
+        qv::diary::BeforeBatchSend() = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoDesktops, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);

@@ -1355,7 +1355,7 @@ void RecordsetImpl::writeDelete(const Row& orig, const QVariant& key)
 {
     QVariantList values;
     const QBitArray none(cols.size());
-    const QString where = whereOriginal(orig, key, values, &none);
+    const QString where = whereOriginal(orig, key, values, criteria == UpdateCriteria::AllCols ? nullptr : &none);
     const QString text = limitOne(QStringLiteral("DELETE FROM %1 WHERE %2").arg(conn->dialect.quoteIdent(table.name), where),
                                   "DELETE");
     // A delete run again after its first answer was lost and finding no row was done by

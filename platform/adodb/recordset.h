@@ -50,8 +50,8 @@ enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
 // it checks the key and the columns being changed, so a
 // change another user made to the same columns since the row was read is refused, while
 // a stamp written on another connection (the last-change stamp) is not taken for one.
-// AllCols also refuses a change to any other column. A delete checks the key only, and a
-// row that is gone is refused under every criteria.
+// AllCols also refuses a change to any other column. A delete checks the key only (with
+// AllCols every value as read too), and a row that is gone is refused under every criteria.
 enum class UpdateCriteria { Key = 0, AllCols = 1, UpdCols = 2 };
 
 // A field of the current row. A handle: valid while its record set is open.

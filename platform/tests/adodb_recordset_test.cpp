@@ -208,6 +208,14 @@ TEST_P(RecordsetTest, OptimisticConflictBetweenTwoConnections)
     ra.deleteCurrent();
     EXPECT_ADO_ERROR(rb.deleteCurrent(), "Row cannot be located for updating");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company")), 2);
+    // Checking every column, a row another user changed since it was read is not deleted.
+    rb.moveFirst();
+    EXPECT_EQ(str(rb, "Town"), "From B");
+    ra.moveFirst();
+    ra.fields("Company").setValue(QStringLiteral("Renamed last by A"));
+    ra.update();
+    EXPECT_ADO_ERROR(rb.deleteCurrent(), "Row cannot be located for updating");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Company")), 2);
 }
 
 TEST_P(RecordsetTest, KeysetPositionsAndBookmarks)
