@@ -9,53 +9,17 @@
 #include "appointments/tasksorcalls.h"
 #include "diary/diarypage.h"
 #include "mainwindow/modmenusandtools.h"
-#include "platform/adodb/lockwait.h"
-#include "testsupport/saveagain.h"
+#include "customise/tests/ownserverenv.h"
 
 #include <QCoreApplication>
-#include <QSqlDatabase>
 
 using namespace qvtest;
 
 namespace {
 
-class ServerRestarted : public AppointmentEnv {
+class ServerRestarted : public OnOwnServer<AppointmentEnv> {
 protected:
-    ServerRestarted() : AppointmentEnv({"Dee"}) {}
-    void SetUp() override
-    {
-        if (!mariaDbServer()) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
-        const std::optional<MariaDbServer> spec = server.start();
-        ASSERT_TRUE(spec);
-        // The machine's database is made on the test's own server.
-        const QByteArray shared = qgetenv("QV_TEST_MARIADB");
-        qputenv("QV_TEST_MARIADB",
-                QStringLiteral("%1:%2:%3:%4").arg(spec->host).arg(spec->port).arg(spec->user, spec->password).toUtf8());
-        AppointmentEnv::SetUp();
-        qputenv("QV_TEST_MARIADB", shared);
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        server.useDatabase(database);
-        qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), AdminRole);
-        adodb::releaseIdleConnections();
-        answerTime = adodb::serverAnswerTime();
-        adodb::setServerAnswerTime(std::chrono::seconds(4));
-    }
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        adodb::setServerAnswerTime(answerTime);
-        adodb::releaseIdleConnections();
-        // The machine's own link to the server died with it.
-        QSqlDatabase admin = QSqlDatabase::database("qv-customise-admin", false);
-        admin.close();
-        admin.open();
-        AppointmentEnv::TearDown();
-    }
+    ServerRestarted() : OnOwnServer<AppointmentEnv>({"Dee"}) {}
 
     // The keys of the rows of a table whose text column holds text, compared byte for byte.
     QStringList keysOf(const QString& table, const QString& textColumn, const QString& text) const
@@ -100,9 +64,6 @@ protected:
             return closed;
         };
     }
-
-    SaveAgainServer server;
-    std::chrono::milliseconds answerTime{0};
 
     void newEntries(SavedAgain how);
 };
