@@ -1,6 +1,7 @@
 #include "saveagain.h"
 
 #include "platform/adodb/connection.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 
 namespace qvtest {
@@ -21,6 +22,17 @@ adodb::Connection direct(const MariaDbServer& server, const QString& database)
 }
 
 } // namespace
+
+ShortAnswerWait::ShortAnswerWait() : m_was(adodb::serverAnswerTime())
+{
+    adodb::setServerAnswerTime(std::chrono::seconds(4));
+}
+
+ShortAnswerWait::~ShortAnswerWait()
+{
+    adodb::setServerAnswerTime(m_was);
+    adodb::releaseIdleConnections();
+}
 
 std::optional<MariaDbServer> SaveAgainServer::start()
 {

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,20 @@ inline std::string saveAgainName(const ::testing::TestParamInfo<SavedAgain>& inf
     const char* names[] = {"SameText", "ChangedText", "OtherDesktopsRow", "NeverReached"};
     return names[int(info.param)];
 }
+
+// The wait for a server's answer made short while it lives: long enough for a busy machine's
+// server to answer, short enough for a server gone to be found soon. At its end the wait is as
+// it was, and no idle link to the server is kept.
+class ShortAnswerWait {
+public:
+    ShortAnswerWait();
+    ~ShortAnswerWait();
+    ShortAnswerWait(const ShortAnswerWait&) = delete;
+    ShortAnswerWait& operator=(const ShortAnswerWait&) = delete;
+
+private:
+    std::chrono::milliseconds m_was;
+};
 
 class SaveAgainServer {
 public:

@@ -5,7 +5,7 @@
 
 #include "customise/tests/customiseenv.h"
 
-#include "platform/adodb/lockwait.h"
+#include "platform/adodb/connection.h"
 #include "testsupport/saveagain.h"
 
 #include <QCoreApplication>
@@ -38,14 +38,12 @@ protected:
         server.useDatabase(this->database);
         qv::gstrConnection = qv::MySqlConnectionString(this->database, server.relayAddress(), AdminRole);
         adodb::releaseIdleConnections();
-        answerTime = adodb::serverAnswerTime();
-        adodb::setServerAnswerTime(std::chrono::seconds(4));
+        shortWait.emplace();
     }
     void TearDown() override
     {
         QCoreApplication::processEvents();
-        adodb::setServerAnswerTime(answerTime);
-        adodb::releaseIdleConnections();
+        shortWait.reset();
         // The machine's own link to the server died with it.
         QSqlDatabase admin = QSqlDatabase::database("qv-customise-admin", false);
         admin.close();
@@ -54,7 +52,7 @@ protected:
     }
 
     SaveAgainServer server;
-    std::chrono::milliseconds answerTime{0};
+    std::optional<ShortAnswerWait> shortWait;
 };
 
 } // namespace qvtest

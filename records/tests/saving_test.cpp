@@ -670,12 +670,7 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
     server.useDatabase(database);
     qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
     adodb::releaseIdleConnections();
-    const auto answerTime = adodb::serverAnswerTime();
-    adodb::setServerAnswerTime(std::chrono::seconds(4));
-    const auto restore = qScopeGuard([&] {
-        adodb::setServerAnswerTime(answerTime);
-        adodb::releaseIdleConnections();
-    });
+    const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
