@@ -6,11 +6,10 @@
 
 #include "dialogs/modmailing.h"
 #include "dialogs/recorddialogs.h"
-#include "platform/adodb/lockwait.h"
+#include "platform/adodb/connection.h"
 #include "testsupport/saveagain.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 
 using namespace qvtest;
 
@@ -42,19 +41,17 @@ protected:
         useServer(*spec);
         server.useDatabase(database);
         qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), spec->user);
-        answerTime = adodb::serverAnswerTime();
-        adodb::setServerAnswerTime(std::chrono::seconds(4));
+        shortWait.emplace();
     }
     void TearDown() override
     {
         QCoreApplication::processEvents();
-        adodb::setServerAnswerTime(answerTime);
-        adodb::releaseIdleConnections();
+        shortWait.reset();
         vb::setFixedNow(QDateTime());
         tearDownMachine();
     }
     SaveAgainServer server;
-    std::chrono::milliseconds answerTime{0};
+    std::optional<ShortAnswerWait> shortWait;
 };
 
 TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverTakesAnotherDesktopsRowForIt)
@@ -145,9 +142,9 @@ TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverT
     }
 }
 
-// A stored call, request, sale or contact changed in its dialog, the answer to its save lost:
-// saved again it is no conflict with itself and stores what the dialog holds; another
-// desktop's change in between is told, and stays.
+// A stored call, request, sale or contact changed in its dialog, the answer to its save lost
+// (or its commit never reaching the server): saved again it is no conflict with itself and
+// stores what the dialog holds; another desktop's change in between is told, and stays.
 TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
 {
     const SavedAgain how = GetParam();
@@ -171,52 +168,57 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
         {"frmNewContact", &qv::ShowContactDialog, "CompanyContacts", "ContactId", "Notes", "txtContactNote",
          "INSERT INTO CompanyContacts (CompanyId, LastName, Notes) VALUES (?, 'Ó Súilleabháin', 'Kept')"},
     };
+    // Where the save never reached the server: held back at its first statement, or at its
+    // commit (the statement reached the server, which lost it when it was killed).
+    const int heldBackAt = how == SavedAgain::NeverReached ? 2 : 1;
     int n = 0;
-    for (const Road& r : roads) {
-        SCOPED_TRACE(r.window);
-        exec(r.insert, {qlonglong(company)});
-        const QVariant key = connect()
-                                 .openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(r.key, r.table), adodb::LockType::ReadOnly)
-                                 .fields(0)
-                                 .value();
-        const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
-        const QString last = how == SavedAgain::ChangedText ? first + QStringLiteral(" AND the invoice 4711") : first;
-        MsgBoxScript boxes;
-        bool closed = false;
-        ModalScript dialogs;
-        dialogs.expect(r.window, [&](QDialog& d) {
-            auto* note = child<QPlainTextEdit>(d, r.textBox);
-            note->setPlainText(first);
-            server.arm(how, first);
-            child<QPushButton>(d, "cmdSave")->click();
-            ASSERT_EQ(boxes.count(), 1);
-            EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
-            ASSERT_TRUE(d.isVisible());
-            server.killAndRestart();
-            if (how == SavedAgain::OtherDesktopsRow)
-                server.exec(QStringLiteral("UPDATE %1 SET %2 = 'Bob''s own change', DTG = '2026-03-15 09:00:00' WHERE %3 = ?")
-                                .arg(r.table, r.textColumn, r.key),
-                            {key});
-            note->setPlainText(last);
+    for (const Road& r : roads)
+        for (int atCommit = 0; atCommit < heldBackAt; ++atCommit) {
+            SCOPED_TRACE(r.window);
+            SCOPED_TRACE(atCommit ? "commit held back" : "first statement held back");
+            exec(r.insert, {qlonglong(company)});
+            const QVariant key = connect()
+                                     .openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(r.key, r.table), adodb::LockType::ReadOnly)
+                                     .fields(0)
+                                     .value();
+            const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
+            const QString last = how == SavedAgain::ChangedText ? first + QStringLiteral(" AND the invoice 4711") : first;
+            MsgBoxScript boxes;
+            bool closed = false;
+            ModalScript dialogs;
+            dialogs.expect(r.window, [&](QDialog& d) {
+                auto* note = child<QPlainTextEdit>(d, r.textBox);
+                note->setPlainText(first);
+                server.arm(how, atCommit ? QString() : first);
+                child<QPushButton>(d, "cmdSave")->click();
+                ASSERT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+                ASSERT_TRUE(d.isVisible());
+                server.killAndRestart();
+                if (how == SavedAgain::OtherDesktopsRow)
+                    server.exec(QStringLiteral("UPDATE %1 SET %2 = 'Bob''s own change', DTG = '2026-03-15 09:00:00' WHERE %3 = ?")
+                                    .arg(r.table, r.textColumn, r.key),
+                                {key});
+                note->setPlainText(last);
+                QCoreApplication::processEvents();
+                child<QPushButton>(d, "cmdSave")->click();
+                closed = !d.isVisible();
+                if (d.isVisible())
+                    d.reject();
+            });
+            r.show(key.toString());
+            if (how == SavedAgain::OtherDesktopsRow) {
+                EXPECT_EQ(boxes.count(), 2);
+                EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), "Bob's own change");
+            } else {
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), last);
+            }
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 1);
+            exec(QStringLiteral("DELETE FROM %1").arg(r.table));
             QCoreApplication::processEvents();
-            child<QPushButton>(d, "cmdSave")->click();
-            closed = !d.isVisible();
-            if (d.isVisible())
-                d.reject();
-        });
-        r.show(key.toString());
-        if (how == SavedAgain::OtherDesktopsRow) {
-            EXPECT_EQ(boxes.count(), 2);
-            EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), "Bob's own change");
-        } else {
-            EXPECT_TRUE(closed);
-            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
-            EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), last);
         }
-        EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 1);
-        exec(QStringLiteral("DELETE FROM %1").arg(r.table));
-        QCoreApplication::processEvents();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ServerRestarted,
