@@ -243,9 +243,9 @@ ItemKeeper::~ItemKeeper()
 void SaveAndClose(QDialog& dialog, const QString& errorTitle, const std::function<bool()>& save)
 {
     try {
-        // An earlier save whose outcome was not known is looked for first: found, it was
-        // done, and the dialog closes as saved without writing it again.
-        if (!vb::SaveOnce(dialog, [] { return diary::Open(); }, save))
+        // An earlier save whose outcome was not known is taken back first where it was
+        // stored, so that what the dialog holds now is stored once.
+        if (!vb::SaveOnce(dialog, save))
             return;
     } catch (const vb::VbError& e) {
         if (diary::IsConflict(e)) {

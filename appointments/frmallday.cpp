@@ -32,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <optional>
+
 using namespace qv;
 using appt::named;
 
@@ -201,6 +203,10 @@ void frmAllDay::saveItem(int shift)
     // An item typed in place whose save still waits has no row yet: it is stored as a new
     // row, with what the dialog holds.
     bool blnNew = diary::UnsavedKeys().contains(key);
+    // Its earlier save in place whose outcome was not known is taken back first.
+    std::optional<adodb::SentSave::Noting> itemSave;
+    if (blnNew)
+        itemSave.emplace(diary::SentSaveOf(key));
     SaveAppointment(key, k, blnNew, user(), 0);
     keep.saved();
     diary::UnsavedKeys().remove(key);

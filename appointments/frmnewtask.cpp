@@ -207,11 +207,10 @@ void frmNewTask::cmdSave_Click()
         // The task is written first: a save that fails leaves the list as stored and this
         // window open with what was typed.
         if (windowTitle() == QLatin1String("Add New Task")) {
-            // A key that another task held already is drawn anew.
-            // An earlier save whose outcome was not known is looked for first: found, the
-            // task was stored, and the list is read again to show it.
+            // A key that another task held already is drawn anew. An earlier save whose
+            // outcome was not known is taken back first where it was stored.
             QString key;
-            vb::SaveOnce(*this, [] { return diary::Open(); }, [&] {
+            vb::SaveOnce(*this, [&] {
                 key = SaveTask(item, extra, who, mstrPriority, 0, 0, GenerateTaskId(gstrCurrentUser),
                                QStringLiteral("new"));
                 return true;

@@ -207,9 +207,9 @@ void frmRepeatAppt::cmdCreate_Click()
     // No later appointment may take this series' key.
     const auto clearBase = qScopeGuard([] { gstrRepeatIdBase.clear(); });
     try {
-        // An earlier save whose outcome was not known is looked for first: found, the series
-        // was stored, and the dialog closes as saved without writing it again.
-        if (!vb::SaveOnce(*this, [] { return diary::Open(); }, [this] { return generate(); }))
+        // An earlier save whose outcome was not known is taken back first where it was
+        // stored, so that the series is stored once, as the dialog holds it now.
+        if (!vb::SaveOnce(*this, [this] { return generate(); }))
             return;
     } catch (const vb::VbError& e) {
         // Nothing was written, and the dialog stays open with what was typed.

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 using namespace qv;
 using appt::named;
 
@@ -258,6 +260,10 @@ bool frmSingleAppt::saveItem(int start, int end)
         }
     }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
+    // A typed item's earlier save in place whose outcome was not known is taken back first.
+    std::optional<adodb::SentSave::Noting> itemSave;
+    if (typed)
+        itemSave.emplace(diary::SentSaveOf(key));
     adodb::Connection cn = diary::Open();
     adodb::Transaction transaction(cn);
     if (wholeSeries) {

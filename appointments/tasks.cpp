@@ -143,6 +143,9 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
             QString key = strKey;
             for (int attempt = 1;; ++attempt) {
                 adodb::Transaction transaction(cn);
+                // A save done again writes the task under the key its earlier save stored it with.
+                if (const QVariant kept = cn.keyToKeep(QStringLiteral("Tasks")); kept.isValid())
+                    key = kept.toString();
                 try {
                     cn.execute(QStringLiteral("INSERT INTO Tasks (Item, Extra, Priority, KeyId, Who, Completed, Agreed, DTG) "
                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

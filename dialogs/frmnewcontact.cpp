@@ -389,13 +389,9 @@ void frmNewContact::cmdSave_Click()
             take(columns);
             m_row.save(vb::Now());
         } else {
-            // An earlier save whose outcome was not known is looked for first: found, the
-            // contact was stored and is not written again.
-            vb::SaveOnce(*this, [] {
-                adodb::Connection open;
-                OpenDataConnection(open);
-                return open;
-            }, [&] {
+            // An earlier save whose outcome was not known is taken back first where it was
+            // stored: the contact is stored once, as the dialog holds it now.
+            vb::SaveOnce(*this, [&] {
                 adodb::Connection cn;
                 OpenDataConnection(cn);
                 adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = -1"),

@@ -413,15 +413,10 @@ void frmRecordEntry::save()
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(k.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        // An earlier save whose outcome was not known is looked for first (by the key it
-        // sent, or the row the server numbered): found, it was stored and is not written
-        // again. A generated sale key that another row holds is replaced by a fresh one; a
-        // row whose answer was lost is never sent again under a new key.
-        vb::SaveOnce(*this, [] {
-            adodb::Connection open;
-            OpenDataConnection(open);
-            return open;
-        }, [&] {
+        // An earlier save whose outcome was not known is taken back first where it was
+        // stored, so that the row holds what the dialog holds now, once, under the same key
+        // or number. A generated sale key that another row holds is replaced by a fresh one.
+        vb::SaveOnce(*this, [&] {
             for (int attempt = 0;; ++attempt) {
                 QVariantList params = values;
                 if (keyed)

@@ -780,20 +780,26 @@ void frmMailShot::save()
         }
     } else {
         // The mail shot and its one detail row are one write, numbered inside it. An earlier
-        // save whose outcome was not known is looked for first: found, it is not written again.
-        vb::SaveOnce(*this, [] {
-            adodb::Connection open;
-            OpenDataConnection(open);
-            return open;
-        }, [&] {
-            adodb::Transaction transaction(cn);
-            cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
-                       {txtCampaignId->text(), subject, *date, now});
-            const long n = FindNextMailingNumber(cn);
-            cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
-                       {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
-            transaction.commit();
-            return true;
+        // save whose outcome was not known is taken back first where it was stored.
+        // A generated key that another desktop's mail shot holds gives way to a fresh one.
+        vb::SaveOnce(*this, [&] {
+            for (int attempt = 1;; ++attempt) {
+                adodb::Transaction transaction(cn);
+                try {
+                    cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                               {txtCampaignId->text(), subject, *date, now});
+                } catch (const adodb::AdoError& e) {
+                    if (e.kind() != adodb::ErrorKind::Duplicate || attempt >= 20)
+                        throw;
+                    txtCampaignId->setText(newKey() + QStringLiteral("-f"));
+                    continue;
+                }
+                const long n = FindNextMailingNumber(cn);
+                cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                           {qlonglong(n), txtCompId->text().toLongLong(), txtCampaignId->text(), now});
+                transaction.commit();
+                return true;
+            }
         });
     }
     cn.close();

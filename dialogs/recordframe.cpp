@@ -200,6 +200,8 @@ struct EditedRow::Impl {
     QVariant key;
     QHash<QString, QString> shown;
     QList<Change> changes;
+    // What a save whose commit's answer was lost sent: the next save takes it back first.
+    adodb::SentSave sent;
 };
 
 EditedRow::EditedRow() : d(std::make_unique<Impl>()) {}
@@ -271,8 +273,12 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
         if (rs.editMode() != adodb::EditMode::None)
             rs.cancelUpdate();
         // The record set took the row for stored: it is read as the data holds it again, so
-        // that the next save is checked against what is really there.
-        if (written) {
+        // that the next save is checked against what is really there. Where the commit may
+        // have been done, it is taken as it was before, as the next save takes back what the
+        // commit may have stored.
+        if (written && d->sent.pending()) {
+            rs.undoLastWrite();
+        } else if (written) {
             try {
                 read();
             } catch (const vb::VbError&) {
@@ -280,6 +286,7 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
         }
     };
     try {
+        const adodb::SentSave::Noting noting(d->sent);
         adodb::Transaction transaction(d->cn);
         // The stamp and the other statements go first: the row's own write comes last, so
         // that a refusal of any of them leaves the record set's values as they were read.

@@ -14,6 +14,7 @@
 
 namespace adodb {
 class Connection;
+class SentSave;
 }
 
 namespace qv::diary {
@@ -155,6 +156,10 @@ bool SaveOrDropItem(int index);
 extern bool mblnPasting;
 // The keys of the day-view items typed in place and not saved yet.
 QSet<QString>& UnsavedKeys();
+// What the save of the day-view item of key sent while its outcome is not known: its next
+// save, in place or by a dialog, takes that back first (vb::SaveOnce), so that the item is
+// stored once, under the key it was first sent with.
+adodb::SentSave& SentSaveOf(const QString& key);
 // Test seam: runs just before a series or meeting change is sent to the back end (where
 // another user's change may come in between).
 std::function<void()>& BeforeBatchSend();

@@ -6,10 +6,14 @@
 #include "platform/adodb/recordset.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
 
 #include <QLocale>
+
+#include <map>
+#include <memory>
 
 namespace qv {
 
@@ -181,6 +185,24 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
     commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder, alsoWrite);
 }
 
+namespace {
+
+std::map<QString, std::unique_ptr<adodb::SentSave>>& sentSaves()
+{
+    static std::map<QString, std::unique_ptr<adodb::SentSave>> saves;
+    return saves;
+}
+
+} // namespace
+
+adodb::SentSave& diary::SentSaveOf(const QString& key)
+{
+    std::unique_ptr<adodb::SentSave>& sent = sentSaves()[key];
+    if (!sent)
+        sent = std::make_unique<adodb::SentSave>();
+    return *sent;
+}
+
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
                             const std::function<void(adodb::Connection&)>& alsoWrite)
 {
@@ -189,12 +211,18 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     // Stored for the user it was changed for, whatever window's save stores it.
     const RowOwner owner = OwnerOf(SavedItem::InPlace, intIndex);
     try {
-        commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, [&](adodb::Connection& cn) {
-            if (!IsDiaryUser(cn, owner.who))
-                throw UserRemoved();
-            if (alsoWrite)
-                alsoWrite(cn);
+        // An earlier save of the item whose outcome was not known is taken back first where
+        // it was stored.
+        vb::SaveOnce(SentSaveOf(vntKey), [&] {
+            commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, [&](adodb::Connection& cn) {
+                if (!IsDiaryUser(cn, owner.who))
+                    throw UserRemoved();
+                if (alsoWrite)
+                    alsoWrite(cn);
+            });
+            return true;
         });
+        sentSaves().erase(vntKey);
         LastSave() = SaveOutcome::Saved;
     } catch (const UserRemoved&) {
         // Nothing is written, and the item still waits: given to nobody else.

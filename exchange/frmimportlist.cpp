@@ -12,6 +12,7 @@
 #include "platform/datafault.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
@@ -631,8 +632,10 @@ void frmImportList::Importdata()
                                                                        : QStringLiteral("@@IDENTITY");
         const QString setReference =
             QStringLiteral("UPDATE Company SET Reference = ") + newKey + QStringLiteral(" WHERE CompanyId = ") + newKey;
-        // The whole file or nothing; every row stamped, so the synchronisation carries it.
-        {
+        // The whole file or nothing; every row stamped, so the synchronisation carries it. An
+        // earlier import whose outcome was not known is taken back first where it was stored,
+        // so that the file is stored once.
+        vb::SaveOnce(*this, [&] {
             adodb::Transaction trans(cn);
             const QDateTime stamp = vb::Now();
             // Each table's columns with the data column feeding each, and the statement for
@@ -697,7 +700,8 @@ void frmImportList::Importdata()
                     insert(contactWriter);
             }
             trans.commit();
-        }
+            return true;
+        });
         vb::MsgBox(QStringLiteral("Data successfully imported. You are recommended to check your imported records now to "
                                   "ensure the integrity of the imported data."),
                    vb::vbInformation, QStringLiteral("Import Data"));

@@ -485,6 +485,7 @@ void DataControl::commitEdit()
             typed.emplace_back(i, f.value());
     }
     try {
+        const adodb::SentSave::Noting noting(m_sent);
         adodb::Transaction transaction(m_connection);
         if (m_beforeWrite)
             m_beforeWrite(m_connection, m_recordset);
@@ -503,25 +504,33 @@ void DataControl::restoreEdit(EditMode mode, const std::vector<std::pair<int, QV
 {
     if (m_rs.editMode() != EditMode::None)
         return;   // the row's write itself failed: its edit is still pending
+    const auto putBack = [&] {
+        for (const auto& [index, value] : typed)
+            m_rs.fields(index).setValue(value);
+    };
     try {
         if (mode == EditMode::Add) {
-            m_rs.requery();
+            // The row added leaves the record set, and is begun again.
+            m_rs.undoLastWrite();
             m_rs.addNew();
+        } else if (m_sent.pending()) {
+            // Whether the commit was done is not known: the row is taken as it was before
+            // the write, as the next write takes back what the commit may have stored.
+            m_rs.undoLastWrite();
         } else {
             m_rs.move(0);
         }
-        for (const auto& [index, value] : typed)
-            m_rs.fields(index).setValue(value);
+        putBack();
     } catch (const vb::VbError&) {
         // The row cannot be read just now (a disk that fails its writes cannot undo the save
-        // on the file before a read): it is taken as it was before the write, and what the
-        // user typed is put back, pending. The failure already raised is what the user is told.
+        // on the file before a read, a server gone): it is taken as it was before the write,
+        // and what the user typed is put back, pending. The failure already raised is what
+        // the user is told.
         if (mode == EditMode::Add)
             return;
         try {
             m_rs.undoLastWrite();
-            for (const auto& [index, value] : typed)
-                m_rs.fields(index).setValue(value);
+            putBack();
         } catch (const vb::VbError&) {
         }
     }

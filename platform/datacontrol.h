@@ -30,7 +30,10 @@
 // commit it first) in one transaction on the control's connection, together with what the
 // window's own write (setBeforeWrite: a last-change stamp) puts into it: whole or not at
 // all. A write that fails in any way, at its commit too, leaves the data as it was and the
-// edit pending, its values in the boxes, for the next save.
+// edit pending, its values in the boxes, for the next save. A write whose commit's answer
+// was lost with the server gone may have been stored all the same: the next write first
+// takes back what it stored (adodb::SentSave), so that the row is stored once, as the boxes
+// hold it then, and is no conflict with itself.
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
@@ -212,6 +215,8 @@ private:
     BeforeWrite m_beforeWrite;
     QString m_openedWith;     // the connection string m_connection was opened with
     adodb::Connection m_connection;
+    // What a write whose commit's answer was lost sent: the next write takes it back first.
+    adodb::SentSave m_sent;
     adodb::Recordset m_rs;
     DataRecordset m_recordset{this};
     std::vector<std::unique_ptr<Binding>> m_bindings;

@@ -23,14 +23,13 @@ adodb::SentSave& SentSaveOf(QObject& window)
     return (new SentSaveHolder(&window))->sent;
 }
 
-bool SaveOnce(QObject& window, const std::function<adodb::Connection()>& open, const std::function<bool()>& write)
+bool SaveOnce(QObject& window, const std::function<bool()>& write)
 {
-    adodb::SentSave& sent = SentSaveOf(window);
-    if (sent.pending()) {
-        adodb::Connection cn = open();
-        if (sent.stored(cn))
-            return true;
-    }
+    return SaveOnce(SentSaveOf(window), write);
+}
+
+bool SaveOnce(adodb::SentSave& sent, const std::function<bool()>& write)
+{
     const adodb::SentSave::Noting noting(sent);
     return write();
 }

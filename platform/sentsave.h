@@ -2,8 +2,9 @@
 // A window's save and what it sent to a server while the outcome of its commit is not known:
 // the server acted on the save but its answer was lost, and the server did not answer again
 // in time for the data layer to look for the rows at once. The window keeps what the user
-// typed; its next save first looks for what was sent, so that a save the server did is never
-// written a second time (under the same key or another).
+// typed; its next save first takes back what the earlier one stored (where it is still as it
+// was written) in the save's own transaction, so that what the window holds now is stored,
+// once, under the keys the earlier save gave (adodb::SentSave).
 
 #include "platform/adodb/connection.h"
 
@@ -17,11 +18,10 @@ namespace vb {
 // the window.
 adodb::SentSave& SentSaveOf(QObject& window);
 
-// Runs a window's save. When an earlier save of the window ended with its outcome unknown,
-// what it sent is looked for first on the connection `open` gives: all of it found, the save
-// was done, `write` is not run and the result is true (the caller goes on as after a save
-// that wrote); none of it found, `write` runs. A commit of `write` whose outcome stays unknown
-// hands what it sent to the window's record. The errors of the look and of `write` are raised.
-bool SaveOnce(QObject& window, const std::function<adodb::Connection()>& open, const std::function<bool()>& write);
+// Runs a window's save, `write`, noting it in the window's record (or in `sent`): a commit
+// of it whose outcome stays unknown is kept there, and its next run takes that commit back
+// first. Returns what `write` returns; its errors are raised.
+bool SaveOnce(QObject& window, const std::function<bool()>& write);
+bool SaveOnce(adodb::SentSave& sent, const std::function<bool()>& write);
 
 } // namespace vb

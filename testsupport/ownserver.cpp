@@ -1,7 +1,12 @@
 #include "ownserver.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace qvtest {
 
@@ -50,6 +55,25 @@ std::optional<MariaDbServer> OwnServer::start()
 void OwnServer::stop()
 {
     run(QStringLiteral("stop"), m_dir.path());
+}
+
+void OwnServer::kill()
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("mysqld.pid")));
+    bool ok = false;
+    const pid_t pid = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toLong(&ok)) : 0;
+    if (!ok || pid <= 0) {
+        ADD_FAILURE() << "no process number of the test server in " << pidFile.fileName().toStdString();
+        return;
+    }
+    ::kill(pid, SIGKILL);
+    // Gone once the process number no longer answers (a zombie is the script's to reap).
+    for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i) {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z "))
+            break;
+        QThread::msleep(100);
+    }
 }
 
 void OwnServer::restart()

@@ -24,6 +24,9 @@ public:
     // Starts it; nothing, the failure added to the test, when it does not start.
     std::optional<MariaDbServer> start();
     void stop();
+    // Kills it at once, as a crash or a power cut does: what it had not committed is lost,
+    // and InnoDB gives the next new row the number after the highest one stored.
+    void kill();
     // Starts it again on the same port.
     void restart();
 

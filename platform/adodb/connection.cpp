@@ -984,10 +984,10 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
 // The server dropped the session in a transaction: the server has undone it. The caller
 // hears so once the server answers again (a session opened meanwhile goes to the pool for
 // the next open); the transaction's commit is refused with the same words. A commit whose
-// answer was lost is looked up on that session first: the rows the transaction inserted all
-// found, it was done (nothing is raised); none found, nothing of it was saved; a part found,
-// or nothing it inserted that can be looked for, its outcome is not known. What stays unknown
-// goes to the save that notes it (SentSave), for its next save to look for.
+// answer was lost is looked up on that session first (lookFor): a row found as the
+// transaction wrote it, it was done (nothing is raised); none, nothing of it was saved;
+// nothing it sent that can be looked for, its outcome is not known. What stays unknown goes
+// to the save that notes it (SentSave), for its next save to take back.
 std::optional<AdoError> ConnectionImpl::transactionCut(const QString& sql, std::chrono::steady_clock::time_point since)
 {
     const bool committing = sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
@@ -1026,117 +1026,6 @@ std::optional<AdoError> ConnectionImpl::transactionCut(const QString& sql, std::
     else
         sent.clear();
     return cut;
-}
-
-namespace {
-
-// A name as a statement spells it, without its quotes.
-QString unquoted(QString name)
-{
-    name = name.trimmed();
-    if (name.size() >= 2
-        && ((name.front() == u'`' && name.back() == u'`') || (name.front() == u'"' && name.back() == u'"')
-            || (name.front() == u'[' && name.back() == u']')))
-        name = name.mid(1, name.size() - 2);
-    return name;
-}
-
-// The save that notes what an unknown commit sent, on this thread.
-thread_local SentSave* notingSave = nullptr;
-
-} // namespace
-
-struct SentSave::Rows {
-    std::vector<SentRow> rows;
-    bool unlooked = false;
-    bool pending = false;
-};
-
-
-void ConnectionImpl::noteSent(const QString& sql, const QVariantList& values, const QVariant& insertId)
-{
-    // "INSERT INTO table (a, b) VALUES (?, ?)": each value bound, so each is known.
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*INSERT\\s+INTO\\s+([^\\s(]+)\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\(([^)]*)\\)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(sql);
-    QStringList columns;
-    bool bound = m.hasMatch();
-    if (bound) {
-        columns = m.captured(2).split(u',');
-        const QStringList marks = m.captured(3).split(u',');
-        bound = columns.size() == values.size() && marks.size() == values.size()
-                && std::all_of(marks.begin(), marks.end(), [](const QString& v) { return v.trimmed() == u'?'; });
-    }
-    if (!bound) {
-        sentUnlooked = true;
-        return;
-    }
-    for (QString& c : columns)
-        c = c.trimmed();
-    sent.push_back({m.captured(1), columns, values, insertId});
-}
-
-// Each row is looked for by its key where the table has one and it is known (among the
-// values sent, or given by the server), else by every value sent; with a locking read on
-// MariaDB, so that a commit the server is still finishing is waited for, not missed. A
-// transaction is whole or nothing: one row found by its key (no other save can have stored
-// that key) proves it done, even where the save removed another of its rows again; found by
-// values alone, every row must be there.
-SentFound ConnectionImpl::lookFor(const std::vector<SentRow>& rows, bool someUnlooked)
-{
-    int found = 0;
-    bool foundByKey = false;
-    for (const SentRow& row : rows) {
-        const TableInfo* t = table(unquoted(row.table));
-        QStringList where;
-        QVariantList values;
-        if (t && t->keyColumn >= 0) {
-            const QString key = t->columns[t->keyColumn].name;
-            for (int i = 0; i < row.columns.size() && where.isEmpty(); ++i)
-                if (unquoted(row.columns[i]).compare(key, Qt::CaseInsensitive) == 0 && !row.values[i].isNull()) {
-                    where << row.columns[i] + QStringLiteral(" = ?");
-                    values << row.values[i];
-                }
-            if (where.isEmpty() && row.insertId.isValid() && row.insertId.toLongLong() > 0) {
-                where << dialect.quoteIdent(key) + QStringLiteral(" = ?");
-                values << row.insertId;
-            }
-        }
-        const bool byKey = !where.isEmpty();
-        if (!byKey)
-            for (int i = 0; i < row.columns.size(); ++i) {
-                if (row.values[i].isNull()) {
-                    where << row.columns[i] + QStringLiteral(" IS NULL");
-                } else {
-                    where << row.columns[i] + QStringLiteral(" = ?");
-                    values << row.values[i];
-                }
-            }
-        QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(row.table, where.join(QStringLiteral(" AND ")));
-        if (info.backend == Backend::MySql)
-            text += QStringLiteral(" LOCK IN SHARE MODE");
-        QueryPtr q = run(text, values);
-        if (q->next() && q->value(0).toLongLong() > 0) {
-            ++found;
-            foundByKey = foundByKey || byKey;
-        }
-        q->finish();
-    }
-    if (foundByKey || (!rows.empty() && found == int(rows.size())))
-        return SentFound::All;
-    if (found == 0 && !someUnlooked && !rows.empty())
-        return SentFound::None;
-    return SentFound::Part;
-}
-
-void ConnectionImpl::keepUnresolved()
-{
-    if (notingSave && (!sent.empty() || sentUnlooked)) {
-        notingSave->d->rows = sent;
-        notingSave->d->unlooked = sentUnlooked;
-        notingSave->d->pending = true;
-    }
 }
 
 // An insert outside a transaction is sent in one of its own, so that only its commit's
@@ -1408,13 +1297,13 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         const bool insert = sqltext::statementKind(sql) == sqltext::StatementKind::Insert;
         if (insert && txLevel == 0)
             return insertAlone(sql, values);
+        if (txLevel > 0 && sqltext::statementKind(sql) != sqltext::StatementKind::Select)
+            return writeNoted(sql, values);
         QueryPtr q = run(sql, values);
         out.rowsAffected = q->numRowsAffected();
         out.lastInsertId = q->lastInsertId();
         out.replayed = replayed;
         q->finish();
-        if (insert)
-            noteSent(sql, values, out.lastInsertId);
         return out;
     }
     if (!st)
@@ -1840,7 +1729,10 @@ int ConnectionImpl::begin()
              + savepointName(txLevel));
     }
     sentAtLevel.push_back(sent.size());
-    return ++txLevel;
+    ++txLevel;
+    if (txLevel == 1 && info.backend != Backend::File)
+        beginSave();
+    return txLevel;
 }
 
 void ConnectionImpl::commit()
@@ -1869,8 +1761,10 @@ void ConnectionImpl::commit()
     --txLevel;
     if (!sentAtLevel.empty())
         sentAtLevel.pop_back();
-    if (txLevel == 0)
+    if (txLevel == 0) {
         sent.clear();
+        endSave(true);
+    }
 }
 
 void ConnectionImpl::rollback()
@@ -1888,6 +1782,7 @@ void ConnectionImpl::rollback()
         txAbort.reset();
         sent.clear();
         sentAtLevel.clear();
+        endSave(false);
         // A transaction the back end already ended leaves nothing to undo.
         if (info.backend == Backend::SqlServer)
             db.rollback();
@@ -1928,44 +1823,6 @@ int Connection::beginTrans() { return d->begin(); }
 void Connection::commitTrans() { d->commit(); }
 void Connection::rollbackTrans() { d->rollback(); }
 int Connection::transactionLevel() const { return d->txLevel; }
-
-SentSave::SentSave() : d(std::make_unique<Rows>()) {}
-SentSave::~SentSave()
-{
-    if (notingSave == this)
-        notingSave = nullptr;
-}
-
-SentSave::Noting::Noting(SentSave& save) : m_previous(notingSave)
-{
-    notingSave = &save;
-}
-
-SentSave::Noting::~Noting()
-{
-    notingSave = m_previous;
-}
-
-bool SentSave::pending() const
-{
-    return d->pending;
-}
-
-void SentSave::forget()
-{
-    *d = Rows();
-}
-
-bool SentSave::stored(Connection& cn)
-{
-    if (!d->pending)
-        return false;
-    const SentFound found = cn.d->lookFor(d->rows, d->unlooked);
-    if (found == SentFound::Part)
-        throw makeError(ErrorKind::SaveOutcomeUnknown);
-    forget();
-    return found == SentFound::All;
-}
 
 Transaction::Transaction(Connection& cn) : m_cn(cn)
 {

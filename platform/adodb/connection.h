@@ -55,6 +55,13 @@ public:
     // once: a hundred thousand keys keep the data file's read lock for milliseconds only.
     std::vector<qint64> readWholeNumbers(const QString& sql, const QVariantList& params = {});
 
+    // In a transaction of a save done again (SentSave), the key of the next row of `table`
+    // that its earlier save was found to have stored and that this transaction took back, in
+    // the order that save wrote them: the row written again takes it, so that it keeps its key.
+    // Nothing when none is left. (A row of a table the server numbers takes its number back
+    // by itself.)
+    QVariant keyToKeep(const QString& table);
+
     // Transactions nest; each returns or leaves the nesting level.
     int beginTrans();
     void commitTrans();
@@ -63,7 +70,6 @@ public:
 
 private:
     friend class Recordset;
-    friend class SentSave;
     std::unique_ptr<ConnectionImpl> d;
 };
 
@@ -90,10 +96,15 @@ private:
 
 // What a window's save sent to a server when the answer to its commit was lost and could not
 // be looked for then (the server did not answer again within the wait, or held only a part of
-// it). The window keeps one while what the user typed stays on screen, and before it writes
-// again asks stored(): a save the server did is never written twice, under the same key or
-// another. A commit whose answer was lost is otherwise looked up at once by the data layer:
-// found, it is a commit done; not found, nothing of it was saved (SaveCut).
+// it). The window keeps one while what the user typed stays on screen. The next transaction
+// the window's save begins on a server, while a Noting of it lives, first takes back what that
+// commit stored, each row only where it still holds every value the commit wrote (an inserted
+// row is removed, an updated one gets back what it held before), so that the save writes what
+// the window holds now, once, and the rows it writes again keep their keys (keyToKeep); a row
+// that holds another's values, even under the same key or number, is left alone. Once such a
+// transaction has committed, nothing is unknown any more. A commit whose answer was lost is
+// otherwise looked up at once by the data layer: found, it is a commit done; not found,
+// nothing of it was saved (SaveCut).
 class SentSave {
 public:
     SentSave();
@@ -101,8 +112,8 @@ public:
     SentSave(const SentSave&) = delete;
     SentSave& operator=(const SentSave&) = delete;
 
-    // While a Noting lives, a commit on this thread whose outcome stays unknown hands the rows
-    // it sent to this save.
+    // While a Noting lives, a commit on this thread whose outcome stays unknown hands what it
+    // sent to this save, and a transaction begun takes back what an earlier one stored.
     class Noting {
     public:
         explicit Noting(SentSave& save);
@@ -114,14 +125,8 @@ public:
         SentSave* m_previous;
     };
 
-    // True while an earlier save's outcome is not known.
+    // True while an earlier commit's outcome is not known.
     bool pending() const;
-    // Looks on `cn` for what the earlier save sent: true when all of it is stored (that save
-    // was done: the caller takes it as saved and writes nothing), false when none of it is (the
-    // caller writes it). Either way it is forgotten. A part of it found raises
-    // SaveOutcomeUnknown; a server that does not answer raises its absence; then it is kept.
-    // False at once when nothing is pending.
-    bool stored(Connection& cn);
     void forget();
 
 private:

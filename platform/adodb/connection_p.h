@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include "connstring.h"
+#include "sqltext.h"
 #include "errors.h"
 #include "values.h"
 
@@ -22,6 +23,7 @@ struct sqlite3_stmt;
 namespace adodb {
 
 class RecordsetImpl;
+class SentSave;
 
 struct TableInfo {
     QString name;                 // as the catalogue spells it
@@ -49,17 +51,26 @@ struct WriteResult {
     bool replayed = false;
 };
 
-// A row a transaction on a server inserted, as it was sent: so that a commit whose answer
-// was lost can be looked for rather than guessed. The key is the one the program chose or the
-// one the server gave (auto-increment); without one the row is looked for by its values.
-struct SentRow {
-    QString table;          // as the statement named it
-    QStringList columns;    // likewise
-    QVariantList values;    // in the back end's form, as bound
-    QVariant insertId;      // the key the server gave, where it gave one
+// A change a transaction on a server sent, as it was sent (sentchange.cpp): so that a commit
+// whose answer was lost is looked up rather than guessed, and a save done again takes back
+// what its earlier save was found to have stored. A row counts as written only where it holds
+// every value the change wrote, never by its key alone: a number the server gave may be given
+// again to another desktop's row once the server has lost the first.
+struct SentChange {
+    sqltext::StatementKind kind = sqltext::StatementKind::Other;
+    QString table;             // as the statement named it
+    // The condition that finds the row as the change left it: an inserted or updated row
+    // holding what was written; for a delete, a row it removed, still there.
+    QString look;
+    QVariantList lookValues;
+    // An inserted row's key, as the program chose it or as the server gave it.
+    QVariant key;
+    // An update of a window's save: the columns it set, and each row's values before it (the
+    // row's key first, where the table has one), so that a save done again can put them back.
+    QStringList setColumns;
+    std::vector<QVariantList> before;
 };
 
-// What a look for the rows of a commit whose answer was lost found.
 enum class SentFound { All, None, Part };
 
 
@@ -207,14 +218,22 @@ public:
     bool replacing = false;
     bool replayed = false;             // the last statement was run again after a lost answer
     std::chrono::steady_clock::time_point lastAnswer;   // the session's last statement answered
-    // The rows the open transaction inserted (servers), the count at each savepoint, and
-    // whether an insert was sent whose row cannot be looked for.
-    std::vector<SentRow> sent;
+    // The changes the open transaction sent (servers), the count at each savepoint, and
+    // whether a change was sent that cannot be looked for.
+    std::vector<SentChange> sent;
     std::vector<size_t> sentAtLevel;
     bool sentUnlooked = false;
+    // The save whose transaction is open (SentSave::Noting when it began), whether the
+    // transaction took back what that save's earlier commit was found to have stored, and the
+    // keys of the rows it took back, to be written again under them.
+    SentSave* txSave = nullptr;
+    bool tookBack = false;
+    std::vector<std::pair<QString, QVariant>> keysToKeep;
 
-    // Looks, on this connection, for the rows sent: all, none or a part of them stored.
-    SentFound lookFor(const std::vector<SentRow>& rows, bool someUnlooked);
+    // Looks, on this connection, for what the changes did: all, none or a part of it stored.
+    SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
+    // The next key kept for a row of the table written again (empty when none is left).
+    QVariant takeKeyToKeep(const QString& table);
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
@@ -233,8 +252,21 @@ private:
     std::optional<AdoError> transactionCut(const QString& sql, std::chrono::steady_clock::time_point since);
     // An insert outside a transaction, on a server: sent in a transaction of its own.
     WriteResult insertAlone(const QString& sql, const QVariantList& values);
-    // Notes a row this transaction inserted.
-    void noteSent(const QString& sql, const QVariantList& values, const QVariant& insertId);
+    // Runs a change in a transaction on a server and notes what it did (sentchange.cpp).
+    WriteResult writeNoted(const QString& sql, const QVariantList& values);
+    // The statement read into its parts, kept by its text.
+    const sqltext::ChangeStatement* changeOf(const QString& sql);
+    // The condition that a column holds a value, added to `conditions` and `values`.
+    void holdsValue(const TableInfo* t, const QString& column, const QVariant& value, QStringList& conditions,
+                    QVariantList& values) const;
+    // A transaction begun on a server: the save it belongs to is noted, and when an earlier
+    // commit of that save stayed unknown, what that commit stored, where it is still as it
+    // was written, is taken back in this transaction, for the save to write what its window
+    // holds now.
+    void beginSave();
+    // The transaction ended, committed or not: a save whose earlier commit was taken back and
+    // whose own commit is done has nothing left unknown.
+    void endSave(bool committed) noexcept;
     // A commit whose outcome stays unknown: what it sent goes to the save that notes it.
     void keepUnresolved();
     // Hands the database to the pool when it is clean, else closes it.
@@ -267,6 +299,7 @@ private:
     static BackendFailure sqliteFailure(::sqlite3* h);
 
     std::vector<RecordsetImpl*> recordsets;
+    QHash<QString, std::optional<sqltext::ChangeStatement>> changeStatements;
     QByteArray boundTexts;   // the texts of the write being run, as UTF-8
     QHash<QString, QueryPtr> statements;
     QHash<QString, ::sqlite3_stmt*> sqliteStatements;

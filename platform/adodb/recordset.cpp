@@ -1421,6 +1421,7 @@ void RecordsetImpl::update()
         auto [key, row] = insertRow(curVals, changed);
         appendInserted(key, row);
         pos = keys.size() - 1;
+        lastWrite = LastWrite{pos, key, Row(), true, posBeforeAdd};
         cur = row;
         hasCur = true;
         curDeleted = false;
@@ -1451,6 +1452,24 @@ void RecordsetImpl::undoLastWrite()
     if (!lastWrite || lastWrite->pos != pos || edit != EditMode::None)
         return;
     const LastWrite undone = *std::exchange(lastWrite, std::nullopt);
+    if (undone.added) {
+        // A row added: it leaves the record set, which stands where it stood before the add.
+        if (undone.pos >= keys.size())
+            return;
+        if (mode == Mode::Keyset) {
+            cache.remove(idOf(undone.key));
+        } else {
+            rows.pop_back();
+            rowGone.pop_back();
+        }
+        keys.erase(undone.pos);
+        // The row it stood on is read at the next look at it.
+        pos = std::clamp(undone.addedFrom, -1, count());
+        curDeleted = false;
+        hasCur = false;
+        cur = Row();
+        return;
+    }
     if (mode == Mode::Keyset) {
         // The row is read again at the next look at it; until then it is as it was.
         cache.remove(idOf(undone.key));

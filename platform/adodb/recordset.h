@@ -126,7 +126,8 @@ public:
     void cancelUpdate();
     // The last update of the current row was undone with its transaction, and the row cannot
     // be read again just now: the row is taken again as it was before that update (and read
-    // anew at the next look at it). Nothing when the current row is another.
+    // anew at the next look at it); a row added leaves the record set, which stands where it
+    // stood before the add. Nothing when the current row is another.
     void undoLastWrite();
     void deleteCurrent();
     void updateBatch();

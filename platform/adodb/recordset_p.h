@@ -150,6 +150,8 @@ public:
         int pos = -1;
         QVariant key;
         Row before;
+        bool added = false;   // a row added, from the position addedFrom
+        int addedFrom = -1;
     };
     std::optional<LastWrite> lastWrite;
     QVariantList curVals;

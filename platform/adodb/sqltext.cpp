@@ -376,6 +376,138 @@ QString statementTable(const QString& sql)
     return {};
 }
 
+std::optional<ChangeStatement> parseChange(const QString& sql)
+{
+    QVector<Token> t = tokenize(sql);
+    while (!t.isEmpty() && isSymbol(t.last(), ';'))
+        t.removeLast();
+    for (const Token& k : t)
+        if (k.open || isSymbol(k, ';'))
+            return std::nullopt;
+    if (t.isEmpty())
+        return std::nullopt;
+    const auto text = [&](int from, int to) {
+        const int a = t[from].pos;
+        const int b = t[to - 1].pos + int(t[to - 1].text.size());
+        return sql.mid(a, b - a);
+    };
+    const auto params = [&](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i)
+            n += t[i].type == Token::Param ? 1 : 0;
+        return n;
+    };
+    // A table's name: one word or quoted name, no schema.
+    const auto tableAt = [&](int i) {
+        return i < t.size() && (t[i].type == Token::Word || t[i].type == Token::QuotedName)
+               && !(i + 1 < t.size() && isSymbol(t[i + 1], '.'));
+    };
+    // The parts of a list at depth `depth` between from and to, cut at its commas.
+    const auto cut = [&](int from, int to, int depth) {
+        QVector<std::pair<int, int>> out;
+        int start = from;
+        for (int i = from; i <= to; ++i)
+            if (i == to || (t[i].depth == depth && isSymbol(t[i], ','))) {
+                out.push_back({start, i});
+                start = i + 1;
+            }
+        return out;
+    };
+    // "TOP (n)" of SQL Server.
+    const auto skipTop = [&](int i) {
+        if (i + 3 < t.size() && t[i].is("TOP") && isSymbol(t[i + 1], '(') && isSymbol(t[i + 3], ')'))
+            return i + 4;
+        return i;
+    };
+    ChangeStatement c;
+    int whereFrom = -1;
+    int end = t.size();
+    // A trailing LIMIT n belongs to no condition.
+    if (end >= 2 && t[end - 2].is("LIMIT") && t[end - 2].depth == 0 && t[end - 1].type == Token::Number)
+        end -= 2;
+    if (t[0].is("INSERT")) {
+        c.kind = StatementKind::Insert;
+        if (t.size() < 3 || !t[1].is("INTO") || !tableAt(2))
+            return std::nullopt;
+        c.table = t[2].text;
+        int i = 3;
+        if (i + 1 < t.size() && t[i].is("DEFAULT") && t[i + 1].is("VALUES") && i + 2 == t.size())
+            return c;
+        if (i >= t.size() || !isSymbol(t[i], '('))
+            return std::nullopt;
+        int close = i + 1;
+        while (close < t.size() && !(t[close].depth == 0 && isSymbol(t[close], ')')))
+            ++close;
+        if (close + 2 >= t.size() || !t[close + 1].is("VALUES") || !isSymbol(t[close + 2], '(')
+            || !isSymbol(t.last(), ')') || t.last().depth != 0)
+            return std::nullopt;
+        const int valuesFrom = close + 3, valuesTo = t.size() - 1;
+        for (int k = valuesFrom; k < valuesTo; ++k)
+            if (t[k].depth == 0)
+                return std::nullopt;   // a second row
+        if (close == i + 1 && valuesFrom == valuesTo)
+            return c;
+        const auto columns = cut(i + 1, close, 1);
+        const auto values = cut(valuesFrom, valuesTo, 1);
+        if (columns.size() != values.size())
+            return std::nullopt;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const auto [a, b] = columns[k];
+            const auto [v, w] = values[k];
+            if (b != a + 1 || !isName(t[a]) || w <= v)
+                return std::nullopt;
+            c.values.push_back({t[a].text, text(v, w), params(v, w)});
+        }
+        return c;
+    }
+    if (t[0].is("UPDATE")) {
+        c.kind = StatementKind::Update;
+        const int i = skipTop(1);
+        if (!tableAt(i) || i + 1 >= t.size() || !t[i + 1].is("SET"))
+            return std::nullopt;
+        c.table = t[i].text;
+        int setEnd = i + 2;
+        while (setEnd < end && !(t[setEnd].depth == 0 && t[setEnd].is("WHERE")))
+            ++setEnd;
+        for (const auto& [a, b] : cut(i + 2, setEnd, 0)) {
+            if (b < a + 3 || !isName(t[a]) || !isSymbol(t[a + 1], '='))
+                return std::nullopt;
+            c.values.push_back({t[a].text, text(a + 2, b), params(a + 2, b)});
+        }
+        whereFrom = setEnd < end ? setEnd + 1 : -1;
+    } else if (t[0].is("DELETE")) {
+        c.kind = StatementKind::Delete;
+        const int from = skipTop(1);
+        if (from >= t.size() || !t[from].is("FROM") || !tableAt(from + 1))
+            return std::nullopt;
+        c.table = t[from + 1].text;
+        if (from + 2 < end) {
+            if (!t[from + 2].is("WHERE"))
+                return std::nullopt;
+            whereFrom = from + 3;
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (whereFrom < 0)
+        return c;
+    if (whereFrom >= end)
+        return std::nullopt;
+    int start = whereFrom;
+    for (int k = whereFrom; k <= end; ++k) {
+        if (k < end && t[k].depth == 0 && (t[k].is("OR") || t[k].is("BETWEEN")))
+            return std::nullopt;
+        if (k == end || (t[k].depth == 0 && t[k].is("AND"))) {
+            if (k == start)
+                return std::nullopt;
+            const bool named = isName(t[start]) && !(start + 1 < k && isSymbol(t[start + 1], '('));
+            c.conditions.push_back({named ? t[start].text : QString(), text(start, k), params(start, k)});
+            start = k + 1;
+        }
+    }
+    return c;
+}
+
 QVector<SelectItem> selectItems(const QString& sql)
 {
     const QVector<Token> t = tokenize(sql);

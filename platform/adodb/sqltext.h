@@ -41,6 +41,27 @@ StatementKind statementKind(const QString& sql);
 // The table an INSERT, UPDATE, DELETE, ALTER/CREATE/DROP TABLE statement names.
 QString statementTable(const QString& sql);
 
+// A statement that changes rows, read into what a look for its effect needs:
+// INSERT INTO t (c, ...) VALUES (e, ...); UPDATE [TOP (n)] t SET c = e, ... [WHERE ...] [LIMIT n];
+// DELETE [TOP (n)] FROM t [WHERE ...] [LIMIT n]. Every value, assignment and condition keeps its
+// text as written and the count of the "?" in it, so that the values bound to the statement can
+// be dealt out to its parts in order. A WHERE is taken apart at its top-level ANDs only; one
+// with a top-level OR or BETWEEN is not read (nothing comes back).
+struct ChangePart {
+    QString column;   // as written: the column a value goes to or an assignment sets, or the name a
+                      // condition starts with (empty when it starts with anything else)
+    QString text;     // the value, or the whole condition, as written
+    int params = 0;   // the "?" in the text
+    bool isParam() const { return text == QLatin1String("?"); }
+};
+struct ChangeStatement {
+    StatementKind kind = StatementKind::Other;
+    QString table;                // as written
+    QVector<ChangePart> values;   // INSERT: each column with its value; UPDATE: each assignment
+    QVector<ChangePart> conditions;
+};
+std::optional<ChangeStatement> parseChange(const QString& sql);
+
 // The items of a SELECT list that read one column, directly or through an aggregate:
 // "SUM(s.SaleAmount) AS Total" -> {function "SUM", qualifier "s", column "SaleAmount"}.
 // Items that are anything else come back with an empty column.

@@ -561,13 +561,13 @@ protected:
 // answer was lost that finds its row already written or gone counts as done, never as a row
 // another user changed. An insert alone is sent in a transaction of its own, so its own lost
 // answer leaves nothing written and it is sent once more. A commit whose answer was lost is
-// looked up by the keys it sent (the server's auto-increment key, or the row's values where
-// the table has no key): found, it is done; not found, nothing of it was saved. The server
-// holds each row once.
+// looked up by what it wrote (an inserted row by every value sent with the key the server
+// gave, an updated row by what it set, a deleted row gone): found, it is done; not found,
+// nothing of it was saved. The server holds each row once.
 TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLookedUpNeverGuessed)
 {
     enum class Road { Dropped, AnswerLost, Frozen };
-    enum class Statement { Read, Update, Insert, Commit, CommitKeyless, RowUpdate, RowDelete };
+    enum class Statement { Read, Update, Insert, Commit, CommitKeyless, RowUpdate, RowDelete, CommitUpdate, CommitDelete };
     using Kind = std::optional<adodb::ErrorKind>;
     const Kind none;
     const Kind cut = adodb::ErrorKind::SaveCut;
@@ -587,10 +587,12 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
         {Road::Frozen, Statement::Update, none, 1},          {Road::Frozen, Statement::Insert, none, 1},
         {Road::Frozen, Statement::Commit, cut, 0},           {Road::Frozen, Statement::RowUpdate, none, 1},
         {Road::Frozen, Statement::RowDelete, none, 0},
+        {Road::AnswerLost, Statement::CommitUpdate, none, 1}, {Road::AnswerLost, Statement::CommitDelete, none, 0},
+        {Road::Dropped, Statement::CommitUpdate, cut, 0},     {Road::Dropped, Statement::CommitDelete, cut, 1},
     };
     const char* roadNames[] = {"dropped", "answer lost", "frozen"};
-    const char* statementNames[] = {"read", "update", "insert", "commit", "commit without a key", "row update",
-                                    "row delete"};
+    const char* statementNames[] = {"read",       "update",     "insert",           "commit", "commit without a key",
+                                    "row update", "row delete", "commit of an update", "commit of a delete"};
     const QDateTime stamp(QDate(2024, 5, 6), QTime(7, 8, 9));
     int n = 0;
     for (const auto& c : cases) {
@@ -611,8 +613,16 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
         } else if (c.statement == Statement::RowDelete) {
             connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
             row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
+        } else if (c.statement == Statement::CommitUpdate) {
+            save.emplace(cn);
+            cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker});
+        } else if (c.statement == Statement::CommitDelete) {
+            connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+            save.emplace(cn);
+            cn.execute("DELETE FROM Journal WHERE Body = ?", {marker});
         }
-        const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless;
+        const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless
+                                || c.statement == Statement::CommitUpdate || c.statement == Statement::CommitDelete;
         std::unique_ptr<Thaw> thaw;
         switch (c.road) {
         case Road::Dropped:
@@ -654,6 +664,8 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
                 break;
             case Statement::Commit:
             case Statement::CommitKeyless:
+            case Statement::CommitUpdate:
+            case Statement::CommitDelete:
                 save->commit();
                 break;
             case Statement::RowUpdate:
@@ -684,6 +696,7 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
             break;
         case Statement::Update:
         case Statement::RowUpdate:
+        case Statement::CommitUpdate:
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), c.rows);
             break;
         case Statement::Insert:
@@ -692,6 +705,7 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
             break;
         case Statement::CommitKeyless:
         case Statement::RowDelete:
+        case Statement::CommitDelete:
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM Journal WHERE Body = ?", {marker}), c.rows);
             break;
         }

@@ -7,6 +7,7 @@
 #include "testsupport/failingreads.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
+#include "testsupport/saveagain.h"
 #include "testsupport/smalldisk.h"
 
 #include <QApplication>
@@ -651,6 +652,70 @@ TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyWhereNothingTypedIsL
     EXPECT_EQ(boxes.last().title, "Checking Diary Reminders");
     EXPECT_TRUE(boxes.last().prompt.startsWith("The network or a disk has been disconnected. This program will now end."));
     own.restart();
+}
+
+} // namespace
+
+namespace {
+
+// A new company on the record page, the answer to the commit of its new row (made at the
+// first key typed) lost, and the server killed and started again before it could be looked
+// up: the next Refresh stores what the page holds once, under the number the row was stored
+// with, and is no editing conflict; another desktop's company at the number the lost row had
+// is never taken for it, and the page's company is stored beside it.
+TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefresh)
+{
+    SaveAgainServer server;
+    server.use(own, *mariaDb);
+    server.useDatabase(database);
+    qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
+    adodb::releaseIdleConnections();
+    const ShortAnswerWait shortWait;
+    frmCompanies& w = load();
+    int n = 0;
+    for (const SaveAgainCase& c : SaveAgainCases) {
+        SCOPED_TRACE(c.name);
+        const QString first = QStringLiteral("Łódź Fabryka %1").arg(++n);
+        const QString last = c.how == SavedAgain::ChangedText ? first + QStringLiteral(" & Søn") : first;
+        w.tabPages->setCurrentPage(1);
+        w.ctlPreviousControl = w.txtFields[1];
+        w.ProcessAddNew();
+        server.arm(c.how, QString());
+        MsgBoxScript boxes;
+        // Typed a key at a time, as a keyboard types letters beyond ASCII.
+        for (const QChar letter : first) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(w.txtFields[1], &press);
+        }
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        type(w.txtFields[6], "Kraków");
+        // The page begins the company again, to be stored by the next save.
+        EXPECT_EQ(w.datPrimaryRS->Recordset().editMode(), adodb::EditMode::Add);
+        EXPECT_EQ(text(w.txtFields[1]), first);
+        const QString sentKey = server.held("SELECT MAX(CompanyId) FROM Company").toString();
+        server.killAndRestart();
+        const QString other = QStringLiteral("Ó Súilleabháin's %1").arg(n);
+        if (c.how == SavedAgain::OtherDesktopsRow)
+            server.exec("INSERT INTO Company (CompanyId, Company, Town) VALUES (?, ?, 'Leeds')", {sentKey.toLongLong(), other});
+        if (c.how == SavedAgain::ChangedText)
+            type(w.txtFields[1], last);
+        QCoreApplication::processEvents();
+        refresh(w);
+        EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 1);
+        EXPECT_EQ(text(w.txtFields[1]), last);
+        if (c.how == SavedAgain::OtherDesktopsRow) {
+            EXPECT_EQ(stored(sentKey.toLong(), "Company").toString(), other);
+            EXPECT_EQ(stored(sentKey.toLong(), "Town").toString(), "Leeds");
+            EXPECT_NE(w.txtCompanyId->text(), sentKey);
+        } else if (c.how != SavedAgain::NeverReached) {
+            EXPECT_EQ(w.txtCompanyId->text(), sentKey);
+            EXPECT_EQ(stored(sentKey.toLong(), "Company").toString(), last);
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count("SELECT * FROM Company"), 5);
 }
 
 } // namespace

@@ -1,0 +1,229 @@
+// A new call, request, sale, contact or mail shot saved again after the answer to its first
+// save was lost, with the server killed and started again between the two saves: what the
+// dialog holds at the second Save is stored, once, under the key the first save stored it
+// with; another desktop's row at the number the first save's row had is never taken for it.
+#include "dialogsenv.h"
+
+#include "dialogs/modmailing.h"
+#include "dialogs/recorddialogs.h"
+#include "platform/adodb/connection.h"
+#include "testsupport/saveagain.h"
+
+#include <QCoreApplication>
+
+using namespace qvtest;
+
+namespace {
+
+struct Road {
+    const char* window;
+    void (*show)();
+    const char* table;
+    const char* key;
+    const char* textColumn;
+    const char* textBox;   // a note box, or (none) the subject line
+    // Another desktop's row, but for its key and text.
+    QVariantMap neighbour;
+};
+
+class ServerRestarted : public ::testing::TestWithParam<SavedAgain>, public DialogsEnv {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        if (!mariaDbServer()) {
+            if (mariaDbRequired())
+                FAIL() << "QV_TEST_MARIADB names no server";
+            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
+        }
+        const std::optional<MariaDbServer> spec = server.start();
+        ASSERT_TRUE(spec);
+        useServer(*spec);
+        server.useDatabase(database);
+        qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), spec->user);
+        shortWait.emplace();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        shortWait.reset();
+        vb::setFixedNow(QDateTime());
+        tearDownMachine();
+    }
+    SaveAgainServer server;
+    std::optional<ShortAnswerWait> shortWait;
+};
+
+TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverTakesAnotherDesktopsRowForIt)
+{
+    const SavedAgain how = GetParam();
+    start();
+    const QVariantMap ofAcme{{"CompanyId", qlonglong(company)}};
+    const Road roads[] = {
+        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "CallId", "Notes", "txtNote", ofAcme},
+        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "RequestId", "Notes", "txtNote", ofAcme},
+        {"frmNewSales", [] { qv::ShowSaleDialog(); }, "Sales", "SaleKeyId", "SaleComment", "txtNote",
+         {{"SaleCompanyId", qlonglong(company)}}},
+        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "ContactId", "Notes", "txtContactNote", ofAcme},
+        {"frmNewMail", [] { qv::ShowSingleMailShotDialog(); }, "MailCampaign", "CampaignId", "Subject", nullptr, {}},
+    };
+    int n = 0;
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.window);
+        const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
+        const QString changed = first + QStringLiteral(" AND the invoice 4711");
+        const QString last = how == SavedAgain::ChangedText ? changed : first;
+        const QString other = QStringLiteral("Ó Súilleabháin's own %1").arg(n);
+        const auto setText = [&](QDialog& d, const QString& text) {
+            if (r.textBox)
+                child<QPlainTextEdit>(d, r.textBox)->setPlainText(text);
+            else
+                child<QLineEdit>(d, "txtSubject")->setText(text);
+        };
+        QVariant sentKey;
+        bool closed = false;
+        MsgBoxScript boxes;
+        ModalScript dialogs;
+        dialogs.expect(r.window, [&](QDialog& d) {
+            if (auto* lastName = d.findChild<QLineEdit*>("txtLastName"))
+                lastName->setText("Ångström & Søn");
+            setText(d, first);
+            server.arm(how, first);
+            child<QPushButton>(d, "cmdSave")->click();
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+            ASSERT_TRUE(d.isVisible());
+            sentKey = server.held(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(r.key, r.table, r.textColumn), {first});
+            if (how != SavedAgain::NeverReached) {
+                EXPECT_TRUE(sentKey.isValid());
+            }
+            server.killAndRestart();
+            if (how == SavedAgain::OtherDesktopsRow) {
+                QVariantMap row = r.neighbour;
+                row.insert(r.key, sentKey);
+                row.insert(r.textColumn, other);
+                QStringList marks(row.size(), "?");
+                server.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(r.table, row.keys().join(", "), marks.join(", ")),
+                            row.values());
+            }
+            if (how == SavedAgain::ChangedText)
+                setText(d, changed);
+            QCoreApplication::processEvents();
+            child<QPushButton>(d, "cmdSave")->click();
+            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            closed = !d.isVisible();
+            if (d.isVisible())
+                d.reject();
+        });
+        r.show();
+        EXPECT_TRUE(closed);
+        const QString ours = QStringLiteral("SELECT %1 FROM %2 WHERE CAST(%3 AS BINARY) = CAST(? AS BINARY)")
+                                 .arg(r.key, r.table, r.textColumn);
+        EXPECT_EQ(count(ours, {last}), 1);
+        if (how == SavedAgain::ChangedText) {
+            EXPECT_EQ(count(ours, {first}), 0);
+        }
+        if (how == SavedAgain::SameText || how == SavedAgain::ChangedText) {
+            // Brought to what the dialog holds, under the key it was stored with.
+            EXPECT_EQ(value(r.table, r.key, sentKey, r.textColumn).toString(), last);
+        }
+        if (how == SavedAgain::OtherDesktopsRow) {
+            EXPECT_EQ(value(r.table, r.key, sentKey, r.textColumn).toString(), other);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 2);
+            exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(r.table, r.key), {sentKey});
+        }
+        if (QString(r.table) == "MailCampaign") {
+            EXPECT_EQ(count("SELECT * FROM MailingDetails d JOIN MailCampaign c ON c.CampaignId = d.CampaignId "
+                            "WHERE c.Subject = ?",
+                            {last}),
+                      1);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// A stored call, request, sale or contact changed in its dialog, the answer to its save lost
+// (or its commit never reaching the server): saved again it is no conflict with itself and
+// stores what the dialog holds; another desktop's change in between is told, and stays.
+TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
+{
+    const SavedAgain how = GetParam();
+    start();
+    struct Road {
+        const char* window;
+        void (*show)(const QString&);
+        const char* table;
+        const char* key;
+        const char* textColumn;
+        const char* textBox;
+        QString insert;
+    };
+    const Road roads[] = {
+        {"frmNewCall", &qv::ShowCallDialog, "Calls", "CallId", "Notes", "txtNote",
+         "INSERT INTO Calls (CompanyId, CallDate, CallTime, Notes) VALUES (?, '2026-03-01', '1899-12-30 09:00:00', 'Kept')"},
+        {"frmNewRequest", &qv::ShowRequestDialog, "Requests", "RequestId", "Notes", "txtNote",
+         "INSERT INTO Requests (CompanyId, Date, Time, Notes) VALUES (?, '2026-03-01', '1899-12-30 09:00:00', 'Kept')"},
+        {"frmNewSales", &qv::ShowSaleDialog, "Sales", "SaleKeyId", "SaleComment", "txtNote",
+         "INSERT INTO Sales (SaleCompanyId, SaleDate, SaleKeyId, SaleComment) VALUES (?, '2026-03-01', 'Anna1F', 'Kept')"},
+        {"frmNewContact", &qv::ShowContactDialog, "CompanyContacts", "ContactId", "Notes", "txtContactNote",
+         "INSERT INTO CompanyContacts (CompanyId, LastName, Notes) VALUES (?, 'Ó Súilleabháin', 'Kept')"},
+    };
+    // Where the save never reached the server: held back at its first statement, or at its
+    // commit (the statement reached the server, which lost it when it was killed).
+    const int heldBackAt = how == SavedAgain::NeverReached ? 2 : 1;
+    int n = 0;
+    for (const Road& r : roads)
+        for (int atCommit = 0; atCommit < heldBackAt; ++atCommit) {
+            SCOPED_TRACE(r.window);
+            SCOPED_TRACE(atCommit ? "commit held back" : "first statement held back");
+            exec(r.insert, {qlonglong(company)});
+            const QVariant key = connect()
+                                     .openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(r.key, r.table), adodb::LockType::ReadOnly)
+                                     .fields(0)
+                                     .value();
+            const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
+            const QString last = how == SavedAgain::ChangedText ? first + QStringLiteral(" AND the invoice 4711") : first;
+            MsgBoxScript boxes;
+            bool closed = false;
+            ModalScript dialogs;
+            dialogs.expect(r.window, [&](QDialog& d) {
+                auto* note = child<QPlainTextEdit>(d, r.textBox);
+                note->setPlainText(first);
+                server.arm(how, atCommit ? QString() : first);
+                child<QPushButton>(d, "cmdSave")->click();
+                ASSERT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+                ASSERT_TRUE(d.isVisible());
+                server.killAndRestart();
+                if (how == SavedAgain::OtherDesktopsRow)
+                    server.exec(QStringLiteral("UPDATE %1 SET %2 = 'Bob''s own change', DTG = '2026-03-15 09:00:00' WHERE %3 = ?")
+                                    .arg(r.table, r.textColumn, r.key),
+                                {key});
+                note->setPlainText(last);
+                QCoreApplication::processEvents();
+                child<QPushButton>(d, "cmdSave")->click();
+                closed = !d.isVisible();
+                if (d.isVisible())
+                    d.reject();
+            });
+            r.show(key.toString());
+            if (how == SavedAgain::OtherDesktopsRow) {
+                EXPECT_EQ(boxes.count(), 2);
+                EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), "Bob's own change");
+            } else {
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), last);
+            }
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 1);
+            exec(QStringLiteral("DELETE FROM %1").arg(r.table));
+            QCoreApplication::processEvents();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerRestarted,
+                         ::testing::Values(SavedAgain::SameText, SavedAgain::ChangedText, SavedAgain::OtherDesktopsRow,
+                                           SavedAgain::NeverReached),
+                         saveAgainName);
+
+} // namespace

@@ -1,0 +1,83 @@
+// The list import continued again after the answer to its commit was lost, with the server
+// killed and started again in between: the file is stored once, as it reads then, under the
+// numbers the first import stored its companies with; another desktop's company at such a
+// number is never taken for one of the file's.
+#include "exchangeenv.h"
+
+#include "customise/tests/ownserverenv.h"
+#include "exchange/frmimportlist.h"
+
+#include <QCoreApplication>
+
+using namespace qvtest;
+
+namespace {
+
+class ServerRestarted : public OnOwnServer<ExchangeEnv> {};
+
+TEST_P(ServerRestarted, AListImportedAgainIsStoredOnceAsTheFileReadsThen)
+{
+    frmCompanies::instance();
+    int n = 0;
+    for (const SaveAgainCase& c : SaveAgainCases) {
+        SCOPED_TRACE(c.name);
+        const QString first = QStringLiteral("Łódź Fabryka %1").arg(++n);
+        const QString second = QStringLiteral("Ångström & Søn's %1").arg(n);
+        const QString again = c.how == SavedAgain::ChangedText ? second + QStringLiteral(" AND the invoice 4711") : second;
+        const QString path = tmp.filePath(QStringLiteral("list%1.txt").arg(n));
+        const auto write = [&](const QString& last) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QString("Mr\tJan\tKowalski\t\t\t" + first + "\r\n").toUtf8());
+            f.write(QString("Ms\tAnn\tÓ Súilleabháin\t\t\t" + last + "\r\n").toUtf8());
+        };
+        write(second);
+        std::unique_ptr<frmImportList> w;
+        {
+            DialogScript files;
+            files.choose(path);
+            w = std::make_unique<frmImportList>();
+        }
+        server.arm(c.how, first);
+        MsgBoxScript boxes;
+        w->cmdContinue->click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        EXPECT_EQ(w->result(), 0);
+        const QVariant firstNumber = server.held("SELECT CompanyId FROM Company WHERE Company = ?", {first});
+        server.killAndRestart();
+        QCoreApplication::processEvents();
+        const QString other = QStringLiteral("Bob's own company %1").arg(n);
+        if (c.how == SavedAgain::OtherDesktopsRow)
+            server.exec("INSERT INTO Company (CompanyId, Company, Reference) VALUES (?, ?, 'theirs')", {firstNumber, other});
+        write(again);
+        w->cmdContinue->click();
+        ASSERT_EQ(boxes.count(), 2) << titles(boxes.shown()).join(" | ").toStdString() << ": "
+                                    << boxes.last().prompt.toStdString();
+        EXPECT_EQ(boxes.last().title, "Import Data") << boxes.last().prompt.toStdString();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        const QString ofThisCase = QStringLiteral(" IN (?, ?, ?, ?) ");
+        const QVariantList texts{first, second, again, other};
+        const QStringList companies = column("SELECT Company FROM Company WHERE Company" + ofThisCase + "ORDER BY CompanyId", texts);
+        if (c.how == SavedAgain::OtherDesktopsRow) {
+            EXPECT_EQ(companies, (QStringList{other, first, again}));
+        } else {
+            EXPECT_EQ(companies, (QStringList{first, again}));
+        }
+        // Each contact with its own company, each company's reference its number.
+        EXPECT_EQ(column("SELECT c.Company FROM CompanyContacts k JOIN Company c ON c.CompanyId = k.CompanyId WHERE c.Company"
+                             + ofThisCase + "ORDER BY k.ContactId",
+                         texts),
+                  (QStringList{first, again}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Company WHERE Reference = CAST(CompanyId AS CHAR) AND Company" + ofThisCase, texts),
+                  2);
+        if (c.how == SavedAgain::SameText || c.how == SavedAgain::ChangedText) {
+            EXPECT_EQ(column("SELECT CompanyId FROM Company WHERE Company = ?", {first}), QStringList{firstNumber.toString()});
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerRestarted, ::testing::Values(adodb::Backend::MySql), backendName);
+
+} // namespace

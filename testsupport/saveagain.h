@@ -1,0 +1,97 @@
+#pragma once
+// A save done again after the answer to the first save's commit was lost, with the server
+// killed and started again between the two saves: the ways it goes, and the server's part
+// (a server of the test's own, behind a relay the program's connection goes through).
+
+#include "testsupport/ownserver.h"
+#include "testsupport/relay.h"
+#include "testsupport/testenv.h"
+
+#include <QString>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace qvtest {
+
+enum class SavedAgain {
+    // The first save was stored; the server went before its answer came back; the user saves
+    // again with the window as it was, or after changing its text.
+    SameText,
+    ChangedText,
+    // The first save's commit never reached the server, which lost its row when it was
+    // killed; another desktop's new row then took the number (or key) that row had.
+    OtherDesktopsRow,
+    // The first save's first statement never reached the server.
+    NeverReached,
+};
+
+struct SaveAgainCase {
+    SavedAgain how;
+    const char* name;
+};
+
+inline constexpr SaveAgainCase SaveAgainCases[] = {
+    {SavedAgain::SameText, "the same text again"},
+    {SavedAgain::ChangedText, "a changed text"},
+    {SavedAgain::OtherDesktopsRow, "another desktop's row at the number the first save had"},
+    {SavedAgain::NeverReached, "the first save never reached the server"},
+};
+
+inline std::string saveAgainName(const ::testing::TestParamInfo<SavedAgain>& info)
+{
+    const char* names[] = {"SameText", "ChangedText", "OtherDesktopsRow", "NeverReached"};
+    return names[int(info.param)];
+}
+
+// The wait for a server's answer made short while it lives: long enough for a busy machine's
+// server to answer, short enough for a server gone to be found soon. At its end the wait is as
+// it was, and no idle link to the server is kept.
+class ShortAnswerWait {
+public:
+    ShortAnswerWait();
+    ~ShortAnswerWait();
+    ShortAnswerWait(const ShortAnswerWait&) = delete;
+    ShortAnswerWait& operator=(const ShortAnswerWait&) = delete;
+
+private:
+    std::chrono::milliseconds m_was;
+};
+
+class SaveAgainServer {
+public:
+    // Starts the server; nothing (the failure added to the test) when it does not start.
+    std::optional<MariaDbServer> start();
+    // Works on a server of the test's own already started.
+    void use(OwnServer& own, const MariaDbServer& server);
+    // The server's address as the program is pointed at it: the relay's.
+    QString relayAddress() const { return m_relay->address(); }
+    // The database the program works on, for the look straight at the server.
+    void useDatabase(const QString& database) { m_database = database; }
+
+    // Before the first save: its commit's answer lost with the server gone at once, or its
+    // commit (or its first statement carrying `text`, where one is given) held back, never to
+    // reach the server.
+    void arm(SavedAgain how, const QString& text);
+    // The answer to the next commit lost, the server answering again at once.
+    void loseCommitAnswer() { m_relay->loseAnswerTo("COMMIT"); }
+    // After the first save was told: the first value a query reads, as the server holds the
+    // rows, committed or not (nothing when it reads no row).
+    QVariant held(const QString& select, const QVariantList& params = {}) const;
+    // The server killed and started again; the relay lets everything through again.
+    void killAndRestart();
+    // Runs a statement straight on the server, as another desktop does.
+    void exec(const QString& sql, const QVariantList& params = {}) const;
+
+private:
+    OwnServer m_started;
+    OwnServer* m_own = &m_started;
+    std::optional<MariaDbServer> m_server;
+    std::unique_ptr<Relay> m_relay;
+    QString m_database;
+};
+
+} // namespace qvtest
