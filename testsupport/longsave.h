@@ -23,6 +23,18 @@
 
 namespace qvtest {
 
+// The data layer's lock wait, set for as long as this lives; the one before again after it.
+class LockWaitFor {
+public:
+    explicit LockWaitFor(std::chrono::milliseconds wait) : m_previous(adodb::lockWait()) { adodb::setLockWait(wait); }
+    ~LockWaitFor() { adodb::setLockWait(m_previous); }
+    LockWaitFor(const LockWaitFor&) = delete;
+    LockWaitFor& operator=(const LockWaitFor&) = delete;
+
+private:
+    std::chrono::milliseconds m_previous;
+};
+
 class LongSave {
 public:
     static constexpr std::chrono::milliseconds ShortWait{300};
@@ -102,9 +114,8 @@ public:
 // gets there. Meanwhile this desktop's lock wait is as long as the fuse.
 class SaveElsewhereUntilWaitedFor {
 public:
-    explicit SaveElsewhereUntilWaitedFor(std::function<std::function<void()>()> begin) : m_previous(adodb::lockWait())
+    explicit SaveElsewhereUntilWaitedFor(std::function<std::function<void()>()> begin) : m_wait(Fuse)
     {
-        adodb::setLockWait(Fuse);
         m_thread = std::thread([this, begin = std::move(begin)] {
             const std::function<void()> end = begin();
             m_holding = true;
@@ -115,13 +126,7 @@ public:
         while (!m_holding)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ~SaveElsewhereUntilWaitedFor()
-    {
-        join();
-        adodb::setLockWait(m_previous);
-    }
-    SaveElsewhereUntilWaitedFor(const SaveElsewhereUntilWaitedFor&) = delete;
-    SaveElsewhereUntilWaitedFor& operator=(const SaveElsewhereUntilWaitedFor&) = delete;
+    ~SaveElsewhereUntilWaitedFor() { join(); }
 
     // This desktop is done: the save elsewhere ends now, if it has not yet.
     void join()
@@ -132,8 +137,8 @@ public:
     }
 
 private:
+    LockWaitFor m_wait;
     WaitsTold m_told;
-    std::chrono::milliseconds m_previous;
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_done{false};
     std::thread m_thread;

@@ -15,6 +15,7 @@ namespace qvtest {
 // ends a test that would hang, with a failure that says what it waited for: it lies far
 // beyond what any such step takes at any load, and within the test's timeout.
 constexpr std::chrono::minutes Fuse{4};
+constexpr int FuseMs = int(std::chrono::milliseconds(Fuse).count());
 
 // Waits (processing no events) until `done` holds, looking again every `pause`; false when it
 // still does not hold at the fuse.

@@ -566,7 +566,7 @@ TEST_F(TextUpgrade, ARunningDesktopWritesNothingThroughAnotherVersionsOrder)
     std::thread other([&] {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_busy_timeout(db, int(std::chrono::milliseconds(qvtest::Fuse).count()));
+        sqlite3_busy_timeout(db, qvtest::FuseMs);
         sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE; REINDEX; PRAGMA user_version = 1234; COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(db);

@@ -8,7 +8,6 @@
 #include "testsupport/longsave.h"
 
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QThread>
 #include <QRegularExpression>
 #include <QLabel>
@@ -362,9 +361,7 @@ TEST_P(MailNumbersOnServer, TwoSessionsRecordingAtOnceGetDistinctNumbers)
     // The second session waits for the first to finish before it reads the highest number:
     // the first commits once that wait has been told (a wait as long as the fuse).
     qvtest::WaitsTold told;
-    const auto wait = adodb::lockWait();
-    adodb::setLockWait(qvtest::Fuse);
-    const auto restore = qScopeGuard([wait] { adodb::setLockWait(wait); });
+    const qvtest::LockWaitFor longWait(qvtest::Fuse);
     std::atomic<long> b{-1};
     std::atomic<bool> read{false};
     std::thread other([&] {

@@ -475,9 +475,7 @@ TEST_P(ServerTest, CredentialsGivenApartAreNeverReadAsConnectionText)
 // the server takes to find the deadlock, so it forms whichever session asks first.
 TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
 {
-    const auto wait = adodb::lockWait();
-    adodb::setLockWait(qvtest::Fuse);
-    const auto restore = qScopeGuard([wait] { adodb::setLockWait(wait); });
+    const qvtest::LockWaitFor longWaits(qvtest::Fuse);
     {
         Connection c = connect();
         c.execute("CREATE TABLE Pair (Id INT PRIMARY KEY, V INT) ENGINE=InnoDB");

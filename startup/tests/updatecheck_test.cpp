@@ -95,8 +95,7 @@ protected:
     // Runs the check against `server` as version major.minor; returns the boxes shown. The
     // server in this test program answers at once, however long a loaded machine takes to get
     // to it: only a test of a silent server gives the check a short time.
-    QList<vb::MsgBoxCall> check(UpdateServer& server, int major, int minor,
-                                int timeoutMs = int(std::chrono::milliseconds(qvtest::Fuse).count()))
+    QList<vb::MsgBoxCall> check(UpdateServer& server, int major, int minor, int timeoutMs = qvtest::FuseMs)
     {
         qvtest::MsgBoxScript boxes;
         CheckForUpdates({major, minor, server.base() + "Mw==/", timeoutMs});
