@@ -85,13 +85,18 @@ private:
     std::optional<adodb::Connection> m_server;
 };
 
-// Counts the data layer's calls that tell of a wait for another desktop's lock.
-class WaitsTold : public adodb::LockWaitObserver {
+// The data layer's observer of the waits for another desktop's lock, for as long as it lives.
+class LockWaitWatch : public adodb::LockWaitObserver {
 public:
-    WaitsTold() { adodb::setLockWaitObserver(this); }
-    ~WaitsTold() override { adodb::setLockWaitObserver(nullptr); }
-    WaitsTold(const WaitsTold&) = delete;
-    WaitsTold& operator=(const WaitsTold&) = delete;
+    LockWaitWatch() { adodb::setLockWaitObserver(this); }
+    ~LockWaitWatch() override { adodb::setLockWaitObserver(nullptr); }
+    LockWaitWatch(const LockWaitWatch&) = delete;
+    LockWaitWatch& operator=(const LockWaitWatch&) = delete;
+};
+
+// Counts the data layer's calls that tell of a wait for another desktop's lock.
+class WaitsTold : public LockWaitWatch {
+public:
     void waitingForLock(std::chrono::milliseconds) override { ++calls; }
     std::atomic<int> calls{0};
 };
@@ -148,12 +153,8 @@ private:
 // starts again). Given a long save whose wait is as long as the fuse, the first wait is told
 // however slowly a loaded machine gets there; from then on a wait lasts two seconds past that
 // first tell, so that the first ends soon and any wait begun after it is told as well.
-class WaitsBegun : public adodb::LockWaitObserver {
+class WaitsBegun : public LockWaitWatch {
 public:
-    WaitsBegun() { adodb::setLockWaitObserver(this); }
-    ~WaitsBegun() override { adodb::setLockWaitObserver(nullptr); }
-    WaitsBegun(const WaitsBegun&) = delete;
-    WaitsBegun& operator=(const WaitsBegun&) = delete;
     void waitingForLock(std::chrono::milliseconds waited) override
     {
         if (begun == 0)
