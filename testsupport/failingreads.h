@@ -11,8 +11,10 @@
 namespace qvtest {
 
 // A disk or a share that fails the reads of data files for a while, as the system's file
-// access of this process: until `until`, every read of a main database file answers as
+// access of this process: for its span, every read of a main database file answers as
 // Linux's EIO reaches SQLite (SQLITE_IOERR_CORRUPTFS, which SQLite reports as "malformed").
+// A span is counted from the first read it fails, so the program's next read meets the
+// fault however long a loaded machine takes to come to it.
 class FailingReads {
 public:
     FailingReads()
@@ -34,10 +36,12 @@ public:
         sqlite3_vfs_unregister(&m_vfs);
         self() = nullptr;
     }
+    // The reads fail for span from the next read on; span 0 ends the failure.
     void failFor(std::chrono::milliseconds span)
     {
         m_fromWrite = std::chrono::milliseconds(0);
-        m_until = std::chrono::steady_clock::now() + span;
+        m_until = std::chrono::steady_clock::time_point();
+        m_fromRead = span;
     }
     // The reads fail for span from the next write of a main database file on: from the
     // moment a save's commit writes the file, whatever is read after it fails.
@@ -84,6 +88,11 @@ private:
     static int read(sqlite3_file* f, void* out, int n, sqlite3_int64 at)
     {
         FailingReads* me = self();
+        if (of(f)->mainDb && me) {
+            const std::chrono::milliseconds span = me->m_fromRead.exchange(std::chrono::milliseconds(0));
+            if (span.count() > 0)
+                me->m_until = std::chrono::steady_clock::now() + span;
+        }
         if (of(f)->mainDb && me && (std::chrono::steady_clock::now() < me->m_until.load() || me->takeOne())) {
             ++me->m_failed;
             return SQLITE_IOERR_CORRUPTFS;
@@ -121,6 +130,7 @@ private:
     std::atomic<std::chrono::steady_clock::time_point> m_until{};
     std::atomic<int> m_failed{0};
     std::atomic<std::chrono::milliseconds> m_fromWrite{std::chrono::milliseconds(0)};
+    std::atomic<std::chrono::milliseconds> m_fromRead{std::chrono::milliseconds(0)};
     std::atomic<int> m_left{0};
     std::atomic<std::chrono::steady_clock::time_point> m_writesUntil{};
     std::atomic<int> m_writesFailed{0};

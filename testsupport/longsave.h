@@ -9,15 +9,31 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/lockwait.h"
+#include "testsupport/testenv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace qvtest {
+
+// The data layer's lock wait, set for as long as this lives; the one before again after it.
+class LockWaitFor {
+public:
+    explicit LockWaitFor(std::chrono::milliseconds wait) : m_previous(adodb::lockWait()) { adodb::setLockWait(wait); }
+    ~LockWaitFor() { adodb::setLockWait(m_previous); }
+    LockWaitFor(const LockWaitFor&) = delete;
+    LockWaitFor& operator=(const LockWaitFor&) = delete;
+
+private:
+    std::chrono::milliseconds m_previous;
+};
 
 class LongSave {
 public:
@@ -69,15 +85,88 @@ private:
     std::optional<adodb::Connection> m_server;
 };
 
-// Counts the data layer's calls that tell of a wait for another desktop's lock.
-class WaitsTold : public adodb::LockWaitObserver {
+// The data layer's observer of the waits for another desktop's lock, for as long as it lives.
+class LockWaitWatch : public adodb::LockWaitObserver {
 public:
-    WaitsTold() { adodb::setLockWaitObserver(this); }
-    ~WaitsTold() override { adodb::setLockWaitObserver(nullptr); }
-    WaitsTold(const WaitsTold&) = delete;
-    WaitsTold& operator=(const WaitsTold&) = delete;
+    LockWaitWatch() { adodb::setLockWaitObserver(this); }
+    ~LockWaitWatch() override { adodb::setLockWaitObserver(nullptr); }
+    LockWaitWatch(const LockWaitWatch&) = delete;
+    LockWaitWatch& operator=(const LockWaitWatch&) = delete;
+};
+
+// Counts the data layer's calls that tell of a wait for another desktop's lock.
+class WaitsTold : public LockWaitWatch {
+public:
     void waitingForLock(std::chrono::milliseconds) override { ++calls; }
-    int calls = 0;
+    std::atomic<int> calls{0};
+};
+
+// Counts the waits told, and ends the wait at the first: given a long save whose wait is as
+// long as the fuse, the wait lasts until it has been told, however slowly a loaded machine
+// gets there, and is then refused as busy.
+class WaitEndedOnceTold : public WaitsTold {
+public:
+    void waitingForLock(std::chrono::milliseconds waited) override
+    {
+        WaitsTold::waitingForLock(waited);
+        adodb::setLockWait(std::chrono::milliseconds(0));
+    }
+};
+
+// Another desktop's save on a thread of its own: `begin` writes in a transaction it leaves
+// open and returns what ends it (the commit), which runs once this desktop's wait for the
+// lock has been told, or once this desktop is done (join), however slowly a loaded machine
+// gets there. Meanwhile this desktop's lock wait is as long as the fuse.
+class SaveElsewhereUntilWaitedFor {
+public:
+    explicit SaveElsewhereUntilWaitedFor(std::function<std::function<void()>()> begin) : m_wait(Fuse)
+    {
+        m_thread = std::thread([this, begin = std::move(begin)] {
+            const std::function<void()> end = begin();
+            m_holding = true;
+            while (m_told.calls == 0 && !m_done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            end();
+        });
+        while (!m_holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~SaveElsewhereUntilWaitedFor() { join(); }
+
+    // This desktop is done: the save elsewhere ends now, if it has not yet.
+    void join()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    LockWaitFor m_wait;
+    WaitsTold m_told;
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// Counts the waits for another desktop's lock that begin (a wait begins where the time waited
+// starts again). Given a long save whose wait is as long as the fuse, the first wait is told
+// however slowly a loaded machine gets there; from then on a wait lasts two seconds past that
+// first tell, so that the first ends soon and any wait begun after it is told as well.
+class WaitsBegun : public LockWaitWatch {
+public:
+    void waitingForLock(std::chrono::milliseconds waited) override
+    {
+        if (begun == 0)
+            adodb::setLockWait(waited + std::chrono::seconds(2));
+        if (waited < m_last || m_last.count() < 0)
+            ++begun;
+        m_last = waited;
+    }
+    int begun = 0;
+
+private:
+    std::chrono::milliseconds m_last{-1};
 };
 
 // Another desktop's long read (an export's cursor) holding the data file's read lock: a save

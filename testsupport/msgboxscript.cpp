@@ -25,4 +25,12 @@ MsgBoxScript::~MsgBoxScript()
     });
 }
 
+void PrintTo(const BoxCount& count, std::ostream* os)
+{
+    *os << int(count) << (int(count) == 1 ? " box" : " boxes");
+    for (const vb::MsgBoxCall& box : count.shown())
+        *os << "\n    \"" << box.title.toStdString() << "\": "
+            << QString(box.prompt).replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(QLatin1Char('\r'), QLatin1String(" / ")).toStdString();
+}
+
 } // namespace qvtest

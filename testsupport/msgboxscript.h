@@ -8,8 +8,22 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <ostream>
 
 namespace qvtest {
+
+// The number of boxes shown, as a test compares it with what it expects: an assertion that
+// fails prints the boxes themselves (title and prompt), so that it says which came.
+class BoxCount {
+public:
+    explicit BoxCount(QList<vb::MsgBoxCall> shown) : m_shown(std::move(shown)) {}
+    operator int() const { return int(m_shown.size()); }
+    const QList<vb::MsgBoxCall>& shown() const { return m_shown; }
+
+private:
+    QList<vb::MsgBoxCall> m_shown;
+};
+void PrintTo(const BoxCount& count, std::ostream* os);
 
 class MsgBoxScript {
 public:
@@ -22,7 +36,7 @@ public:
     // Runs while each box is shown, before it is answered (what another desktop does then).
     void whileShown(std::function<void(const vb::MsgBoxCall&)> f) { m_whileShown = std::move(f); }
     const QList<vb::MsgBoxCall>& shown() const { return m_shown; }
-    int count() const { return m_shown.size(); }
+    BoxCount count() const { return BoxCount(m_shown); }
     const vb::MsgBoxCall& last() const { return m_shown.last(); }
 
 private:

@@ -3,10 +3,33 @@
 #include "datamodel/schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <thread>
+
 namespace qvtest {
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds pause)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > std::chrono::milliseconds(Fuse).count())
+            return done();
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
+void endsWithTest(QProcess& program)
+{
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
 
 std::optional<MariaDbServer> mariaDbServer()
 {

@@ -2,9 +2,28 @@
 // What the tests need of their surroundings.
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
+class QProcess;
+
 namespace qvtest {
+
+// What a test waits for (another thread or program at a step, a file written, a wait told)
+// is waited for until it comes, however slowly a loaded machine gets there. This fuse only
+// ends a test that would hang, with a failure that says what it waited for: it lies far
+// beyond what any such step takes at any load, and within the test's timeout.
+constexpr std::chrono::minutes Fuse{4};
+constexpr int FuseMs = int(std::chrono::milliseconds(Fuse).count());
+
+// Waits (processing no events) until `done` holds, looking again every `pause`; false when it
+// still does not hold at the fuse.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds pause = std::chrono::milliseconds(50));
+
+// Makes a program the test starts (before it starts it) end with the test program, also when
+// that is killed: nothing a test started runs on after it.
+void endsWithTest(QProcess& program);
 
 struct MariaDbServer {
     QString host;

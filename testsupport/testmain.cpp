@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -67,6 +68,19 @@ void allowSmallDisks()
     ::prctl(PR_SET_DUMPABLE, 1);
 }
 
+// The main window's reminder minute ("tmrReminder") never ticks on the wall clock in a test:
+// a test that runs past a minute (as many do on a loaded machine) would meet the reminders
+// due at its fixed time at a moment nobody chose, in a box nobody scripted. A test ticks it
+// itself where it means to.
+class ReminderMinuteHeld : public QObject {
+public:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        return event->type() == QEvent::Timer && qobject_cast<QTimer*>(target)
+               && target->objectName() == QLatin1String("tmrReminder");
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +115,8 @@ int main(int argc, char** argv)
     // also killed half-way, scripts/mariadb-test-server stops them and removes their folders.
     qputenv("QV_TEST_SERVER_OWNER", QByteArray::number(qint64(::getpid())));
     QApplication app(argc, argv);
+    ReminderMinuteHeld reminderMinuteHeld;
+    app.installEventFilter(&reminderMinuteHeld);
     // Assistive tools meet the windows' controls as the program describes them from its
     // first window, as in the program's own main.
     vb::installAccessibleControls();

@@ -32,17 +32,6 @@ const FaultCase Faults[] = {
     {Fault::WriteFailed, "write failing at the commit", "Data File Not Written"},
 };
 
-// Counts the waits told, and ends the wait at the first: the other desktop's save lasts until
-// the wait has been told, however slowly a loaded machine gets there.
-class WaitEndedOnceTold : public qvtest::WaitsTold {
-public:
-    void waitingForLock(std::chrono::milliseconds waited) override
-    {
-        qvtest::WaitsTold::waitingForLock(waited);
-        adodb::setLockWait(std::chrono::milliseconds(0));
-    }
-};
-
 class KeepTyped : public AppointmentEnv {
 protected:
     // Every row of the tables the diary's windows write, each column as text.
@@ -232,11 +221,11 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
                 ASSERT_NE(save, nullptr);
 
                 std::optional<LongSave> lock;
-                std::optional<WaitEndedOnceTold> told;
+                std::optional<qvtest::WaitEndedOnceTold> told;
                 switch (fault.fault) {
                 case Fault::Busy:
                     // A wait long enough to be shown: it ends once it is told (WaitEndedOnceTold).
-                    lock.emplace(qv::gstrDataSource, std::chrono::minutes(2));
+                    lock.emplace(qv::gstrDataSource, qvtest::Fuse);
                     told.emplace();
                     break;
                 case Fault::DiskFull:

@@ -123,22 +123,6 @@ TEST_P(OtherDesktop, AnAppointmentChangedMeanwhileIsNotOverwritten)
     }
 }
 
-// The waits for another desktop's lock, each counted once: a new wait begins where the
-// time waited starts again.
-class LockWaits : public adodb::LockWaitObserver {
-public:
-    LockWaits() { adodb::setLockWaitObserver(this); }
-    ~LockWaits() override { adodb::setLockWaitObserver(nullptr); }
-    void waitingForLock(std::chrono::milliseconds waited) override
-    {
-        if (waited < last || last.count() < 0)
-            ++started;
-        last = waited;
-    }
-    int started = 0;
-    std::chrono::milliseconds last{-1};
-};
-
 // A save of several rows under another desktop's long save waits for its lock once, as a
 // save of one row does, then says the file is busy and writes nothing.
 TEST_P(OtherDesktop, ASaveOfSeveralRowsWaitsForAnotherDesktopsLockOnceAndWritesNothing)
@@ -184,16 +168,14 @@ TEST_P(OtherDesktop, ASaveOfSeveralRowsWaitsForAnotherDesktopsLockOnceAndWritesN
         bool stayed = false;
         dialogs.expect(save.dialog, [&](QDialog& d) {
             save.fill(d);
-            // Long enough for each wait to be told.
-            const std::chrono::milliseconds wait(1200);
             std::optional<LongSave> colleague;
             if (onServer())
-                colleague.emplace(connect(), "UPDATE Diary SET Location = 'theirs'", wait);
+                colleague.emplace(connect(), "UPDATE Diary SET Location = 'theirs'", qvtest::Fuse);
             else
-                colleague.emplace(dataFile, wait);
-            LockWaits told;
+                colleague.emplace(dataFile, qvtest::Fuse);
+            qvtest::WaitsBegun told;
             d.findChild<QPushButton*>("cmdCreate")->click();
-            waits = told.started;
+            waits = told.begun;
             stayed = d.isVisible();
             colleague.reset();
             d.reject();

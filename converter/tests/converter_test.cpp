@@ -8,13 +8,13 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
-#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/registrystore.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/accessiblenames.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/earlierdatafile.h"
+#include "testsupport/longsave.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -747,9 +747,7 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              // with its journal beside the file, past the lock wait.
              sqlite3* writer = nullptr;
              const auto closeWriter = qScopeGuard([&] { sqlite3_close_v2(writer); });
-             const std::chrono::milliseconds wait = adodb::lockWait();
-             const auto restoreWait = qScopeGuard([wait] { adodb::setLockWait(wait); });
-             adodb::setLockWait(std::chrono::milliseconds(300));
+             const qvtest::LockWaitFor shortWait(std::chrono::milliseconds(300));
              qvtest::MsgBoxScript boxes;
              boxes.whileShown([&](const vb::MsgBoxCall& box) {
                  if (box.title != "Sharing on a network")

@@ -5,6 +5,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/textcollation.h"
 #include "platform/tests/adodb_fixture.h"
@@ -124,7 +125,7 @@ public:
         progress << done;
         // Held mid-way until another desktop has met the upgrade, when a test asks for it.
         if (holdUntilWaitedFor)
-            changed.wait_for(lock, std::chrono::seconds(10), [this] { return waits > 0; });
+            changed.wait_for(lock, qvtest::Fuse, [this] { return waits > 0; });
         holdUntilWaitedFor = false;
     }
     void upgradeEnds() override
@@ -140,17 +141,26 @@ public:
         return keepWaiting;
     }
     void waitEnds() override {}
-    bool waitingForLock(const QString&, int) override
+    bool waitingForLock(const QString&, int secondsWaited) override
     {
         std::lock_guard<std::mutex> lock(m);
         ++lockWaits;
+        lockWaited = std::max(lockWaited, secondsWaited);
+        changed.notify_all();
         return keepWaiting;
+    }
+    // Until a wait for the lock has been told, as having gone on for `seconds` at least (or
+    // until the fuse).
+    void untilLockWaitTold(int seconds = 0)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, qvtest::Fuse, [&] { return lockWaits > 0 && lockWaited >= seconds; });
     }
 
     bool waitBegun()
     {
         std::unique_lock<std::mutex> lock(m);
-        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return begun; });
+        return changed.wait_for(lock, qvtest::Fuse, [this] { return begun; });
     }
 
     std::mutex m;
@@ -158,7 +168,7 @@ public:
     QList<Kind> kinds;
     QList<double> progress;
     bool begun = false, ended = false, holdUntilWaitedFor = false, keepWaiting = true;
-    int waits = 0, lockWaits = 0;
+    int waits = 0, lockWaits = 0, lockWaited = 0;
 };
 
 class TextUpgrade : public ::testing::Test {
@@ -438,11 +448,12 @@ TEST_F(TextUpgrade, UserFieldsTakeTheCollationWithTheRest)
 
 } // namespace
 
-// Another desktop's save that holds the file's write lock: from construction, for `hold`,
-// with a company renamed in it, then committed.
+// Another desktop's save that holds the file's write lock: from construction until `hold`
+// returns (the wait for it told, however slowly a loaded machine gets there), with a company
+// renamed in it, then committed.
 class ColleaguesLongSave {
 public:
-    ColleaguesLongSave(const QString& path, std::chrono::milliseconds hold)
+    ColleaguesLongSave(const QString& path, std::function<void()> hold)
         : m_thread([this, path, hold] {
               sqlite3* db = nullptr;
               sqlite3_open(QFile::encodeName(path).constData(), &db);
@@ -454,7 +465,7 @@ public:
                   m_began = rc;
                   m_changed.notify_all();
               }
-              std::this_thread::sleep_for(hold);
+              hold();
               m_committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
               sqlite3_close(db);
           })
@@ -492,7 +503,9 @@ TEST_F(TextUpgrade, ARebuildWaitsForAColleaguesLongSaveAndIsDoneBeforeAnyWrite)
     ASSERT_NO_FATAL_FAILURE(makeOtherVersionFile(path));
     Recorder seen;
     qvtest::UpgradeObserverScope scope(seen);
-    ColleaguesLongSave colleague(path, std::chrono::seconds(5));
+    // Held past the time a statement waits.
+    const int statementWait = int(std::chrono::duration_cast<std::chrono::seconds>(adodb::lockWait()).count());
+    ColleaguesLongSave colleague(path, [&] { seen.untilLockWaitTold(statementWait + 1); });
     ASSERT_EQ(colleague.began(), SQLITE_OK);
     {
         Connection c = connect(path);
@@ -517,7 +530,7 @@ TEST_F(TextUpgrade, ARebuildThatCannotBeMadeRefusesTheOpenInPlainWords)
     seen.keepWaiting = false;
     qvtest::UpgradeObserverScope scope(seen);
     {
-        ColleaguesLongSave colleague(path, std::chrono::seconds(4));
+        ColleaguesLongSave colleague(path, [&] { seen.untilLockWaitTold(); });
         ASSERT_EQ(colleague.began(), SQLITE_OK);
         try {
             connect(path);
@@ -553,7 +566,7 @@ TEST_F(TextUpgrade, ARunningDesktopWritesNothingThroughAnotherVersionsOrder)
     std::thread other([&] {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3_busy_timeout(db, qvtest::FuseMs);
         sqlite3_create_collation_v2(db, adodb::TextCollationName, SQLITE_UTF8, nullptr, reversed, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE; REINDEX; PRAGMA user_version = 1234; COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(db);

@@ -5,8 +5,10 @@
 #include "dialogs/modmailing.h"
 #include "platform/gridlist.h"
 #include "testsupport/dialogscript.h"
+#include "testsupport/longsave.h"
 
 #include <QRadioButton>
+#include <QThread>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QTest>
@@ -356,16 +358,22 @@ TEST_P(MailNumbersOnServer, TwoSessionsRecordingAtOnceGetDistinctNumbers)
     first.beginTrans();
     const long a = qv::FindNextMailingNumber(first);
     first.execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, 'X')", {qlonglong(a), qlonglong(company)});
-    // The second session waits for the first to finish before it reads the highest number.
+    // The second session waits for the first to finish before it reads the highest number:
+    // the first commits once that wait has been told (a wait as long as the fuse).
+    qvtest::WaitsTold told;
+    const qvtest::LockWaitFor longWait(qvtest::Fuse);
     std::atomic<long> b{-1};
+    std::atomic<bool> read{false};
     std::thread other([&] {
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
         cn.beginTrans();
         b = qv::FindNextMailingNumber(cn);
+        read = true;
         cn.commitTrans();
     });
-    QThread::msleep(300);
+    while (told.calls == 0 && !read)
+        QThread::msleep(10);
     first.commitTrans();
     other.join();
     EXPECT_EQ(a, 0);

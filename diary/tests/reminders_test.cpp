@@ -203,7 +203,6 @@ TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
     adodb::releaseIdleConnections();
     const auto answerTime = adodb::serverAnswerTime();
-    adodb::setServerAnswerTime(std::chrono::seconds(4));
     const auto restore = qScopeGuard([&] {
         relay.freeze(false);
         adodb::setServerAnswerTime(answerTime);
@@ -226,12 +225,19 @@ TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
         addAppt(c.key, "Anna", Monday, 660, 720, "Sales meeting");
         // The minute is written "0645": the removal is the only statement that sends it.
         exec("INSERT INTO Reminders (KeyId, Time, Date, Who) VALUES (?, '0645', ?, 'Anna')", {c.key, Monday});
-        if (c.frozen)
+        // The sessions of the tick that meets a frozen link take it for silent after a few
+        // seconds; others are given as long to answer as a loaded machine's server needs.
+        adodb::releaseIdleConnections();
+        if (c.frozen) {
+            adodb::setServerAnswerTime(std::chrono::seconds(4));
             relay.freezeAt("0645");
-        else
+        } else {
             relay.loseAnswerTo("0645");
+        }
         MsgBoxScript boxes({vb::vbYes});
         EXPECT_NO_THROW(tickAt(QTime(10, 50)));
+        adodb::setServerAnswerTime(answerTime);
+        adodb::releaseIdleConnections();
         if (!c.frozen)
             EXPECT_TRUE(relay.answerLost());
         ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();

@@ -5,11 +5,10 @@
 #include "dialogs/modmailing.h"
 #include "platform/clock.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/longsave.h"
 
 #include <QLineEdit>
 #include <QTimer>
-#include <atomic>
-#include <thread>
 
 using namespace qvtest;
 
@@ -280,24 +279,22 @@ class MailingTwoUsers : public Mailing {};
 
 TEST_P(MailingTwoUsers, ARecordingWaitsForAnotherUsersNumbersAndSharesNone)
 {
-    // Another desktop records a mail shot: it holds the highest number while it writes.
-    std::atomic<bool> holding{false};
-    std::thread other([&] {
-        adodb::Connection cn;
-        qv::OpenDataConnection(cn);
-        cn.beginTrans();
-        adodb::Recordset rs = cn.openRecordset("SELECT MAX(MailId) FROM MailingDetails FOR UPDATE", adodb::LockType::ReadOnly);
+    // Another desktop records a mail shot: it holds the highest number while it writes, until
+    // this desktop has waited for it.
+    qvtest::SaveElsewhereUntilWaitedFor other([] {
+        auto cn = std::make_shared<adodb::Connection>();
+        qv::OpenDataConnection(*cn);
+        cn->beginTrans();
+        adodb::Recordset rs = cn->openRecordset("SELECT MAX(MailId) FROM MailingDetails FOR UPDATE", adodb::LockType::ReadOnly);
         const long next = rs.fields(0).value().isNull() ? 0 : long(rs.fields(0).value().toLongLong() + 1);
         rs.close();
         for (long n = next; n < next + 5; ++n)
-            cn.execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')", {qlonglong(n)});
-        holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        cn.commitTrans();
-        cn.close();
+            cn->execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')", {qlonglong(n)});
+        return std::function<void()>([cn] {
+            cn->commitTrans();
+            cn->close();
+        });
     });
-    while (!holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     exportAndRecord(vb::vbYes, true);
     other.join();
     EXPECT_EQ(count("SELECT COUNT(*) FROM MailingDetails"), 8);

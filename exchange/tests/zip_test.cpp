@@ -465,9 +465,9 @@ TEST_P(Backup, TheDataFilesFaultsAreWaitedForAndToldInTheOneBoxOfEveryWindow)
     };
     {
         SCOPED_TRACE("a long save");
-        WaitsTold told;
+        WaitEndedOnceTold told;
         std::optional<LongSave> save;
-        runBackup(vb::vbYes, path, atTheQuestion([&] { save.emplace(dataFile, std::chrono::milliseconds(1500)); }));
+        runBackup(vb::vbYes, path, atTheQuestion([&] { save.emplace(dataFile, Fuse); }));
         save.reset();
         EXPECT_EQ(titles(boxes->shown()), (QStringList{"Backup Data", "Data File Busy"}));
         EXPECT_FALSE(boxes->last().prompt.contains("2147467259")) << boxes->last().prompt.toStdString();
@@ -651,19 +651,21 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
         env.insert("TMPDIR", temp);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endsWithTest(*p);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DataFile/Backup.ChildBacksUpUntilKilled/*"});
         // Until the archive's temporary stands beside the archive.
-        for (int i = 0; i < 24000; ++i) {
-            const QStringList names = QDir(media).entryList(QDir::Files | QDir::Hidden);
-            if (std::any_of(names.begin(), names.end(), [&](const QString& n) { return isPartOf(archive, n); }))
-                break;
-            QThread::msleep(5);
-        }
+        EXPECT_TRUE(eventually(
+            [&] {
+                const QStringList names = QDir(media).entryList(QDir::Files | QDir::Hidden);
+                return std::any_of(names.begin(), names.end(), [&](const QString& n) { return isPartOf(archive, n); });
+            },
+            std::chrono::milliseconds(5)))
+            << "no temporary of " << archive.toStdString();
         return p;
     };
     std::unique_ptr<QProcess> killed = startBackup(target);
     killed->kill();
-    killed->waitForFinished();
+    killed->waitForFinished(-1);
     QStringList left = leftovers();
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();   // the work folder, the archive's part
     ASSERT_TRUE(isPartOf(target, QFileInfo(left[1]).fileName())) << left.join(' ').toStdString();
@@ -706,7 +708,7 @@ TEST_P(Backup, AKilledBackupsLeftoversGoAtTheNextStartALiveOnesStay)
     EXPECT_EQ(bytes(temp + "/Quorvia-backup/QVData.dat"), "the user's own folder");
     EXPECT_TRUE(QFileInfo::exists(otherDesktops));
     alive->kill();
-    alive->waitForFinished();
+    alive->waitForFinished(-1);
     ::close(held);
     qv::RemoveAbandonedBackups();
     qunsetenv("TMPDIR");

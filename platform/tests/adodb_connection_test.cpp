@@ -348,16 +348,19 @@ TEST_P(ConnectionTest, ALongSaveElsewhereIsWaitedForThenRefusedAsBusy)
 
     Connection mine = connect();
     {
-        // The save elsewhere ends after 1.6 s, within a wait of 5 s.
+        // The save elsewhere ends once the wait has been told, within a wait far longer.
         std::atomic<bool> held{false};
+        std::atomic<bool> mineEnded{false};
         std::thread colleague([&] {
-            const auto lock = holdLock(5s);
+            const auto lock = holdLock(qvtest::Fuse);
             held = true;
-            std::this_thread::sleep_for(1600ms);
+            while (observer.calls.load() == 0 && !mineEnded)
+                std::this_thread::sleep_for(10ms);
         });
         while (!held)
             std::this_thread::yield();
-        mine.execute("UPDATE Company SET Town = 'mine'");
+        EXPECT_NO_THROW(mine.execute("UPDATE Company SET Town = 'mine'"));
+        mineEnded = true;
         colleague.join();
         EXPECT_GT(observer.calls.load(), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = 'mine'"), 1);
@@ -375,7 +378,6 @@ TEST_P(ConnectionTest, ALongSaveElsewhereIsWaitedForThenRefusedAsBusy)
             EXPECT_EQ(e.description(), "Could not update; currently locked by another session on this machine.");
         }
         EXPECT_GE(waited.elapsed(), 300);
-        EXPECT_LT(waited.elapsed(), 2500);
         lock->release();
         mine.execute("UPDATE Company SET Town = 'again'");
     }
@@ -404,9 +406,10 @@ TEST_P(ConnectionTest, AWaitStartedWhileAnotherIsShownEndsWithIt)
             nestedRefused = adodb::isBusy(e);
         }
     };
+    observer.end = [] { adodb::setLockWait(0ms); };
     adodb::setLockWaitObserver(&observer);
     const auto forget = qScopeGuard([] { adodb::setLockWaitObserver(nullptr); });
-    const qvtest::LongSave lock(path, 3000ms);
+    const qvtest::LongSave lock(path, qvtest::Fuse);
     try {
         mine.execute("UPDATE Company SET Town = 'mine'");
         ADD_FAILURE() << "written under another desktop's lock";
@@ -468,9 +471,11 @@ TEST_P(ServerTest, CredentialsGivenApartAreNeverReadAsConnectionText)
 }
 
 // The server ends a transaction chosen to break a deadlock; committing it afterwards must
-// not report the lost work as saved.
+// not report the lost work as saved. Each session waits for the other's lock far longer than
+// the server takes to find the deadlock, so it forms whichever session asks first.
 TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
 {
+    const qvtest::LockWaitFor longWaits(qvtest::Fuse);
     {
         Connection c = connect();
         c.execute("CREATE TABLE Pair (Id INT PRIMARY KEY, V INT) ENGINE=InnoDB");
@@ -502,7 +507,6 @@ TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
     while (step < 1)
         std::this_thread::yield();
     step = 2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the other session now waits on row 1
     bool mainLost = false, mainCommitRefused = false;
     try {
         a.execute("UPDATE Pair SET V = 1 WHERE Id = 2");
@@ -773,12 +777,12 @@ TEST_F(DamagedTableTest, ReadsThatFailForAMomentAreAReadErrorNotDamage)
     EXPECT_EQ(qvtest::fileChecksum(path), before);
 
     // A list read on a connection already open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    disk.failFor(std::chrono::milliseconds(0));
     adodb::releaseIdleConnections();
     open(c, path);
     disk.failFor(std::chrono::milliseconds(1500));
     EXPECT_ADO_ERROR(readEveryRow(c, "SELECT * FROM Company ORDER BY Company", LockType::ReadOnly), unreadable.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    disk.failFor(std::chrono::milliseconds(0));
     readEveryRow(c, "SELECT * FROM Company ORDER BY Company", LockType::ReadOnly);
 
     // A save: its earlier change is undone and its commit refused, nothing reaches the file.
@@ -792,7 +796,7 @@ TEST_F(DamagedTableTest, ReadsThatFailForAMomentAreAReadErrorNotDamage)
     EXPECT_FALSE(adodb::isFoundDamaged(path));
 
     // Once the reads work, the same connection saves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    disk.failFor(std::chrono::milliseconds(0));
     c.beginTrans();
     c.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {QStringLiteral("Ó Súilleabháin")});
     c.commitTrans();

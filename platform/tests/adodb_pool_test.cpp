@@ -286,20 +286,9 @@ TEST_F(PooledDataFile, AReusedSessionMeetsAnotherDesktopsLongSaveOnceOnly)
     sqlite3* elsewhere = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &elsewhere), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(elsewhere, "INSERT INTO Label (Name) VALUES ('Elsewhere')", nullptr, nullptr, nullptr), SQLITE_OK);
-    struct Waits : adodb::LockWaitObserver {
-        int started = 0;
-        std::chrono::milliseconds last{-1};
-        void waitingForLock(std::chrono::milliseconds waited) override
-        {
-            if (waited < last || last.count() < 0)
-                ++started;
-            last = waited;
-        }
-    } waits;
-    adodb::setLockWaitObserver(&waits);
-    const auto restore = qScopeGuard([] { adodb::setLockWaitObserver(nullptr); });
+    qvtest::WaitsBegun waits;
     {
-        qvtest::LongSave save(path, std::chrono::milliseconds(1200));
+        qvtest::LongSave save(path, qvtest::Fuse);
         Connection c;
         const auto saveMine = [&] {
             c.open(qvtest::fileConnectionString(path));
@@ -308,7 +297,7 @@ TEST_F(PooledDataFile, AReusedSessionMeetsAnotherDesktopsLongSaveOnceOnly)
         EXPECT_ADO_ERROR(saveMine(), "currently locked");
     }
     sqlite3_close(elsewhere);
-    EXPECT_EQ(waits.started, 1);
+    EXPECT_EQ(waits.begun, 1);
     EXPECT_EQ(label(), "Old");
 }
 
@@ -498,10 +487,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         relay = std::make_unique<qvtest::Relay>(server->host, server->port);
-        // Long enough for a busy machine's server to answer what it is sent, short enough
-        // for a silent link to be found soon.
         answerTime = adodb::serverAnswerTime();
-        adodb::setServerAnswerTime(std::chrono::seconds(4));
     }
     void TearDown() override
     {
@@ -512,6 +498,11 @@ protected:
         relay.reset();
         PoolTest::TearDown();
     }
+    // The sessions opened from here on take a silent link for one after a few seconds; until
+    // then (and again after answersAsLong) a server is given as long to answer as a loaded
+    // machine's needs. Only a test of a frozen link shortens it, for the statements that meet it.
+    static void answersShort() { adodb::setServerAnswerTime(std::chrono::seconds(4)); }
+    void answersAsLong() { adodb::setServerAnswerTime(answerTime); }
     // A connection through the relay, taken from the pool as the program's are: one opened
     // and closed before, so that its first statement meets a session that waited there.
     Connection linked()
@@ -525,14 +516,14 @@ protected:
         c.open(text);
         return c;
     }
-    // Thaws a frozen relay after a minute at most, so that a statement that never ends fails
-    // the test instead of holding it.
+    // Thaws a frozen relay at the fuse, so that a statement that never ends fails the test
+    // instead of holding it.
     struct Thaw {
         explicit Thaw(qvtest::Relay& r) : relay(r)
         {
             guard = std::thread([this] {
                 std::unique_lock<std::mutex> lock(m);
-                fired = !cv.wait_for(lock, std::chrono::minutes(1), [this] { return done; });
+                fired = !cv.wait_for(lock, qvtest::Fuse, [this] { return done; });
                 relay.freeze(false);
             });
         }
@@ -599,6 +590,8 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
         SCOPED_TRACE(std::string(roadNames[int(c.road)]) + ", " + statementNames[int(c.statement)]);
         const QString marker = QStringLiteral("Łódź & Søn's %1").arg(++n);
         const QString reference = QStringLiteral("N%1").arg(n);
+        if (c.road == Road::Frozen)
+            answersShort();
         Connection cn = linked();
         std::optional<adodb::Transaction> save;
         std::optional<Recordset> row;
@@ -636,13 +629,21 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
             thaw = std::make_unique<Thaw>(*relay);
             break;
         }
-        // A frozen link thaws once the wait is shown.
+        // A frozen link thaws once the wait is shown, and the sessions from then on are given
+        // as long to answer as ever.
         struct Thawing : adodb::ServerWaitObserver {
-            qvtest::Relay* relay = nullptr;
-            void waitingForServer(std::chrono::milliseconds) override { relay->freeze(false); }
+            std::function<void()> thaw;
+            void waitingForServer(std::chrono::milliseconds) override
+            {
+                if (thaw)
+                    thaw();
+            }
         } thawing;
         if (c.road == Road::Frozen)
-            thawing.relay = relay.get();
+            thawing.thaw = [this] {
+                relay->freeze(false);
+                answersAsLong();
+            };
         adodb::setServerWaitObserver(&thawing);
         const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
         Kind raised;
@@ -684,9 +685,10 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
         save.reset();
         row.reset();
         if (thaw)
-            EXPECT_FALSE(thaw->fired) << "the frozen link held the statement for a minute";
+            EXPECT_FALSE(thaw->fired) << "the frozen link held the statement until the fuse";
         thaw.reset();
         relay->freeze(false);
+        answersAsLong();
         if (c.road == Road::AnswerLost)
             EXPECT_TRUE(relay->answerLost());
         adodb::setServerWaitObserver(nullptr);
@@ -718,6 +720,7 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
 // server), and the wait ends with the server's absence as a server stopped does.
 TEST_P(ServerLinkTest, AFrozenServerIsWaitedForAndToldLikeAStoppedOne)
 {
+    answersShort();
     Connection cn = linked();
     relay->freeze(true);
     Thaw thaw(*relay);
@@ -743,7 +746,7 @@ TEST_P(ServerLinkTest, AFrozenServerIsWaitedForAndToldLikeAStoppedOne)
     }
     EXPECT_GE(hook.calls(), 1);
     EXPECT_EQ(first.takenThen, taken) << "the wait line came only after a new session was tried";
-    EXPECT_FALSE(thaw.fired) << "the frozen link held the read for a minute";
+    EXPECT_FALSE(thaw.fired) << "the frozen link held the read until the fuse";
 }
 
 // A wait begun by an event handled under the wait line (the reminder check's minute) ends
@@ -764,8 +767,14 @@ TEST_P(ServerLinkTest, AServerWaitStartedWhileAnotherIsShownEndsWithIt)
             nestedRefused = e.kind() == adodb::ErrorKind::ServerAway;
         }
     };
+    const auto wait = adodb::serverWait();
+    adodb::setServerWait(qvtest::Fuse);
+    observer.end = [] { adodb::setServerWait(std::chrono::milliseconds(0)); };
     adodb::setServerWaitObserver(&observer);
-    const auto forget = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+    const auto forget = qScopeGuard([wait] {
+        adodb::setServerWaitObserver(nullptr);
+        adodb::setServerWait(wait);
+    });
     relay->away(true);
     try {
         townOf(mine, 1);

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -812,12 +813,12 @@ QSet<pid_t> runningChildren()
 // While a file is read, the program's windows are kept answering: a reminder falls due and
 // its box stands, for as long as nobody closes it. The reading goes on meanwhile (what it
 // tells is drained, more than a pipe holds) and ends at its bound (a reader that takes no
-// processor time: one reading a pipe nobody writes to). The box stands until the reader has
-// ended, or for two minutes at most, so that a reading that stands still with the box fails
-// the test instead of holding it.
+// processor time: one reading a pipe nobody writes to, its bound lowered to a second; a sound
+// file keeps the program's own bound, which a reading on a loaded machine never meets). The
+// box stands until the reader has ended, or until the fuse, so that a reading that stands
+// still with the box fails the test instead of holding it.
 TEST_F(CalendarFileTest, TheReadingGoesOnAndEndsAtItsBoundWhateverBoxStandsMeanwhile)
 {
-    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.Stall = std::chrono::seconds(1); });
     QString big;
     for (int i = 0; i < 3000; ++i)
         big += event(QString("UID:b%1\nSUMMARY:Visit Łódź & Søn's %1\nDESCRIPTION:%2\nDTSTART:20270105T090000Z\n")
@@ -831,14 +832,18 @@ TEST_F(CalendarFileTest, TheReadingGoesOnAndEndsAtItsBoundWhateverBoxStandsMeanw
     const struct {
         const char* what;
         QString path;
+        bool stalls;
         QString result;
     } cases[] = {
-        {"a file of 3,000 events", write(big), QString()},
-        {"a reader that takes no processor time", stillPath,
+        {"a file of 3,000 events", write(big), false, QString()},
+        {"a reader that takes no processor time", stillPath, true,
          "error 321: The calendar file \"still.ics\" is not imported: reading the file takes too long."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::optional<LowerBounds> bounds;
+        if (c.stalls)
+            bounds.emplace([](vb::CalendarFile::Bounds& b) { b.Stall = std::chrono::seconds(1); });
         const QSet<pid_t> before = runningChildren();
         bool endedWhileShown = false;
         qvtest::MsgBoxScript boxes;
@@ -852,7 +857,7 @@ TEST_F(CalendarFileTest, TheReadingGoesOnAndEndsAtItsBoundWhateverBoxStandsMeanw
                 }
             });
             look.start(20);
-            QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+            QTimer::singleShot(qvtest::Fuse, &loop, &QEventLoop::quit);
             loop.exec();
         });
         bool due = true;

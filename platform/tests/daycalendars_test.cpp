@@ -2,6 +2,7 @@
 #include "platform/daynumber.h"
 #include "platform/monthplanner.h"
 #include "platform/weekcalendar.h"
+#include "testsupport/testenv.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -152,7 +153,7 @@ TEST(WeekCalendarCrowdedDay, ShowsWholeLinesAndTellsTheRest)
     all.chop(1);
     EXPECT_EQ(pointAt(monday), all);
     QToolTip::hideText();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qvtest::FuseMs));
     EXPECT_EQ(pointAt(monday.addDays(1)), QString());
 
     // Nothing is painted in the strip under the last whole line: no half line at the foot.

@@ -9,6 +9,7 @@
 #include "platform/workbook.h"
 #include "platform/ziplibrary.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <csignal>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <vector>
 #include <fcntl.h>
@@ -178,6 +178,7 @@ std::unique_ptr<QProcess> startWriter(const QString& target)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QV_REPLACE_TARGET", target);
     p->setProcessEnvironment(env);
+    qvtest::endsWithTest(*p);
     p->start(QCoreApplication::applicationFilePath(),
              {"--gtest_also_run_disabled_tests", "--gtest_filter=FileReplacementWriter.DISABLED_WritesAndWaits"});
     while (p->state() != QProcess::NotRunning && !p->readAllStandardOutput().contains("written"))
@@ -198,7 +199,7 @@ TEST(FileReplacementLeftovers, AKilledWritersTemporaryGoesAtTheNextWriteALiveWri
     const QStringList written = filesIn(dir.path());   // the file and its lock
     std::unique_ptr<QProcess> killed = startWriter(target);
     ::kill(pid_t(killed->processId()), SIGKILL);
-    killed->waitForFinished();
+    killed->waitForFinished(-1);
     ASSERT_EQ(filesIn(dir.path()).size(), 3) << filesIn(dir.path()).join(' ').toStdString();
 
     // The next write of the file removes what the killed one left.
@@ -213,7 +214,7 @@ TEST(FileReplacementLeftovers, AKilledWritersTemporaryGoesAtTheNextWriteALiveWri
     EXPECT_EQ(filesIn(dir.path()), withAlive);
     EXPECT_EQ(qv::iniGetString(target, "Config", "Folder"), "/srv/data");
     alive->kill();
-    alive->waitForFinished();
+    alive->waitForFinished(-1);
 }
 
 TEST(FileReplacementLeftovers, OnlyTheProgramsOwnUnlockedTemporariesOfTheFileAreRemoved)
@@ -316,7 +317,7 @@ TEST(FileReplacementLeftovers, ATemporaryHeldByARecordLockOrOpenInSQLiteStays)
     const auto openInAnotherProgram = [](const QString& part) -> Release {
         auto program = std::make_shared<QProcess>();
         program->setStandardInputFile(part);
-        program->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        qvtest::endsWithTest(*program);
         program->start("sleep", {"infinity"});
         EXPECT_TRUE(program->waitForStarted(-1)) << program->errorString().toStdString();
         return [program] {

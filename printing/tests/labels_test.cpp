@@ -10,6 +10,7 @@
 #include "dialogs/modmailing.h"
 #include "records/contacts.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 
@@ -23,8 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <atomic>
-#include <thread>
 
 using namespace qvtest;
 using qv::frmLabelPosition;
@@ -638,21 +637,19 @@ TEST_P(LabelMailing, AnotherDesktopSavesWhileABoxOfTheRecordingWaits)
 
 TEST_P(LabelMailing, TwoRecordingsAtOnceShareNoNumber)
 {
-    std::atomic<bool> holding{false};
-    std::thread other([&] {
-        adodb::Connection cn;
-        qv::OpenDataConnection(cn);
-        cn.beginTrans();
-        const long next = qv::FindNextMailingNumber(cn);
+    // Another desktop records a mail shot, holding its numbers until this desktop has waited for it.
+    qvtest::SaveElsewhereUntilWaitedFor other([] {
+        auto cn = std::make_shared<adodb::Connection>();
+        qv::OpenDataConnection(*cn);
+        cn->beginTrans();
+        const long next = qv::FindNextMailingNumber(*cn);
         for (long n = next; n < next + 5; ++n)
-            cn.execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')", {qlonglong(n)});
-        holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        cn.commitTrans();
-        cn.close();
+            cn->execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')", {qlonglong(n)});
+        return std::function<void()>([cn] {
+            cn->commitTrans();
+            cn->close();
+        });
     });
-    while (!holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     closeSheet(vb::vbYes, true);
     other.join();
     EXPECT_EQ(count("SELECT COUNT(DISTINCT MailId) FROM MailingDetails"), 9);

@@ -95,7 +95,7 @@ TEST_F(FieldChecks, LeavingAWrongWebsiteKeepsTheFocusInItsBox)
     QTest::keyClicks(w.txtFields[0], "//acme");
     MsgBoxScript boxes;
     w.txtFields[6]->setFocus();
-    QTest::qWaitFor([&] { return boxes.count() > 0 && QApplication::focusWidget() == w.txtFields[0]; }, 60000);
+    (void)QTest::qWaitFor([&] { return boxes.count() > 0 && QApplication::focusWidget() == w.txtFields[0]; }, qvtest::FuseMs);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().prompt, "Do not include the // symbol. The website should read something like www.example.com");
     EXPECT_EQ(QApplication::focusWidget(), w.txtFields[0]);
@@ -185,7 +185,7 @@ TEST_F(FieldChecks, ADoubleClickOnAComboSavesAndOpensItsEditorExceptOnTheOffline
     EXPECT_EQ(stored(id, "Town").toString(), "York");
     EXPECT_EQ(w.cboCategory->count(), 2);
     EXPECT_TRUE(w.tmrRefresh->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, qvtest::FuseMs));
 
     qv::gstrDataExt = ".ofl";
     ModalScript dialogs;
@@ -275,7 +275,7 @@ TEST_F(FieldChecks, TheRefreshTimerReadsTheListsAgainOnceAfterAnEditorCloses)
     exec("INSERT INTO ProspectType (ProspectId) VALUES ('Cold')");
     exec("UPDATE Company SET Town = 'Hull' WHERE CompanyId = ?", {qlonglong(id)});
     w.tmrRefresh->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, qvtest::FuseMs));
     EXPECT_EQ(w.cboStatus->count(), 2);
     EXPECT_EQ(text(w.txtFields[6]), "Hull");
     EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));

@@ -193,7 +193,7 @@ TEST_F(UserFields, AfterTheEditorClosesTheSameCompanyIsShown)
     };
     showsBeta();
     // The refresh the editor's close sets off keeps it too.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.tmrRefresh->isActive(); }, qvtest::FuseMs));
     showsBeta();
 
     type(w.txtUserDefined[0], "North");

@@ -7,11 +7,11 @@
 #include "testsupport/accessiblenames.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/testenv.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
-#include <QThread>
 
 using namespace qvtest;
 
@@ -42,11 +42,10 @@ protected:
         return mark;
     }
 
+    // Waits for the file a program started meanwhile writes; false when it is not there at the fuse.
     static bool appears(const QString& path)
     {
-        for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
-            QThread::msleep(50);
-        return QFileInfo::exists(path);
+        return qvtest::eventually([&] { return QFileInfo::exists(path); });
     }
 
     static QString text(frmSplash& s, const char* label) { return child<QLabel>(s, label)->text(); }

@@ -1,13 +1,15 @@
 // The throwaway MariaDB servers that tests start of their own (scripts/mariadb-test-server).
 // Under `ctest -j` several start at once beside the run's shared server and the tests'
-// client connections, so a server must never fail to start because its port was taken; and
-// a test killed half-way must not leave its server running, its folder or its port's entry.
+// client connections, also of other users, so a server must never fail to start because its
+// port was taken; and a test killed half-way must not leave its server running, its folder
+// or its port's entry. Nothing here depends on how long a start takes: what is waited for is
+// waited for until it happens, with a fuse far beyond any start against a test that hangs.
 
+#include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -21,7 +23,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
-#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,7 +31,13 @@ namespace {
 
 const QString Script = QStringLiteral(QV_SOURCE_DIR "/scripts/mariadb-test-server");
 
-const QString Register = QStringLiteral("/tmp/qv-test-ports");
+// The register of this user's test servers (the user's number is the same inside the test
+// program's user namespace as outside it).
+const QString Register = QStringLiteral("/tmp/qv-test-servers/%1").arg(::getuid());
+
+// How long a start (or a server's answer) is waited for before the test is failed as hanging:
+// far more than a start takes on a machine at any load (the tests' timeout is longer still).
+constexpr int StartFuseMs = 20 * 60 * 1000;
 
 // The processes whose command line holds every one of `words`.
 QList<qint64> processesWith(const QList<QByteArray>& words)
@@ -53,19 +60,6 @@ bool serverRuns(const QString& dir)
     return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
 }
 
-// Waits (up to five minutes, for a loaded machine) until `done` holds.
-bool eventually(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 300000)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 // The register's entry that lists `dir` as a folder made for an owner.
 QString folderEntry(const QString& dir)
 {
@@ -73,11 +67,29 @@ QString folderEntry(const QString& dir)
            + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(dir), QCryptographicHash::Md5).toHex());
 }
 
+// Starts an owner for a test server: a process that lives as long as this test program (it
+// reads what the program never writes, until the program is gone) or until it is killed.
+void startOwner(QProcess& owner)
+{
+    owner.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(owner.waitForStarted(-1));
+}
+
 // A test server of the test's own, stopped at the end of the test.
 struct Server {
     QTemporaryDir dir;
     int port = 0;
+    // The command that runs the script as another user, or nothing.
+    QStringList as;
 
+    // Runs the script's command on the folder.
+    void run(QProcess& script, const QString& command) const
+    {
+        if (as.isEmpty())
+            script.start(Script, {command, dir.path()});
+        else
+            script.start(as.first(), as.mid(1) + QStringList{Script, command, dir.path()});
+    }
     // Starts it with these variables added to the test's own; the port is 0 when it did not.
     void start(const QMap<QString, QString>& variables = {})
     {
@@ -86,7 +98,7 @@ struct Server {
         for (auto v = variables.begin(); v != variables.end(); ++v)
             env.insert(v.key(), v.value());
         script.setProcessEnvironment(env);
-        script.start(Script, {"start", dir.path()});
+        run(script, QStringLiteral("start"));
         // As long as the server takes to start: on a loaded machine that is minutes.
         ASSERT_TRUE(script.waitForFinished(-1));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
@@ -103,12 +115,16 @@ struct Server {
     // Starts it as the server of `owner`, a process of its own started here.
     void startOwnedBy(QProcess& owner)
     {
-        owner.start(QStringLiteral("sleep"), {"600"});
-        ASSERT_TRUE(owner.waitForStarted());
+        ASSERT_NO_FATAL_FAILURE(startOwner(owner));
         start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())}});
         ASSERT_TRUE(serverRuns(dir.path()));
     }
-    ~Server() { QProcess::execute(Script, {"stop", dir.path()}); }
+    ~Server()
+    {
+        QProcess stop;
+        run(stop, QStringLiteral("stop"));
+        stop.waitForFinished(-1);
+    }
 };
 
 #define QV_SKIP_WITHOUT_MARIADB()                                                          \
@@ -149,8 +165,8 @@ TEST(TestServer, APortAnotherProgramTakesBeforeTheServerBindsItIsLeftForAnother)
     // The server answers on its port with its greeting.
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, quint16(server.port));
-    ASSERT_TRUE(client.waitForConnected(10000));
-    ASSERT_TRUE(client.waitForReadyRead(10000));
+    ASSERT_TRUE(client.waitForConnected(StartFuseMs));
+    ASSERT_TRUE(client.waitForReadyRead(StartFuseMs));
     EXPECT_TRUE(client.readAll().contains("MariaDB"));
     client.close();
 
@@ -191,7 +207,7 @@ TEST(TestServer, AServerWhoseOwnerIsKilledLeavesNothingAtAnyStep)
             // Held as soon as it has begun (it marks itself as starting).
             QFile starting(dir + QStringLiteral("/starting"));
             restart.start(Script, {"restart", dir});
-            ASSERT_TRUE(restart.waitForStarted());
+            ASSERT_TRUE(restart.waitForStarted(-1));
             const QByteArray pid = QByteArray::number(restart.processId());
             while (restart.state() == QProcess::Running
                    && !(starting.open(QIODevice::ReadOnly) && starting.readAll().startsWith(pid + ' ')))
@@ -200,18 +216,27 @@ TEST(TestServer, AServerWhoseOwnerIsKilledLeavesNothingAtAnyStep)
         }
 
         owner.kill();
-        owner.waitForFinished();
-        const auto nothingLeft = [&] {
+        owner.waitForFinished(-1);
+        // What is left of the server: its process, its folder, its entries.
+        const auto left = [&] {
+            QStringList found;
+            if (serverRuns(dir))
+                found << "the server";
+            if (QFileInfo::exists(dir))
+                found << "the folder";
+            if (QFileInfo::exists(folderEntry(dir)))
+                found << "the folder's entry";
             QFile entry(Register + QStringLiteral("/%1").arg(port));
-            return !serverRuns(dir) && !QFileInfo::exists(dir) && !QFileInfo::exists(folderEntry(dir))
-                   && !(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
+            if (entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir))
+                found << "the port's entry";
+            return found;
         };
-        EXPECT_TRUE(eventually(nothingLeft));
+        EXPECT_TRUE(qvtest::eventually([&] { return left().isEmpty(); })) << left().join(", ").toStdString();
         if (restart.processId() > 0)
             ::kill(pid_t(restart.processId()), SIGCONT);
         restart.waitForFinished(-1);
         // For good: nothing starts again on what was removed, nor is left of it.
-        EXPECT_TRUE(nothingLeft());
+        EXPECT_EQ(left(), QStringList());
     }
 }
 
@@ -226,14 +251,14 @@ TEST(TestServer, TheNextStartEndsAServerWhoseOwnerAndWatchdogAreGone)
     const QString dir = orphan.dir.path();
     // The watchdog (and any shell it has forked for a moment), once it has started.
     const QList<QByteArray> watchdog{"watch", QFile::encodeName(dir)};
-    ASSERT_TRUE(eventually([&] { return !processesWith(watchdog).isEmpty(); }));
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(qvtest::eventually([&] { return !processesWith(watchdog).isEmpty(); }));
+    ASSERT_TRUE(qvtest::eventually([&] {
         for (const qint64 pid : processesWith(watchdog))
             ::kill(pid_t(pid), SIGKILL);
         return processesWith(watchdog).isEmpty();
     }));
     owner.kill();
-    owner.waitForFinished();
+    owner.waitForFinished(-1);
     ASSERT_TRUE(serverRuns(dir));
 
     Server next;
@@ -242,6 +267,53 @@ TEST(TestServer, TheNextStartEndsAServerWhoseOwnerAndWatchdogAreGone)
     EXPECT_FALSE(serverRuns(dir));
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_EQ(orphan.registered(), "");
+}
+
+// Another user's run beside root's servers, as a test program of a user who is not root runs:
+// in a user namespace of its own, where every file of another user seems to belong to nobody
+// (so to nobody's own run, every file of root's seems its own). Its start leaves root's
+// servers and entries as they are, takes none of their ports, and starts; its stop gives up
+// its own port alone.
+TEST(TestServer, AnotherUsersStartInANamespaceLeavesRootsServersAlone)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can start a server as another user";
+    const uid_t nobody = 65534;
+    Server root;
+    root.start();
+    ASSERT_GT(root.port, 0);
+    const std::string rootsEntry = root.registered();
+    ASSERT_EQ(rootsEntry, root.dir.path().toStdString());
+
+    QProcess owner;
+    ASSERT_NO_FATAL_FAILURE(startOwner(owner));
+    Server other;
+    ASSERT_EQ(::chown(QFile::encodeName(other.dir.path()).constData(), nobody, nobody), 0);
+    other.as = QStringList{"setpriv", QString("--reuid=%1").arg(nobody), QString("--regid=%1").arg(nobody),
+                           "--clear-groups", "--", "unshare", "--user", "--map-current-user", "--"};
+    // Offered root's port first.
+    other.start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())},
+                 {"QV_TEST_MARIADB_FIRST_PORT", QString::number(root.port)}});
+    ASSERT_GT(other.port, 0);
+    EXPECT_NE(other.port, root.port);
+    EXPECT_TRUE(serverRuns(other.dir.path()));
+    QFile othersEntry(QStringLiteral("/tmp/qv-test-servers/%1/%2").arg(nobody).arg(other.port));
+    ASSERT_TRUE(othersEntry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(othersEntry.readAll().trimmed().toStdString(), other.dir.path().toStdString());
+    EXPECT_EQ(root.registered(), rootsEntry);
+    EXPECT_TRUE(serverRuns(root.dir.path()));
+
+    QProcess stop;
+    other.run(stop, QStringLiteral("stop"));
+    ASSERT_TRUE(stop.waitForFinished(StartFuseMs));
+    EXPECT_EQ(stop.exitCode(), 0) << stop.readAllStandardError().toStdString();
+    EXPECT_FALSE(serverRuns(other.dir.path()));
+    EXPECT_FALSE(othersEntry.exists());
+    EXPECT_EQ(root.registered(), rootsEntry);
+    EXPECT_TRUE(serverRuns(root.dir.path()));
+    owner.kill();
+    owner.waitForFinished(-1);
 }
 
 } // namespace
@@ -261,20 +333,19 @@ TEST(TestServer, AStartKilledWithItsOwnerLeavesNothing)
 {
     QV_SKIP_WITHOUT_MARIADB();
     QProcess owner;
-    owner.start(QStringLiteral("sleep"), {"600"});
-    ASSERT_TRUE(owner.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startOwner(owner));
     QTemporaryDir dir;
     QProcess script;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QV_TEST_SERVER_OWNER", QString::number(owner.processId()));
     script.setProcessEnvironment(env);
     script.start(Script, {"start", dir.path()});
-    ASSERT_TRUE(eventually([&] { return working(dir.path()) || script.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(qvtest::eventually([&] { return working(dir.path()) || script.state() == QProcess::NotRunning; }));
     script.kill();
     owner.kill();
-    script.waitForFinished();
-    owner.waitForFinished();
-    EXPECT_TRUE(eventually([&] { return !working(dir.path()) && !QFileInfo::exists(dir.path()); }));
+    script.waitForFinished(-1);
+    owner.waitForFinished(-1);
+    EXPECT_TRUE(qvtest::eventually([&] { return !working(dir.path()) && !QFileInfo::exists(dir.path()); }));
 }
 
 // A server whose folder is deleted under it stops: nothing goes on listening for nobody.
@@ -286,18 +357,19 @@ TEST(TestServer, AServerWhoseFolderIsDeletedStops)
     ASSERT_GT(server.port, 0);
     ASSERT_TRUE(serverRuns(server.dir.path()));
     ASSERT_TRUE(QDir(server.dir.path()).removeRecursively());
-    EXPECT_TRUE(eventually([&] { return !serverRuns(server.dir.path()); }));
+    EXPECT_TRUE(qvtest::eventually([&] { return !serverRuns(server.dir.path()); }));
 }
 
 // Servers start side by side: while one start waits for its server to answer (here a start
-// held still at that step), another completes.
+// held still at that step, until the other has ended), another completes. The order is the
+// test: however long the second start takes, the first is held all the while.
 TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
 {
     QV_SKIP_WITHOUT_MARIADB();
     QTemporaryDir first;
     QProcess slow;
     slow.start(Script, {"start", first.path()});
-    ASSERT_TRUE(slow.waitForStarted());
+    ASSERT_TRUE(slow.waitForStarted(-1));
     const auto goOn = [&] {
         if (slow.processId() > 0)
             ::kill(pid_t(slow.processId()), SIGCONT);
@@ -320,8 +392,10 @@ TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
     QProcess other;
     QTemporaryDir otherDir;
     other.start(Script, {"start", otherDir.path()});
-    // A bound for the failure only: a start that waits for the held one would never end.
-    EXPECT_TRUE(other.waitForFinished(240000)) << "the second start waited for the first";
+    // A start that waited for the held one would never end: the fuse fails the test instead.
+    ASSERT_TRUE(other.waitForFinished(StartFuseMs))
+        << "the second start has not ended while the first is held; it has said: "
+        << other.readAllStandardError().toStdString();
     EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
     EXPECT_TRUE(serverRuns(otherDir.path()));
     QProcess::execute(Script, {"stop", otherDir.path()});

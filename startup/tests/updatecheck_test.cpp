@@ -6,6 +6,7 @@
 #include "settingsenv.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/testenv.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -91,8 +92,10 @@ protected:
     }
     QDate checked() const { return QDate::fromString(ReadSetting("UpdateChecked"), ShortDateFormat()); }
 
-    // Runs the check against `server` as version major.minor; returns the boxes shown.
-    QList<vb::MsgBoxCall> check(UpdateServer& server, int major, int minor, int timeoutMs = 5000)
+    // Runs the check against `server` as version major.minor; returns the boxes shown. The
+    // server in this test program answers at once, however long a loaded machine takes to get
+    // to it: only a test of a silent server gives the check a short time.
+    QList<vb::MsgBoxCall> check(UpdateServer& server, int major, int minor, int timeoutMs = qvtest::FuseMs)
     {
         qvtest::MsgBoxScript boxes;
         CheckForUpdates({major, minor, server.base() + "Mw==/", timeoutMs});

@@ -7,6 +7,7 @@
 #include "testsupport/damagedfile.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/testenv.h"
 #include "testsupport/unfinishedsave.h"
 
 #include <QLabel>
@@ -310,7 +311,8 @@ TEST(OfflineCopyChild, CopiesUntilKilled)
     vb::SnapshotDataFile(qEnvironmentVariable("QV_COPY_SOURCE"), qEnvironmentVariable("QV_COPY_TARGET"),
                          [&](qint64, qint64, bool) {
                              QFile(mark).open(QIODevice::WriteOnly);
-                             QThread::sleep(120);
+                             for (;;)
+                                 QThread::sleep(3600);
                          });
 }
 
@@ -333,10 +335,9 @@ TEST_F(OfflineCopy, AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay)
         env.insert("QV_COPY_TARGET", offlineFile());
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        qvtest::endsWithTest(*p);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OfflineCopyChild.CopiesUntilKilled"});
-        for (int i = 0; i < 600 && !QFileInfo::exists(mark); ++i)
-            QThread::msleep(50);
-        EXPECT_TRUE(QFileInfo::exists(mark));
+        EXPECT_TRUE(qvtest::eventually([&] { return QFileInfo::exists(mark); })) << "the copy never began";
         return std::unique_ptr<QProcess>(p);
     };
     const auto parts = [&] {
@@ -354,7 +355,7 @@ TEST_F(OfflineCopy, AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay)
 
     std::unique_ptr<QProcess> killed = startCopy(tmp.filePath("killed"));
     killed->kill();
-    killed->waitForFinished();
+    killed->waitForFinished(-1);
     const QStringList left = parts();
     ASSERT_GT(left.size(), others.size()) << "the killed copy's temporary";
     std::unique_ptr<QProcess> alive = startCopy(tmp.filePath("alive"));
@@ -369,7 +370,7 @@ TEST_F(OfflineCopy, AKilledCopysTemporariesGoAtTheNextStartALiveOnesStay)
     EXPECT_EQ(parts(), expected) << "the live copy stays, the killed one goes";
 
     alive->kill();
-    alive->waitForFinished();
+    alive->waitForFinished(-1);
     qv::RemoveAbandonedOfflineCopies();
     EXPECT_EQ(parts(), others);
     EXPECT_FALSE(QFileInfo::exists(offlineFile()));
