@@ -444,11 +444,22 @@ int StoredRevision(const QList<StoredAs>& rows)
 
 // Notes with the user's row of `key` the revision of its event that this import applied,
 // so that a later import of an older revision (a lower SEQUENCE) changes nothing of it. Rows
-// stored before revisions were noted hold none, which reads as 0.
+// stored before revisions were noted hold none, which reads as 0. A row that notes this
+// revision or a newer one already (another desktop's import since this one read it) is
+// left as it is.
 void StampRevision(adodb::Connection& cn, const QString& key, int revision)
 {
-    cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = ?, DTG = ? WHERE KeyId = ? AND Who = ?"),
-               {revision, vb::Now(), key, gstrCurrentUser});
+    cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = ?, DTG = ? WHERE KeyId = ? AND Who = ? "
+                              "AND (PrivateAppt IS NULL OR PrivateAppt < ?)"),
+               {revision, vb::Now(), key, gstrCurrentUser, revision});
+}
+
+// Whether key is met for the first time; it is noted in seen.
+bool FirstSeen(QSet<QString>& seen, const QString& key)
+{
+    const qsizetype before = seen.size();
+    seen.insert(key);
+    return seen.size() > before;
 }
 
 // What an import did: the pieces added and replaced; those removed because the file no
@@ -866,15 +877,18 @@ void frmOutlookImport::cmdImport_Click()
             }
         // Every row of an event that stays notes the newest revision imported of it, the rows
         // this file did not touch too (those of its other occurrences, and those left where
-        // it cancels one): a later file of an older revision then finds it.
+        // it cancels one): a later file of an older revision then finds it. A row that notes
+        // it already is left as it is.
         for (const Replacing& r : std::as_const(replacing)) {
-            const QSet<QString> stamped(r.saved.cbegin(), r.saved.cend());
-            if (r.revision > 0)
-                for (const QString& key : stamped)
-                    StampRevision(cn, key, r.revision);
+            if (r.revision == 0)
+                continue;
+            QSet<QString> seen;
             for (const StoredAs& s : r.all)
-                if (s.row->revision < r.revision && !removed.contains(s.row->key) && !stamped.contains(s.row->key))
+                if (!removed.contains(s.row->key) && FirstSeen(seen, s.row->key) && s.row->revision != r.revision)
                     StampRevision(cn, s.row->key, r.revision);
+            for (const QString& key : r.saved)
+                if (FirstSeen(seen, key))
+                    StampRevision(cn, key, r.revision);
         }
         trans->commit();
         outcome = ImportOutcome(result);
