@@ -926,10 +926,11 @@ TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefuse
             ASSERT_EQ(cal.Item(i).Body.constData(), cal.Item(1).Body.constData()) << i;
             ASSERT_EQ(cal.Item(i).Subject.constData(), cal.Item(1).Subject.constData()) << i;
         }
-        if (again == 0)
+        if (again == 0) {
             EXPECT_EQ(outcome(two), "error 321: The calendar file \"" + QFileInfo(two).fileName()
                                         + "\" is not imported: its appointments and their texts would take more than 3 "
                                           "MB of memory.");
+        }
     }
 }
 
