@@ -120,7 +120,7 @@ QString OccurrenceOf(const FileEvent& event, const vb::CalendarItem& item)
 // The text of an item as its rows store it.
 QString StoredText(const vb::CalendarItem& item)
 {
-    return (item.Subject + QLatin1Char(' ') + item.Body).left(250).trimmed();
+    return (item.Subject + QLatin1Char(' ') + item.Body.left(250)).left(250).trimmed();
 }
 
 // The name earlier versions stored an event under in their keys: its own id, or where the
@@ -192,6 +192,7 @@ struct StoredPiece {
     int start = 0;
     int end = 0;
     QString text;
+    int revision = 0;   // the newest SEQUENCE of its event that an import applied (StampRevision)
 };
 
 // A stored row as a piece of one event: the occurrence and the number its key gives.
@@ -213,7 +214,7 @@ public:
     {
         static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
         adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail FROM Diary WHERE Who = ?"),
+            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt FROM Diary WHERE Who = ?"),
             adodb::LockType::ReadOnly, {user});
         for (; !rs.eof(); rs.moveNext()) {
             if (rs.fields(1).value().toString() != user)
@@ -224,6 +225,7 @@ public:
             row.start = rs.fields(3).value().toInt();
             row.end = rs.fields(4).value().toInt();
             row.text = rs.fields(5).value().toString().trimmed();
+            row.revision = qMax(0, rs.fields(6).value().toInt());
             const qsizetype at = m_rows.size();
             if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
                 m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
@@ -421,10 +423,51 @@ bool AskReplace(const QList<FileEvent>& events, const QList<Placement>& places)
         == vb::vbYes;
 }
 
+// The revision of an event of the file: the highest SEQUENCE of its components (a series
+// and the occurrences it gives on their own), as its organizer numbers its changes.
+int Revision(const FileEvent& event)
+{
+    int revision = 0;
+    for (const vb::CalendarItem* item : event.items)
+        revision = qMax(revision, item->Sequence);
+    return revision;
+}
+
+// The newest revision of an event that the imports which stored these rows applied.
+int StoredRevision(const QList<StoredAs>& rows)
+{
+    int revision = 0;
+    for (const StoredAs& r : rows)
+        revision = qMax(revision, r.row->revision);
+    return revision;
+}
+
+// Notes with the user's row of `key` the revision of its event that this import applied,
+// so that a later import of an older revision (a lower SEQUENCE) changes nothing of it. Rows
+// stored before revisions were noted hold none, which reads as 0. A row that notes this
+// revision or a newer one already (another desktop's import since this one read it) is
+// left as it is.
+void StampRevision(adodb::Connection& cn, const QString& key, int revision)
+{
+    cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = ?, DTG = ? WHERE KeyId = ? AND Who = ? "
+                              "AND (PrivateAppt IS NULL OR PrivateAppt < ?)"),
+               {revision, vb::Now(), key, gstrCurrentUser, revision});
+}
+
+// Whether key is met for the first time; it is noted in seen.
+bool FirstSeen(QSet<QString>& seen, const QString& key)
+{
+    const qsizetype before = seen.size();
+    seen.insert(key);
+    return seen.size() > before;
+}
+
 // What an import did: the pieces added and replaced; those removed because the file no
 // longer gives them, and because the file cancels them; the rows it would have replaced or
 // removed that another desktop changed while it ran, left as they are; the cancelled
-// appointments of the file of which nothing was stored.
+// appointments of the file of which nothing was stored; the occurrences given on their own
+// that name no occurrence of their series; the events of an older revision than an earlier
+// import stored.
 struct Outcome {
     int added = 0;
     int replaced = 0;
@@ -432,6 +475,8 @@ struct Outcome {
     int removedCancelled = 0;
     int changedMeanwhile = 0;
     QStringList notImported;
+    QStringList noSuchOccurrence;
+    QStringList older;
 };
 
 // The words of the closing box: "Import successful!" where nothing stored before was
@@ -474,6 +519,16 @@ QString ImportOutcome(const Outcome& o)
     if (!o.notImported.isEmpty())
         text += crLf + crLf + QStringLiteral("These appointments of the calendar file are cancelled and were not imported:")
             + crLf + crLf + Listed(o.notImported).join(crLf);
+    if (!o.noSuchOccurrence.isEmpty())
+        text += crLf + crLf
+            + QStringLiteral("These appointments of the calendar file replace an occurrence that their repeating "
+                             "appointment does not have, and were not imported:")
+            + crLf + crLf + Listed(o.noSuchOccurrence).join(crLf);
+    if (!o.older.isEmpty())
+        text += crLf + crLf
+            + QStringLiteral("These appointments of the calendar file are older versions of appointments that an earlier "
+                             "import stored, and were not imported:")
+            + crLf + crLf + Listed(o.older).join(crLf);
     return text;
 }
 
@@ -652,17 +707,35 @@ void frmOutlookImport::cmdImport_Click()
         Outcome result;
         // What each event of the file replaces of what was stored, and what of it the file
         // cancels.
+        // And the revision it brings, the rows of its copy and the pieces saved of it, which
+        // are to note that revision.
         struct Replacing {
             QList<StoredAs> earlier;
             bool wholeCancelled = false;
             QSet<QString> cancelledOccurrences;
             bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
+            int revision = 0;
+            QList<StoredAs> all;
+            QStringList saved;
         };
         QList<Replacing> replacing(events.size());
         for (qsizetype e = 0; e < events.size(); ++e) {
             const FileEvent& event = events[e];
             const int copy = places[e].copy;
             Replacing& r = replacing[e];
+            // An older revision of an event than an earlier import stored (a lower SEQUENCE:
+            // a series sent before one of its occurrences was moved or cancelled) changes
+            // nothing of it, and is named.
+            r.all = stored->of(event, copy);
+            r.revision = Revision(event);
+            if (StoredRevision(r.all) > r.revision) {
+                const auto current = std::find_if(event.items.cbegin(), event.items.cend(),
+                                                  [&](const vb::CalendarItem* i) { return i->End >= todayStart; });
+                if (current != event.items.cend())
+                    result.older << TitleAndStart(**current);
+                r.all.clear();
+                continue;
+            }
             r.earlier = Replaced(*stored, event, copy);
             const QList<StoredAs>& earlier = r.earlier;
             // The key each piece stored before has, by its occurrence and number.
@@ -690,6 +763,8 @@ void frmOutlookImport::cmdImport_Click()
             // when some of its items have ended, builds the same keys again and updates those
             // rows.
             QHash<QString, int> numbers;
+            QString text;
+            std::pair<const QChar*, const QChar*> textOf{nullptr, nullptr};
             for (const vb::CalendarItem* itemAt : event.items) {
                 const vb::CalendarItem& item = *itemAt;
                 const QString occurrence = OccurrenceOf(event, item);
@@ -698,6 +773,13 @@ void frmOutlookImport::cmdImport_Click()
                 if (!item.Instance) {
                     wholeGiven = true;
                     wholeCancelled = wholeCancelled && item.Cancelled;
+                }
+                // An occurrence its series does not have replaces nothing and is named.
+                if (item.NoSuchOccurrence) {
+                    number += int(pieces.size());
+                    if (item.End >= todayStart)
+                        result.noSuchOccurrence << TitleAndStart(item);
+                    continue;
                 }
                 if (item.Cancelled) {
                     number += int(pieces.size());
@@ -716,7 +798,11 @@ void frmOutlookImport::cmdImport_Click()
                     number += int(pieces.size());
                     continue;
                 }
-                const QString text = item.Subject + QLatin1Char(' ') + item.Body;
+                // The occurrences of a series share their texts: their pieces hold one text.
+                if (item.Subject.constData() != textOf.first || item.Body.constData() != textOf.second || text.isNull()) {
+                    text = item.Subject + QLatin1Char(' ') + item.Body;
+                    textOf = {item.Subject.constData(), item.Body.constData()};
+                }
                 const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
                 for (const Piece& piece : pieces) {
                     const int n = number++;
@@ -753,6 +839,7 @@ void frmOutlookImport::cmdImport_Click()
                         }
                     }
                     keys.insert(saved.key);
+                    r.saved << saved.key;
                     if (saved.inserted) {
                         ++result.added;
                     } else {
@@ -770,6 +857,7 @@ void frmOutlookImport::cmdImport_Click()
         // file no longer gives it or cancels goes, with its reminder. The days before today
         // are left: the file's series are read from today on. A row another desktop has
         // given to another user or moved before today since it was read stays.
+        QSet<QString> removed;
         for (const Replacing& r : std::as_const(replacing))
             for (const StoredAs& s : r.earlier) {
                 if (s.row->date < today || keys.contains(s.row->key))
@@ -777,6 +865,7 @@ void frmOutlookImport::cmdImport_Click()
                 keys.insert(s.row->key);
                 switch (diary::DeleteAppointmentRowAsRead(cn, s.row->key, gstrCurrentUser, today)) {
                 case diary::Removal::Deleted:
+                    removed.insert(s.row->key);
                     ++(r.cancels(s) ? result.removedCancelled : result.removedGone);
                     break;
                 case diary::Removal::Changed:
@@ -786,6 +875,21 @@ void frmOutlookImport::cmdImport_Click()
                     break;
                 }
             }
+        // Every row of an event that stays notes the newest revision imported of it, the rows
+        // this file did not touch too (those of its other occurrences, and those left where
+        // it cancels one): a later file of an older revision then finds it. A row that notes
+        // it already is left as it is.
+        for (const Replacing& r : std::as_const(replacing)) {
+            if (r.revision == 0)
+                continue;
+            QSet<QString> seen;
+            for (const StoredAs& s : r.all)
+                if (!removed.contains(s.row->key) && FirstSeen(seen, s.row->key) && s.row->revision != r.revision)
+                    StampRevision(cn, s.row->key, r.revision);
+            for (const QString& key : r.saved)
+                if (FirstSeen(seen, key))
+                    StampRevision(cn, key, r.revision);
+        }
         trans->commit();
         outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {

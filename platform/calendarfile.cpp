@@ -87,6 +87,10 @@ public:
                const CalendarFile::Bounds& limits)
     {
         m_stall = limits.Stall;
+        // What the reader tells is its outcome and the parts it walks: its outcome as the
+        // program will hold it stays within the memory bound (the reader refuses one that would
+        // not), and a quarter more is room for the parts.
+        m_toldLimit = limits.Memory + limits.Memory / 4;
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0)
             return false;
@@ -98,10 +102,12 @@ public:
         const QByteArray steps = QByteArray::number(limits.Steps);
         const QByteArray stepTime = QByteArray::number(qint64(limits.StepProcessorTime.count()));
         const QByteArray events = QByteArray::number(limits.Events);
+        const QByteArray memory = QByteArray::number(limits.Memory);
         char* argv[] = {const_cast<char*>(calendarreader::ProgramName), const_cast<char*>(parent.constData()),
                         const_cast<char*>(fileName.constData()), const_cast<char*>(fromText.constData()),
                         const_cast<char*>(untilText.constData()), const_cast<char*>(steps.constData()),
-                        const_cast<char*>(stepTime.constData()), const_cast<char*>(events.constData()), nullptr};
+                        const_cast<char*>(stepTime.constData()), const_cast<char*>(events.constData()),
+                        const_cast<char*>(memory.constData()), nullptr};
         const QByteArrayList environment = readerEnvironment();
         QList<char*> envp;
         for (const QByteArray& variable : environment)
@@ -165,6 +171,7 @@ public:
     const QByteArray& told() const { return m_told; }
     int status() const { return m_status; }
     bool stalled() const { return m_stalled; }
+    bool toldTooMuch() const { return m_toldTooMuch; }
 
 private:
     void watch()
@@ -190,8 +197,17 @@ private:
                 lost = n < 0 && errno != EINTR && errno != EAGAIN;
                 if (n == 0 || lost)
                     break;
-                if (n > 0)
+                if (n > 0 && !m_toldTooMuch) {
                     m_told.append(buffer, n);
+                    // More than the bound lets through: the reader is ended and what it told let go.
+                    if (m_told.size() > m_toldLimit) {
+                        m_toldTooMuch = true;
+                        m_told = QByteArray();
+                        if (!ended)
+                            kill(m_pid, SIGKILL);
+                        ended = true;
+                    }
+                }
             }
             const Clock::time_point now = Clock::now();
             if (ended || now - looked < pause)
@@ -229,6 +245,7 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     std::chrono::milliseconds m_stall{};
+    qint64 m_toldLimit = 0;
     std::thread m_thread;
     std::atomic<bool> m_abandon{false};
     std::mutex m_mutex;
@@ -238,7 +255,29 @@ private:
     QByteArray m_told;
     int m_status = 0;
     bool m_stalled = false;
+    bool m_toldTooMuch = false;
 };
+
+// How a reader that told no outcome ended, in the words that follow "reading <part>": at a
+// bound of its time (its own watch over a step, the system's limit of its processor time, or
+// the program's end of a reader that took none for a minute), ended from outside (a signal to
+// end it that neither it nor the program sent, as a user's kill or the system's when memory
+// runs out), or failed.
+QString howItEnded(int status, bool stalled)
+{
+    if (stalled || (WIFEXITED(status) && WEXITSTATUS(status) == calendarreader::StepNeverEnds)
+        || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+        return QStringLiteral("takes too long");
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        for (const int fromOutside : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            if (signal == fromOutside)
+                return QStringLiteral("was ended from outside (signal %1, SIG%2)")
+                    .arg(signal)
+                    .arg(QLatin1String(sigabbrev_np(signal)));
+    }
+    return QStringLiteral("failed");
+}
 
 } // namespace
 
@@ -248,7 +287,7 @@ private:
 CalendarFile::Bounds CalendarFile::DefaultBounds()
 {
     return {calendarreader::StepLimit, std::chrono::milliseconds(calendarreader::StepProcessorMilliseconds),
-            std::chrono::minutes(1), calendarreader::EventLimit};
+            std::chrono::minutes(1), calendarreader::EventLimit, calendarreader::MemoryLimit};
 }
 
 void CalendarFile::SetBounds(const Bounds& limits)
@@ -271,12 +310,15 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     const auto notImported = [&](const QString& why) {
         return VbError(vb::err::InvalidFileFormat, QStringLiteral("The calendar file \"%1\" is not imported: %2").arg(name, why));
     };
-    const auto reading = [&](const QString& part, const char* why) {
-        return notImported(QStringLiteral("reading %1 %2.")
-                               .arg(part.isEmpty() ? QStringLiteral("the file") : part, QLatin1String(why)));
+    const auto reading = [&](const QString& part, const QString& why) {
+        return notImported(QStringLiteral("reading %1 %2.").arg(part.isEmpty() ? QStringLiteral("the file") : part, why));
     };
 
     const Bounds limits = bounds;
+    const auto tooBig = [&] {
+        return notImported(QStringLiteral("its appointments and their texts would take more than %1 MB of memory.")
+                               .arg(QLocale(QLocale::English).toString(limits.Memory / (1024 * 1024))));
+    };
     const QString program = readerProgram();
     if (program.isEmpty())
         throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") is not beside Quorvia.")
@@ -311,7 +353,9 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
             part = QString::fromUtf8(payload);
             break;
         case TellTooMuch:
-            throw reading(part, "takes too long");
+            throw reading(payload.isEmpty() ? part : QString::fromUtf8(payload), QStringLiteral("takes too long"));
+        case TellTooBig:
+            throw tooBig();
         case TellTooMany:
             throw notImported(QStringLiteral("it holds more than %1 events.").arg(QLocale(QLocale::English).toString(limits.Events)));
         case TellRefused: {
@@ -338,11 +382,10 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
             break;
         }
     }
-    // The reading ended without an outcome: its bound ended it, or it failed.
-    const int status = reader.status();
-    const bool outOfTime = reader.stalled() || (WIFEXITED(status) && WEXITSTATUS(status) == StepNeverEnds)
-        || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL));
-    throw reading(part, outOfTime ? "takes too long" : "failed");
+    // The reading ended without an outcome: a bound ended it, something from outside, or it failed.
+    if (reader.toldTooMuch())
+        throw tooBig();
+    throw reading(part, howItEnded(reader.status(), reader.stalled()));
 }
 
 } // namespace vb

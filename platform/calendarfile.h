@@ -8,7 +8,10 @@
 // system's zone database, or a Windows zone name) become local time; a time without a zone
 // is local already. A repeating event (RRULE, RDATE, less EXDATE) is expanded into one
 // item per occurrence, within the window the reader is given; an occurrence that the file
-// overrides (a VEVENT with the same UID and a RECURRENCE-ID) is the overriding event's item.
+// overrides (a VEVENT with the same UID and a RECURRENCE-ID) is the overriding event's item,
+// and one overridden with RANGE=THISANDFUTURE changes every later occurrence as it changes
+// itself. Of a component the file gives twice (UID and RECURRENCE-ID) the higher SEQUENCE
+// is read. A time the local clock skips is moved on by the gap.
 // An occurrence lasts as long as its event, but one given as an RDATE period runs from the
 // period's start to its end (or for its duration).
 // The entry id is the UID, followed for an occurrence of a series by its RECURRENCE-ID
@@ -32,13 +35,17 @@
 // A file is read by a program of its own (quorvia-calendar-reader, beside the program; see
 // platform/calendarreader/), which shares no lock or thread with the program. Its work is
 // bounded by counts, so that a file gets the same answer on a busy machine as on an idle one:
-// a rule is walked only as far as the window needs (one without COUNT from the window's
-// start), the steps of repetition rules (zones' and events' together) are counted, and a file
-// is refused when they pass their bound, naming the part being read ("takes too long"), or
-// when it gives more events than an import can take ("holds more than N events"). A step that
-// libical never ends (a rule that can never match) ends the reading after a few seconds of
-// its processor time; the reader's processor time has a last fuse far above what the counts
-// allow, and a reader that gets no processor time for a minute is ended.
+// a rule of any frequency is walked only where it can reach the window, a rule that no day
+// ever meets not at all, and the steps of each event's rules (the zones it uses included) are
+// counted: an event that passes their bound is left out and named ("its repetition takes too
+// long to be read"), and a file of nothing else is refused naming it ("takes too long"). A
+// file is refused when it gives more events than an import can take ("holds more than N
+// events"), or when what the program would hold of it passes the memory bound; each text is
+// held once, the occurrences of a series sharing their event's. A step that libical never
+// ends ends the reading after a few seconds of its processor time, a last resort no sound
+// rule comes near; the reader's processor time has a last fuse far above what the counts
+// allow, a reader that gets no processor time for a minute is ended, and one ended from
+// outside (a signal neither it nor the program sent) is told as such.
 
 #include <QDate>
 #include <QDateTime>
@@ -72,6 +79,12 @@ struct CalendarItem {
     // Cancelled (its STATUS:CANCELLED, or the file's METHOD:CANCEL): no appointment is
     // made of it, and what an earlier import stored of it goes.
     bool Cancelled = false;
+    // An occurrence given on its own whose RECURRENCE-ID names no occurrence of the series
+    // the file gives: it replaces nothing, and no appointment is made of it.
+    bool NoSuchOccurrence = false;
+    // The SEQUENCE of the component it was read from (its revision; 0 where none is given).
+    // An occurrence of a series carries the series'.
+    int Sequence = 0;
 };
 
 class CalendarFile {
@@ -89,15 +102,17 @@ public:
     void Open(const QString& path, const QDate& from, const QDate& until,
               const std::function<void()>& whileReading = {});
 
-    // The bounds of a reading: the steps of repetition rules it may take (500,000), the
-    // processor time one step inside libical may take (two seconds), how long it may go
-    // without any processor time (a minute), and the events it may give (250,000). Tests
-    // lower them, to reach each in few steps.
+    // The bounds of a reading: the steps of repetition rules each event may take (500,000;
+    // the file four times as many), the processor time one step inside libical may take (two
+    // seconds), how long it may go without any processor time (a minute), the events it may
+    // give (250,000), and the bytes the program may hold of what it read (128 MB, each text
+    // once). Tests lower them, to reach each in few steps.
     struct Bounds {
         qint64 Steps;
         std::chrono::milliseconds StepProcessorTime;
         std::chrono::milliseconds Stall;
         int Events;
+        qint64 Memory;
     };
     static Bounds DefaultBounds();
     static void SetBounds(const Bounds& bounds);

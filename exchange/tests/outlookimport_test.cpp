@@ -6,8 +6,9 @@
 // that replaced rows; a re-imported appointment's reminder; each user's import finding its
 // own rows alone, in this version's keys and the earlier form's, and leaving an appointment
 // allocated to another user theirs; an occurrence given on its own and a cancellation
-// replacing what they name alone; a damaged file and Cancel; the file read while the
-// windows answer.
+// replacing what they name alone; an occurrence changed with every later one, an older
+// revision that changes nothing and an occurrence its series does not have; a damaged file
+// and Cancel; the file read while the windows answer.
 #include "exchangeenv.h"
 
 #include "exchange/frmoutlookimport.h"
@@ -143,6 +144,23 @@ protected:
         for (QString& row : out)
             row = row.trimmed();
         return out;
+    }
+    // Lines in order, one a line, as a failing comparison prints them.
+    static std::string sorted(QStringList lines)
+    {
+        for (QString& line : lines)
+            line = line.trimmed();
+        lines.sort();
+        return lines.join("\n").toStdString();
+    }
+    // A closing box: the text expected, or the pattern (beginning "^") of one that names
+    // what was not imported.
+    static void expectBox(const QString& box, const QString& expected)
+    {
+        if (expected.startsWith('^'))
+            EXPECT_TRUE(QRegularExpression(expected).match(box).hasMatch()) << box.toStdString();
+        else
+            EXPECT_EQ(box, expected);
     }
     QStringList reminderRows() const
     {
@@ -767,24 +785,100 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
         qv::gstrCurrentUser = c.who;
         import(calendar(c.events, c.head));
         ASSERT_EQ(boxes->count(), 1);
-        if (c.box.startsWith('^'))
-            EXPECT_TRUE(QRegularExpression(c.box).match(boxes->last().prompt).hasMatch()) << boxes->last().prompt.toStdString();
-        else
-            EXPECT_EQ(boxes->last().prompt, c.box);
-        QStringList stored = rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary", "%1 %2 %3-%4 %5");
-        for (QString& r : stored)
-            r = r.trimmed();
-        stored.sort();
-        QStringList expected = c.rows;
-        expected.sort();
-        EXPECT_EQ(stored, expected);
-        QStringList alarms = rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3");
-        alarms.sort();
-        expected = c.reminders;
-        expected.sort();
-        EXPECT_EQ(alarms, expected);
+        expectBox(boxes->last().prompt, c.box);
+        EXPECT_EQ(sorted(rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary", "%1 %2 %3-%4 %5")), sorted(c.rows));
+        EXPECT_EQ(sorted(rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3")), sorted(c.reminders));
         // Each appointment left keeps its own reminder.
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
+    }
+}
+
+// The RFC's own rules, through the import: an occurrence given with RANGE=THISANDFUTURE
+// changes what was stored of it and of every later occurrence; a file of an older revision
+// of an event than an earlier import applied (a lower SEQUENCE: the series as it was sent
+// before one of its occurrences was moved or cancelled) changes nothing of it and is named,
+// while a newer revision replaces what was stored; an occurrence its series does not have
+// stores nothing and is named.
+TEST_P(OutlookImport, ANewerRevisionIsNeverUndoneAndEachChangeReachesTheOccurrencesItNames)
+{
+    const QString s = uid("s");
+    // A weekly series of five from Wednesday 30 December, 10:00 to 11:00.
+    const auto weekly = [&](int sequence) {
+        return event(s, "20261230T100000", "20261230T110000", "Weekly",
+                     QString("RRULE:FREQ=WEEKLY;COUNT=5\nSEQUENCE:%1\n").arg(sequence));
+    };
+    // One occurrence on its own lines, moved to another day and time.
+    const auto occurrence = [&](const QString& replaces, const QString& start, const QString& end, const QString& title,
+                                int sequence, const QString& extra = {}) {
+        return event(s, start, end, title, "RECURRENCE-ID" + replaces + QString("\nSEQUENCE:%1\n").arg(sequence) + extra);
+    };
+    const auto series = [](const QList<int> leftOut = {}) {
+        QStringList out;
+        for (const QDate& d : {QDate(2026, 12, 30), QDate(2027, 1, 6), QDate(2027, 1, 13), QDate(2027, 1, 20), QDate(2027, 1, 27)})
+            if (!leftOut.contains(d.day()))
+                out << d.toString(Qt::ISODate) + " 600-660 Weekly";
+        return out;
+    };
+    const QString movedOn = "2027-01-14 720-780 Weekly";
+    const QString older = "^Import successful!\r\n\r\nThese appointments of the calendar file are older versions of "
+                          "appointments that an earlier import stored, and were not imported:\r\n\r\n\"Weekly\" "
+                          "[^\r\n]*\\b6\\b[^\r\n]* 10:00$";
+    struct File {
+        QString head;
+        QStringList events;
+    };
+    struct Case {
+        const char* what;
+        QList<File> files;   // imported today, in this order, after the series on 30 December
+        QStringList rows;    // "date start-end title"
+        QString box;         // the last import's closing box, or the pattern of one
+    };
+    const QList<Case> cases{
+        {"the 13th and every later occurrence moved",
+         {{{}, {weekly(0), occurrence(";RANGE=THISANDFUTURE:20270113T100000", "20270113T120000", "20270113T133000",
+                                      "Weekly, later", 1)}}},
+         series({13, 20, 27}) << "2027-01-13 720-810 Weekly, later" << "2027-01-20 720-810 Weekly, later"
+                              << "2027-01-27 720-810 Weekly, later",
+         replacedBox("0 appointments", 4)},
+        {"the series of an older revision after a moved occurrence",
+         {{"METHOD:REQUEST\n", {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Weekly", 2)}},
+          {{}, {weekly(0)}}},
+         series({13}) << movedOn, older},
+        {"the series of an older revision after a cancelled occurrence",
+         {{"METHOD:CANCEL\n", {occurrence(":20270113T100000", "20270113T100000", "20270113T110000", "Weekly", 1)}},
+          {{}, {weekly(0)}}},
+         series({13}), older},
+        {"the series of a newer revision after a moved occurrence",
+         {{"METHOD:REQUEST\n", {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Weekly", 2)}},
+          {{}, {weekly(3)}}},
+         series(), replacedBox("0 appointments", 4)},
+        {"an occurrence the series does not have",
+         {{{}, {weekly(0), occurrence(":20270113T110000", "20270114T120000", "20270114T130000", "Weekly", 0)}}},
+         series(),
+         "^Import complete: 0 appointments added and 4 replaced\\.\r\n\r\n[^\r\n]+\r\n\r\nThese appointments of the calendar "
+         "file replace an occurrence that their repeating appointment does not have, and were not imported:\r\n\r\n"
+         "\"Weekly\" [^\r\n]*\\b14\\b[^\r\n]* 12:00$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        vb::setFixedNow(QDateTime(QDate(2026, 12, 30), QTime(9, 0)));
+        import(calendar({weekly(0)}));
+        ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        vb::setFixedNow(QDateTime(Today, QTime(15, 0)));
+        const auto shown = [&] {
+            QStringList prompts;
+            for (const vb::MsgBoxCall& b : boxes->shown())
+                prompts << b.prompt;
+            return prompts.join("\n---\n").toStdString();
+        };
+        for (const File& f : c.files) {
+            import(calendar(f.events, f.head));
+            ASSERT_EQ(boxes->count(), 1) << shown();
+        }
+        expectBox(boxes->last().prompt, c.box);
+        EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime, Detail FROM Diary", "%1 %2-%3 %4")), sorted(c.rows));
     }
 }
 

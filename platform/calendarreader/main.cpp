@@ -2,8 +2,9 @@
 // tells what it read on its standard output (see protocol.h). Quorvia starts it beside
 // itself; it is not meant to be run by hand.
 //
-// Its work is bounded three ways. The reading counts the steps of repetition rules and the
-// events (StepLimit and EventLimit, as the program passes them), the same on any machine. A
+// Its work is bounded three ways. The reading counts the steps of repetition rules, the
+// events and what the program would hold of what it read (StepLimit, EventLimit and
+// MemoryLimit, as the program passes them), the same on any machine. A
 // step that libical never ends (a rule that can never match, walked second by second for
 // centuries inside one call) is ended by a watch over the process's own processor time
 // (StepProcessorMilliseconds). And the system ends a reading that has used up its processor
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -71,20 +73,28 @@ void watchSteps()
     setitimer(ITIMER_PROF, &every, nullptr);
 }
 
-void tell(Told what, const QByteArray& payload)
+void writeAll(const QByteArray& bytes)
 {
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
-    out << quint8(what) << payload;
-    for (qsizetype done = 0; done < frame.size();) {
-        const ssize_t n = ::write(STDOUT_FILENO, frame.constData() + done, size_t(frame.size() - done));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             _exit(1);   // nobody waits for the reading any more
         done += n;
     }
+}
+
+// One frame: what is told and its payload, written as QDataStream writes a byte and a byte
+// array, the payload from where it stands (not copied into the frame).
+void tell(Told what, const QByteArray& payload)
+{
+    QByteArray head;
+    QDataStream out(&head, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out << quint8(what) << quint32(payload.size());
+    writeAll(head);
+    writeAll(payload);
 }
 
 QByteArray readInput()
@@ -110,7 +120,7 @@ QByteArray readInput()
 
 int main(int argc, char** argv)
 {
-    if (argc != 8) {
+    if (argc != 9) {
         std::fprintf(stderr, "%s: reads a calendar file for Quorvia, which starts it.\n", ProgramName);
         return 2;
     }
@@ -127,7 +137,8 @@ int main(int argc, char** argv)
     const qint64 stepLimit = QByteArray(argv[5]).toLongLong();
     stepMilliseconds = QByteArray(argv[6]).toInt();
     const int eventLimit = QByteArray(argv[7]).toInt();
-    if (stepLimit <= 0 || stepMilliseconds <= 0 || eventLimit <= 0)
+    const qint64 memoryLimit = QByteArray(argv[8]).toLongLong();
+    if (stepLimit <= 0 || stepMilliseconds <= 0 || eventLimit <= 0 || memoryLimit <= 0)
         return 2;
     watchSteps();
 
@@ -140,13 +151,18 @@ int main(int argc, char** argv)
         QByteArray payload;
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(StreamVersion);
-        writeItems(out, read.items);
+        if (!writeItems(out, read.items, memoryLimit)) {
+            tell(TellTooBig, {});
+            return 0;
+        }
         out << read.skipped;
         tell(TellRead, payload);
-    } catch (const TooMuchWork&) {
-        tell(TellTooMuch, {});
+    } catch (const TooMuchWork& w) {
+        tell(TellTooMuch, w.part.toUtf8());
     } catch (const TooManyEvents&) {
         tell(TellTooMany, {});
+    } catch (const std::bad_alloc&) {
+        tell(TellTooBig, {});
     } catch (const vb::VbError& e) {
         QByteArray payload;
         QDataStream out(&payload, QIODevice::WriteOnly);

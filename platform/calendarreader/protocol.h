@@ -5,15 +5,19 @@
 // The reader is started as
 //     quorvia-calendar-reader <the starting process's id> <the file's name> <from> <until>
 //                             <step limit> <step processor milliseconds> <event limit>
+//                             <memory limit>
 // with the calendar file open as its standard input and a pipe as its standard output; the
-// dates are ISO dates ("2027-01-05"), the bounds those below unless a test lowers them. It tells, in frames on its output, the part of the file
-// it reads when that part takes steps of repetition rules, and at the end one outcome: what it
-// read, why the file is refused, that its steps passed their bound, or that the file holds too
-// many events. A reader whose one step inside libical never ends exits with StepNeverEnds.
+// dates are ISO dates ("2027-01-05"), the bounds those below unless a test lowers them. It
+// tells, in frames on its output, the part of the file it reads when that part takes steps of
+// repetition rules, and at the end one outcome: what it read (writeItems), why the file is
+// refused, that no event could be read within its bound of steps (naming the part it walked),
+// that the file holds too many events, or that what it read would pass the memory limit. A
+// reader whose one step inside libical never ends exits with StepNeverEnds.
 
 #include "platform/calendarfile.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -21,17 +25,18 @@ namespace vb::calendarreader {
 
 constexpr char ProgramName[] = "quorvia-calendar-reader";
 
-enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch, TellTooMany };
+enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch, TellTooMany, TellTooBig };
 
 // The exit code of a reader ended by its own watch over a step that never ends.
 constexpr int StepNeverEnds = 3;
 
 // The steps of repetition rules (a zone's changes of the clock and an event's occurrences,
-// each a call into libical, and a series' dates and exceptions) that the reading of one file
-// may take, zones and events together. A rule is walked only as far as the window needs (one
-// without COUNT from the window's start), so that a thousand weekly series or a hundred daily
-// ones take some 50,000 steps; a file that takes half a million holds a rule of every second
-// or minute, or rules whose COUNT runs for decades before the window.
+// each a call into libical, and a series' dates and exceptions) that the reading of one event
+// may take, the zones it converts times in included; the file as a whole may take four times
+// as many. A rule is walked only where it can reach the window, so that a daily series takes
+// some 400 steps and a thousand weekly series some 60,000; an event that takes half a million
+// repeats every minute or second all year, or has a COUNT that runs for decades before the
+// window with parts that pick its times.
 constexpr qint64 StepLimit = 500000;
 
 // The processor time a single step inside libical may take. A step of a real calendar's rule
@@ -47,15 +52,59 @@ constexpr int StepProcessorMilliseconds = 2000;
 // import (a row and a day piece for each) would keep the program busy for many minutes.
 constexpr int EventLimit = 250000;
 
+// What the program may hold of a reading's outcome (heldText, heldItem): 128 MB. Each text is
+// held once, however many occurrences share it: the most events a file may give take some
+// 70 MB, and a diary of 60,000 appointments with half a page of notes each some 75 MB. A file
+// whose outcome would take more is refused, and the program's memory stays its own: while it
+// reads the outcome it holds it twice at most, in the frames and in the items.
+constexpr qint64 MemoryLimit = 128LL * 1024 * 1024;
+
 // Every frame is written and read in this form, whichever Qt each side was built with.
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 
-inline void writeItems(QDataStream& out, const QList<CalendarItem>& items)
+// What the program holds of the items as read back: each text once (the items of a series
+// share their event's title, description, place and id), and each item with its entry id.
+inline qint64 heldText(const QString& text)
 {
+    return 32 + 2 * qint64(text.size());
+}
+inline qint64 heldItem(const CalendarItem& item)
+{
+    return qint64(sizeof(CalendarItem)) + heldText(item.EntryId);
+}
+
+// Writes the items, each text once: a text met again (the same text that earlier items
+// share, as the occurrences of a series share their event's) is written as the number of
+// its first writing. False, with the items not written whole, as soon as what the program
+// would hold of them (heldText, heldItem) passes `limit` bytes.
+inline bool writeItems(QDataStream& out, const QList<CalendarItem>& items, qint64 limit)
+{
+    QHash<const QChar*, qint32> written;
+    qint64 held = 0;
+    const auto text = [&](const QString& t) {
+        const auto at = written.constFind(t.constData());
+        if (at != written.cend()) {
+            out << *at;
+            return;
+        }
+        out << qint32(-1) << t;
+        written.insert(t.constData(), qint32(written.size()));
+        held += heldText(t);
+    };
     out << qint32(items.size());
-    for (const CalendarItem& i : items)
-        out << i.Start << i.End << i.Subject << i.Body << i.Location << i.EntryId << i.SeriesId << i.ReminderSet
-            << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled;
+    for (const CalendarItem& i : items) {
+        out << i.Start << i.End;
+        text(i.Subject);
+        text(i.Body);
+        text(i.Location);
+        text(i.SeriesId);
+        out << i.EntryId << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled
+            << i.NoSuchOccurrence << qint32(i.Sequence);
+        held += heldItem(i);
+        if (held > limit)
+            return false;
+    }
+    return true;
 }
 
 // False when the items cannot be read back whole.
@@ -65,13 +114,32 @@ inline bool readItems(QDataStream& in, QList<CalendarItem>& items)
     in >> count;
     if (in.status() != QDataStream::Ok || count < 0)
         return false;
-    items.reserve(count);
+    QList<QString> texts;
+    const auto text = [&](QString& into) {
+        qint32 number = 0;
+        in >> number;
+        if (number == -1) {
+            in >> into;
+            texts << into;
+        } else if (number >= 0 && number < texts.size()) {
+            into = texts.at(number);
+        } else {
+            in.setStatus(QDataStream::ReadCorruptData);
+        }
+    };
+    items.reserve(qMin(count, 1 << 20));
     for (qint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
         CalendarItem i;
         qint32 minutes = 0;
-        in >> i.Start >> i.End >> i.Subject >> i.Body >> i.Location >> i.EntryId >> i.SeriesId >> i.ReminderSet
-            >> minutes >> i.Instance >> i.Cancelled;
+        qint32 sequence = 0;
+        in >> i.Start >> i.End;
+        text(i.Subject);
+        text(i.Body);
+        text(i.Location);
+        text(i.SeriesId);
+        in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence;
         i.ReminderMinutesBeforeStart = minutes;
+        i.Sequence = sequence;
         items << std::move(i);
     }
     return in.status() == QDataStream::Ok;

@@ -29,10 +29,12 @@ constexpr int ZoneExtraYears = 5;
 constexpr int ZoneLastYear = 2582;
 
 // An event that cannot be read: the file's fault (as damaged() words it) and the event's
-// name for the list of what was left out.
+// name for the list of what was left out; for an event whose walk passed its bound, the part
+// it was walking, which a file of nothing else is refused naming.
 struct Unreadable {
     QString fault;
     QString skipped;
+    QString tooLong = {};
 };
 
 [[noreturn]] void damaged(const QString& fileName, const QString& fault)
@@ -51,17 +53,24 @@ Unreadable zoneTooBusy(const QString& zone)
 const QString TheFile = QStringLiteral("the file");
 
 // The bounded work of one reading: the steps walked, the part being read, and how far each
-// zone of the file has been counted. A part is told to whoever waits for the reading when it
-// takes its first step, so that a reading ended from outside names the rule it was walking;
-// when such a part ends the reading is the file's again. A part that takes no step (an event
-// that does not repeat) is not told: a reading ended there names the file, never an ordinary
-// event.
+// zone of the file has been counted. Each event may take the steps of the bound, the zones it
+// converts included, and the file as a whole four times as many: an event that passes either
+// raises TooMuchWork and is left out, and the file's other events are read; an event that
+// takes no step (one that does not repeat) is read whatever the others took. A part is told
+// to whoever waits for the reading when it takes its first step, so that a reading ended from
+// outside names the rule it was walking; when such a part ends the reading is the file's
+// again. A part that takes no step (an event that does not repeat) is not told: a reading
+// ended there names the file, never an ordinary event.
 class Work {
 public:
     Work(qint64 limit, StepWatch& watch, const std::function<void(const QString&)>& tell)
-        : m_limit(limit), m_watch(watch), m_tell(tell)
+        : m_limit(limit), m_fileLimit(limit > std::numeric_limits<qint64>::max() / 4 ? limit : 4 * limit),
+          m_watch(watch), m_tell(tell)
     {
     }
+
+    // An event begins: its steps are counted from 0.
+    void beginEvent() { m_eventSteps = 0; }
 
     // libical's walks of a rule, each one step.
     icalrecur_iterator* iterator(const icalrecurrencetype& rule, const icaltimetype& start)
@@ -84,8 +93,9 @@ public:
             if (m_tell)
                 m_tell(m_part);
         }
-        if (++m_steps > m_limit)
-            throw TooMuchWork{};
+        ++m_eventSteps;
+        if (++m_steps > m_fileLimit || m_eventSteps > m_limit)
+            throw TooMuchWork{m_part};
         m_watch.steps = quint64(m_steps);
     }
     void setPart(const QString& part)
@@ -118,9 +128,11 @@ private:
         int tooOftenFrom = std::numeric_limits<int>::max();
     };
     const qint64 m_limit;
+    const qint64 m_fileLimit;
     StepWatch& m_watch;
     const std::function<void(const QString&)>& m_tell;
     qint64 m_steps = 0;
+    qint64 m_eventSteps = 0;
     QString m_part;
     bool m_partTold = false;
     QHash<icaltimezone*, Counted> m_zones;
@@ -241,30 +253,40 @@ QDate dateOf(const icaltimetype& t)
     return QDate(t.year, t.month, t.day);
 }
 
+// A wall clock of a zone (of the local clock where none is given). A time the clock skips,
+// in the hour it is put forward, is moved on by the gap, as RFC 5545 reads it (02:30 is
+// 03:30): the same wall clock a day before, and a day on from there.
+QDateTime wallClock(const QDate& d, const QTime& clock, const QTimeZone* zone = nullptr)
+{
+    const auto at = [&](const QDate& day) { return zone ? QDateTime(day, clock, *zone) : QDateTime(day, clock); };
+    const QDateTime t = at(d);
+    return t.isValid() ? t : at(d.addDays(-1)).addSecs(86400);
+}
+
 // A value in local time: a date at 00:00, a time moved from its zone.
 QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
 {
     const QDate d = dateOf(t);
     if (t.is_date)
-        return QDateTime(d, QTime(0, 0));
+        return wallClock(d, QTime(0, 0));
     const QTime clock(t.hour, t.minute, t.second);
     switch (z.kind) {
     case Zone::Utc:
         return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
     case Zone::Ical: {
         if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
-            return QDateTime(d, clock, z.named).toLocalTime();
+            return wallClock(d, clock, &z.named).toLocalTime();
         work.cover(z.ical, t.year);
         icaltimetype at = t;
         at.zone = z.ical;
         return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
     }
     case Zone::Named:
-        return QDateTime(d, clock, z.named).toLocalTime();
+        return wallClock(d, clock, &z.named).toLocalTime();
     case Zone::Floating:
         break;
     }
-    return QDateTime(d, clock);
+    return wallClock(d, clock);
 }
 
 // The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
@@ -315,6 +337,9 @@ struct Event {
     CalendarItem item;
     QString recurrenceId;   // empty for a master or a single event
     bool endGiven = true;   // it has an end or a length of its own
+    QDateTime ridStart;     // the start of the occurrence it replaces, in local time
+    int sequence = 0;       // its SEQUENCE, the revision of the event it is
+    bool laterToo = false;  // its RECURRENCE-ID has RANGE=THISANDFUTURE
 };
 
 const Unreadable EndsBeforeItStarts{QStringLiteral("has an event that ends before it starts."),
@@ -496,10 +521,16 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
     e.item.ReminderMinutesBeforeStart = minutes;
     e.item.EntryId = e.id;
     e.item.SeriesId = e.id;
+    e.sequence = qMax(0, icalcomponent_get_sequence(component));
+    e.item.Sequence = e.sequence;
     icaltimetype rid;
     Zone ridZone;
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
-        e.recurrenceId = occurrenceId(localTime(work, rid, ridZone), rid.is_date, ridZone.kind == Zone::Floating);
+        e.ridStart = localTime(work, rid, ridZone);
+        e.recurrenceId = occurrenceId(e.ridStart, rid.is_date, ridZone.kind == Zone::Floating);
+        icalproperty* p = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+        icalparameter* range = icalproperty_get_first_parameter(p, ICAL_RANGE_PARAMETER);
+        e.laterToo = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
         // Without a UID it overrides no series: its name holds its RECURRENCE-ID already.
         if (!e.uid.isEmpty()) {
             e.item.EntryId += e.recurrenceId;
@@ -508,6 +539,141 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
     }
     return e;
 }
+
+// Some programs fold a property with an empty line between its name and the rest
+// ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
+// line is dropped, so the property reads as meant; no other line changes.
+QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
+        const char next = end < bytes.size() ? bytes.at(end) : '\0';
+        if (!(empty && (next == ' ' || next == '\t')))
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
+bool repeats(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+}
+
+// An occurrence of a series within the window: its start and end in local time, its name
+// (as its RECURRENCE-ID would name it), and the occurrence given with RANGE=THISANDFUTURE
+// whose change it takes, if any (an index into the series' list of them).
+struct Occurrence {
+    QDateTime start;
+    QDateTime end;
+    QString id;
+    int laterOf = -1;
+};
+
+// An occurrence given with RANGE=THISANDFUTURE: it changes that occurrence and every later
+// one of its series alike, until a later such occurrence changes them again. Each later one
+// moves as far as it moved and takes its length, texts and reminder.
+struct LaterOccurrences {
+    QDateTime from;        // the start of the occurrence it names
+    const Event* event;    // the occurrence given
+    qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series)
+};
+
+// The days of a wall clock, as a number that orders them: a rule's times are compared with
+// the window by these before any is converted to local time.
+int dayKey(int year, int month, int day)
+{
+    return (year * 16 + month) * 32 + day;
+}
+int dayKey(const QDate& d)
+{
+    return dayKey(d.year(), d.month(), d.day());
+}
+int dayKey(const icaltimetype& t)
+{
+    return dayKey(t.year, t.month, t.day);
+}
+
+// A rule part's values, up to its end mark.
+template <size_t N>
+QList<int> partValues(const short (&part)[N])
+{
+    QList<int> values;
+    for (size_t i = 0; i < N && part[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        values << part[i];
+    return values;
+}
+
+// The parts of a rule that pick days (months, days of the month or of the year, weekdays),
+// read so that they let through every day the rule could give: a weekday's number in its
+// month or year (the second Tuesday), the weeks of the year and the choice among a period's
+// times (BYSETPOS) are not looked at; days of the month and of the year given together let
+// a day through that either names, and days of the year let any month through. A day they
+// do not let through is one the rule never gives.
+class DayParts {
+public:
+    explicit DayParts(const icalrecurrencetype& rule)
+    {
+        // A rule of another calendar's months and days is not read here.
+        if (rule.rscale && *rule.rscale)
+            return;
+        for (const int m : partValues(rule.by_month))
+            m_months |= 1u << icalrecurrencetype_month_month(short(m));
+        for (const int d : partValues(rule.by_day)) {
+            const int weekday = int(icalrecurrencetype_day_day_of_week(short(d)));   // 1 Sunday … 7 Saturday
+            if (weekday >= 1 && weekday <= 7)
+                m_weekdays |= 1u << (weekday == 1 ? 7 : weekday - 1);
+        }
+        m_monthDays = partValues(rule.by_month_day);
+        m_yearDays = partValues(rule.by_year_day);
+    }
+
+    bool any() const { return m_months || m_weekdays || !m_monthDays.isEmpty() || !m_yearDays.isEmpty(); }
+
+    bool lets(const QDate& d) const
+    {
+        if (m_months && m_yearDays.isEmpty() && !(m_months & (1u << d.month())))
+            return false;
+        if (m_weekdays && !(m_weekdays & (1u << d.dayOfWeek())))
+            return false;
+        const auto named = [](const QList<int>& values, int day, int last) {
+            return std::any_of(values.cbegin(), values.cend(), [&](int v) { return v > 0 ? day == v : day == last + 1 + v; });
+        };
+        const bool ofMonth = !m_monthDays.isEmpty() && named(m_monthDays, d.day(), d.daysInMonth());
+        const bool ofYear = !m_yearDays.isEmpty() && named(m_yearDays, d.dayOfYear(), d.daysInYear());
+        if (!m_monthDays.isEmpty() && !m_yearDays.isEmpty())
+            return ofMonth || ofYear;
+        return (m_monthDays.isEmpty() || ofMonth) && (m_yearDays.isEmpty() || ofYear);
+    }
+
+    // No day of a whole cycle of the calendar (400 years, after which its weekdays and leap
+    // years repeat) is let through: the rule gives no time at all. Each part alone lets some
+    // day through, so only parts given together are looked at.
+    bool never() const
+    {
+        const int given = (m_months != 0) + (m_weekdays != 0) + !m_monthDays.isEmpty() + !m_yearDays.isEmpty();
+        if (given < 2)
+            return false;
+        const QDate first(2000, 1, 1);
+        for (QDate d = first, end = first.addYears(400); d < end; d = d.addDays(1))
+            if (lets(d))
+                return false;
+        return true;
+    }
+
+private:
+    quint32 m_months = 0;     // bit n: month n
+    quint32 m_weekdays = 0;   // bit n: Qt's weekday n, Monday 1 … Sunday 7
+    QList<int> m_monthDays;
+    QList<int> m_yearDays;
+};
 
 void Work::cover(icaltimezone* zone, int year)
 {
@@ -538,6 +704,17 @@ void Work::cover(icaltimezone* zone, int year)
         if (icaltime_is_null_time(onset))
             continue;
         change();
+        // A rule that can never match changes the clock at its onset alone, as libical
+        // would find only after walking it for centuries: it is taken out of the zone.
+        QList<icalproperty*> never;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+            if (DayParts(icalproperty_get_rrule(p)).never())
+                never << p;
+        for (icalproperty* p : std::as_const(never)) {
+            icalcomponent_remove_property(c, p);
+            icalproperty_free(p);
+        }
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY))
             change();
@@ -559,76 +736,130 @@ void Work::cover(icaltimezone* zone, int year)
     setPart(reading);
 }
 
-// Some programs fold a property with an empty line between its name and the rest
-// ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
-// line is dropped, so the property reads as meant; no other line changes.
-QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
+// A wall clock as a count of seconds, to measure the time between two of them as written.
+qint64 wallSeconds(const icaltimetype& t)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        const QByteArray line = bytes.mid(start, end - start);
-        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
-        const char next = end < bytes.size() ? bytes.at(end) : '\0';
-        if (!(empty && (next == ' ' || next == '\t')))
-            out += line;
-        start = end;
+    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second), QTimeZone::utc())
+        .toSecsSinceEpoch();
+}
+qint64 wallSeconds(const QDate& d)
+{
+    return QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+// A time of the series moved on its wall clock, its zone kept.
+icaltimetype movedBy(icaltimetype t, qint64 seconds)
+{
+    icaltime_adjust(&t, int(seconds / 86400), 0, 0, int(seconds % 86400));
+    return t;
+}
+
+// The length of a rule's period in seconds (INTERVAL times its frequency), or 0 for a rule
+// of months or years, whose periods differ.
+qint64 periodSeconds(const icalrecurrencetype& rule)
+{
+    const qint64 every = qMax<qint64>(1, rule.interval);
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return every;
+    case ICAL_MINUTELY_RECURRENCE:
+        return every * 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return every * 3600;
+    case ICAL_DAILY_RECURRENCE:
+        return every * 86400;
+    case ICAL_WEEKLY_RECURRENCE:
+        return every * 7 * 86400;
+    default:
+        return 0;
     }
-    return out;
 }
 
-bool repeats(icalcomponent* event)
+// The rule gives one time in each of its periods, the period's first: it has no BYxxx part
+// (libical takes the time, the weekday, from DTSTART) and its periods are of equal length.
+bool onePerPeriod(const icalrecurrencetype& rule)
 {
-    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
-        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+    const auto none = [](const auto& part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    return periodSeconds(rule) > 0 && !(rule.rscale && *rule.rscale) && none(rule.by_second) && none(rule.by_minute)
+        && none(rule.by_hour) && none(rule.by_day) && none(rule.by_month_day) && none(rule.by_year_day)
+        && none(rule.by_week_no) && none(rule.by_month) && none(rule.by_set_pos);
 }
 
-struct Occurrence {
-    QDateTime start;
-    QDateTime end;
-};
+// The start of one of the rule's periods, counted from DTSTART on its wall clock, that lies
+// at least a day before `day` and less than a period and a day before it, and how many
+// periods it lies after DTSTART: the rule walked from there gives the times DTSTART's walk
+// gives from `day` on. DTSTART itself where `day` is less than a day after it. (libical
+// started at a time its parts do not give may pass over the first time of that day.)
+std::pair<icaltimetype, qint64> periodBefore(const icaltimetype& dtstart, qint64 period, const QDate& day)
+{
+    const qint64 span = wallSeconds(day.addDays(-1)) - wallSeconds(dtstart);
+    if (span <= 0 || (dtstart.is_date && period % 86400 != 0))
+        return {dtstart, 0};
+    const qint64 periods = span / period;
+    return {movedBy(dtstart, periods * period), periods};
+}
 
-// The days of a wall clock, as a number that orders them: a rule's times are compared with
-// the window by these before any is converted to local time.
-int dayKey(int year, int month, int day)
+// Where libical's walk of a rule ends: the start of `day` on the series' wall clock, in the
+// series' own zone (so that libical compares its times with it as they stand, converting
+// none: a time far past the window is never converted in a zone the reading has not
+// counted), or the rule's own UNTIL where that comes first. A rule that gives nothing more
+// (one that matches rarely) is then walked no further than `day`.
+icaltimetype walkEnd(Work& work, const Event& e, const icaltimetype& ownUntil, const QDate& day)
 {
-    return (year * 16 + month) * 32 + day;
-}
-int dayKey(const QDate& d)
-{
-    return dayKey(d.year(), d.month(), d.day());
-}
-int dayKey(const icaltimetype& t)
-{
-    return dayKey(t.year, t.month, t.day);
+    icaltimetype end = icaltime_null_time();
+    end.year = day.year();
+    end.month = day.month();
+    end.day = day.day();
+    end.is_date = e.startValue.is_date;
+    end.zone = e.startValue.zone;
+    if (icaltime_is_null_time(ownUntil))
+        return end;
+    // Comparing the rule's UNTIL (in UTC) with it converts it in the series' zone.
+    if (end.zone && end.zone != icaltimezone_get_utc_timezone())
+        work.cover(const_cast<icaltimezone*>(end.zone), day.year());
+    return icaltime_compare(ownUntil, end) < 0 ? ownUntil : end;
 }
 
 // The occurrences of a repeating event within [from, until) in local time, the first
-// (DTSTART) included, less its exceptions and the occurrences the file overrides. Each
-// lasts as long as the event, but an RDATE period from its own start to its own end.
+// (DTSTART) included, less its exceptions and the occurrences the file overrides (where
+// `exceptions` is false, with them). Each lasts as long as the event, but an RDATE period
+// from its own start to its own end, and one that an occurrence given with
+// RANGE=THISANDFUTURE changes as that occurrence says (`later`, in the order of their
+// starts).
 //
 // Only what can reach the window is converted: a time of the series (a wall clock in the
 // series' zone) can when its day lies from the event's length and two days before the
 // window's first day (a zone's offset moves a wall clock by at most a day either way) to two
-// days after its end. A rule of whole days or longer without COUNT is walked from there
-// (libical's iterator started at it); a rule with COUNT, whose occurrences are numbered
-// from DTSTART, and a rule of hours, minutes or seconds (which libical cannot start
-// elsewhere) are walked from DTSTART, each step counted.
+// days after its end, each widened by the farthest move of a later occurrence. Each rule is
+// walked only from where it can reach the window, and ends there (libical's UNTIL set to two
+// days after it), so that no walk of libical's runs on past the window looking for a time:
+// - a rule of days or longer without COUNT from the window's start (libical's iterator
+//   started there keeps the rule's weeks, months and years as DTSTART counts them);
+// - a rule of hours, minutes or seconds without COUNT from the start of a period of it
+//   (counted from DTSTART on its wall clock) just before each run of days its parts can
+//   give, each walk ending after that run: days its parts never give are not walked;
+// - a rule with COUNT, whose times are numbered from DTSTART, from a period's start before
+//   the window with the periods passed taken from COUNT, where each period gives one time
+//   (no BYxxx part, of days or weeks or shorter), else from DTSTART;
+// - a rule whose parts no day of the calendar ever meets (the 31st of February) gives nothing.
 QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, const QDate& until,
-                              const QSet<QString>& overridden)
+                              const QSet<QString>& overridden, const QList<LaterOccurrences>& later = {},
+                              bool exceptions = true)
 {
     const bool floating = e.zone.kind == Zone::Floating;
+    qint64 moveDays = 0;
+    for (const LaterOccurrences& l : later)
+        moveDays = qMax(moveDays, (qAbs(l.shift) + (e.dateOnly ? 0 : 86399)) / (e.dateOnly ? 1 : 86400));
+    moveDays = qMin<qint64>(moveDays, 1000000);
     const qint64 lengthDays = e.dateOnly ? e.length : (e.length + 86399) / 86400;
-    const QDate reachFrom = from.addDays(-qMin<qint64>(lengthDays, 1000000) - 2);
+    const QDate reachFrom = from.addDays(-qMin<qint64>(lengthDays, 1000000) - 2 - moveDays);
+    const QDate reachUntil = until.addDays(2 + moveDays);
     const int firstDay = dayKey(reachFrom);
-    const int lastDay = dayKey(until.addDays(2));
+    const int lastDay = dayKey(reachUntil);
     const auto reaches = [&](const icaltimetype& t) { return dayKey(t) >= firstDay && dayKey(t) <= lastDay; };
 
-    QSet<QString> excluded = overridden;
-    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY); p;
+    QSet<QString> excluded = exceptions ? overridden : QSet<QString>();
+    for (icalproperty* p = exceptions ? icalcomponent_get_first_property(e.component, ICAL_EXDATE_PROPERTY) : nullptr; p;
          p = icalcomponent_get_next_property(e.component, ICAL_EXDATE_PROPERTY)) {
         work.step();
         const icaltimetype x = icalproperty_get_exdate(p);
@@ -652,47 +883,101 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
     QSet<QString> seen;
     auto add = [&](const QDateTime& start, std::optional<QDateTime> ownEnd = std::nullopt) {
         const QString id = occurrenceId(start, e.dateOnly, floating);
-        const QDateTime end = ownEnd ? qMax(start, *ownEnd) : e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length);
-        if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd")))
-            || seen.contains(id) || end < windowStart || start >= windowEnd)
+        if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd"))) || seen.contains(id))
+            return;
+        Occurrence o{start, ownEnd ? qMax(start, *ownEnd) : e.dateOnly ? start.addDays(e.length) : start.addSecs(e.length), id};
+        // The last occurrence given with RANGE=THISANDFUTURE at or before this one changes it.
+        for (qsizetype i = later.size() - 1; i >= 0; --i) {
+            if (later[i].from > start)
+                continue;
+            const Event& by = *later[i].event;
+            o.laterOf = int(i);
+            o.start = e.dateOnly ? start.addDays(later[i].shift / 86400) : start.addSecs(later[i].shift);
+            const qint64 length = by.endGiven && by.dateOnly == e.dateOnly ? by.length : e.length;
+            o.end = e.dateOnly ? o.start.addDays(length) : o.start.addSecs(length);
+            break;
+        }
+        if (o.end < windowStart || o.start >= windowEnd)
             return;
         seen.insert(id);
-        found << Occurrence{start, end};
+        found << o;
     };
     add(e.start);
-    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        if (rule.freq == ICAL_NO_RECURRENCE)
-            continue;
-        Iterator it(work.iterator(rule, e.startValue), icalrecur_iterator_free);
-        if (!it)
-            continue;
-        const bool startsAnywhere = rule.count == 0
-            && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE
-                || rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
-        if (startsAnywhere && firstDay > dayKey(e.startValue)) {
-            icaltimetype at = e.startValue;
-            at.year = reachFrom.year();
-            at.month = reachFrom.month();
-            at.day = reachFrom.day();
-            at.hour = at.minute = at.second = 0;
-            // Where libical cannot start there, the rule is walked from DTSTART.
-            if (!work.startAt(it.get(), at))
-                it.reset(work.iterator(rule, e.startValue));
-            if (!it)
-                continue;
-        }
+    // Walks one of libical's iterators on, handing on each time that can reach the window,
+    // until the rule ends or has passed the window.
+    const auto walk = [&](icalrecur_iterator* it) {
         for (;;) {
-            const icaltimetype next = work.next(it.get());
+            const icaltimetype next = work.next(it);
             if (icaltime_is_null_time(next) || dayKey(next) > lastDay)
-                break;
+                return;
             if (!reaches(next))
                 continue;
             const QDateTime start = localTime(work, next, e.zone);
-            if (start >= windowEnd)
-                break;
+            if (start >= windowEnd.addDays(moveDays))
+                return;
             add(start);
+        }
+    };
+    const auto walkFrom = [&](const icalrecurrencetype& rule, const icaltimetype& start) {
+        const Iterator it(work.iterator(rule, start), icalrecur_iterator_free);
+        if (it)
+            walk(it.get());
+    };
+    for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.freq == ICAL_NO_RECURRENCE)
+            continue;
+        const DayParts days(rule);
+        work.step();
+        if (days.never())
+            continue;
+        const icaltimetype ownUntil = rule.until;
+        rule.until = walkEnd(work, e, ownUntil, reachUntil.addDays(1));
+        const qint64 period = periodSeconds(rule);
+        if (rule.count > 0) {
+            if (onePerPeriod(rule)) {
+                const auto [start, passed] = periodBefore(e.startValue, period, reachFrom);
+                if (passed >= rule.count)
+                    continue;
+                rule.count -= int(passed);
+                walkFrom(rule, start);
+            } else {
+                walkFrom(rule, e.startValue);
+            }
+        } else if (rule.freq >= ICAL_DAILY_RECURRENCE) {
+            Iterator it(work.iterator(rule, e.startValue), icalrecur_iterator_free);
+            if (it && firstDay > dayKey(e.startValue)) {
+                icaltimetype at = e.startValue;
+                at.year = reachFrom.year();
+                at.month = reachFrom.month();
+                at.day = reachFrom.day();
+                at.hour = at.minute = at.second = 0;
+                // Where libical cannot start there, the rule is walked from DTSTART.
+                if (!work.startAt(it.get(), at))
+                    it.reset(work.iterator(rule, e.startValue));
+            }
+            if (it)
+                walk(it.get());
+        } else {
+            // Each run of days the rule's parts let through, walked from a period's start
+            // before it to its end.
+            QDate day = qMax(reachFrom, dateOf(e.startValue));
+            while (day <= reachUntil) {
+                work.step();
+                if (days.any() && !days.lets(day)) {
+                    day = day.addDays(1);
+                    continue;
+                }
+                QDate last = day;
+                while (last < reachUntil && (!days.any() || days.lets(last.addDays(1)))) {
+                    work.step();
+                    last = last.addDays(1);
+                }
+                rule.until = walkEnd(work, e, ownUntil, last.addDays(1));
+                walkFrom(rule, periodBefore(e.startValue, period, day).first);
+                day = last.addDays(1);
+            }
         }
     }
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;
@@ -828,60 +1113,128 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
 
     Read read;
     // An event that cannot be read is left out and named; the rest of the file is read.
-    QString firstFault;
+    std::optional<Unreadable> firstFault;
     const auto leaveOut = [&](icalcomponent* c, const Unreadable& u) {
-        if (firstFault.isEmpty())
-            firstFault = u.fault;
+        if (!firstFault)
+            firstFault = u;
         read.skipped << eventName(c) + QStringLiteral(": ") + u.skipped;
     };
-    QList<Event> events;
-    events.reserve(begun);
-    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    // An event whose walk passed its bound, named by what it was walking: its own rules, or
+    // a time zone it converts a time in.
+    const auto tooLong = [](icalcomponent* c, const TooMuchWork& w) {
+        return Unreadable{{},
+                          w.part == eventPart(c) ? QStringLiteral("its repetition takes too long to be read")
+                                                 : QStringLiteral("reading %1 takes too long").arg(w.part),
+                          w.part};
+    };
+    QList<Event> all;
+    all.reserve(begun);
     for (icalcomponent* calendar : std::as_const(calendars)) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             work.setPart(eventPart(c));
+            work.beginEvent();
             try {
-                Event e = readEvent(work, c, icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL);
-                if (!e.recurrenceId.isEmpty() && !e.uid.isEmpty())
-                    overridden[e.uid].insert(e.recurrenceId);
-                events << std::move(e);
+                all << readEvent(work, c, icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL);
             } catch (const Unreadable& u) {
                 leaveOut(c, u);
+            } catch (const TooMuchWork& w) {
+                leaveOut(c, tooLong(c, w));
             }
         }
     }
+    // A component the file gives more than once (the same UID and RECURRENCE-ID, as where
+    // two revisions of an invitation were saved together) is read in its newest revision,
+    // the highest SEQUENCE; those of equal SEQUENCE are all read, as the file gives them.
+    const auto revisionOf = [](const Event& e) { return e.uid + QLatin1Char('\n') + e.recurrenceId; };
+    QHash<QString, int> newest;
+    for (const Event& e : std::as_const(all))
+        if (!e.uid.isEmpty())
+            newest[revisionOf(e)] = qMax(newest.value(revisionOf(e)), e.sequence);
+    QList<Event> events;
+    events.reserve(all.size());
+    int superseded = 0;
+    for (Event& e : all) {
+        if (!e.uid.isEmpty() && e.sequence < newest.value(revisionOf(e)))
+            ++superseded;
+        else
+            events << std::move(e);
+    }
+    all.clear();
     // An event the parser lost on the way is not left out without a word.
-    if (events.size() + read.skipped.size() < begun)
-        damaged(fileName, QStringLiteral("is damaged: %1 of its %2 events cannot be read.")
-                          .arg(begun - events.size() - read.skipped.size())
-                          .arg(begun));
-    // A cancelled occurrence without a length of its own lasts as long as its series, where
-    // the file gives the series.
+    const qsizetype accounted = events.size() + superseded + read.skipped.size();
+    if (accounted < begun)
+        damaged(fileName, QStringLiteral("is damaged: %1 of its %2 events cannot be read.").arg(begun - accounted).arg(begun));
+    // The series the file gives, and the occurrences it gives on their own: those that
+    // replace one occurrence, and those that change it and every later one.
     QHash<QString, const Event*> series;
     for (const Event& e : std::as_const(events))
         if (e.recurrenceId.isEmpty() && !e.uid.isEmpty())
             series.insert(e.uid, &e);
+    QHash<QString, QSet<QString>> overridden;   // UID -> the RECURRENCE-IDs given their own event
+    QHash<QString, QList<LaterOccurrences>> later;
     for (Event& e : events) {
-        const Event* master = e.item.Instance && !e.endGiven ? series.value(e.uid) : nullptr;
-        if (master && master->dateOnly == e.dateOnly)
+        if (e.recurrenceId.isEmpty() || e.uid.isEmpty())
+            continue;
+        overridden[e.uid].insert(e.recurrenceId);
+        const Event* master = series.value(e.uid);
+        if (!master)
+            continue;
+        // A cancelled occurrence without a length of its own lasts as long as its series.
+        if (!e.endGiven && master->dateOnly == e.dateOnly)
             e.item.End = e.dateOnly ? e.item.Start.addDays(master->length) : e.item.Start.addSecs(master->length);
+        if (e.laterToo)
+            later[e.uid] << LaterOccurrences{e.ridStart, &e,
+                                             master->dateOnly ? e.ridStart.date().daysTo(e.start.date()) * 86400
+                                                              : e.ridStart.secsTo(e.start)};
+    }
+    for (QList<LaterOccurrences>& l : later)
+        std::sort(l.begin(), l.end(), [](const LaterOccurrences& a, const LaterOccurrences& b) { return a.from < b.from; });
+    // An occurrence given on its own whose RECURRENCE-ID names no time of the series the file
+    // gives (its rules and dates, exceptions included) replaces nothing: it is marked so. One
+    // that has ended before the window, or whose series cannot be walked within its bound,
+    // is left as it is.
+    const QDateTime windowStart(from, QTime(0, 0));
+    for (Event& e : events) {
+        const Event* master = e.item.Instance ? series.value(e.uid) : nullptr;
+        if (!master || e.item.End < windowStart)
+            continue;
+        work.setPart(eventPart(master->component));
+        work.beginEvent();
+        try {
+            const QDate day = e.ridStart.date();
+            const QList<Occurrence> around =
+                repeats(master->component) ? occurrences(work, *master, day.addDays(-1), day.addDays(2), {}, {}, false)
+                                           : QList<Occurrence>{{master->start, master->start,
+                                                                occurrenceId(master->start, master->dateOnly,
+                                                                             master->zone.kind == Zone::Floating)}};
+            e.item.NoSuchOccurrence = std::none_of(around.cbegin(), around.cend(),
+                                                   [&](const Occurrence& o) { return o.id == e.recurrenceId; });
+        } catch (const Unreadable&) {
+        } catch (const TooMuchWork&) {
+        }
     }
     int readable = 0;
     for (const Event& e : std::as_const(events)) {
         work.setPart(eventPart(e.component));
+        work.beginEvent();
         if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
             read.items << e.item;
             ++readable;
             continue;
         }
         try {
-            const QList<Occurrence> found = occurrences(work, e, from, until, overridden.value(e.uid));
+            const QList<LaterOccurrences> laterOnes = later.value(e.uid);
+            const QList<Occurrence> found = occurrences(work, e, from, until, overridden.value(e.uid), laterOnes);
             for (const Occurrence& o : found) {
-                CalendarItem item = e.item;
+                // The texts are shared, not copied: each occurrence holds the event's.
+                CalendarItem item = o.laterOf < 0 ? e.item : laterOnes[o.laterOf].event->item;
                 item.Start = o.start;
                 item.End = o.end;
-                item.EntryId = e.id + occurrenceId(o.start, e.dateOnly, e.zone.kind == Zone::Floating);
+                item.EntryId = e.id + o.id;
+                item.SeriesId = e.item.SeriesId;
+                item.Instance = false;
+                item.NoSuchOccurrence = false;
                 read.items << item;
             }
             ++readable;
@@ -890,15 +1243,19 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
                 throw TooManyEvents{};
         } catch (const Unreadable& u) {
             leaveOut(e.component, u);
+        } catch (const TooMuchWork& w) {
+            leaveOut(e.component, tooLong(e.component, w));
         }
     }
     // Nothing readable at all: the file is refused with its first fault.
-    if (readable == 0 && !firstFault.isEmpty())
-        damaged(fileName, firstFault);
+    if (readable == 0 && firstFault) {
+        if (!firstFault->tooLong.isEmpty())
+            throw TooMuchWork{firstFault->tooLong};
+        damaged(fileName, firstFault->fault);
+    }
     if (read.items.size() > eventLimit)
         throw TooManyEvents{};
     return read;
 }
-
 
 } // namespace vb::calendarreader

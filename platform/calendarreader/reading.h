@@ -16,8 +16,11 @@
 
 namespace vb::calendarreader {
 
-// The reading passed its bound of steps.
-struct TooMuchWork {};
+// The reading of an event passed its bound of steps (or the file's): `part` names what it
+// was walking ("the event "Stand-up"", "the time zone "Office"").
+struct TooMuchWork {
+    QString part;
+};
 // The file gives more events than its reading may.
 struct TooManyEvents {};
 
@@ -35,10 +38,12 @@ struct Read {
     QStringList skipped;
 };
 
-// Reads the calendar file `fileName` (its bytes) for the window [from, until), in at most
-// `stepLimit` steps of repetition rules, giving at most `eventLimit` events. `tell` learns each part of the file (the file, an
-// event, a time zone) as that part begins to take steps. Raises VbError 321 for a file that
-// is refused, TooMuchWork and TooManyEvents.
+// Reads the calendar file `fileName` (its bytes) for the window [from, until), each event in
+// at most `stepLimit` steps of repetition rules and the file in four times as many, giving at
+// most `eventLimit` events. An event that passes its bound is left out and named, as one that
+// cannot be read. `tell` learns each part of the file (the file, an event, a time zone) as that
+// part begins to take steps. Raises VbError 321 for a file that is refused, TooMuchWork where
+// no event of the file could be read within its bound, and TooManyEvents.
 Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, const QDate& until, qint64 stepLimit,
                   int eventLimit, StepWatch& watch, const std::function<void(const QString&)>& tell);
 

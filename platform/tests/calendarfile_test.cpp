@@ -555,9 +555,11 @@ public:
 
 // Every kind of rule a file can make libical walk: a zone's rules when a time in the zone
 // is converted (the zone's changes up to five years after that time), and an event's
-// repetition. Each file is read in few steps: what is used, what is left out and named, or
-// the file refused naming the part being read. The bounds are lowered (a twentieth of the
-// steps, a tenth of a step's processor time), so that each is reached in a moment.
+// repetition. Each file is read in few steps: what is used, what is left out and named (an
+// event whose walk passes its bound, naming what it walked), a rule that can never match
+// answered by its parts, or the file refused naming the part being read. The bounds are
+// lowered (a twentieth of the steps, a tenth of a step's processor time), so that each is
+// reached in a moment.
 TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingThePart)
 {
     const LowerBounds bounds([](vb::CalendarFile::Bounds& b) {
@@ -604,18 +606,19 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
          zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
          "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100\n",
          "Stand-up 01-05 05:00; Lunch 01-05 09:00; left out: "},
-        // libical compares that time with the series' end in UTC, walking the zone inside one step.
-        {"the same, the step comparing its time with the series' end",
+        // Nor where the series ends long after it: its walk ends with the window, a time of
+        // the series' own zone that libical compares its next time with as it stands.
+        {"the same, the series ending in 2200",
          zone("Endless Office", observance("21010101T000000", "FREQ=SECONDLY")),
          "DTSTART;TZID=Endless Office:20270105T090000\nRRULE:FREQ=YEARLY;INTERVAL=100;UNTIL=22000101T000000Z\n",
-         tooLong.arg("%1", "the event \"Stand-up\"")},
+         "Stand-up 01-05 05:00; Lunch 01-05 09:00; left out: "},
         {"a zone rule that can never match",
          zone("Endless Office", observance("19700101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30")),
-         "DTSTART;TZID=Endless Office:20270105T090000\n", tooLong.arg("%1", "the time zone \"Endless Office\"")},
+         "DTSTART;TZID=Endless Office:20270105T090000\n", "Stand-up 01-05 05:00; Lunch 01-05 09:00; left out: "},
         {"an event rule that can never match", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\n",
-         tooLong.arg("%1", "the event \"Stand-up\"")},
+         "Stand-up 01-05 09:00; Lunch 01-05 09:00; left out: "},
         {"an event of every second", "", "DTSTART:20270105T090000\nRRULE:FREQ=SECONDLY\n",
-         tooLong.arg("%1", "the event \"Stand-up\"")},
+         "Lunch 01-05 09:00; left out: \"Stand-up\": its repetition takes too long to be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -628,16 +631,24 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
     EXPECT_EQ(outcome(only), "error 321: Invalid file format: the calendar file \"" + QFileInfo(only).fileName()
                                  + "\" has a time zone (\"Endless Office\") whose rules change the clock too "
                                    "often to be read.");
-    // Zones of rules that each fit, beside events that fit, take too long together: the
-    // steps are counted, so the same zone is named each time, on any machine.
-    QString zones, events;
-    for (int i = 0; i < 4; ++i) {
+    // Zones of rules that each fit an event's bound take too long together: the events whose
+    // zones pass the file's bound (four times an event's) are left out, naming them. The
+    // steps are counted, so the same zones are named each time, on any machine.
+    QString zones, events, read, leftOut;
+    for (int i = 0; i < 12; ++i) {
         zones += zone(QString("Office %1").arg(i), observance("20270101T000000", "FREQ=MINUTELY;COUNT=9999"));
         events += event(QString("UID:z%1\nSUMMARY:Visit %1\nDTSTART;TZID=Office %1:20270105T090000\n").arg(i));
+        if (i < 9)
+            read += QString("Visit %1 01-05 05:00; ").arg(i);
+        else
+            leftOut += QString(", \"Visit %1\": reading the time zone \"Office %1\" takes too long").arg(i);
     }
     const QString crowded = write(events, zones);
     for (int twice = 0; twice < 2; ++twice)
-        EXPECT_EQ(outcome(crowded), tooLong.arg(QFileInfo(crowded).fileName(), "the time zone \"Office 2\""));
+        EXPECT_EQ(outcome(crowded), read + "left out: " + leftOut.mid(2));
+    // A file of nothing but an event whose walk passes its bound is refused, naming it.
+    const QString endless = write(event("UID:a\nSUMMARY:Stand-up\nDTSTART:20270105T090000\nRRULE:FREQ=SECONDLY\n"));
+    EXPECT_EQ(outcome(endless), tooLong.arg(QFileInfo(endless).fileName(), "the event \"Stand-up\""));
 }
 
 // Each way a series reaches the window, in one calendar: rules of days and longer without
@@ -745,6 +756,182 @@ TEST_F(CalendarFileTest, ASoundCalendarIsReadEachRuleWalkedOnlyWhereItCanReachTh
     EXPECT_EQ(got.value("weekly").size(), weekly);
     EXPECT_EQ(got.value("daily").size(), 60 * 365);
     EXPECT_TRUE(cal.Skipped().isEmpty());
+}
+
+// Every frequency, with and without COUNT or UNTIL, of a series begun years before the window:
+// each is walked only where it can reach the window (a rule with COUNT as far as its count
+// allows), its times in step with DTSTART, in few steps and with no step of libical's looking
+// far for a time. A rule that no day of the calendar ever meets (the 31st of February) gives
+// DTSTART alone. A time the local clock skips is moved on by the gap. The bounds are lowered
+// to 5,000 steps an event and a tenth of a second of processor time a step, each far above
+// what a walk from the window takes.
+TEST_F(CalendarFileTest, EveryFrequencyIsReadFromTheWindowWhereverItsSeriesBegan)
+{
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) {
+        b.Steps = 5000;
+        b.StepProcessorTime = std::chrono::milliseconds(100);
+    });
+    const QDateTime windowStart(QDate(2027, 1, 1), QTime(0, 0));
+    const QDateTime windowEnd(QDate(2028, 1, 1), QTime(0, 0));
+    // The wall clock as seconds, to step a series without a zone as libical steps it.
+    const auto wall = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), QTimeZone::utc()); };
+    // A wall clock of the local clock; one the clock skips (2:00 to 3:00 on 28 March) is
+    // moved on by the gap.
+    const auto local = [](const QDateTime& w) {
+        const QDateTime t(w.date(), w.time());
+        return t.isValid() ? t : QDateTime(w.date().addDays(-1), w.time()).addSecs(86400);
+    };
+    // DTSTART and each `every` seconds after it on the wall clock (or in UTC), the first
+    // `count`, none after `last`: those within 2027.
+    const auto stepped = [&](const QDateTime& first, qint64 every, qint64 count = std::numeric_limits<qint64>::max(),
+                             const QDateTime& last = {}, bool utc = false) {
+        QList<QDateTime> out;
+        const QDateTime from = wall(first);
+        for (qint64 k = qMax<qint64>(0, from.secsTo(wall(windowStart)) / every - 1); k < count; ++k) {
+            const QDateTime w = from.addSecs(k * every);
+            const QDateTime t = utc ? QDateTime(w.date(), w.time(), QTimeZone::utc()).toLocalTime() : local(w);
+            if (t >= windowEnd || (last.isValid() && w > wall(last)))
+                break;
+            if (t.addSecs(1800) >= windowStart)
+                out << t;
+        }
+        return out;
+    };
+    // The same by calendar months (a day of every `months` months), at most `count`.
+    const auto monthly = [&](const QDateTime& first, int months, int count = std::numeric_limits<int>::max()) {
+        QList<QDateTime> out;
+        for (int k = 0; k < count; ++k) {
+            const QDateTime t(first.date().addMonths(k * months), first.time());
+            if (t >= windowEnd)
+                break;
+            if (t >= windowStart)
+                out << t;
+        }
+        return out;
+    };
+    // The days of 2027 that `keep` takes, at the given times.
+    const auto days = [&](const std::function<bool(const QDate&)>& keep, const QList<QTime>& times) {
+        QList<QDateTime> out;
+        for (QDate d = windowStart.date(); d < windowEnd.date(); d = d.addDays(1))
+            if (keep(d))
+                for (const QTime& t : times)
+                    out << QDateTime(d, t);
+        return out;
+    };
+    const QDateTime seven(QDate(2010, 1, 4), QTime(7, 0));
+    const QDateTime until(QDate(2027, 6, 1), QTime(0, 0));
+    const qint64 halfDay = 12 * 3600;
+    const struct {
+        const char* subject;
+        const char* lines;
+        QList<QDateTime> starts;
+    } cases[] = {
+        {"every 12 hours", "DTSTART:20100104T070000\nRRULE:FREQ=HOURLY;INTERVAL=12\n", stepped(seven, halfDay)},
+        {"every 720 minutes", "DTSTART:20100104T070000\nRRULE:FREQ=MINUTELY;INTERVAL=720\n", stepped(seven, halfDay)},
+        {"every 21,600 seconds", "DTSTART:20100104T070000\nRRULE:FREQ=SECONDLY;INTERVAL=21600\n", stepped(seven, halfDay / 2)},
+        {"every 7 hours", "DTSTART:20100104T070000\nRRULE:FREQ=HOURLY;INTERVAL=7\n", stepped(seven, 7 * 3600)},
+        {"every 4 hours from 2:00", "DTSTART:20100104T020000\nRRULE:FREQ=HOURLY;INTERVAL=4\n",
+         stepped(QDateTime(QDate(2010, 1, 4), QTime(2, 0)), 4 * 3600)},
+        {"every 4 hours in UTC", "DTSTART:20100104T030000Z\nRRULE:FREQ=HOURLY;INTERVAL=4\n",
+         stepped(QDateTime(QDate(2010, 1, 4), QTime(3, 0)), 4 * 3600, std::numeric_limits<qint64>::max(), {}, true)},
+        {"12 hours, 13,000 times", "DTSTART:20100104T070000\nRRULE:FREQ=HOURLY;INTERVAL=12;COUNT=13000\n",
+         stepped(seven, halfDay, 13000)},
+        {"720 minutes, 13,000 times", "DTSTART:20100104T070000\nRRULE:FREQ=MINUTELY;INTERVAL=720;COUNT=13000\n",
+         stepped(seven, halfDay, 13000)},
+        {"21,600 seconds, 26,000 times", "DTSTART:20100104T070000\nRRULE:FREQ=SECONDLY;INTERVAL=21600;COUNT=26000\n",
+         stepped(seven, halfDay / 2, 26000)},
+        {"12 hours until June", "DTSTART:20100104T070000\nRRULE:FREQ=HOURLY;INTERVAL=12;UNTIL=20270601T000000\n",
+         stepped(seven, halfDay, std::numeric_limits<qint64>::max(), until)},
+        {"720 minutes until June", "DTSTART:20100104T070000\nRRULE:FREQ=MINUTELY;INTERVAL=720;UNTIL=20270601T000000\n",
+         stepped(seven, halfDay, std::numeric_limits<qint64>::max(), until)},
+        {"21,600 seconds until June", "DTSTART:20100104T070000\nRRULE:FREQ=SECONDLY;INTERVAL=21600;UNTIL=20270601T000000\n",
+         stepped(seven, halfDay / 2, std::numeric_limits<qint64>::max(), until)},
+        {"every third day", "DTSTART:20100104T070000\nRRULE:FREQ=DAILY;INTERVAL=3\n", stepped(seven, 3 * 86400)},
+        {"every third day, 2,500 times", "DTSTART:20100104T070000\nRRULE:FREQ=DAILY;INTERVAL=3;COUNT=2500\n",
+         stepped(seven, 3 * 86400, 2500)},
+        {"every other week until June", "DTSTART:20100104T070000\nRRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=20270601T000000\n",
+         stepped(seven, 14 * 86400, std::numeric_limits<qint64>::max(), until)},
+        {"every other week, 450 times", "DTSTART:20100104T070000\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=450\n",
+         stepped(seven, 14 * 86400, 450)},
+        {"every fifth month", "DTSTART:20100115T070000\nRRULE:FREQ=MONTHLY;INTERVAL=5\n",
+         monthly(QDateTime(QDate(2010, 1, 15), QTime(7, 0)), 5)},
+        {"every fifth month, 43 times", "DTSTART:20100115T070000\nRRULE:FREQ=MONTHLY;INTERVAL=5;COUNT=43\n",
+         monthly(QDateTime(QDate(2010, 1, 15), QTime(7, 0)), 5, 43)},
+        {"every third year", "DTSTART:20090315T070000\nRRULE:FREQ=YEARLY;INTERVAL=3\n",
+         monthly(QDateTime(QDate(2009, 3, 15), QTime(7, 0)), 36)},
+        {"every third year, 7 times", "DTSTART:20090315T070000\nRRULE:FREQ=YEARLY;INTERVAL=3;COUNT=7\n",
+         monthly(QDateTime(QDate(2009, 3, 15), QTime(7, 0)), 36, 7)},
+        {"Mondays at 9 and 17, by the hour", "DTSTART:20100104T090000\nRRULE:FREQ=HOURLY;BYDAY=MO;BYHOUR=9,17\n",
+         days([](const QDate& d) { return d.dayOfWeek() == Qt::Monday; }, {QTime(9, 0), QTime(17, 0)})},
+        {"8:00 and 8:30, by the half hour", "DTSTART:20100104T000000\nRRULE:FREQ=MINUTELY;INTERVAL=30;BYHOUR=8\n",
+         days([](const QDate&) { return true; }, {QTime(8, 0), QTime(8, 30)})},
+        {"noon on the first, by the second",
+         "DTSTART:20100101T120000\nRRULE:FREQ=SECONDLY;BYMONTHDAY=1;BYHOUR=12;BYMINUTE=0;BYSECOND=0\n",
+         days([](const QDate& d) { return d.day() == 1; }, {QTime(12, 0)})},
+        {"the 31st of February", "DTSTART:20100131T070000\nRRULE:FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=31\n", {}},
+        {"the 31st of April, by the second", "DTSTART:20100131T070000\nRRULE:FREQ=SECONDLY;BYMONTH=4;BYMONTHDAY=31;COUNT=3\n",
+         {}},
+        {"the 30th of February, daily", "DTSTART:20100131T070000\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\n", {}},
+        {"a Monday the 29th of February", "DTSTART:20100131T070000\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\n", {}},
+    };
+    QString body;
+    int n = 0;
+    for (const auto& c : cases)
+        body += event(QString("UID:f%1\nSUMMARY:%2\nDURATION:PT30M\n").arg(++n).arg(c.subject) + c.lines);
+    const QString path = write(body);
+    vb::CalendarFile cal;
+    try {
+        cal.Open(path, windowStart.date(), windowEnd.date());
+    } catch (const vb::VbError& e) {
+        FAIL() << e.description().toStdString();
+    }
+    const auto text = [](QList<QDateTime> starts) {
+        std::sort(starts.begin(), starts.end());
+        QStringList out;
+        for (const QDateTime& t : starts)
+            out << t.toString("yyyy-MM-dd hh:mm");
+        return QString("%1: %2").arg(out.size()).arg(out.join(", ")).toStdString();
+    };
+    QMap<QString, QList<QDateTime>> got;
+    for (int i = 1; i <= cal.Count(); ++i)
+        got[cal.Item(i).Subject] << cal.Item(i).Start;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        EXPECT_EQ(text(got.value(c.subject)), text(c.starts));
+    }
+    EXPECT_EQ(cal.Skipped().join("; ").toStdString(), "");
+}
+
+// The occurrences of a series hold their event's texts, not copies of them: what a reading
+// gives grows with its events, not with its texts times their occurrences, and an hourly
+// event of 40,000 characters is read in a few megabytes. A reading whose outcome would pass
+// the bound of memory (lowered to 3 MB) is refused in words naming the file, and the next
+// reading is read as ever.
+TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefused)
+{
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.Memory = 3 * 1024 * 1024; });
+    const auto hourly = [](const QString& uid, const QString& notes) {
+        return event("UID:" + uid + "\nSUMMARY:Plant log\nDTSTART:20261101T003000Z\nDURATION:PT10M\nRRULE:FREQ=HOURLY\n"
+                     "DESCRIPTION:" + notes + "\n");
+    };
+    const QString notes = QString("Readings of the boiler house at Łódź & Søn's. ").repeated(900).left(40000);
+    const QString one = write(hourly("log", notes));
+    const QString two = write(hourly("log", notes) + hourly("log2", "Second " + notes));
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        const vb::CalendarFile cal = read(one);
+        ASSERT_EQ(cal.Count(), 365 * 24);
+        EXPECT_EQ(cal.Item(1).Body, notes);
+        for (int i = 2; i <= cal.Count(); ++i) {
+            ASSERT_EQ(cal.Item(i).Body.constData(), cal.Item(1).Body.constData()) << i;
+            ASSERT_EQ(cal.Item(i).Subject.constData(), cal.Item(1).Subject.constData()) << i;
+        }
+        if (again == 0) {
+            EXPECT_EQ(outcome(two), "error 321: The calendar file \"" + QFileInfo(two).fileName()
+                                        + "\" is not imported: its appointments and their texts would take more than 3 "
+                                          "MB of memory.");
+        }
+    }
 }
 
 // A file that gives more events than an import takes, its own or its series' occurrences
@@ -875,6 +1062,30 @@ TEST_F(CalendarFileTest, TheReadingGoesOnAndEndsAtItsBoundWhateverBoxStandsMeanw
     ::close(writer);
 }
 
+// A reader ended from outside (a user's kill, or the system's when memory runs out) is told
+// as such, never as a reading that took too long.
+TEST_F(CalendarFileTest, AReaderEndedFromOutsideIsToldAsSuch)
+{
+    const QString stillPath = dir.filePath("still.ics");
+    ASSERT_EQ(mkfifo(QFile::encodeName(stillPath).constData(), 0600), 0);
+    // Held open for writing, so that the file opens, and never written to: the reader waits.
+    const int writer = ::open(QFile::encodeName(stillPath).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    for (const auto& [signal, name] : {std::pair{SIGKILL, "SIGKILL"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        const QSet<pid_t> before = runningChildren();
+        const QString got = outcome(stillPath, [&, signal = signal] {
+            for (const pid_t reader : runningChildren() - before)
+                kill(reader, signal);
+        });
+        EXPECT_EQ(got, QString("error 321: The calendar file \"still.ics\" is not imported: reading the file was ended "
+                               "from outside (signal %1, %2).")
+                           .arg(signal)
+                           .arg(name));
+    }
+    ::close(writer);
+}
+
 // Another thread of the program uses the environment all the while (as Qt's time-zone code
 // and the program's own settings do): no reading waits on a lock it held.
 TEST_F(CalendarFileTest, AReadingWaitsOnNoLockAnotherThreadHolds)
@@ -930,6 +1141,58 @@ TEST_F(CalendarFileTest, AnOccurrenceGivenOnItsOwnAndACancelledOneReachTheProgra
     EXPECT_EQ(items(cancelled), QStringList({"s20270119T090000Z 01-19 10:00-10:00 instance cancelled",
                                              "t 03-01 10:00-11:00 cancelled"}));
     EXPECT_TRUE(cancelled.Skipped().isEmpty());
+}
+
+// An occurrence given with RANGE=THISANDFUTURE changes it and every later occurrence of its
+// series (moved as far, its length, title and reminder), until a later such occurrence; one
+// given on its own changes that one alone; one whose RECURRENCE-ID names no occurrence of its
+// series is marked so. Of a component given twice (its UID and RECURRENCE-ID) the newer
+// revision is read, the higher SEQUENCE, in either order; those of equal SEQUENCE both.
+TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAndNewerRevisionsAreReadAsTheFileMeans)
+{
+    const auto items = [](const vb::CalendarFile& cal) {
+        QStringList out;
+        for (int i = 1; i <= cal.Count(); ++i) {
+            const vb::CalendarItem& item = cal.Item(i);
+            out << item.EntryId + " " + item.Start.toString("MM-dd hh:mm") + "-" + item.End.toString("hh:mm") + " "
+                    + item.Subject + (item.ReminderSet ? QString(" alarm %1").arg(item.ReminderMinutesBeforeStart) : "")
+                    + (item.Instance ? " instance" : "") + (item.NoSuchOccurrence ? " names no occurrence" : "")
+                    + QString(" #%1").arg(item.Sequence);
+        }
+        out.sort();
+        return out;
+    };
+    const QString alarm = "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT30M\nEND:VALARM\n";
+    // Mondays from 1 February at 9:00 UTC (10:00 in Berlin), eight times.
+    const vb::CalendarFile cal = read(write(
+        event("UID:s\nSUMMARY:Team\nDTSTART:20270201T090000Z\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=8\n")
+        + event("UID:s\nSUMMARY:Team, later\nRECURRENCE-ID;RANGE=THISANDFUTURE:20270208T090000Z\nSEQUENCE:1\n"
+                "DTSTART:20270208T110000Z\nDURATION:PT2H\n" + alarm)
+        + event("UID:s\nSUMMARY:Team, earlier\nRECURRENCE-ID;RANGE=THISANDFUTURE:20270301T090000Z\nSEQUENCE:2\n"
+                "DTSTART:20270301T080000Z\n")
+        + event("UID:s\nSUMMARY:Team, Tuesday\nRECURRENCE-ID:20270315T090000Z\nDTSTART:20270316T090000Z\nDURATION:PT1H\n")
+        + event("UID:s\nSUMMARY:Team, nowhere\nRECURRENCE-ID:20270315T100000Z\nDTSTART:20270317T090000Z\nDURATION:PT1H\n")
+        + event("UID:r\nSUMMARY:Board, new\nSEQUENCE:2\nDTSTART:20270401T090000Z\n")
+        + event("UID:r\nSUMMARY:Board, old\nSEQUENCE:1\nDTSTART:20270402T090000Z\n")
+        + event("UID:q\nSUMMARY:Visit, old\nSEQUENCE:1\nDTSTART:20270403T090000Z\n")
+        + event("UID:q\nSUMMARY:Visit, new\nSEQUENCE:4\nDTSTART:20270404T090000Z\n")
+        + event("UID:p\nSUMMARY:Call, first\nDTSTART:20270405T090000Z\n")
+        + event("UID:p\nSUMMARY:Call, second\nDTSTART:20270406T090000Z\n")));
+    EXPECT_EQ(items(cal).join("\n").toStdString(), QStringList({"p 04-05 11:00-11:00 Call, first #0", "p 04-06 11:00-11:00 Call, second #0",
+                                       "q 04-04 11:00-11:00 Visit, new #4",
+                                       "r 04-01 11:00-11:00 Board, new #2",
+                                       "s20270201T090000Z 02-01 10:00-11:00 Team #0",
+                                       "s20270208T090000Z 02-08 12:00-14:00 Team, later alarm 30 instance #1",
+                                       "s20270215T090000Z 02-15 12:00-14:00 Team, later alarm 30 #1",
+                                       "s20270222T090000Z 02-22 12:00-14:00 Team, later alarm 30 #1",
+                                       "s20270301T090000Z 03-01 09:00-10:00 Team, earlier instance #2",
+                                       "s20270308T090000Z 03-08 09:00-10:00 Team, earlier #2",
+                                       "s20270315T090000Z 03-16 10:00-11:00 Team, Tuesday instance #0",
+                                       "s20270315T100000Z 03-17 10:00-11:00 Team, nowhere instance names no occurrence #0",
+                                       "s20270322T090000Z 03-22 09:00-10:00 Team, earlier #2"})
+                                         .join("\n")
+                                         .toStdString());
+    EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
 }
 
 } // namespace
