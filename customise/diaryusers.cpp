@@ -47,7 +47,8 @@ void giveFocus(QWidget* control, const std::function<void()>& gotFocus)
 // Why a name cannot be a diary user's, or nothing. A user's name is kept whole wherever it is
 // stored: the settings files, which keep the current user, read a value without the blanks
 // at either end.
-QString nameRefusal(const QString& name)
+// The settings keep the current user's name without spaces at its ends.
+QString spaceRefusal(const QString& name)
 {
     if (name.trimmed() == name)
         return QString();
@@ -55,6 +56,25 @@ QString nameRefusal(const QString& name)
                           "without it, so \"")
         + name + QStringLiteral("\" would be known as \"") + name.trimmed()
         + QStringLiteral("\" after a restart.\r\n\r\nType the name without the space.");
+}
+
+// The settings keep the users shown under "Selected Users Only" as names joined by ";".
+QString separatorRefusal(const QString& name)
+{
+    if (!name.contains(QLatin1Char(';')))
+        return QString();
+    return QStringLiteral("A user's name cannot hold a \";\": the settings keep the users you select for the diary\r\n"
+                          "as names joined by \";\", so \"")
+        + name + QStringLiteral("\" would be read as ") + QString::number(name.split(QLatin1Char(';')).size())
+        + QStringLiteral(" names.\r\n\r\nType the name without the \";\".");
+}
+
+// A name the program could not keep whole, refused before anything is written.
+QString nameRefusal(const QString& name)
+{
+    if (const QString refusal = spaceRefusal(name); !refusal.isEmpty())
+        return refusal;
+    return separatorRefusal(name);
 }
 
 bool holdsRows(adodb::Connection& cn, const QString& table, const QString& who)

@@ -70,7 +70,7 @@ protected:
 TEST_P(DiaryUsers, NamesAreAddedExactlyAsTypedAndNeverChangeTheStatement)
 {
     frmDiaryOptions d;
-    const QStringList names = {"O'Brien", "x', NULL); DELETE FROM DiaryUsers;", "Zoë"};
+    const QStringList names = {"O'Brien", "x', NULL) OR '1'='1", "Zoë"};
     MsgBoxScript boxes;
     for (const QString& name : names)
         add(d, name);
@@ -103,7 +103,8 @@ TEST_P(DiaryUsers, AnEmptyOrATakenNameIsRefused)
 }
 
 // A name is refused, alike on every back end, where the program could not keep it whole: a
-// space at either end, which the settings drop ("Anna " would be Anna after a restart).
+// space at either end, which the settings drop ("Anna " would be Anna after a restart), or a
+// ";", which parts the names of the selected users in the settings.
 // Spaces alone are no name.
 TEST_P(DiaryUsers, ANameThatCouldNotBeKeptWholeIsRefusedAndStaysInItsBox)
 {
@@ -117,6 +118,8 @@ TEST_P(DiaryUsers, ANameThatCouldNotBeKeptWholeIsRefusedAndStaysInItsBox)
                                     "Type the name without the space."},
         {" Bob", "Name Not Added", "without it, so \" Bob\" would be known as \"Bob\" after a restart."},
         {"Cy\t", "Name Not Added", "without it, so \"Cy\t\" would be known as \"Cy\" after a restart."},
+        {"Smith; Jones", "Name Not Added", "A user's name cannot hold a \";\": the settings keep the users you select for "
+                                           "the diary\r\nas names joined by \";\", so \"Smith; Jones\" would be read as 2 names."},
         {"   ", "Nothing Added", "You need to type a name in the new user box"},
     };
     frmDiaryOptions d;
