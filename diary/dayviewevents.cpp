@@ -337,7 +337,7 @@ void ctAppt_AppEditEnd(int index)
         // The item's own change is saved; a failed save leaves it waiting, and the other
         // items that wait are left to the next road away from the day.
         const QString key = view.ItemKey(index);
-        if (PendingKeys().contains(key) || (gblnApptChanged && PendingKeys().isEmpty()))
+        if (!SavingWaiting() && (PendingKeys().contains(key) || (gblnApptChanged && PendingKeys().isEmpty())))
             SaveOrDropItem(index);
     }
     gintSelectedAppt = 0;

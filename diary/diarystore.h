@@ -151,6 +151,10 @@ bool SaveEditedItem(int index);
 // The same for an item whose change waits, except that an item typed in place and left
 // empty leaves the view unsaved. False only when the save failed and the change still waits.
 bool SaveOrDropItem(int index);
+// True while the changes that wait are being saved (CheckSaveAppt): an edit in place ended
+// meanwhile (a box shown takes the focus from it) leaves its item to that save, so that one
+// command meets a failure once.
+bool& SavingWaiting();
 
 // True while a paste runs: the saved item takes the user of the selected column.
 extern bool mblnPasting;

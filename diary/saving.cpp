@@ -11,6 +11,7 @@
 #include "startup/regioninfo.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <map>
 #include <memory>
@@ -250,6 +251,12 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     }
 }
 
+bool& diary::SavingWaiting()
+{
+    static bool saving = false;
+    return saving;
+}
+
 bool CheckSaveAppt()
 {
     vb::DayView& view = DayView();
@@ -259,6 +266,8 @@ bool CheckSaveAppt()
     // Oldest first; the first save that fails stops here and keeps it and the rest waiting.
     // Another desktop's change or deletion met by a save leaves that item waiting no more.
     const QStringList waiting = PendingKeys();
+    SavingWaiting() = true;
+    const auto saved = qScopeGuard([] { SavingWaiting() = false; });
     for (const QString& key : waiting) {
         if (!PendingKeys().contains(key))
             continue;

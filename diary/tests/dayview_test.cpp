@@ -5,7 +5,9 @@
 #include "diaryenv.h"
 
 #include "diary/diarystore.h"
+#include "mainwindow/frmcompanies.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 #include "testsupport/failingreads.h"
 
@@ -349,6 +351,51 @@ TEST_P(DayViewLocked, ASeriesChangeWrittenWhoseDayCannotBeReadAgainSaysOnceThatI
     EXPECT_TRUE(boxes.last().prompt.startsWith("Your change has been saved.")) << boxes.last().prompt.toStdString();
     EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"660", "660"}));
     EXPECT_FALSE(qv::gblnApptChanged);
+}
+
+// Refresh pressed while an appointment is still being typed in place, its save meeting
+// another desktop's long save: the failure is told once, though the box takes the focus from
+// the typing and so ends it; the appointment waits and the next Refresh stores it once.
+TEST_P(DayViewLocked, RefreshWhileTypingInPlaceTellsAFailedSaveOnce)
+{
+    vb::DayView& v = open(0);
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.SlotRect(1, 600).center());
+    QWidget* into = &v;
+    for (const QChar letter : QStringLiteral("Lunch in Łódź & Søn's")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(into, &key);
+        ASSERT_NE(v.Editor(), nullptr);
+        into = v.Editor();
+    }
+    const auto refresh = [] { frmCompanies::instance().tool("AStandard", "miBRefresh").action()->trigger(); };
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-user");
+        other.setDatabaseName(dataFile);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("BEGIN IMMEDIATE"));
+        MsgBoxScript boxes;
+        // A box shown takes the focus, as a modal window does.
+        boxes.whileShown([](const vb::MsgBoxCall&) {
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+        });
+        refresh();
+        q.exec("ROLLBACK");
+        QStringList titles;
+        for (const auto& b : boxes.shown())
+            titles << b.title;
+        EXPECT_EQ(titles, QStringList{"Data File Busy"});
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-user");
+    EXPECT_EQ(v.Editor(), nullptr);
+    EXPECT_EQ(column("SELECT Detail FROM Diary"), QStringList{});
+    MsgBoxScript boxes;
+    refresh();
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(column("SELECT Detail FROM Diary"), QStringList{QStringLiteral("Lunch in Łódź & Søn's")});
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, DayViewLocked, ::testing::Values(adodb::Backend::File), backendName);
