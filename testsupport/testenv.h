@@ -37,6 +37,14 @@ struct MariaDbServer {
 // no server, tests that need one fail instead of being skipped.
 std::optional<MariaDbServer> mariaDbServer();
 bool mariaDbRequired();
+// In a test's SetUp: where present is false (no server), fails when one is required and skips
+// the test otherwise.
+#define QV_NEED_MARIADB(present)                                                                   \
+    if (!(present)) {                                                                              \
+        if (::qvtest::mariaDbRequired())                                                           \
+            FAIL() << "QV_TEST_MARIADB names no server";                                           \
+        GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";                                \
+    }
 
 // The statement that makes a database of the test server as a team's database is made: the
 // character set and collation of the program's tables, whatever the server's own default.

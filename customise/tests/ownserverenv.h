@@ -20,11 +20,7 @@ protected:
 
     void SetUp() override
     {
-        if (!mariaDbServer()) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
+        QV_NEED_MARIADB(mariaDbServer())
         const std::optional<MariaDbServer> spec = server.start();
         ASSERT_TRUE(spec);
         // The machine's database is made on the test's own server.

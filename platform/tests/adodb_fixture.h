@@ -60,11 +60,7 @@ protected:
             return;
         }
         server = mariaDbServer();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
+        QV_NEED_MARIADB(server)
         database = QStringLiteral("qvt_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         adodb::Connection admin;
         admin.open(serverConnectionString(QStringLiteral("mysql")));

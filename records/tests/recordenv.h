@@ -115,11 +115,7 @@ public:
             return;
         }
         const std::optional<MariaDbServer> server = mariaDbServer();
-        if (!server) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
+        QV_NEED_MARIADB(server)
         useServer(*server);
     }
 

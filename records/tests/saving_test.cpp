@@ -487,11 +487,7 @@ protected:
     void SetUp() override
     {
         setUpMachine();
-        if (!mariaDbServer()) {
-            if (mariaDbRequired())
-                FAIL() << "QV_TEST_MARIADB names no server";
-            GTEST_SKIP() << "no MariaDB test server (QV_TEST_MARIADB)";
-        }
+        QV_NEED_MARIADB(mariaDbServer())
         const std::optional<MariaDbServer> server = own.start();
         ASSERT_TRUE(server);
         useServer(*server);
