@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace qvconv {
@@ -35,11 +36,13 @@ namespace fs = std::filesystem;
 const QString CRLF = QStringLiteral("\r\n");
 const QString DataFileName = QStringLiteral("QVData.dat");
 
-// The module's state: the file being worked on, the chosen path and the connection.
+// The module's state: the file being worked on, the chosen path and the connection, and what
+// the earlier data file held when it was copied to be converted (vb::DataFileDigest).
 struct ConvertState {
     QString workingPath;
     QString chosenPath;
     std::unique_ptr<adodb::Connection> connection;
+    QByteArray converted;
 };
 
 ConvertState& state()
@@ -101,7 +104,7 @@ void FileCopy(const QString& from, const QString& to)
     vb::SnapshotDataFile(from, to);
 }
 
-// Removes a data file, never while its journal remains: the journal is played first
+// Removes the work copy, never while its journal remains: the journal is played first
 // (vb::SettleDataFile), else the file stays and the refusal is raised.
 void Kill(const QString& path)
 {
@@ -396,15 +399,28 @@ void InitialiseConnection(frmConvert& form)
 
         // The earlier offline copy is kept as "MFQuorvia.bak"; a missing one is no matter.
         const QString appFolder = ReadFolderValue(QStringLiteral("AppFolder"));
+        // It is held from before the copy to its removal, so that nothing the earlier program
+        // saves to it meanwhile is removed with it.
         try {
-            FileCopy(appFolder + QStringLiteral("/MFQuorvia.ofl"), appFolder + QStringLiteral("/MFQuorvia.bak"));
-            Kill(appFolder + QStringLiteral("/MFQuorvia.ofl"));
+            const QString offline = appFolder + QStringLiteral("/MFQuorvia.ofl");
+            checkSource(offline);
+            vb::HeldDataFile held(offline);
+            FileCopy(offline, appFolder + QStringLiteral("/MFQuorvia.bak"));
+            held.remove();
         } catch (const vb::VbError&) {
         }
 
         const QString folder = ReadFolderValue(QStringLiteral("Folder"));
         s.workingPath = folder + QStringLiteral("/MFQuorvia.dat");
-        FileCopy(s.workingPath, withExtension(s.workingPath, QStringLiteral("new")));
+        // The earlier file is removed at the end, which only a desktop that may write to it
+        // can do safely (holding it against other programs' saves): any other is refused now,
+        // before anything is copied.
+        checkSource(s.workingPath);
+        if (!vb::MayWriteDataFile(s.workingPath))
+            throw vb::VbError(70, QStringLiteral("Permission denied"));
+        const QString workCopy = withExtension(s.workingPath, QStringLiteral("new"));
+        FileCopy(s.workingPath, workCopy);
+        s.converted = vb::DataFileDigest(workCopy);
 
         vb::MsgBox(QStringLiteral("If this converted file is going to be shared across the network save it to a "
                                   "shared network folder"),
@@ -495,6 +511,40 @@ void UpgradeTables(frmConvert& form)
         return;
     }
 
+    // The earlier file is held from here to its removal: nothing another program saves to it
+    // can be removed unconverted. One that holds anything else than was converted is kept,
+    // and so is one another program goes on saving to.
+    std::optional<vb::HeldDataFile> earlier;
+    QString refusal;
+    try {
+        checkSource(oldData);
+        adodb::releaseIdleConnections();
+        earlier.emplace(oldData);
+        if (earlier->digest() != s.converted)
+            refusal = QStringLiteral("Another program saved to the data file ") + oldData
+                      + QStringLiteral(" after it was copied for the conversion, so the converted file does not hold "
+                                       "everything it holds.");
+    } catch (const vb::VbError& e) {
+        if (vb::DataFaultOf(e) == vb::DataFault::Busy)
+            refusal = QStringLiteral("Another program is still saving to the data file ") + oldData + QStringLiteral(".");
+        else
+            refusal = QStringLiteral("The data file ") + oldData
+                      + QStringLiteral(" could not be read again before it was replaced (") + e.description()
+                      + QStringLiteral(").");
+    }
+    if (!refusal.isEmpty()) {
+        earlier.reset();
+        try {
+            Kill(s.workingPath);
+        } catch (const vb::VbError&) {
+            // A work copy left behind is replaced by the next conversion.
+        }
+        vb::MsgBox(ConversionFailedOpening() + refusal + QStringLiteral(" Nothing has been changed: close every program "
+                                                                        "that uses it and run the conversion utility again."),
+                   vb::vbCritical, QStringLiteral("Conversion Failed"));
+        return;
+    }
+
     QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
     try {
         FileCopy(s.workingPath, s.chosenPath);
@@ -510,7 +560,7 @@ void UpgradeTables(frmConvert& form)
         step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
                + QStringLiteral(" and the old data file kept as MFQuorvia.old, but ") + oldData
                + QStringLiteral(" could not be removed");
-        Kill(oldData);
+        earlier->remove();
     } catch (const vb::VbError& e) {
         if (e.number() == 70 && e.description().toLower() == QLatin1String("permission denied"))
             vb::MsgBox(ConversionFailedOpening()

@@ -10,8 +10,12 @@
 // "MFQuorvia.old" and "RunConverter" is set to 0. The earlier offline copy "MFQuorvia.ofl"
 // in "AppFolder" is kept as "MFQuorvia.bak". Each of these copies reads its file as SQLite
 // does (vb::SnapshotDataFile: a killed program's unfinished save undone, or refused where the
-// file may not be written), and no file is removed or replaced while its journal remains
-// (vb::SettleDataFile).
+// file may not be written), and no file is replaced while its journal holds a save
+// (vb::SettleDataFile). The earlier data file and its offline copy are removed only while
+// they are held against every other program's save (vb::HeldDataFile), from before their last
+// copy to their removal; the earlier data file only when it still holds exactly what was
+// converted, else it is kept and the user told. A desktop that may only read the earlier data
+// file cannot hold it, and converts nothing.
 
 #include <QString>
 

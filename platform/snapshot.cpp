@@ -6,6 +6,7 @@
 #include "platform/ansitext.h"
 #include "platform/filereplace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,20 +51,87 @@ bool diskFull(sqlite3* h)
     throw adodb::translate(f, context);
 }
 
-// Whether this desktop may write to the data file and its folder: their permission bits let
-// someone write, and the system lets this user. A desktop that may write opens the source as
-// the program's own connections do, so that a save another desktop left unfinished (a killed
-// desktop's journal) is undone before the copy reads the file. Any other is read on a
-// read-only connection, which cannot undo such a save and says so (UnfinishedSave).
-bool mayWrite(const QString& path)
+// A desktop that may write opens a data file as the program's own connections do, so that a
+// save another desktop left unfinished (a killed desktop's journal) is undone before the file
+// is read. Any other reads it on a read-only connection, which cannot undo such a save and
+// says so (UnfinishedSave).
+int openFlags(const QString& path)
 {
-    const auto writable = [](const QString& p) {
-        struct stat st{};
-        return ::stat(QFile::encodeName(p).constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
-            && ::access(QFile::encodeName(p).constData(), W_OK) == 0;
-    };
-    const QFileInfo file(path);
-    return writable(file.absoluteFilePath()) && writable(file.absolutePath());
+    return MayWriteDataFile(path) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+}
+
+// A rollback journal SQLite would play: its first byte is not zero. An empty journal, or one
+// whose header was zeroed at the end of its save, holds none.
+bool journalHoldsSave(const QString& journal)
+{
+    QFile file(journal);
+    char first = 0;
+    return file.open(QIODevice::ReadOnly) && file.read(&first, 1) == 1 && first != 0;
+}
+
+void addToDigest(QCryptographicHash& hash, sqlite3_stmt* st)
+{
+    const int columns = sqlite3_column_count(st);
+    for (int i = 0; i < columns; ++i) {
+        const int type = sqlite3_column_type(st, i);
+        const char tag = char(type);
+        hash.addData(QByteArrayView(&tag, 1));
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(st, i);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v));
+        } else if (type == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, i);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v));
+        } else if (type != SQLITE_NULL) {
+            const void* bytes = sqlite3_column_blob(st, i);
+            const qint64 size = sqlite3_column_bytes(st, i);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+            hash.addData(QByteArrayView(static_cast<const char*>(bytes), size));
+        }
+    }
+}
+
+// Adds every row `sql` gives; false when it cannot be read.
+bool digestRows(sqlite3* h, const QByteArray& sql, QCryptographicHash& hash)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        addToDigest(hash, st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+QByteArray digestOf(sqlite3* h, const QString& path)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!digestRows(h, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", hash))
+        raise(h, path);
+    QList<QByteArray> tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr)
+            != SQLITE_OK)
+            raise(h, path);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    for (const QByteArray& table : tables) {
+        const QByteArray quoted = '"' + QByteArray(table).replace('"', "\"\"") + '"';
+        hash.addData(quoted);
+        // In the order of the rows' keys; a table without row numbers in its own key's order.
+        QCryptographicHash rows(QCryptographicHash::Sha256);
+        if (!digestRows(h, "SELECT * FROM " + quoted + " ORDER BY rowid", rows)) {
+            rows.reset();
+            if (!digestRows(h, "SELECT * FROM " + quoted, rows))
+                raise(h, path);
+        }
+        hash.addData(rows.result());
+    }
+    return hash.result();
 }
 
 // The first answer of the copy's quick check: "ok" for a sound file.
@@ -137,14 +205,25 @@ void SettleDataFile(const QString& path)
 {
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
-    if (QFileInfo(journal).size() == 0 && QFileInfo(wal).size() == 0)
+    const bool save = journalHoldsSave(journal);
+    if (!save && QFileInfo(wal).size() == 0)
         return;
+    if (QFileInfo(path).size() == 0) {
+        // No file for the save to be undone in or taken into: the journal and the "-wal" are
+        // those of a file removed since, and go unless a program is at work with them.
+        for (const QString& part : {save ? journal : QString(), QFileInfo(wal).size() > 0 ? wal : QString()}) {
+            if (part.isEmpty() || qv::RemoveIfAbandoned(part))
+                continue;
+            if (QFileInfo(part).ownerId() != ::geteuid())
+                throw FileError(fileerr::PermissionDenied);
+            throw adodb::makeError(adodb::ErrorKind::Locked);
+        }
+        return;
+    }
     {
         Db file;
-        const bool writable = mayWrite(path);
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &file.h,
-                            writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
-            != SQLITE_OK)
+        const bool writable = MayWriteDataFile(path);
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &file.h, openFlags(path), nullptr) != SQLITE_OK)
             raise(file.h, path);
         adodb::useLockWait(file.h);
         // The write lock waits for a save under way, and taking it undoes one left unfinished;
@@ -155,12 +234,77 @@ void SettleDataFile(const QString& path)
             raise(file.h, path);
     }
     // Closed, the last connection has taken its "-wal" into the file. A journal SQLite still
-    // counts as holding a save (its first byte not zero), or a "-wal" that stays, belongs to
-    // another program at work on the file.
-    QFile rest(journal);
-    char first = 0;
-    if ((rest.open(QIODevice::ReadOnly) && rest.read(&first, 1) == 1 && first != 0) || QFileInfo(wal).size() > 0)
+    // counts as holding a save, or a "-wal" that stays, belongs to another program at work on
+    // the file.
+    if (journalHoldsSave(journal) || QFileInfo(wal).size() > 0)
         throw adodb::makeError(adodb::ErrorKind::Locked);
+}
+
+bool MayWriteDataFile(const QString& path)
+{
+    const auto writable = [](const QString& p) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+            && ::access(QFile::encodeName(p).constData(), W_OK) == 0;
+    };
+    const QFileInfo file(path);
+    return writable(file.absoluteFilePath()) && writable(file.absolutePath());
+}
+
+QByteArray DataFileDigest(const QString& path)
+{
+    Db file;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &file.h, openFlags(path), nullptr) != SQLITE_OK)
+        raise(file.h, path);
+    adodb::useLockWait(file.h);
+    if (sqlite3_exec(file.h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise(file.h, path);
+    return digestOf(file.h, path);
+}
+
+HeldDataFile::HeldDataFile(const QString& path) : path_(path)
+{
+    if (!QFileInfo::exists(path))
+        throw FileError(fileerr::FileNotFound);
+    if (!MayWriteDataFile(path))
+        throw FileError(fileerr::PermissionDenied);
+    adodb::refuseNonDatabase(path, QFileInfo(path).size());
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Db failed{h_};
+        h_ = nullptr;
+        raise(failed.h, path);
+    }
+    adodb::useLockWait(h_);
+    // The write lock, held until the end: taking it waits for a save under way and undoes one
+    // a killed program left unfinished.
+    if (sqlite3_exec(h_, "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Db failed{h_};
+        h_ = nullptr;
+        raise(failed.h, path);
+    }
+}
+
+HeldDataFile::~HeldDataFile()
+{
+    if (h_) {
+        sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(h_);
+    }
+}
+
+QByteArray HeldDataFile::digest() const
+{
+    return digestOf(h_, path_);
+}
+
+void HeldDataFile::remove()
+{
+    std::error_code ec;
+    std::filesystem::remove(QFile::encodeName(path_).toStdString(), ec);
+    if (ec)
+        throw FileError(diskFullErrno(ec.value()) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    for (const char* part : {"-journal", "-wal", "-shm"})
+        QFile::remove(path_ + QLatin1String(part));
 }
 
 QString DamagedSourceWords(const QString& source)
@@ -182,9 +326,7 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     const QString& part = held.path;
     try {
         Db from, into;
-        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h,
-                            mayWrite(source) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, openFlags(source), nullptr) != SQLITE_OK)
             raise(from.h, source);
         // Another desktop's long save holds the file: waited for as every save waits, with
         // the same line on the screen, then refused as busy.

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+struct sqlite3;
+
 namespace vb {
 
 // What a copy reports as it goes: the pages copied of the file's pages, then, while the
@@ -28,15 +30,56 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // cannot be.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
-// Makes the data file `path` whole in itself before it is removed or another file takes its
-// place, so that no journal stays behind to be played into whatever comes to bear the name.
-// Where a journal lies beside it ("-journal" or "-wal", not empty), it is opened as the
-// snapshot opens its source: where this desktop may write, a save under way is waited for
-// (adodb::useLockWait) and one a killed program left unfinished is undone; a desktop that may
-// only read meets such a save as UnfinishedSave, naming the file. A journal that still holds a
-// save after that (another program's, at work on the file past the wait) raises the busy error
-// (Locked); a file that cannot be read raises the data layer's error.
+// Makes the data file `path` whole in itself before another file takes its place, so that no
+// journal stays behind to be played into whatever comes to bear the name. A rollback journal
+// counts only where SQLite would play it: its first byte not zero (a journal whose header is
+// zeros, or an empty one, holds no save and is left as it is). Where such a journal, or a "-wal"
+// that is not empty, lies beside the file, the file is opened as the snapshot opens its
+// source: where this desktop may write, a save under way is waited for (adodb::useLockWait)
+// and one a killed program left unfinished is undone; a desktop that may only read meets such
+// a save as UnfinishedSave, naming the file. A journal that still holds a save after that
+// (another program's, at work on the file past the wait) raises the busy error (Locked); a
+// file that cannot be read raises the data layer's error. A journal that holds a save of a
+// file no longer there (or empty) undoes nothing, but would be played into the next file of
+// that name: it is removed when no program has it open, and raises Locked while one has.
 void SettleDataFile(const QString& path);
+
+// Whether this desktop may write to the data file `path`: its permission bits let someone
+// write to it and to its folder, and the system lets this user. A desktop that may not
+// write can read the file but neither undo a save left in it nor hold it (HeldDataFile).
+bool MayWriteDataFile(const QString& path);
+
+// What a data file holds, as a digest of its design and of every row of every table in the
+// order of their keys: equal for two files (or one file at two moments) that hold the same.
+QByteArray DataFileDigest(const QString& path);
+
+// Holds the data file `path` against every other program's save for as long as this lives:
+// its write lock is taken as a save takes it (a save under way is waited for, with the line on
+// the screen, then refused as busy, Locked; a save a killed program left unfinished is undone
+// first). While it is held nothing is saved to the file, so what it holds can be compared,
+// copied and then removed with nothing committed in between; a program that begins a save
+// after the removal is refused by SQLite (the file has moved), so no save goes into a removed
+// file. A desktop that may not write to the file cannot hold it (70); a file that cannot be
+// read raises the data layer's error.
+class HeldDataFile {
+public:
+    explicit HeldDataFile(const QString& path);
+    ~HeldDataFile();
+    HeldDataFile(const HeldDataFile&) = delete;
+    HeldDataFile& operator=(const HeldDataFile&) = delete;
+
+    // What the file holds now (as DataFileDigest).
+    QByteArray digest() const;
+
+    // Removes the file, and the journals beside it (none of them holds a save while the file
+    // is held, and one left behind would be played into the next file of that name). Raises
+    // the file error of a removal the system refuses, with the file left as it was.
+    void remove();
+
+private:
+    QString path_;
+    sqlite3* h_ = nullptr;
+};
 
 // The words of every copy's box for a copy refused because its source is damaged
 // (adodb::isDamagedFile): "the data file SOURCE is damaged, and its copy failed the check."

@@ -662,10 +662,11 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              qvtest::MsgBoxScript boxes;
              pressConvert();
              ASSERT_FALSE(boxes.shown().isEmpty());
-             EXPECT_EQ(boxes.last().title.toStdString(), "Unfinished Save") << boxes.last().prompt.toStdString();
-             EXPECT_TRUE(boxes.last().prompt.startsWith("Another desktop's save to the data file '" + dat + "' was cut short"))
+             // It could not be held while the converted file takes its place, nor removed.
+             EXPECT_EQ(boxes.last().title.toStdString(), "Error") << boxes.last().prompt.toStdString();
+             EXPECT_TRUE(boxes.last().prompt.contains("insufficient permissions to copy and convert the back-end data file"))
                  << boxes.last().prompt.toStdString();
-             EXPECT_FALSE(unloaded);
+             EXPECT_TRUE(unloaded);
              EXPECT_EQ(runConverter(), 1);
              before.expectKept();
              EXPECT_FALSE(QFile::exists(oldFile("new")));
@@ -761,8 +762,11 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              });
              convert(boxes);
              EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed") << boxes.last().prompt.toStdString();
-             EXPECT_TRUE(boxes.last().prompt.contains(dat + " could not be removed")) << boxes.last().prompt.toStdString();
-             EXPECT_EQ(readIn(targetFile(), "PRAGMA quick_check"), "ok");
+             EXPECT_TRUE(boxes.last().prompt.contains("Another program is still saving to the data file " + dat + ". Nothing "
+                                                      "has been changed"))
+                 << boxes.last().prompt.toStdString();
+             EXPECT_FALSE(QFile::exists(targetFile()));
+             EXPECT_FALSE(QFile::exists(oldFile("new")));
              // The earlier program's save goes on, into the file it saves to.
              ASSERT_TRUE(QFile::exists(dat));
              EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(writer);
@@ -782,6 +786,210 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
         ASSERT_NO_FATAL_FAILURE(row.prepare());
         row.convertAndCheck();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another program's save of ten companies "LIVEWRITE" to `file`, begun now on a thread of its
+// own and left open; it commits once the Converter's wait for its lock has been told (or the
+// Converter is done). The commit's answer is kept for the test.
+std::unique_ptr<qvtest::SaveElsewhereUntilWaitedFor> saveTenElsewhere(const QString& file, int& committed)
+{
+    return std::make_unique<qvtest::SaveElsewhereUntilWaitedFor>([file, &committed]() -> std::function<void()> {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(h,
+                               "BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                               "INSERT INTO Company (Reference, Company, Notes) SELECT 'LW' || i, 'Live ' || i, 'LIVEWRITE' "
+                               "FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(h);
+        return [h, &committed] {
+            committed = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(h);
+        };
+    });
+}
+
+std::string liveRowsIn(const QString& file)
+{
+    return QFile::exists(file) ? readIn(file, "SELECT count(*) FROM Company WHERE Notes = 'LIVEWRITE'") : "no file";
+}
+
+// The earlier program saves while the Converter works: a file the Converter removes is held
+// from before its last copy to its removal, so a save committed meanwhile is either in the
+// copy the Converter keeps or still in the file, which is then kept and the user told; and
+// the earlier data file is removed only when it holds exactly what was converted.
+TEST_F(WriterKilledMidSave, ASaveCommittedWhileTheConverterWorksIsNeverRemovedWithItsFile)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const QString changedSinceCopy = "The conversion failed before completing succesfully. Another program saved to "
+                                     "the data file " + dat + " after it was copied for the conversion, so the converted "
+                                     "file does not hold everything it holds. Nothing has been changed: close every "
+                                     "program that uses it and run the conversion utility again.";
+    enum class Begins { BeforeConvert, AfterTheFirstCopy };
+    const struct {
+        const char* what;
+        QString file;
+        Begins begins;
+        bool commitsAtOnce;
+        std::function<void(const qvtest::MsgBoxScript&)> check;
+    } rows[] = {
+        {"the earlier data file, the save committed while the Converter waits to remove it", dat,
+         Begins::AfterTheFirstCopy, false,
+         [&](const qvtest::MsgBoxScript& boxes) {
+             EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+             EXPECT_EQ(boxes.last().prompt.toStdString(), changedSinceCopy.toStdString());
+             EXPECT_FALSE(unloaded);
+             EXPECT_EQ(runConverter(), 1);
+             EXPECT_EQ(liveRowsIn(dat), "10");
+             EXPECT_FALSE(QFile::exists(targetFile()));
+             EXPECT_FALSE(QFile::exists(oldFile("new")));
+         }},
+        {"the earlier data file, the save committed after its copy, before the end", dat, Begins::AfterTheFirstCopy, true,
+         [&](const qvtest::MsgBoxScript& boxes) {
+             EXPECT_EQ(boxes.last().prompt.toStdString(), changedSinceCopy.toStdString());
+             EXPECT_EQ(liveRowsIn(dat), "10");
+             EXPECT_FALSE(QFile::exists(targetFile()));
+         }},
+        {"the offline copy, the save committed while the Converter waits to copy it", ofl, Begins::BeforeConvert, false,
+         [&](const qvtest::MsgBoxScript& boxes) {
+             EXPECT_EQ(titles(boxes).value(titles(boxes).size() - 1).toStdString(), "Conversion Complete");
+             EXPECT_EQ(liveRowsIn(bak), "10");
+             EXPECT_FALSE(QFile::exists(ofl));
+             expectNoJournalLeft();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        adodb::releaseIdleConnections();
+        for (const char* sub : {"old", "app", "target"})
+            QDir(tmp.filePath(sub)).removeRecursively();
+        EarlierVersionTest::TearDown();
+        EarlierVersionTest::SetUp();
+        unloaded = false;
+        form.show();
+
+        int committed = -1;
+        std::unique_ptr<qvtest::SaveElsewhereUntilWaitedFor> elsewhere;
+        const auto begin = [&] {
+            elsewhere = saveTenElsewhere(row.file, committed);
+            if (row.commitsAtOnce)
+                elsewhere->join();
+        };
+        if (row.begins == Begins::BeforeConvert)
+            begin();
+        qvtest::MsgBoxScript boxes;
+        boxes.whileShown([&](const vb::MsgBoxCall& box) {
+            if (box.title == "Sharing on a network" && row.begins == Begins::AfterTheFirstCopy)
+                begin();
+        });
+        convert(boxes);
+        ASSERT_TRUE(elsewhere);
+        elsewhere->join();
+        EXPECT_EQ(committed, SQLITE_OK);
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        row.check(boxes);
+    }
+}
+
+// A journal SQLite would not play (its header zeros, or empty) never stops a copy: beside
+// the chosen data file or the work copy, neither of which is there yet, or beside the earlier
+// data file, which goes with it. One that holds a save of a file no longer there is not played
+// into the file that comes to bear the name.
+TEST_F(WriterKilledMidSave, AJournalThatHoldsNoSaveOfItsFileNeverStopsTheConversion)
+{
+    // A journal as SQLite leaves it once its save is done and its header zeroed.
+    const auto zeroHeaded = [](qint64 size) {
+        QByteArray bytes(size, '\0');
+        for (qint64 i = 512; i < size; ++i)
+            bytes[i] = char(i * 7);
+        return bytes;
+    };
+    const auto journalOfARemovedFile = [this](const QString& journal) {
+        const QString gone = tmp.filePath("gone.dat");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/NewDataFile.dat"), gone));
+        QFile::setPermissions(gone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qvtest::LeaveUnfinishedSave(gone);
+        ASSERT_TRUE(QFile::rename(gone + "-journal", journal));
+        ASSERT_TRUE(QFile::remove(gone));
+    };
+    const struct {
+        const char* what;
+        QString journal;
+        std::function<void(const QString&)> make;
+        bool stays;
+    } rows[] = {
+        {"4,616 bytes, beside the chosen data file", targetFile() + "-journal",
+         [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, true},
+        // The upgrade's own saves to the work copy use the journal's name, and end by removing it.
+        {"4,616 bytes, beside the work copy", oldFile("new") + "-journal",
+         [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
+        {"4,616 bytes, beside the earlier data file", oldFile("dat") + "-journal",
+         [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
+        {"324,728 bytes, beside the earlier data file", oldFile("dat") + "-journal",
+         [&](const QString& j) { writeFile(j, zeroHeaded(324728)); }, false},
+        {"empty, beside the earlier data file", oldFile("dat") + "-journal", [&](const QString& j) { writeFile(j, {}); },
+         false},
+        {"one holding a save of a file removed since, beside the chosen data file", targetFile() + "-journal",
+         journalOfARemovedFile, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        adodb::releaseIdleConnections();
+        for (const char* sub : {"old", "app", "target"})
+            QDir(tmp.filePath(sub)).removeRecursively();
+        QFile::remove(tmp.filePath("gone.dat"));
+        EarlierVersionTest::TearDown();
+        EarlierVersionTest::SetUp();
+        unloaded = false;
+        form.show();
+        ASSERT_NO_FATAL_FAILURE(row.make(row.journal));
+        const QByteArray journal = contents(row.journal);
+
+        qvtest::MsgBoxScript boxes;
+        convert(boxes);
+        expectConverted(boxes, 0);
+        if (row.stays)
+            EXPECT_EQ(contents(row.journal), journal);
+        else
+            EXPECT_FALSE(QFile::exists(row.journal));
+    }
+}
+
+// A desktop that may only read the earlier data file, whose last saves wait in its "-wal",
+// is told so in true words, and nothing is copied or changed.
+TEST_F(ConverterTest, AnEarlierFileThisDesktopMayOnlyReadIsRefusedForWhatItIs)
+{
+    const QString dat = oldFile("dat");
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dat).constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(h, "PRAGMA journal_mode = WAL; UPDATE Company SET Town = 'Łódź' WHERE CompanyId = 1",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ASSERT_GT(QFileInfo(dat + "-wal").size(), 0);
+    QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray bytes = contents(dat), wal = contents(dat + "-wal");
+
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title, "Error");
+    EXPECT_TRUE(boxes.last().prompt.contains("insufficient permissions to copy and convert the back-end data file"))
+        << boxes.last().prompt.toStdString();
+    EXPECT_FALSE(boxes.last().prompt.contains("locked")) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(dat), bytes);
+    EXPECT_EQ(contents(dat + "-wal"), wal);
+    EXPECT_FALSE(QFile::exists(oldFile("new")));
+    EXPECT_FALSE(QFile::exists(targetFile()));
 }
 
 } // namespace
