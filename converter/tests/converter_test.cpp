@@ -602,6 +602,18 @@ protected:
         QByteArray bytes, journal;
     };
 
+    // The earlier version's files as they were, and the Converter started again.
+    void startAgain()
+    {
+        adodb::releaseIdleConnections();
+        for (const char* sub : {"old", "app", "target"})
+            QDir(tmp.filePath(sub)).removeRecursively();
+        EarlierVersionTest::TearDown();
+        EarlierVersionTest::SetUp();
+        unloaded = false;
+        form.show();
+    }
+
     // No journal stays beside any file of the conversion.
     void expectNoJournalLeft()
     {
@@ -775,14 +787,7 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("a writer killed mid-save beside ") + row.beside);
-        // The earlier version's files as they were, and the Converter started again.
-        adodb::releaseIdleConnections();
-        for (const char* sub : {"old", "app", "target"})
-            QDir(tmp.filePath(sub)).removeRecursively();
-        EarlierVersionTest::TearDown();
-        EarlierVersionTest::SetUp();
-        unloaded = false;
-        form.show();
+        startAgain();
         ASSERT_NO_FATAL_FAILURE(row.prepare());
         row.convertAndCheck();
     }
@@ -865,13 +870,7 @@ TEST_F(WriterKilledMidSave, ASaveCommittedWhileTheConverterWorksIsNeverRemovedWi
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        adodb::releaseIdleConnections();
-        for (const char* sub : {"old", "app", "target"})
-            QDir(tmp.filePath(sub)).removeRecursively();
-        EarlierVersionTest::TearDown();
-        EarlierVersionTest::SetUp();
-        unloaded = false;
-        form.show();
+        startAgain();
 
         int committed = -1;
         std::unique_ptr<qvtest::SaveElsewhereUntilWaitedFor> elsewhere;
@@ -939,14 +938,8 @@ TEST_F(WriterKilledMidSave, AJournalThatHoldsNoSaveOfItsFileNeverStopsTheConvers
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        adodb::releaseIdleConnections();
-        for (const char* sub : {"old", "app", "target"})
-            QDir(tmp.filePath(sub)).removeRecursively();
         QFile::remove(tmp.filePath("gone.dat"));
-        EarlierVersionTest::TearDown();
-        EarlierVersionTest::SetUp();
-        unloaded = false;
-        form.show();
+        startAgain();
         ASSERT_NO_FATAL_FAILURE(row.make(row.journal));
         const QByteArray journal = contents(row.journal);
 
