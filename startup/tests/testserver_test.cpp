@@ -361,7 +361,10 @@ TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
     ASSERT_EQ(::chmod(parentPath.constData(), 0555), 0);
     const QStringList as = asAnotherUser();
     const auto run = [&](QProcess& p, const QString& command) {
-        p.start(as.isEmpty() ? script : as.first(), as.mid(1) + QStringList{script, command, dir});
+        if (as.isEmpty())
+            p.start(script, {command, dir});
+        else
+            p.start(as.first(), as.mid(1) + QStringList{script, command, dir});
     };
     const auto removable = qScopeGuard([&] {
         QProcess stop;
