@@ -1242,13 +1242,20 @@ void PageDocument::paintPage(QPainter& p, int page) const
 
     QPen line(Qt::black);
     line.setWidthF(15);   // three quarters of a point
+    // The painter is given a font only where the text's font changes: a font given anew has
+    // its letters looked up again at its next text, which on a page of one font would be
+    // done for every text.
     QHash<int, QFont> fonts;
-    auto fontFor = [&](double points, bool bold) -> const QFont& {
+    int fontGiven = -1;
+    auto useFont = [&](double points, bool bold) {
         const int key = int(std::lround(points * 100)) * 2 + (bold ? 1 : 0);
+        if (key == fontGiven)
+            return;
         auto it = fonts.find(key);
         if (it == fonts.end())
             it = fonts.insert(key, makeFont(d->family, points, bold));
-        return *it;
+        p.setFont(*it);
+        fontGiven = key;
     };
     for (const Slice& s : d->pages[page - 1]) {
         const Row& row = d->rows[s.row];
@@ -1276,7 +1283,7 @@ void PageDocument::paintPage(QPainter& p, int page) const
             start += sp.length;
             if (sp.line < s.from || sp.line >= s.to)
                 continue;
-            p.setFont(fontFor(sp.size == 100 ? t.fontSize : t.fontSize * sp.size / 100.0, sp.bold));
+            useFont(sp.size == 100 ? t.fontSize : t.fontSize * sp.size / 100.0, sp.bold);
             const double x = d->left + shape.left[sp.column] + t.padX() + sp.x;
             const double baseline = s.y + t.padY() + (sp.line - s.from) * lh + ascent;
             p.drawText(QPointF(x, baseline), d->letters.text(row, at, sp.length));

@@ -44,13 +44,16 @@ QString pdfText(const QString& path)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
-QList<PdfWord> pdfWords(const QString& path)
+QList<PdfWord> pdfWords(const QString& path, int first, int last)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QStringList args{QStringLiteral("-bbox")};
+    if (first > 0)
+        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+    const QString html = run(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     static const QRegularExpression tag(QStringLiteral(
         R"re(<page [^>]*>|<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
     QList<PdfWord> words;
-    int page = 0;
+    int page = first > 0 ? first - 1 : 0;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QLatin1String("<page"))) {

@@ -19,8 +19,8 @@ struct PdfWord {
 
 // The text of every page, laid out as on the page; pages separated by form feeds.
 QString pdfText(const QString& path);
-// Every word, page by page in reading order.
-QList<PdfWord> pdfWords(const QString& path);
+// Every word, page by page in reading order; of pages `first` to `last` alone where given.
+QList<PdfWord> pdfWords(const QString& path, int first = 0, int last = 0);
 int pdfPageCount(const QString& path);
 QSizeF pdfPageSize(const QString& path);   // points
 QString pdfTitle(const QString& path);      // the document's title in its metadata

@@ -5,6 +5,7 @@
 #include "testsupport/launchscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/printscript.h"
+#include "testsupport/testenv.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,9 +127,11 @@ int main(int argc, char** argv)
     // A server stopped for good is given up after a few seconds; a test that brings one back
     // does so from inside the wait (ServerWaitHook), however long the start takes.
     adodb::setServerWait(std::chrono::seconds(3));
-    // A busy machine may keep the test server from answering a statement for seconds: only
-    // the tests of a silent link shorten the time a server's answer is waited for.
-    adodb::setServerAnswerTime(std::chrono::seconds(30));
+    // A busy machine may keep the test server from answering a statement for minutes (at load
+    // 150 a database made or dropped took longer than 30 s): a test's statements wait for
+    // the server's answer as a test waits for anything, up to the fuse. Only the tests of a
+    // silent link shorten the time, for the statements that meet it.
+    adodb::setServerAnswerTime(qvtest::Fuse);
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

@@ -248,8 +248,12 @@ TEST_P(DiaryReminders, ADueAlarmWhoseRemovalMayHaveHappenedIsStillRaised)
         // The row the frozen removal never took is taken now, its alarm not raised again.
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), c.frozen ? 1 : 0);
         if (c.frozenAgain) {
+            adodb::releaseIdleConnections();
+            adodb::setServerAnswerTime(std::chrono::seconds(4));
             relay.freezeAt("0645");
             EXPECT_NO_THROW(tickAt(QTime(10, 51)));
+            adodb::setServerAnswerTime(answerTime);
+            adodb::releaseIdleConnections();
             relay.freeze(false);
             QCoreApplication::processEvents();
             EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();

@@ -1,4 +1,5 @@
 #include "platform/inistore.h"
+#include "testsupport/anotheruser.h"
 #include "testsupport/smalldisk.h"
 
 #include <QDir>
@@ -248,27 +249,41 @@ TEST_F(IniStore, AFolderWhereNoFileMayBeMadeFailsTheWriteAndKeepsTheFileAsItWas)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the writer is run as another user, which only the superuser may do";
-    // The folder is the superuser's; its file may be written by everyone.
+    // The writer is a copy of this program, run by nobody in a folder of its own; the file
+    // lies in a folder of the superuser's within it, which nobody may enter but where it may
+    // make no file. The file may be written by everyone.
+    const qvtest::AnotherUsersFolder theirs;
+    ASSERT_TRUE(theirs.isValid());
+    const QString program = theirs.copyOf(QCoreApplication::applicationFilePath());
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = theirs.filePath(QStringLiteral("root's"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QString file = folder + QStringLiteral("/test.ini");
     const QByteArray before = "[Config]\nFolder=/srv/Ångström & Søn's\nLB=MDEvMDEvMjAwMA==\n";
-    put(before);
-    QFile::setPermissions(path(), QFile::permissions(path()) | QFileDevice::WriteOther | QFileDevice::ReadOther);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QTemporaryDir home;
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOther | QFileDevice::ReadOther);
     QProcess writer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QV_INI_FILE", path());
-    env.insert("HOME", home.path());
-    env.insert("TMPDIR", home.path());
+    env.insert("QV_INI_FILE", file);
+    env.insert("HOME", theirs.path());
+    env.insert("TMPDIR", theirs.path());
     env.remove("XDG_RUNTIME_DIR");
     env.insert("QT_QPA_PLATFORM", "offscreen");   // the screen set up for this program is in a folder of its own
     writer.setProcessEnvironment(env);
     writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                             "--gtest_also_run_disabled_tests", "--gtest_filter=IniStoreWriter.DISABLED_WritesWhereNoFileMayBeMade"});
+    writer.start("setpriv", {QString("--reuid=%1").arg(qvtest::anotherUser()), QString("--regid=%1").arg(qvtest::anotherUser()),
+                             "--clear-groups", program, "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=IniStoreWriter.DISABLED_WritesWhereNoFileMayBeMade"});
     ASSERT_TRUE(writer.waitForFinished(-1));
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
     // Rewritten in place, a kill half-way would leave half a file: it is not rewritten at all.
-    EXPECT_EQ(contents(), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"test.ini"});
 }

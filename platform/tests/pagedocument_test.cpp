@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <cmath>
 
 using qvtest::PdfWord;
@@ -221,8 +224,86 @@ TEST_F(PageDocumentTest, AWideTableIsNarrowedAndNoTextIsCutOff)
     EXPECT_TRUE(QString(all).remove(' ').contains("cannotfitinitscolumnatall")) << all.toStdString();
 }
 
+// A page that keeps what is painted on it, as a printer's driver is given it: each text with
+// its place, in twips from the page's top left corner, as the document paints a page.
+class PageRecorder : public QPaintDevice {
+public:
+    explicit PageRecorder(const QSizeF& twips) : m_size(twips.toSize()) {}
+    ~PageRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    // The texts painted, each as a word read off the page (`page` as given), in twips.
+    QList<PdfWord> words(int page) const
+    {
+        QList<PdfWord> out;
+        for (const Painted& t : m_engine.texts)
+            out.append({page, t.at.x(), t.at.y() - t.ascent, t.at.x() + t.width, t.at.y() + t.descent, t.text});
+        return out;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return int(m_size.width() * 25.4 / 1440);
+        case PdmHeightMM:
+            return int(m_size.height() * 25.4 / 1440);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 1440;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Painted {
+        QString text;
+        QPointF at;
+        double width, ascent, descent;
+    };
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & QPaintEngine::DirtyTransform)
+                transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            texts.append({item.text(), transform.map(at), item.width(), item.ascent(), item.descent()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QTransform transform;
+        QList<Painted> texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
 // 100,000 rows flow onto pages: every row once and in order, never split, never outside
-// the margins, and as many pages as the row height and the page body give.
+// the margins, and as many pages as the row height and the page body give. Every page is
+// looked at as it is painted for the printer; the PDF written holds as many pages, and its
+// first and last read back (a reader of PDF takes seconds for each thousand pages).
 TEST_F(PageDocumentTest, AHundredThousandRows)
 {
     constexpr int Rows = 100000;
@@ -234,7 +315,18 @@ TEST_F(PageDocumentTest, AHundredThousandRows)
     doc.EndDoc();
     const QString path = pdf(doc);
     const QSizeF page = qvtest::pdfPageSize(path) * TwipsPerPoint;
-    const QList<PdfWord> words = inReadingOrder(qvtest::pdfWords(path));
+    const int pages = qvtest::pdfPageCount(path);
+    ASSERT_EQ(doc.PageCount(), pages);
+    QList<QList<PdfWord>> painted;
+    QList<PdfWord> words;
+    for (int p = 1; p <= pages; ++p) {
+        PageRecorder recorder(page);
+        QPainter painter(&recorder);
+        doc.paintPage(painter, p);
+        painter.end();
+        painted.append(inReadingOrder(recorder.words(p)));
+        words += painted.last();
+    }
     ASSERT_EQ(words.size(), 2 * Rows);
     double rowHeight = 0;
     for (int i = 0; i < Rows; ++i) {
@@ -243,17 +335,27 @@ TEST_F(PageDocumentTest, AHundredThousandRows)
         ASSERT_EQ(key.text, QString("R%1").arg(i + 1, 6, 10, QChar('0')));
         ASSERT_EQ(value.text, QString("V%1").arg(i + 1));
         ASSERT_EQ(key.page, value.page);
-        ASSERT_NEAR(key.yMin, value.yMin, 0.01);
-        ASSERT_GE(key.yMin * TwipsPerPoint, 1440);
-        ASSERT_LE(key.yMax * TwipsPerPoint, page.height() - 720);
-        ASSERT_LE(value.xMax * TwipsPerPoint, page.width() - 500);
+        ASSERT_NEAR(key.yMin, value.yMin, 0.2);
+        ASSERT_GE(key.yMin, 1440);
+        ASSERT_LE(key.yMax, page.height() - 720);
+        ASSERT_LE(value.xMax, page.width() - 500);
         if (i > 0 && words[2 * i - 2].page == key.page && rowHeight == 0)
-            rowHeight = (key.yMin - words[2 * i - 2].yMin) * TwipsPerPoint;
+            rowHeight = key.yMin - words[2 * i - 2].yMin;
     }
     ASSERT_GT(rowHeight, 0);
     const int perPage = int(std::floor((page.height() - 1440 - 720 + 1) / rowHeight));
-    EXPECT_EQ(qvtest::pdfPageCount(path), (Rows + perPage - 1) / perPage);
-    EXPECT_EQ(doc.PageCount(), qvtest::pdfPageCount(path));
+    EXPECT_EQ(pages, (Rows + perPage - 1) / perPage);
+    // The PDF's pages hold what was painted on them.
+    for (const int p : {1, pages}) {
+        SCOPED_TRACE(p);
+        const QList<PdfWord> read = inReadingOrder(qvtest::pdfWords(path, p, p));
+        ASSERT_EQ(read.size(), painted[p - 1].size());
+        for (int i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].page, p);
+            EXPECT_EQ(read[i].text, painted[p - 1][i].text);
+            EXPECT_NEAR(read[i].xMin * TwipsPerPoint, painted[p - 1][i].xMin, 20);
+        }
+    }
 }
 
 TEST_F(PageDocumentTest, ARowTallerThanAPageIsSplitBetweenLines)

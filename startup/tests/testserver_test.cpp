@@ -5,6 +5,7 @@
 // or its port's entry. Nothing here depends on how long a start takes: what is waited for is
 // waited for until it happens, with a fuse far beyond any start against a test that hangs.
 
+#include "testsupport/anotheruser.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
@@ -21,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -75,20 +78,39 @@ void startOwner(QProcess& owner)
     ASSERT_TRUE(owner.waitForStarted(-1));
 }
 
+// The command that runs a program as qvtest::anotherUser(), or nothing for this program's own
+// user: the superuser runs it in a user namespace of its own, as a test program of a user who
+// is not root runs (where every file of another user seems to belong to nobody).
+QStringList asAnotherUser()
+{
+    if (::geteuid() != 0)
+        return {};
+    const uid_t user = qvtest::anotherUser();
+    return {"setpriv", QString("--reuid=%1").arg(user), QString("--regid=%1").arg(user),
+            "--clear-groups", "--", "unshare", "--user", "--map-current-user", "--"};
+}
+
 // A test server of the test's own, stopped at the end of the test.
 struct Server {
-    QTemporaryDir dir;
+    Server() : folder(std::make_unique<QTemporaryDir>()) {}
+    // In the folder given.
+    explicit Server(std::unique_ptr<QTemporaryDir> folder) : folder(std::move(folder)) {}
+
+    std::unique_ptr<QTemporaryDir> folder;
+    const QTemporaryDir& dir = *folder;
     int port = 0;
     // The command that runs the script as another user, or nothing.
     QStringList as;
+    // The script that is run.
+    QString script = Script;
 
     // Runs the script's command on the folder.
     void run(QProcess& script, const QString& command) const
     {
         if (as.isEmpty())
-            script.start(Script, {command, dir.path()});
+            script.start(this->script, {command, dir.path()});
         else
-            script.start(as.first(), as.mid(1) + QStringList{Script, command, dir.path()});
+            script.start(as.first(), as.mid(1) + QStringList{this->script, command, dir.path()});
     }
     // Starts it with these variables added to the test's own; the port is 0 when it did not.
     void start(const QMap<QString, QString>& variables = {})
@@ -279,7 +301,7 @@ TEST(TestServer, AnotherUsersStartInANamespaceLeavesRootsServersAlone)
     QV_SKIP_WITHOUT_MARIADB();
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can start a server as another user";
-    const uid_t nobody = 65534;
+    const uid_t nobody = qvtest::anotherUser();
     Server root;
     root.start();
     ASSERT_GT(root.port, 0);
@@ -288,10 +310,14 @@ TEST(TestServer, AnotherUsersStartInANamespaceLeavesRootsServersAlone)
 
     QProcess owner;
     ASSERT_NO_FATAL_FAILURE(startOwner(owner));
-    Server other;
-    ASSERT_EQ(::chown(QFile::encodeName(other.dir.path()).constData(), nobody, nobody), 0);
-    other.as = QStringList{"setpriv", QString("--reuid=%1").arg(nobody), QString("--regid=%1").arg(nobody),
-                           "--clear-groups", "--", "unshare", "--user", "--map-current-user", "--"};
+    // In a folder of its own, with a copy of the script it may run.
+    auto folder = std::make_unique<qvtest::AnotherUsersFolder>();
+    ASSERT_TRUE(folder->isValid());
+    const QString script = folder->copyOf(Script);
+    ASSERT_FALSE(script.isEmpty());
+    Server other(std::move(folder));
+    other.script = script;
+    other.as = asAnotherUser();
     // Offered root's port first.
     other.start({{"QV_TEST_SERVER_OWNER", QString::number(owner.processId())},
                  {"QV_TEST_MARIADB_FIRST_PORT", QString::number(root.port)}});
@@ -314,6 +340,61 @@ TEST(TestServer, AnotherUsersStartInANamespaceLeavesRootsServersAlone)
     EXPECT_TRUE(serverRuns(root.dir.path()));
     owner.kill();
     owner.waitForFinished(-1);
+}
+
+// A watchdog whose owner is gone ends once it has stopped the server, also where it cannot
+// remove the folder: a user's folder in a folder that user may not write (a run's temporary
+// folder of root's, to a user who is not root) stays, and is not tried again for good.
+TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
+{
+    QV_SKIP_WITHOUT_MARIADB();
+    QTemporaryDir parent(QStringLiteral("/tmp/qv-not-writable-XXXXXX"));
+    ASSERT_TRUE(parent.isValid());
+    const QString dir = parent.filePath(QStringLiteral("server"));
+    ASSERT_TRUE(QDir().mkdir(dir));
+    const QString script = qvtest::copyForEveryUser(Script, parent.path());
+    ASSERT_FALSE(script.isEmpty());
+    const QByteArray parentPath = QFile::encodeName(parent.path());
+    const uid_t user = qvtest::anotherUser();
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), user, user), 0);
+    ASSERT_EQ(::chmod(parentPath.constData(), 0555), 0);
+    const QStringList as = asAnotherUser();
+    const auto run = [&](QProcess& p, const QString& command) {
+        if (as.isEmpty())
+            p.start(script, {command, dir});
+        else
+            p.start(as.first(), as.mid(1) + QStringList{script, command, dir});
+    };
+    const auto removable = qScopeGuard([&] {
+        QProcess stop;
+        run(stop, QStringLiteral("stop"));
+        stop.waitForFinished(-1);
+        ::chmod(parentPath.constData(), 0700);
+    });
+
+    QProcess owner;
+    ASSERT_NO_FATAL_FAILURE(startOwner(owner));
+    QProcess start;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_TEST_SERVER_OWNER", QString::number(owner.processId()));
+    start.setProcessEnvironment(env);
+    run(start, QStringLiteral("start"));
+    ASSERT_TRUE(start.waitForFinished(-1));
+    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    const int port = QString::fromLatin1(start.readAllStandardOutput()).trimmed().section(':', 1, 1).toInt();
+    ASSERT_GT(port, 0);
+    const QList<QByteArray> watchdog{"watch", QFile::encodeName(dir)};
+    ASSERT_TRUE(qvtest::eventually([&] { return !processesWith(watchdog).isEmpty(); }));
+
+    owner.kill();
+    owner.waitForFinished(-1);
+    EXPECT_TRUE(qvtest::eventually([&] { return !serverRuns(dir) && processesWith(watchdog).isEmpty(); }))
+        << (serverRuns(dir) ? "the server runs" : "the watchdog runs");
+    EXPECT_TRUE(QFileInfo::exists(dir));
+    // Its port is given up.
+    QFile entry(QStringLiteral("/tmp/qv-test-servers/%1/%2").arg(user).arg(port));
+    EXPECT_FALSE(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
 }
 
 } // namespace
