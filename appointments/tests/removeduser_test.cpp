@@ -164,8 +164,8 @@ TEST_P(RemovedUser, AnAppointmentForAUserRemovedMeanwhileIsNotStoredAndTheWindow
                 EXPECT_EQ(rows("Who = ? AND Detail = ?", {u.who, Typed}).isEmpty(), false) << rows().join('\n').toStdString();
                 continue;
             }
-            ASSERT_EQ(titles(boxes.shown()).count("Diary User Removed"), 1) << titles(boxes.shown()).join(", ").toStdString();
-            const QString told = boxes.shown()[titles(boxes.shown()).indexOf("Diary User Removed")].prompt;
+            EXPECT_EQ(titles(boxes.shown()).count("Diary User Removed"), 1) << titles(boxes.shown()).join(", ").toStdString();
+            const QString told = boxes.shown().value(titles(boxes.shown()).indexOf("Diary User Removed")).prompt;
             EXPECT_TRUE(told.startsWith("The appointment \"" + Typed + "\" on ")) << told.toStdString();
             EXPECT_TRUE(told.contains(" was made for " + u.who + ", who is no longer a diary user:\r\n"
                                       "the name has been removed since.\r\n\r\nIt has not been saved"))
