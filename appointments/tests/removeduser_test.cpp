@@ -53,6 +53,15 @@ protected:
     }
 };
 
+// Saved for `who` while another desktop removes `removed` (and adds `added` in the same
+// breath): stored only when who is not the one removed.
+struct Removal {
+    QString who;
+    QString removed;
+    QString added;
+};
+const Removal Removals[] = {{Bjorn, Bjorn, QString()}, {Bjorn, Bjorn, BjornPlain}, {Room1, Room12, QString()}};
+
 void choose(QDialog& d, const QStringList& users)
 {
     auto* list = d.findChild<QListWidget*>("lstUser");
@@ -120,15 +129,8 @@ TEST_P(RemovedUser, AnAppointmentForAUserRemovedMeanwhileIsNotStoredAndTheWindow
          },
          {vb::vbOK}},
     };
-    // Saved for `who` while another desktop removes `removed` (and adds `added`): stored only
-    // when who is not the one removed.
-    const struct {
-        QString who;
-        QString removed;
-        QString added;
-    } users[] = {{Bjorn, Bjorn, QString()}, {Bjorn, Bjorn, BjornPlain}, {Room1, Room12, QString()}};
     for (const Road& road : roads) {
-        for (const auto& u : users) {
+        for (const Removal& u : Removals) {
             SCOPED_TRACE(std::string(road.name) + ", saved for " + u.who.toStdString() + ", " + u.removed.toStdString()
                          + " removed" + (u.added.isEmpty() ? "" : ", " + u.added.toStdString() + " added"));
             exec("DELETE FROM Diary");
@@ -185,12 +187,7 @@ TEST_P(RemovedUser, AnAppointmentForAUserRemovedMeanwhileIsNotStoredAndTheWindow
 // A paste into the column of a user another desktop removed after the day was shown.
 TEST_P(RemovedUser, APasteForAUserRemovedMeanwhileIsNotStored)
 {
-    const struct {
-        QString who;
-        QString removed;
-        QString added;
-    } cases[] = {{Bjorn, Bjorn, QString()}, {Bjorn, Bjorn, BjornPlain}, {Room1, Room12, QString()}};
-    for (const auto& [who, removed, added] : cases) {
+    for (const auto& [who, removed, added] : Removals) {
         SCOPED_TRACE((who + ", " + removed + " removed, " + added + " added").toStdString());
         exec("DELETE FROM Diary");
         resetUsers();
@@ -224,12 +221,7 @@ TEST_P(RemovedUser, APasteForAUserRemovedMeanwhileIsNotStored)
 // the name is a diary user.
 TEST_P(RemovedUser, ChangeUserToAUserRemovedMeanwhileKeepsTheCurrentUser)
 {
-    const struct {
-        QString who;
-        QString removed;
-        QString added;
-    } cases[] = {{Bjorn, Bjorn, QString()}, {Bjorn, Bjorn, BjornPlain}, {Room1, Room12, QString()}};
-    for (const auto& [who, removed, added] : cases) {
+    for (const auto& [who, removed, added] : Removals) {
         SCOPED_TRACE((who + ", " + removed + " removed, " + added + " added").toStdString());
         resetUsers();
         qv::gstrCurrentUser = "Anna";
