@@ -56,6 +56,13 @@ void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
         const QString before = rs.fields(QStringLiteral("Who")).value().toString();
         const QString who = meeting ? before : c.who;
+        // The series' rows go to its user only while that user is listed: the first row
+        // checks, and the check holds the user until the transaction ends.
+        if (!meeting && written.isEmpty()) {
+            const int start = c.start ? *c.start : rs.fields(QStringLiteral("StartTime")).value().toInt();
+            const bool allDay = c.start ? c.allDay : rs.fields(QStringLiteral("AllDay")).value().toInt() != 0;
+            diary::RequireDiaryUser(cn, {key, who, c.series, start, c.end, c.detail, c.location, date, allDay});
+        }
         if (c.start) {
             rs.fields(QStringLiteral("StartTime")).setValue(*c.start);
             rs.fields(QStringLiteral("EndTime")).setValue(c.end);

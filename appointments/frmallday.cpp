@@ -225,7 +225,9 @@ void frmAllDay::saveStored(int shift)
             cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
         if (rs.eof())
             throw vb::VbError(3021, NoCurrentRecord);
-        rs.fields(QStringLiteral("Date")).setValue(rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift));
+        const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+        diary::RequireDiaryUser(cn, {Tag, who, QString(), 0, 1440, txtDetails->toPlainText(), QString(), date, true});
+        rs.fields(QStringLiteral("Date")).setValue(date);
         rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
         rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
         rs.fields(QStringLiteral("Who")).setValue(who);

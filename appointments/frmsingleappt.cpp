@@ -317,6 +317,7 @@ bool frmSingleAppt::saveStored(int start, int end)
     if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
         throw adodb::makeError(adodb::ErrorKind::Conflict);
     const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
+    diary::RequireDiaryUser(cn, {Tag, who, QString(), start, end, txtDetails->toPlainText(), QString(), date, false});
     rs.fields(QStringLiteral("StartTime")).setValue(start);
     rs.fields(QStringLiteral("EndTime")).setValue(end);
     rs.fields(QStringLiteral("Date")).setValue(date);

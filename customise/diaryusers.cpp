@@ -86,6 +86,23 @@ bool holdsRows(adodb::Connection& cn, const QString& table, const QString& who)
 
 } // namespace
 
+// True when name is still a diary user as the data file stands now; otherwise the user is
+// told that another desktop removed the name, and the list shows the users as they stand.
+bool frmDiaryOptions::stillDiaryUser(const QString& name)
+{
+    adodb::Connection cn;
+    OpenDataConnection(cn);
+    if (diary::IsDiaryUser(cn, name))
+        return true;
+    cn.close();
+    vb::MsgBox(name + QStringLiteral(" is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                     "The current user is still ")
+                   + gstrCurrentUser + QLatin1Char('.'),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    LoadUsers();
+    return false;
+}
+
 bool frmDiaryOptions::offlineCopy()
 {
     return gstrDataExt == QLatin1String(".ofl");
@@ -280,10 +297,12 @@ bool frmDiaryOptions::deleteUser(const QString& name)
 
     SetMousePointer(MousePointer::Hourglass);
     adodb::Transaction trans(cn);
+    // The user first: a desktop whose save checks the user meanwhile waits for this deletion
+    // and is refused, and one that checked before is waited for, so that its rows go too.
+    cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
     cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ?, DTG = ? WHERE Who = ?"), {QString(""), vb::Now(), name});
-    cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
     trans.commit();
     cn.close();
     return true;
@@ -303,6 +322,15 @@ void frmDiaryOptions::cmdEdit_Click()
     // first, and one that cannot be saved keeps the current user as it is.
     if (!mainlink::CheckSaveAppt())
         return;
+    // Another desktop may have removed the user since the list was read.
+    try {
+        if (!stillDiaryUser(name))
+            return;
+    } catch (const vb::VbError& e) {
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(errorText(e), vb::vbOKOnly, QStringLiteral("frmDiaryOptions"));
+        return;
+    }
     lblCurrentUser->setText(name);
     gstrCurrentUser = name;
     try {

@@ -641,6 +641,12 @@ void frmDiaryOptions::closeSteps()
     // User changes it.
     // A settings file that cannot take them is told once for the close (at a first start,
     // once for the whole start), and the window closes with them in force.
+    // The name shown becomes the current user only while it is a diary user: another
+    // desktop may have removed it since the list was read.
+    if (!server && lblCurrentUser->text() != gstrCurrentUser && !stillDiaryUser(lblCurrentUser->text())) {
+        lblCurrentUser->setText(gstrCurrentUser);
+        return;
+    }
     const SettingsToldOnce oneBox;
     if (!server && lblCurrentUser->text() != gstrCurrentUser) {
         gstrCurrentUser = lblCurrentUser->text();

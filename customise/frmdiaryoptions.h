@@ -81,6 +81,7 @@ private:
     void cmdAdd_Click();
     void cmdDelete_Click();
     bool deleteUser(const QString& name);
+    bool stillDiaryUser(const QString& name);
     void cmdEdit_Click();
     void ctUser_GotFocus();
     void ctUser_KeyPress();

@@ -183,6 +183,8 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     // appointments, the dragged row's too (its end of edit finds nothing pending), each by
     // its own row's change of start and for its own row's user.
     adodb::Transaction transaction(cn);
+    if (!meeting && !rows.isEmpty())
+        RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
     rs.updateBatch();
     rs.close();
     for (const Row& r : std::as_const(rows))
@@ -237,6 +239,9 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         if (IsConflict(e)) {
             // Another desktop changed the rows since they were read.
             ShowEditingConflict();
+            rebuild();
+        } else if (TellUserRemoved(e, QStringLiteral("."))) {
+            // Nothing was written: the view shows the stored rows again.
             rebuild();
         } else if (vb::TellDataFault(e) || IsLockError(e)) {
             // Nobody changed them: a lock outlasted the wait (or the disk is full), and the

@@ -36,11 +36,44 @@ struct DiaryRow {
 adodb::Connection Open();
 // The diary users' names, in name order.
 QStringList diaryUsers(adodb::Connection& cn);
+// The names the settings hold, each read whole as a diary user of users has it. "UserList"
+// joins the names by ";", and a name an earlier version stored may hold a ";" or end in a
+// blank, which a plain split at ";" would cut or lose: at each place the longest user's name
+// that stands there up to a ";" or the end is taken; a part that names no user is read up to
+// the next ";", without the blanks at its ends where that is a user's name. Empty parts are
+// left out.
+QStringList UserNamesIn(const QString& stored, const QStringList& users);
+// The one name "DiaryUser" holds: as stored where a user of users has it, otherwise without
+// the blanks at its ends (a blank typed after the name by hand).
+QString UserNameIn(const QString& stored, const QStringList& users);
+// The selected users of "Selected Users Only" ("UserList", written with the current user's
+// name when it is missing), whole (UserNamesIn); none when it is missing and there is no
+// current user yet.
+QStringList SelectedUserNames(adodb::Connection& cn);
 
-// Inserts the row (DTG now).
+// Inside the caller's transaction: who is a diary user, by the exact name (on a server the
+// user's row is held until the transaction ends, so that no other desktop removes the user
+// before what was decided on it is committed; on the data file the transaction's write lock
+// does the same).
+bool IsDiaryUser(adodb::Connection& cn, const QString& who);
+// The one check of every write that gives an appointment row its user: raises the refusal of
+// a user removed (UserRemovedError, its description the box's words) unless row.who is a
+// diary user, inside the caller's transaction, before the row is written. Its callers, each
+// a row of its test table: InsertRow and UpdateRow (every new row and every row changed
+// through them: the dialogs' new appointments, series and meetings, a paste, the calendar
+// import, an item saved in place), the View/Edit windows' save of a stored row
+// (frmSingleAppt, frmAllDay), the change of a series (appt::ChangeSeries) and the drag of a
+// series to another user's column.
+void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row);
+// The number of that refusal.
+constexpr long UserRemovedError = 5300;
+// Shows the refusal of a user removed ("Diary User Removed"), its words followed by then;
+// false for any other error.
+bool TellUserRemoved(const vb::VbError& e, const QString& then);
+// Inserts the row (DTG now), for a diary user (RequireDiaryUser).
 void InsertRow(adodb::Connection& cn, const DiaryRow& row);
-// Updates the stored row of row.key (its RepeatId stays; DTG now), its alarm following its
-// user; false when there is none.
+// Updates the stored row of row.key (its RepeatId stays; DTG now), for a diary user
+// (RequireDiaryUser), its alarm following its user; false when there is none.
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
 // The alarm rows of key become who's (DTG now), where they name another user: an
 // appointment given to another user takes its alarm with it.
@@ -189,7 +222,8 @@ void ShowAppointmentGone();
 // The box of a change that met another user's lock ("Editing Conflict").
 void ShowEditingConflict();
 // The box of a failed write: a failure of the data itself on its one road
-// (vb::TellDataFault), the read-only box, or the error under title.
+// (vb::TellDataFault), a user removed meanwhile ("Diary User Removed"), the read-only box,
+// or the error under title.
 void ReportSaveError(const vb::VbError& e, const QString& title = QStringLiteral("Error Saving Appointments"));
 
 } // namespace qv::diary

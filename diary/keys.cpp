@@ -11,9 +11,11 @@
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "startup/modglobals.h"
+#include "startup/regioninfo.h"
 #include "sync/recorddelete.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
 #include <cfenv>
@@ -54,8 +56,44 @@ adodb::Connection Open()
     return cn;
 }
 
+bool IsDiaryUser(adodb::Connection& cn, const QString& who)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers WHERE Who = ?")
+                                               + (cn.backend() == adodb::Backend::MySql ? QStringLiteral(" LOCK IN SHARE MODE")
+                                                                                         : QString()),
+                                           adodb::LockType::ReadOnly, {who});
+    // Compared exactly: the back ends compare names without regard to case or accents, so
+    // that "Bjorn" or "bjørn" answer for "Bjørn".
+    for (; !rs.eof(); rs.moveNext())
+        if (rs.fields(0).value().toString() == who)
+            return true;
+    return false;
+}
+
+void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
+{
+    if (IsDiaryUser(cn, row.who))
+        return;
+    const QString when = row.allDay ? QStringLiteral("all day") : QStringLiteral("at ") + TimeFromInteger(qMax(0, row.start));
+    throw vb::VbError(UserRemovedError,
+                      QStringLiteral("The appointment \"") + row.detail + QStringLiteral("\" on ")
+                          + QLocale::system().toString(row.date, gstrDateFormat) + QLatin1Char(' ') + when
+                          + QStringLiteral(" was made for ") + row.who
+                          + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                           "It has not been saved"));
+}
+
+bool TellUserRemoved(const vb::VbError& e, const QString& then)
+{
+    if (e.number() != UserRemovedError)
+        return false;
+    vb::MsgBox(e.description() + then, vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    return true;
+}
+
 void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 {
+    RequireDiaryUser(cn, row);
     // A single appointment's series key is empty text on every back end, never Null (a
     // server takes a null string for Null).
     const QString series = row.repeatId.isNull() ? QStringLiteral("") : row.repeatId;
@@ -67,6 +105,7 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
 {
+    RequireDiaryUser(cn, row);
     if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
                                   "Location = ?, AllDay = ?, DTG = ? WHERE KeyId = ?"),
                    {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
@@ -327,7 +366,7 @@ QString NumberAndDescription(const vb::VbError& e)
 
 void ReportSaveError(const vb::VbError& e, const QString& title)
 {
-    if (vb::TellDataFault(e))
+    if (vb::TellDataFault(e) || TellUserRemoved(e, QStringLiteral(".\r\n\r\nChoose whose appointment it is, and save it again.")))
         return;
     if (adodb::kindOf(e) == adodb::ErrorKind::ReadOnly)
         ShowReadOnlyBox();

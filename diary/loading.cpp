@@ -37,16 +37,6 @@ QStringList diary::diaryUsers(adodb::Connection& cn)
 
 namespace {
 
-// The names of "UserList" (the selected users), in their stored order.
-QStringList selectedUserList()
-{
-    return ReadSetting(QStringLiteral("UserList"), gstrCurrentUser).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-namespace {
-
 // The columns of the one-day view; failures are raised.
 void buildColumns()
 {
@@ -247,7 +237,7 @@ void readDay(const QDate& datDate)
             where += QStringLiteral(" AND ") + who + QStringLiteral(" = ?");
             params << gstrCurrentUser;
         } else if (gintDisplayOptions == 2) {
-            columnUsers = selectedUserList();
+            columnUsers = SelectedUserNames(cn);
             QStringList terms;
             for (const QString& name : std::as_const(columnUsers)) {
                 terms << who + QStringLiteral(" = ?");

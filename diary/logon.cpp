@@ -1,6 +1,7 @@
 #include "logon.h"
 
 #include "customise/frmdiaryoptions.h"
+#include "diary/diarystore.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
@@ -139,17 +140,14 @@ QString CheckValidUser(QString& strUser)
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers"),
                                                adodb::LockType::Optimistic);
         QString result;
-        bool listed = false;
-        while (!rs.eof()) {
-            if (rs.fields(QStringLiteral("Who")).value().toString() == strUser) {
-                listed = true;
-                break;
-            }
-            rs.moveNext();
-        }
-        if (listed) {
-            result = strUser;
-        } else if (rs.bof() && rs.eof()) {
+        QStringList users;
+        for (; !rs.eof(); rs.moveNext())
+            users << rs.fields(QStringLiteral("Who")).value().toString();
+        // The name whole as the user has it (a name stored with a blank at its end keeps it).
+        const QString name = diary::UserNameIn(strUser, users);
+        if (users.contains(name)) {
+            result = name;
+        } else if (users.isEmpty()) {
             // No diary user at all: the data file has been changed to an empty one.
             vb::MsgBox(QStringLiteral("You appear to have changed to an empty data file.\r") + firstUseText(),
                        vb::vbOKOnly | vb::vbInformation, QStringLiteral("Set Diary Options"));
@@ -158,8 +156,7 @@ QString CheckValidUser(QString& strUser)
             storeDiaryUser();
             result = gstrCurrentUser;
         } else {
-            rs.moveFirst();
-            const QString first = rs.fields(QStringLiteral("Who")).value().toString();
+            const QString first = users.first();
             // A settings file that cannot take the new user is told; the run goes on as them.
             StoreSetting(HKEY_CURRENT_USER, DiaryUserKey, first);
             vb::MsgBox(QStringLiteral("You appear to have changed data file where ") + strUser

@@ -46,38 +46,6 @@ RowOwner diary::OwnerOf(SavedItem item, int index, const QString& strWho)
 
 namespace {
 
-// An item's user who is no longer a diary user.
-struct UserRemoved {};
-
-// Inside the caller's transaction: who is a diary user (on a server the row is held until the
-// transaction ends, so that no other desktop removes the user before the item is committed).
-bool IsDiaryUser(adodb::Connection& cn, const QString& who)
-{
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers WHERE Who = ?")
-                                               + (cn.backend() == adodb::Backend::MySql ? QStringLiteral(" LOCK IN SHARE MODE")
-                                                                                         : QString()),
-                                           adodb::LockType::ReadOnly, {who});
-    // Compared exactly: the back ends compare names without regard to case or accents.
-    for (; !rs.eof(); rs.moveNext())
-        if (rs.fields(0).value().toString() == who)
-            return true;
-    return false;
-}
-
-void ShowUserRemoved(const QString& who, int index)
-{
-    const vb::DayView& view = DayView();
-    const QString when = view.ItemAllDay(index) ? QStringLiteral("all day")
-                                                : QStringLiteral("at ") + TimeFromInteger(qMax(0, view.ItemStart(index)));
-    vb::MsgBox(QStringLiteral("The appointment \"") + view.ItemText(index) + QStringLiteral("\" on ")
-                   + QLocale::system().toString(vb::DateOfDay(view.ItemDate(index)), gstrDateFormat) + QLatin1Char(' ')
-                   + when + QStringLiteral(" was made for ") + who
-                   + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
-                                    "It has not been saved, and it stays on the screen. Open it (double-click)\r\n"
-                                    "and choose whose appointment it is, or delete it."),
-               vb::vbExclamation, QStringLiteral("Diary User Removed"));
-}
-
 // Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
                           const QString& keyUser, const RowOwner& owner, int intReminder)
@@ -215,20 +183,17 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
         // An earlier save of the item whose outcome was not known is taken back first where
         // it was stored.
         vb::SaveOnce(SentSaveOf(vntKey), [&] {
-            commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, [&](adodb::Connection& cn) {
-                if (!IsDiaryUser(cn, owner.who))
-                    throw UserRemoved();
-                if (alsoWrite)
-                    alsoWrite(cn);
-            });
+            commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, alsoWrite);
             return true;
         });
         sentSaves().erase(vntKey);
         LastSave() = SaveOutcome::Saved;
-    } catch (const UserRemoved&) {
-        // Nothing is written, and the item still waits: given to nobody else.
-        ShowUserRemoved(owner.who, intIndex);
     } catch (const vb::VbError& e) {
+        // A user removed meanwhile: nothing is written, and the item still waits, given to
+        // nobody else.
+        if (TellUserRemoved(e, QStringLiteral(", and it stays on the screen. Open it (double-click)\r\n"
+                                              "and choose whose appointment it is, or delete it.")))
+            return;
         if (IsConflict(e)) {
             // Another desktop changed the row since it was read: nothing is written, and
             // the day shows the other change (and still every other change that waits).

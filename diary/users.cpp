@@ -57,23 +57,57 @@ void storeUserSetting(const QString& name, const QString& value)
     StoreSetting(HKEY_CURRENT_USER, name, value);
 }
 
-// The stored names of "UserList". A missing list becomes the current user; with no current
-// user yet there is nothing to store and no name is given.
 QStringList storedUserList()
 {
-    if (gstrCurrentUser.isEmpty()) {
-        try {
-            return StripNulls(ReadSetting(UserListKey, QString())).split(QLatin1Char(';'));
-        } catch (const vb::VbError& e) {
-            if (e.number() == vb::err::SettingMissing)
-                return {};
-            throw;
-        }
-    }
-    return StripNulls(ReadSetting(UserListKey, gstrCurrentUser)).split(QLatin1Char(';'));
+    adodb::Connection cn = Open();
+    return SelectedUserNames(cn);
 }
 
 } // namespace
+
+QString diary::UserNameIn(const QString& stored, const QStringList& users)
+{
+    return users.contains(stored) ? stored : stored.trimmed();
+}
+
+QStringList diary::UserNamesIn(const QString& stored, const QStringList& users)
+{
+    QStringList names;
+    for (qsizetype at = 0; at <= stored.size();) {
+        qsizetype length = -1;
+        for (const QString& user : users)
+            if (user.size() > length && !user.isEmpty() && QStringView(stored).mid(at).startsWith(user)
+                && (at + user.size() == stored.size() || stored.at(at + user.size()) == QLatin1Char(';')))
+                length = user.size();
+        QString name;
+        if (length >= 0) {
+            name = stored.mid(at, length);
+        } else {
+            const qsizetype semicolon = stored.indexOf(QLatin1Char(';'), at);
+            length = (semicolon < 0 ? stored.size() : semicolon) - at;
+            name = UserNameIn(stored.mid(at, length), users);
+        }
+        if (!name.isEmpty())
+            names << name;
+        at += length + 1;
+    }
+    return names;
+}
+
+QStringList diary::SelectedUserNames(adodb::Connection& cn)
+{
+    QString stored;
+    try {
+        stored = StripNulls(gstrCurrentUser.isEmpty() ? ReadSetting(UserListKey, QString())
+                                                      : ReadSetting(UserListKey, gstrCurrentUser));
+    } catch (const vb::VbError& e) {
+        // A missing list with no current user yet: nobody to store in it, and nobody selected.
+        if (gstrCurrentUser.isEmpty() && e.number() == vb::err::SettingMissing)
+            return {};
+        throw;
+    }
+    return UserNamesIn(stored, diaryUsers(cn));
+}
 
 QColor ColourFromLong(const QVariant& value)
 {

@@ -897,7 +897,7 @@ void frmOutlookImport::cmdImport_Click()
         // Nothing was kept: the view loses the pieces again (without a read, which a lock
         // still held would refuse too), and the window stays, to import the file again.
         dropPiecesAfter(view, shown);
-        if (!vb::TellDataFault(e))
+        if (!vb::TellDataFault(e) && !diary::TellUserRemoved(e, QStringLiteral(".")))
             vb::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description()
                            + QStringLiteral(" in procedure cmdImport_Click of Form frmOutlookImport"),
                        vb::vbOKOnly);

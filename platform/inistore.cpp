@@ -280,6 +280,23 @@ std::optional<QString> iniGetRaw(const QString& file, const QString& section, co
     return keyOf(lineText(f, i))->value;
 }
 
+std::optional<QString> iniGetWhole(const QString& file, const QString& section, const QString& key)
+{
+    const IniLines f = readLines(file);
+    const auto s = findSection(f, section);
+    if (!s)
+        return std::nullopt;
+    const int i = findKey(f, *s, key);
+    if (i < 0)
+        return std::nullopt;
+    QByteArray raw = f.lines.at(i);
+    if (raw.endsWith('\r'))
+        raw.chop(1);
+    // The key's line is never the first with a byte-order mark: a section header comes first.
+    const QString line = QString::fromUtf8(raw);
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
+
 QString iniGetString(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue)
 {

@@ -35,6 +35,12 @@ QString iniGetString(const QString& file, const QString& section, const QString&
 // The value as stored (trimmed, not cut); nothing when the file, section or key is missing.
 std::optional<QString> iniGetRaw(const QString& file, const QString& section, const QString& key);
 
+// The value as its line holds it: everything after the first "=" to the end of the line
+// (a "\r" of the line end aside), blanks at either end kept; nothing when the file, section
+// or key is missing. For values whose blanks are their own (a name written with a space at
+// its end is read with it).
+std::optional<QString> iniGetWhole(const QString& file, const QString& section, const QString& key);
+
 // True when `file` holds the section.
 bool iniHasSection(const QString& file, const QString& section);
 

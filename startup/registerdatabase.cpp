@@ -5,6 +5,7 @@
 #include "platform/inistore.h"
 #include "platform/msgbox.h"
 #include "platform/vberror.h"
+#include "settingkeys.h"
 
 #include <QDate>
 #include <QDir>
@@ -163,13 +164,25 @@ bool TellSettingsNotWritten(const vb::VbError& error)
     return false;
 }
 
+namespace {
+
+// The value of a setting as its file holds it: trimmed, or for a key read whole (the diary
+// users' names) with the blanks at its ends.
+std::optional<QString> storedValue(const QString& path, const QString& valueName)
+{
+    const SettingKey* key = findSettingKey(valueName);
+    return key && key->whole ? iniGetWhole(path, ConfigSection, valueName) : iniGetRaw(path, ConfigSection, valueName);
+}
+
+} // namespace
+
 bool StoreSetting(quint32 root, const QString& valueName, const QVariant& value)
 {
     // A value the file holds already is not written again: a window that stores what it has
     // just read (a box ticked as the setting says) asks nothing of a file that may not be
     // written.
     const QString path = SettingsFilePath(root);
-    if (iniGetRaw(path, ConfigSection, valueName) == settingText(value)) {
+    if (storedValue(path, valueName) == settingText(value)) {
         if (const auto file = unstoredValues().find(path); file != unstoredValues().end())
             file->remove(valueName.toLower());
         return true;
@@ -198,6 +211,10 @@ QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valu
 {
     const QString path = SettingsFilePath(root);
     QString value = INIGetSettingString(ConfigSection, valueName, path, QString());
+    // A name keeps the blanks at its ends (a value cut at its length has lost its end anyway).
+    if (const SettingKey* key = findSettingKey(valueName); key && key->whole && !value.isEmpty())
+        if (const auto whole = iniGetWhole(path, ConfigSection, valueName); whole && whole->size() <= IniValueMaxLength)
+            value = *whole;
     if (value.isEmpty()) {
         const auto file = unstoredValues().constFind(path);
         if (file != unstoredValues().constEnd())

@@ -37,8 +37,8 @@ const QList<SettingKey>& settingKeys()
         {"LK", Machine, true, D::None, nullptr},
         // "QVUser.ini"
         {"SortOrder", User, false, D::Text, "CompanyId"},
-        {"DiaryUser", User, false, D::None, nullptr},
-        {"UserList", User, false, D::CurrentDiaryUser, nullptr},
+        {"DiaryUser", User, false, D::None, nullptr, true},
+        {"UserList", User, false, D::CurrentDiaryUser, nullptr, true},
         {"DisplayOptions", User, false, D::Text, "1"},
         {"DiaryView", User, false, D::Text, "1"},
         {"Intervals", User, false, D::Text, "30"},

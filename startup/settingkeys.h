@@ -24,6 +24,7 @@ struct SettingKey {
     bool base64;
     SettingDefault kind;
     const char* text;       // the default for SettingDefault::Text
+    bool whole = false;     // read with the blanks at its ends (names: a diary user's may end in one)
 };
 
 // The table, per-machine keys first.

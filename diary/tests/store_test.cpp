@@ -91,6 +91,7 @@ TEST_P(DiaryStore, AllDayLimitCountsTheUsersStoredAllDayRows)
 
 TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
 {
+    addUsers({"Bob"});
     MsgBoxScript boxes;
     adodb::Connection cn = connect();
     qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
