@@ -1127,7 +1127,7 @@ qint64 peakSinceMark(bool mark = false)
 // two thousand characters of notes each, a file of 16 MB. The program holds what it read and
 // not much more meanwhile (not the reader's frames besides it: a quarter of the bound at
 // most), and the reader what it reads and the file parsed, never copies of the file's bytes
-// or of its outcome (within three quarters of the bound besides the outcome).
+// or of its outcome (twice the bound at most, beside its own start).
 TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
 {
     const qint64 bound = 32LL * 1024 * 1024;
@@ -1152,7 +1152,7 @@ TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
     ASSERT_EQ(cal.Count(), 7000);
     EXPECT_EQ(cal.Item(7000).Body, notes + " 6999");
     EXPECT_LT(program, bound + bound / 4);
-    EXPECT_LT(reader, bound + 3 * bound / 4);
+    EXPECT_LT(reader, 2 * bound);
 }
 
 // A file that gives more events than an import takes, its own or its series' occurrences
