@@ -12,6 +12,8 @@
 #include <QLocale>
 
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +86,7 @@ class Reading {
 public:
     // Starts the reader on `input`; false when it cannot be started.
     bool start(const QString& program, int input, const QString& name, const QDate& from, const QDate& until,
-               const CalendarFile::Bounds& limits)
+               const CalendarFile::Bounds& limits, const QList<int>& neverEnded)
     {
         m_stall = limits.Stall;
         // What the reader tells is its outcome and the parts it walks: its outcome as the
@@ -103,11 +105,15 @@ public:
         const QByteArray stepTime = QByteArray::number(qint64(limits.StepProcessorTime.count()));
         const QByteArray events = QByteArray::number(limits.Events);
         const QByteArray memory = QByteArray::number(limits.Memory);
+        QByteArrayList numbers;
+        for (const int event : neverEnded)
+            numbers << QByteArray::number(event);
+        const QByteArray leftOut = numbers.isEmpty() ? QByteArray("-") : numbers.join(',');
         char* argv[] = {const_cast<char*>(calendarreader::ProgramName), const_cast<char*>(parent.constData()),
                         const_cast<char*>(fileName.constData()), const_cast<char*>(fromText.constData()),
                         const_cast<char*>(untilText.constData()), const_cast<char*>(steps.constData()),
                         const_cast<char*>(stepTime.constData()), const_cast<char*>(events.constData()),
-                        const_cast<char*>(memory.constData()), nullptr};
+                        const_cast<char*>(memory.constData()), const_cast<char*>(leftOut.constData()), nullptr};
         const QByteArrayList environment = readerEnvironment();
         QList<char*> envp;
         for (const QByteArray& variable : environment)
@@ -162,13 +168,19 @@ public:
         m_thread.join();
     }
 
-    // True once the reader has ended and all it told is in told().
+    // True once the reader has ended and all it told has been taken.
     bool waitEnded(std::chrono::milliseconds atMost)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, atMost, [this] { return m_ended; });
     }
-    const QByteArray& told() const { return m_told; }
+    // What the reader told, once it has ended: the last part it walked and the event it was
+    // read for, its outcome (what, and its payload) if it told one, and the items it read.
+    const QString& part() const { return m_part; }
+    int event() const { return m_event; }
+    std::optional<std::pair<quint8, QByteArray>> outcome() const { return m_outcome; }
+    QList<CalendarItem>& items() { return m_items; }
+    bool itemsUnreadable() const { return m_itemsUnreadable; }
     int status() const { return m_status; }
     bool stalled() const { return m_stalled; }
     bool toldTooMuch() const { return m_toldTooMuch; }
@@ -198,11 +210,14 @@ private:
                 if (n == 0 || lost)
                     break;
                 if (n > 0 && !m_toldTooMuch) {
-                    m_told.append(buffer, n);
+                    m_toldBytes += n;
+                    m_pending.append(buffer, n);
+                    takeFrames();
                     // More than the bound lets through: the reader is ended and what it told let go.
-                    if (m_told.size() > m_toldLimit) {
+                    if (m_toldBytes > m_toldLimit) {
                         m_toldTooMuch = true;
-                        m_told = QByteArray();
+                        m_pending = QByteArray();
+                        m_items = QList<CalendarItem>();
                         if (!ended)
                             kill(m_pid, SIGKILL);
                         ended = true;
@@ -242,6 +257,41 @@ private:
         m_changed.notify_all();
     }
 
+    // Each whole frame the reader told: the items read back as they come, so that the
+    // program holds them and one frame, never all the reader told besides them; the part
+    // and the outcome kept.
+    void takeFrames()
+    {
+        using namespace calendarreader;
+        qsizetype at = 0;
+        for (;;) {
+            // A frame: what is told (a byte) and its payload, as QDataStream writes a byte array.
+            if (m_pending.size() - at < 5)
+                break;
+            const auto byte = [&](qsizetype i) { return quint32(quint8(m_pending.at(at + i))); };
+            const quint8 what = quint8(byte(0));
+            const quint32 length = (byte(1) << 24) | (byte(2) << 16) | (byte(3) << 8) | byte(4);
+            const qsizetype size = length == 0xFFFFFFFFu ? 0 : qsizetype(length);
+            if (m_pending.size() - at - 5 < size)
+                break;
+            const QByteArray payload = QByteArray::fromRawData(m_pending.constData() + at + 5, size);
+            if (what == TellItems) {
+                if (!m_itemsUnreadable && !m_itemReader.read(payload, m_items))
+                    m_itemsUnreadable = true;
+            } else if (what == TellPart) {
+                QDataStream in(payload);
+                in.setVersion(StreamVersion);
+                qint32 event = -1;
+                in >> m_part >> event;
+                m_event = in.status() == QDataStream::Ok ? event : -1;
+            } else if (!m_outcome) {
+                m_outcome = std::make_pair(what, QByteArray(payload.constData(), payload.size()));
+            }
+            at += 5 + size;
+        }
+        m_pending.remove(0, at);
+    }
+
     pid_t m_pid = -1;
     int m_out = -1;
     std::chrono::milliseconds m_stall{};
@@ -252,7 +302,14 @@ private:
     std::condition_variable m_changed;
     bool m_ended = false;
     // Written by the thread before m_ended, read by the waiting side after it.
-    QByteArray m_told;
+    qint64 m_toldBytes = 0;
+    QByteArray m_pending;
+    calendarreader::ItemReader m_itemReader;
+    QList<CalendarItem> m_items;
+    bool m_itemsUnreadable = false;
+    QString m_part;
+    int m_event = -1;
+    std::optional<std::pair<quint8, QByteArray>> m_outcome;
     int m_status = 0;
     bool m_stalled = false;
     bool m_toldTooMuch = false;
@@ -323,69 +380,70 @@ void CalendarFile::Open(const QString& path, const QDate& from, const QDate& unt
     if (program.isEmpty())
         throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") is not beside Quorvia.")
                               .arg(QLatin1String(ProgramName)));
-    Reading reader;
-    if (!reader.start(program, file.handle(), name, from, until, limits))
-        throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") cannot be started.").arg(program));
-    file.close();
-
-    // The program's windows are kept answering while the reader works; the reading goes on,
-    // and is bounded, whatever they show meanwhile.
+    // An event in one of whose steps the reader was ended by its watch is left out of the
+    // next reading, which reads the others; a few such events, then the file is refused.
+    QList<int> neverEnded;
     for (;;) {
-        if (whileReading)
-            whileReading();
-        if (reader.waitEnded(std::chrono::milliseconds(whileReading ? 50 : 1000)))
-            break;
-    }
+        if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
+            throw FileError(fileerr::PathFileAccess);
+        Reading reader;
+        if (!reader.start(program, file.handle(), name, from, until, limits, neverEnded))
+            throw notImported(QStringLiteral("the program that reads calendar files (\"%1\") cannot be started.").arg(program));
+        file.close();
 
-    QString part;
-    QDataStream in(reader.told());
-    in.setVersion(StreamVersion);
-    while (!in.atEnd()) {
-        quint8 what = 0;
-        QByteArray payload;
-        in >> what >> payload;
-        if (in.status() != QDataStream::Ok)
-            break;
-        QDataStream body(payload);
-        body.setVersion(StreamVersion);
-        switch (what) {
-        case TellPart:
-            part = QString::fromUtf8(payload);
-            break;
-        case TellTooMuch:
-            throw reading(payload.isEmpty() ? part : QString::fromUtf8(payload), QStringLiteral("takes too long"));
-        case TellTooBig:
+        // The program's windows are kept answering while the reader works; the reading goes on,
+        // and is bounded, whatever they show meanwhile.
+        for (;;) {
+            if (whileReading)
+                whileReading();
+            if (reader.waitEnded(std::chrono::milliseconds(whileReading ? 50 : 1000)))
+                break;
+        }
+
+        const QString part = reader.part();
+        if (const auto told = reader.outcome()) {
+            const QByteArray& payload = told->second;
+            QDataStream body(payload);
+            body.setVersion(StreamVersion);
+            switch (told->first) {
+            case TellTooMuch:
+                throw reading(payload.isEmpty() ? part : QString::fromUtf8(payload), QStringLiteral("takes too long"));
+            case TellTooBig:
+                throw tooBig();
+            case TellTooMany:
+                throw notImported(QStringLiteral("it holds more than %1 events.").arg(QLocale(QLocale::English).toString(limits.Events)));
+            case TellRefused: {
+                qint64 number = 0;
+                QString description;
+                body >> number >> description;
+                if (number == fileerr::PathFileAccess)
+                    throw FileError(number);
+                throw VbError(long(number), description);
+            }
+            case TellRead: {
+                QStringList skipped;
+                body >> skipped;
+                if (body.status() != QDataStream::Ok || reader.itemsUnreadable())
+                    break;
+                m_items = std::move(reader.items());
+                m_skipped = std::move(skipped);
+                return;
+            }
+            default:
+                break;
+            }
+        }
+        // The reading ended without an outcome: a bound ended it, something from outside, or it failed.
+        if (reader.toldTooMuch())
             throw tooBig();
-        case TellTooMany:
-            throw notImported(QStringLiteral("it holds more than %1 events.").arg(QLocale(QLocale::English).toString(limits.Events)));
-        case TellRefused: {
-            qint64 number = 0;
-            QString description;
-            body >> number >> description;
-            if (number == fileerr::PathFileAccess)
-                throw FileError(number);
-            throw VbError(long(number), description);
+        const int status = reader.status();
+        const bool neverEnds = WIFEXITED(status) && WEXITSTATUS(status) == StepNeverEnds;
+        if (neverEnds && reader.event() >= 0 && !neverEnded.contains(reader.event()) && neverEnded.size() < FusedEvents) {
+            neverEnded << reader.event();
+            continue;
         }
-        case TellRead: {
-            QList<CalendarItem> items;
-            QStringList skipped;
-            if (!readItems(body, items))
-                break;
-            body >> skipped;
-            if (body.status() != QDataStream::Ok)
-                break;
-            m_items = std::move(items);
-            m_skipped = std::move(skipped);
-            return;
-        }
-        default:
-            break;
-        }
+        throw reading(part, howItEnded(status, reader.stalled()));
     }
-    // The reading ended without an outcome: a bound ended it, something from outside, or it failed.
-    if (reader.toldTooMuch())
-        throw tooBig();
-    throw reading(part, howItEnded(reader.status(), reader.stalled()));
 }
 
 } // namespace vb

@@ -11,7 +11,10 @@
 // overrides (a VEVENT with the same UID and a RECURRENCE-ID) is the overriding event's item,
 // and one overridden with RANGE=THISANDFUTURE changes every later occurrence as it changes
 // itself. Of a component the file gives twice (UID and RECURRENCE-ID) the higher SEQUENCE
-// is read. A time the local clock skips is moved on by the gap.
+// is read. A rule is stepped on the wall clock of its zone (a daily 1:30 stays 1:30 after the
+// clocks change, an hourly rule keeps its minutes); a wall clock the zone skips is read with
+// the offset before the gap (moved on by the gap), one it shows twice as the first of the two,
+// whatever the machine's own zone.
 // An occurrence lasts as long as its event, but one given as an RDATE period runs from the
 // period's start to its end (or for its duration).
 // The entry id is the UID, followed for an occurrence of a series by its RECURRENCE-ID
@@ -41,11 +44,15 @@
 // long to be read"), and a file of nothing else is refused naming it ("takes too long"). A
 // file is refused when it gives more events than an import can take ("holds more than N
 // events"), or when what the program would hold of it passes the memory bound; each text is
-// held once, the occurrences of a series sharing their event's. A step that libical never
-// ends ends the reading after a few seconds of its processor time, a last resort no sound
-// rule comes near; the reader's processor time has a last fuse far above what the counts
-// allow, a reader that gets no processor time for a minute is ended, and one ended from
-// outside (a signal neither it nor the program sent) is told as such.
+// held once, the occurrences of a series sharing their event's, and the program holds the
+// items as they come, not all the reader told besides them. A step that libical never ends
+// ends the reader after a few seconds of its processor time, a last resort no sound rule
+// comes near: the event it walked is left out and named, and the file read again without it
+// (for a few such events; a file of more is refused naming the last); the reader's
+// processor time has a last fuse far above what the counts allow, a reader that gets no
+// processor time for a minute is ended, and one ended from outside (a signal neither it nor
+// the program sent) is told as such. The reader holds the file as parsed and what it read,
+// never copies of the file's bytes or of its outcome.
 
 #include <QDate>
 #include <QDateTime>

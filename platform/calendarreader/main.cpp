@@ -19,6 +19,7 @@
 #include <QDataStream>
 #include <QDate>
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 
 #include <cerrno>
@@ -120,7 +121,7 @@ QByteArray readInput()
 
 int main(int argc, char** argv)
 {
-    if (argc != 9) {
+    if (argc != 10) {
         std::fprintf(stderr, "%s: reads a calendar file for Quorvia, which starts it.\n", ProgramName);
         return 2;
     }
@@ -140,21 +141,31 @@ int main(int argc, char** argv)
     const qint64 memoryLimit = QByteArray(argv[8]).toLongLong();
     if (stepLimit <= 0 || stepMilliseconds <= 0 || eventLimit <= 0 || memoryLimit <= 0)
         return 2;
+    QSet<int> neverEnded;
+    for (const QByteArray& number : QByteArray(argv[9]).split(','))
+        if (bool ok = false; number.toInt(&ok) >= 0 && ok)
+            neverEnded.insert(number.toInt());
     watchSteps();
 
     const QString name = QString::fromLocal8Bit(argv[2]);
     const QDate from = QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate);
     const QDate until = QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate);
     try {
-        const Read read = ReadCalendar(name, readInput(), from, until, stepLimit, eventLimit, watch,
-                                       [](const QString& part) { tell(TellPart, part.toUtf8()); });
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
-        if (!writeItems(out, read.items, memoryLimit)) {
+        const Read read = ReadCalendar(name, readInput(), from, until, stepLimit, eventLimit, neverEnded, watch,
+                                       [](const QString& part, int event) {
+                                           QByteArray payload;
+                                           QDataStream out(&payload, QIODevice::WriteOnly);
+                                           out.setVersion(StreamVersion);
+                                           out << part << qint32(event);
+                                           tell(TellPart, payload);
+                                       });
+        if (!writeItems(read.items, memoryLimit, [](const QByteArray& frame) { tell(TellItems, frame); })) {
             tell(TellTooBig, {});
             return 0;
         }
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(StreamVersion);
         out << read.skipped;
         tell(TellRead, payload);
     } catch (const TooMuchWork& w) {

@@ -5,30 +5,42 @@
 // The reader is started as
 //     quorvia-calendar-reader <the starting process's id> <the file's name> <from> <until>
 //                             <step limit> <step processor milliseconds> <event limit>
-//                             <memory limit>
+//                             <memory limit> <events left out>
 // with the calendar file open as its standard input and a pipe as its standard output; the
-// dates are ISO dates ("2027-01-05"), the bounds those below unless a test lowers them. It
-// tells, in frames on its output, the part of the file it reads when that part takes steps of
-// repetition rules, and at the end one outcome: what it read (writeItems), why the file is
+// dates are ISO dates ("2027-01-05"), the bounds those below unless a test lowers them, and
+// the events left out those (by number, "3,17", or "-" for none) in one of whose steps an
+// earlier reader was ended by its watch. It tells, in frames on its output, the part of the
+// file it reads when that part takes steps of repetition rules (TellPart: the part and the
+// number of the event it is read for), and at the end one outcome: what it read (the items
+// in frames of their own, TellItems, then TellRead with the events left out), why the file is
 // refused, that no event could be read within its bound of steps (naming the part it walked),
 // that the file holds too many events, or that what it read would pass the memory limit. A
-// reader whose one step inside libical never ends exits with StepNeverEnds.
+// reader whose one step inside libical never ends exits with StepNeverEnds; the program then
+// reads the file again without the event it was walking, at most FusedEvents times.
 
 #include "platform/calendarfile.h"
 
+#include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 #include <QHash>
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 namespace vb::calendarreader {
 
 constexpr char ProgramName[] = "quorvia-calendar-reader";
 
-enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch, TellTooMany, TellTooBig };
+enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch, TellTooMany, TellTooBig, TellItems };
 
 // The exit code of a reader ended by its own watch over a step that never ends.
 constexpr int StepNeverEnds = 3;
+
+// The events of one file that may each end a reader by its watch (two seconds of processor
+// time each) before the file is refused: each is then left out and named, and the others read.
+constexpr int FusedEvents = 8;
 
 // The steps of repetition rules (a zone's changes of the clock and an event's occurrences,
 // each a call into libical, and a series' dates and exceptions) that the reading of one event
@@ -56,7 +68,7 @@ constexpr int EventLimit = 250000;
 // held once, however many occurrences share it: the most events a file may give take some
 // 70 MB, and a diary of 60,000 appointments with half a page of notes each some 75 MB. A file
 // whose outcome would take more is refused, and the program's memory stays its own: while it
-// reads the outcome it holds it twice at most, in the frames and in the items.
+// reads the outcome it holds the items and one frame of them (ItemFrameBytes).
 constexpr qint64 MemoryLimit = 128LL * 1024 * 1024;
 
 // Every frame is written and read in this form, whichever Qt each side was built with.
@@ -73,14 +85,34 @@ inline qint64 heldItem(const CalendarItem& item)
     return qint64(sizeof(CalendarItem)) + heldText(item.EntryId);
 }
 
-// Writes the items, each text once: a text met again (the same text that earlier items
-// share, as the occurrences of a series share their event's) is written as the number of
-// its first writing. False, with the items not written whole, as soon as what the program
-// would hold of them (heldText, heldItem) passes `limit` bytes.
-inline bool writeItems(QDataStream& out, const QList<CalendarItem>& items, qint64 limit)
+// The items are told in frames of their own (TellItems), each of about this many bytes, so
+// that neither side holds more than one frame besides the items themselves.
+constexpr qsizetype ItemFrameBytes = 1 << 20;
+
+// Writes the items in frames (each handed to `frame`), each text once: a text met again (the
+// same text that earlier items share, as the occurrences of a series share their event's) is
+// written as the number of its first writing, in whichever frame that was. Each frame holds
+// the number of all items and then its own. False, with the items not written whole, as soon
+// as what the program would hold of them (heldText, heldItem) passes `limit` bytes.
+inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std::function<void(const QByteArray&)>& frame)
 {
     QHash<const QChar*, qint32> written;
     qint64 held = 0;
+    QByteArray batch;
+    QByteArray body;
+    qint32 inBatch = 0;
+    const auto flush = [&] {
+        QDataStream head(&batch, QIODevice::WriteOnly);
+        head.setVersion(StreamVersion);
+        head << qint32(items.size()) << inBatch;
+        batch += body;
+        frame(batch);
+        batch.clear();
+        body.clear();
+        inBatch = 0;
+    };
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
     const auto text = [&](const QString& t) {
         const auto at = written.constFind(t.constData());
         if (at != written.cend()) {
@@ -91,9 +123,9 @@ inline bool writeItems(QDataStream& out, const QList<CalendarItem>& items, qint6
         written.insert(t.constData(), qint32(written.size()));
         held += heldText(t);
     };
-    out << qint32(items.size());
     for (const CalendarItem& i : items) {
-        out << i.Start << i.End;
+        // In UTC: a local time the clock shows twice (as it is put back) is one moment.
+        out << i.Start.toUTC() << i.End.toUTC();
         text(i.Subject);
         text(i.Body);
         text(i.Location);
@@ -103,46 +135,64 @@ inline bool writeItems(QDataStream& out, const QList<CalendarItem>& items, qint6
         held += heldItem(i);
         if (held > limit)
             return false;
+        ++inBatch;
+        if (body.size() >= ItemFrameBytes) {
+            flush();
+            out.device()->seek(0);
+        }
     }
+    flush();
     return true;
 }
 
-// False when the items cannot be read back whole.
-inline bool readItems(QDataStream& in, QList<CalendarItem>& items)
-{
-    qint32 count = 0;
-    in >> count;
-    if (in.status() != QDataStream::Ok || count < 0)
-        return false;
-    QList<QString> texts;
-    const auto text = [&](QString& into) {
-        qint32 number = 0;
-        in >> number;
-        if (number == -1) {
-            in >> into;
-            texts << into;
-        } else if (number >= 0 && number < texts.size()) {
-            into = texts.at(number);
-        } else {
-            in.setStatus(QDataStream::ReadCorruptData);
+// Reads back the items of the frames writeItems wrote, frame by frame, into one list.
+class ItemReader {
+public:
+    // False when the frame cannot be read whole.
+    bool read(const QByteArray& frame, QList<CalendarItem>& items)
+    {
+        QDataStream in(frame);
+        in.setVersion(StreamVersion);
+        qint32 total = 0;
+        qint32 count = 0;
+        in >> total >> count;
+        if (in.status() != QDataStream::Ok || total < 0 || count < 0)
+            return false;
+        if (items.isEmpty())
+            items.reserve(qMin(total, 1 << 20));
+        const auto text = [&](QString& into) {
+            qint32 number = 0;
+            in >> number;
+            if (number == -1) {
+                in >> into;
+                m_texts << into;
+            } else if (number >= 0 && number < m_texts.size()) {
+                into = m_texts.at(number);
+            } else {
+                in.setStatus(QDataStream::ReadCorruptData);
+            }
+        };
+        for (qint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
+            CalendarItem i;
+            qint32 minutes = 0;
+            qint32 sequence = 0;
+            in >> i.Start >> i.End;
+            i.Start = i.Start.toLocalTime();
+            i.End = i.End.toLocalTime();
+            text(i.Subject);
+            text(i.Body);
+            text(i.Location);
+            text(i.SeriesId);
+            in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence;
+            i.ReminderMinutesBeforeStart = minutes;
+            i.Sequence = sequence;
+            items << std::move(i);
         }
-    };
-    items.reserve(qMin(count, 1 << 20));
-    for (qint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
-        CalendarItem i;
-        qint32 minutes = 0;
-        qint32 sequence = 0;
-        in >> i.Start >> i.End;
-        text(i.Subject);
-        text(i.Body);
-        text(i.Location);
-        text(i.SeriesId);
-        in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence;
-        i.ReminderMinutesBeforeStart = minutes;
-        i.Sequence = sequence;
-        items << std::move(i);
+        return in.status() == QDataStream::Ok && in.atEnd();
     }
-    return in.status() == QDataStream::Ok;
-}
+
+private:
+    QList<QString> m_texts;
+};
 
 } // namespace vb::calendarreader

@@ -12,6 +12,8 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -27,6 +29,14 @@ namespace {
 constexpr int ZoneChangeLimit = 10000;
 constexpr int ZoneExtraYears = 5;
 constexpr int ZoneLastYear = 2582;
+
+// The parameter an event's RRULE keeps its INTERVAL in where that is wider than libical's
+// own field holds (32,767; libical would take 86,400 seconds for 20,864): the rule is given
+// to libical with an INTERVAL of 1, and the reading takes the interval from here.
+constexpr char WideInterval[] = "X-QUORVIA-INTERVAL";
+constexpr qint64 LibicalInterval = std::numeric_limits<short>::max();
+// Any interval wider than this (in seconds, some 30,000 years) is taken as this.
+constexpr qint64 WidestInterval = 1'000'000'000'000LL;
 
 // An event that cannot be read: the file's fault (as damaged() words it) and the event's
 // name for the list of what was left out; for an event whose walk passed its bound, the part
@@ -63,7 +73,7 @@ const QString TheFile = QStringLiteral("the file");
 // ended there names the file, never an ordinary event.
 class Work {
 public:
-    Work(qint64 limit, StepWatch& watch, const std::function<void(const QString&)>& tell)
+    Work(qint64 limit, StepWatch& watch, const Tell& tell)
         : m_limit(limit), m_fileLimit(limit > std::numeric_limits<qint64>::max() / 4 ? limit : 4 * limit),
           m_watch(watch), m_tell(tell)
     {
@@ -91,22 +101,26 @@ public:
         if (!m_partTold) {
             m_partTold = true;
             if (m_tell)
-                m_tell(m_part);
+                m_tell(m_part, m_event);
         }
         ++m_eventSteps;
         if (++m_steps > m_fileLimit || m_eventSteps > m_limit)
             throw TooMuchWork{m_part};
         m_watch.steps = quint64(m_steps);
     }
-    void setPart(const QString& part)
+    // The part being read, and the number of the event it is read for (in the file's order,
+    // from 0), or -1 for the file itself.
+    void setPart(const QString& part, int event = -1)
     {
-        if (part == m_part)
+        if (part == m_part && event == m_event)
             return;
         if (m_partTold && m_part != TheFile && m_tell)
-            m_tell(TheFile);
+            m_tell(TheFile, -1);
         m_part = part;
+        m_event = event;
         m_partTold = false;
     }
+    int event() const { return m_event; }
     // Before libical converts a time of this year in a zone of the file: the zone's changes
     // are counted as libical will list them, and a zone that changes the clock too often
     // raises Unreadable instead.
@@ -130,10 +144,11 @@ private:
     const qint64 m_limit;
     const qint64 m_fileLimit;
     StepWatch& m_watch;
-    const std::function<void(const QString&)>& m_tell;
+    const Tell& m_tell;
     qint64 m_steps = 0;
     qint64 m_eventSteps = 0;
     QString m_part;
+    int m_event = -1;
     bool m_partTold = false;
     QHash<icaltimezone*, Counted> m_zones;
 };
@@ -176,7 +191,7 @@ QTimeZone systemZone(const QByteArray& id)
     return {};
 }
 
-// The earliest onset (DTSTART, a wall-clock time) of the observances of a file's zone.
+// The earliest onset (DTSTART, a wall clock, held as if in UTC) of the observances of a file's zone.
 QDateTime firstOnset(icaltimezone* tz)
 {
     QDateTime first;
@@ -194,7 +209,7 @@ QDateTime firstOnset(icaltimezone* tz)
         const icaltimetype t = icalproperty_get_dtstart(p);
         if (icaltime_is_null_time(t))
             continue;
-        const QDateTime onset(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+        const QDateTime onset(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc());
         if (onset.isValid() && (!first.isValid() || onset < first))
             first = onset;
     }
@@ -253,40 +268,77 @@ QDate dateOf(const icaltimetype& t)
     return QDate(t.year, t.month, t.day);
 }
 
-// A wall clock of a zone (of the local clock where none is given). A time the clock skips,
-// in the hour it is put forward, is moved on by the gap, as RFC 5545 reads it (02:30 is
-// 03:30): the same wall clock a day before, and a day on from there.
-QDateTime wallClock(const QDate& d, const QTime& clock, const QTimeZone* zone = nullptr)
+// A wall clock as a count of seconds, the clock as it is written (counted as if in UTC).
+qint64 wallSeconds(const QDate& d, const QTime& clock)
 {
-    const auto at = [&](const QDate& day) { return zone ? QDateTime(day, clock, *zone) : QDateTime(day, clock); };
-    const QDateTime t = at(d);
-    return t.isValid() ? t : at(d.addDays(-1)).addSecs(86400);
+    return QDateTime(d, clock, QTimeZone::utc()).toSecsSinceEpoch();
 }
 
-// A value in local time: a date at 00:00, a time moved from its zone.
+// The offset from UTC, in seconds, that a zone has at a moment (seconds since the epoch):
+// the file's definition, the system's rules of its name before the first time the file's
+// definition covers, and the machine's own clock for a time without a zone. `wall`, the wall
+// clock to be read (held as if in UTC), picks the definition and the years to count.
+class Offsets {
+public:
+    Offsets(Work& work, const Zone& zone, const QDateTime& wall) : m_zone(zone)
+    {
+        if (zone.kind == Zone::Ical && zone.icalFrom.isValid() && wall < zone.icalFrom)
+            m_useNamed = true;
+        else if (zone.kind == Zone::Ical)
+            work.cover(zone.ical, wall.date().year());
+    }
+    qint64 at(qint64 moment) const
+    {
+        switch (m_zone.kind) {
+        case Zone::Utc:
+            return 0;
+        case Zone::Ical:
+            if (!m_useNamed) {
+                icaltimetype t = icaltime_from_timet_with_zone(time_t(moment), 0, icaltimezone_get_utc_timezone());
+                int daylight = 0;
+                return icaltimezone_get_utc_offset_of_utc_time(m_zone.ical, &t, &daylight);
+            }
+            [[fallthrough]];
+        case Zone::Named:
+            return m_zone.named.offsetFromUtc(QDateTime::fromSecsSinceEpoch(moment, QTimeZone::utc()));
+        case Zone::Floating:
+            break;
+        }
+        return QDateTime::fromSecsSinceEpoch(moment).offsetFromUtc();
+    }
+
+private:
+    const Zone& m_zone;
+    bool m_useNamed = false;
+};
+
+// The moment a wall clock of a zone stands for, as RFC 5545 reads it: a clock the zone
+// shows twice, as its clock is put back, is the first of the two; a clock it skips, as its
+// clock is put forward, is read with the offset before the gap, so moved on by the gap
+// (02:30 of the night the clock goes from 2:00 to 3:00 is 3:30). The same on any machine:
+// only a time without a zone depends on the machine's clock.
+qint64 momentOf(qint64 wall, const Offsets& offsets)
+{
+    const qint64 before = offsets.at(wall - 86400);
+    const qint64 after = offsets.at(wall + 86400);
+    std::optional<qint64> first;
+    for (const qint64 offset : {before, after, offsets.at(wall - before), offsets.at(wall - after)}) {
+        const qint64 moment = wall - offset;
+        if (offsets.at(moment) == offset && (!first || moment < *first))
+            first = moment;
+    }
+    return first ? *first : wall - before;
+}
+
+// A value in local time: a date at 00:00 of the machine's clock, a time moved from its zone.
 QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
 {
     const QDate d = dateOf(t);
-    if (t.is_date)
-        return wallClock(d, QTime(0, 0));
-    const QTime clock(t.hour, t.minute, t.second);
-    switch (z.kind) {
-    case Zone::Utc:
-        return QDateTime(d, clock, QTimeZone::utc()).toLocalTime();
-    case Zone::Ical: {
-        if (z.icalFrom.isValid() && QDateTime(d, clock) < z.icalFrom)
-            return wallClock(d, clock, &z.named).toLocalTime();
-        work.cover(z.ical, t.year);
-        icaltimetype at = t;
-        at.zone = z.ical;
-        return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(at, z.ical)));
-    }
-    case Zone::Named:
-        return wallClock(d, clock, &z.named).toLocalTime();
-    case Zone::Floating:
-        break;
-    }
-    return wallClock(d, clock);
+    const QTime clock = t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second);
+    const Zone floating;
+    const Zone& zone = t.is_date ? floating : z;
+    const Offsets offsets(work, zone, QDateTime(d, clock, QTimeZone::utc()));
+    return QDateTime::fromSecsSinceEpoch(momentOf(wallSeconds(d, clock), offsets));
 }
 
 // The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
@@ -326,6 +378,7 @@ bool timeProperty(icalcomponent* event, icalproperty_kind kind, icaltimetype& va
 // One event as read, before any repetition.
 struct Event {
     icalcomponent* component = nullptr;
+    int number = -1;        // its place among the file's events, from 0
     QString uid;
     QString id;             // the UID, or for an event without one what contentId() makes
     QDateTime start;
@@ -475,6 +528,10 @@ QString contentId(icalcomponent* event)
             QString value = QString::fromLatin1(icalproperty_kind_to_string(kind));
             if (icalparameter* tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
                 value += QStringLiteral(";TZID=") + text(icalparameter_get_tzid(tz));
+            // A rule's interval wider than libical holds, which its value leaves out.
+            if (kind == ICAL_RRULE_PROPERTY)
+                if (const char* wide = icalproperty_get_parameter_as_string(p, WideInterval))
+                    value += QStringLiteral(";INTERVAL=") + text(wide);
             values << value + QLatin1Char(':') + text(icalproperty_get_value_as_string(p));
         }
         // RDATE and EXDATE lines in any order are the same dates.
@@ -542,23 +599,103 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
 
 // Some programs fold a property with an empty line between its name and the rest
 // ("DTSTART", "", " ;VALUE=DATE", " :20031225"). An empty line followed by a folded
-// line is dropped, so the property reads as meant; no other line changes.
-QByteArray withoutBlankLinesInFolds(const QByteArray& bytes)
+// line is dropped, so the property reads as meant; no other line changes. The file's
+// bytes are changed where they stand, never copied.
+void dropBlankLinesInFolds(QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start < bytes.size()) {
+    char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype kept = 0;
+    for (qsizetype start = 0; start < size;) {
         qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        const QByteArray line = bytes.mid(start, end - start);
-        const bool empty = line == "\n" || line == "\r\n" || line == "\r";
-        const char next = end < bytes.size() ? bytes.at(end) : '\0';
-        if (!(empty && (next == ' ' || next == '\t')))
-            out += line;
+        end = end < 0 ? size : end + 1;
+        const qsizetype length = end - start;
+        const bool empty = (length == 1 && (data[start] == '\n' || data[start] == '\r'))
+            || (length == 2 && data[start] == '\r' && data[start + 1] == '\n');
+        const char next = end < size ? data[end] : '\0';
+        if (!(empty && (next == ' ' || next == '\t'))) {
+            if (kept != start)
+                std::memmove(data + kept, data + start, size_t(length));
+            kept += length;
+        }
         start = end;
     }
-    return out;
+    bytes.truncate(kept);
+}
+
+// The case-insensitive position of `what` (upper case) in `line`, or -1.
+qsizetype findUpper(QByteArrayView line, QByteArrayView what)
+{
+    for (qsizetype i = 0; i + what.size() <= line.size(); ++i) {
+        qsizetype k = 0;
+        while (k < what.size() && std::toupper(static_cast<unsigned char>(line[i + k])) == what[k])
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return -1;
+}
+
+// Each event's RRULE whose INTERVAL is wider than libical holds is written with its interval
+// in WideInterval and an INTERVAL of 1. A zone's rules are left as they are. The bytes are
+// copied only where such a rule is found.
+void keepWideIntervals(QByteArray& bytes)
+{
+    struct Wide {
+        qsizetype line;      // where the RRULE line begins
+        qsizetype digits;    // where its INTERVAL's digits begin
+        qsizetype length;    // how many digits
+        qint64 value;
+    };
+    QList<Wide> wide;
+    int events = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        if (findUpper(line.first(qMin<qsizetype>(line.size(), 12)), "BEGIN:VEVENT") == 0)
+            ++events;
+        else if (findUpper(line.first(qMin<qsizetype>(line.size(), 10)), "END:VEVENT") == 0)
+            events = qMax(0, events - 1);
+        else if (events > 0 && findUpper(line.first(qMin<qsizetype>(line.size(), 5)), "RRULE") == 0 && line.size() > 5
+                 && (line[5] == ':' || line[5] == ';')) {
+            const qsizetype at = findUpper(line, "INTERVAL=");
+            if (at >= 0) {
+                qsizetype k = at + 9;
+                qint64 value = 0;
+                while (k < line.size() && line[k] >= '0' && line[k] <= '9') {
+                    value = qMin(WidestInterval, value * 10 + (line[k] - '0'));
+                    ++k;
+                }
+                if (value > LibicalInterval)
+                    wide << Wide{start, start + at + 9, k - at - 9, value};
+            }
+        }
+        start = end;
+    }
+    if (wide.isEmpty())
+        return;
+    QByteArray out;
+    out.reserve(bytes.size() + wide.size() * 40);
+    qsizetype from = 0;
+    for (const Wide& w : std::as_const(wide)) {
+        out.append(bytes.constData() + from, w.line + 5 - from);
+        out.append(';').append(WideInterval).append('=').append(QByteArray::number(w.value));
+        out.append(bytes.constData() + w.line + 5, w.digits - w.line - 5).append('1');
+        from = w.digits + w.length;
+    }
+    out.append(bytes.constData() + from, bytes.size() - from);
+    bytes = std::move(out);
+}
+
+// A rule's INTERVAL, however wide.
+qint64 intervalOf(icalproperty* rrule, const icalrecurrencetype& rule)
+{
+    for (icalparameter* x = icalproperty_get_first_parameter(rrule, ICAL_X_PARAMETER); x;
+         x = icalproperty_get_next_parameter(rrule, ICAL_X_PARAMETER))
+        if (qstricmp(icalparameter_get_xname(x), WideInterval) == 0)
+            return qBound<qint64>(1, QByteArray(icalparameter_get_xvalue(x)).toLongLong(), WidestInterval);
+    return qMax<qint64>(1, rule.interval);
 }
 
 bool repeats(icalcomponent* event)
@@ -685,12 +822,13 @@ void Work::cover(icaltimezone* zone, int year)
     if (until >= counted.tooOftenFrom)
         throw zoneTooBusy(id);
     const QString reading = m_part;
-    setPart(QStringLiteral("the time zone \"%1\"").arg(id));
+    const int event = m_event;
+    setPart(QStringLiteral("the time zone \"%1\"").arg(id), event);
     int changes = 0;
     const auto change = [&] {
         if (++changes > ZoneChangeLimit) {
             counted.tooOftenFrom = until;
-            setPart(reading);
+            setPart(reading, event);
             throw zoneTooBusy(id);
         }
     };
@@ -733,18 +871,17 @@ void Work::cover(icaltimezone* zone, int year)
         }
     }
     counted.until = until;
-    setPart(reading);
+    setPart(reading, event);
 }
 
 // A wall clock as a count of seconds, to measure the time between two of them as written.
 qint64 wallSeconds(const icaltimetype& t)
 {
-    return QDateTime(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second), QTimeZone::utc())
-        .toSecsSinceEpoch();
+    return wallSeconds(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second));
 }
 qint64 wallSeconds(const QDate& d)
 {
-    return QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    return wallSeconds(d, QTime(0, 0));
 }
 
 // A time of the series moved on its wall clock, its zone kept.
@@ -756,9 +893,8 @@ icaltimetype movedBy(icaltimetype t, qint64 seconds)
 
 // The length of a rule's period in seconds (INTERVAL times its frequency), or 0 for a rule
 // of months or years, whose periods differ.
-qint64 periodSeconds(const icalrecurrencetype& rule)
+qint64 periodSeconds(const icalrecurrencetype& rule, qint64 every)
 {
-    const qint64 every = qMax<qint64>(1, rule.interval);
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
         return every;
@@ -780,7 +916,7 @@ qint64 periodSeconds(const icalrecurrencetype& rule)
 bool onePerPeriod(const icalrecurrencetype& rule)
 {
     const auto none = [](const auto& part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; };
-    return periodSeconds(rule) > 0 && !(rule.rscale && *rule.rscale) && none(rule.by_second) && none(rule.by_minute)
+    return periodSeconds(rule, 1) > 0 && !(rule.rscale && *rule.rscale) && none(rule.by_second) && none(rule.by_minute)
         && none(rule.by_hour) && none(rule.by_day) && none(rule.by_month_day) && none(rule.by_year_day)
         && none(rule.by_week_no) && none(rule.by_month) && none(rule.by_set_pos);
 }
@@ -799,25 +935,57 @@ std::pair<icaltimetype, qint64> periodBefore(const icaltimetype& dtstart, qint64
     return {movedBy(dtstart, periods * period), periods};
 }
 
-// Where libical's walk of a rule ends: the start of `day` on the series' wall clock, in the
-// series' own zone (so that libical compares its times with it as they stand, converting
-// none: a time far past the window is never converted in a zone the reading has not
-// counted), or the rule's own UNTIL where that comes first. A rule that gives nothing more
-// (one that matches rarely) is then walked no further than `day`.
-icaltimetype walkEnd(Work& work, const Event& e, const icaltimetype& ownUntil, const QDate& day)
+// Where libical's walk of a rule ends: the start of `day` on the series' wall clock, or the
+// rule's own UNTIL (as a wall clock of the series) where that comes first. A rule that gives
+// nothing more (one that matches rarely) is then walked no further than `day`.
+icaltimetype walkEnd(const icaltimetype& start, const icaltimetype& ownUntil, const QDate& day)
 {
     icaltimetype end = icaltime_null_time();
     end.year = day.year();
     end.month = day.month();
     end.day = day.day();
-    end.is_date = e.startValue.is_date;
-    end.zone = e.startValue.zone;
+    end.is_date = start.is_date;
     if (icaltime_is_null_time(ownUntil))
         return end;
-    // Comparing the rule's UNTIL (in UTC) with it converts it in the series' zone.
-    if (end.zone && end.zone != icaltimezone_get_utc_timezone())
-        work.cover(const_cast<icaltimezone*>(end.zone), day.year());
     return icaltime_compare(ownUntil, end) < 0 ? ownUntil : end;
+}
+
+// A time as libical walks a rule: the wall clock as it is written, without a zone, so that
+// libical steps the clock of the series' zone as RFC 5545 steps it (a daily 1:30 is 1:30
+// after the clocks change too, and an hourly rule keeps its minutes on the wall clock) and
+// never moves a time the clock skips on to the times after it. Each time it gives is then
+// read in the series' zone.
+icaltimetype asWallClock(icaltimetype t)
+{
+    t.zone = nullptr;
+    t.is_daylight = 0;
+    return t;
+}
+
+// A rule's UNTIL as a wall clock of the series, and the moment it names where it is given in
+// UTC (a series in a zone, as RFC 5545 wants it): the latest wall clock that can stand for a
+// moment up to UNTIL (around a clock put back, the clock before the change), each time then
+// compared with the moment itself. An UNTIL days after `walked`, where the walk ends in any
+// case, is not converted (in a zone the reading has not counted so far).
+std::pair<icaltimetype, std::optional<QDateTime>> untilOf(Work& work, const Event& e, const icaltimetype& until,
+                                                          const QDate& walked)
+{
+    if (icaltime_is_null_time(until) || until.is_date || !icaltime_is_utc(until) || e.zone.kind == Zone::Utc)
+        return {asWallClock(until), std::nullopt};
+    if (dateOf(until) > walked.addDays(2))
+        return {icaltime_null_time(), std::nullopt};
+    const QDateTime moment(dateOf(until), QTime(until.hour, until.minute, until.second), QTimeZone::utc());
+    const Offsets offsets(work, e.zone, moment);
+    const qint64 secs = moment.toSecsSinceEpoch();
+    const QDateTime wall = moment.addSecs(qMax(offsets.at(secs), offsets.at(secs - 86400)));
+    icaltimetype t = icaltime_null_time();
+    t.year = wall.date().year();
+    t.month = wall.date().month();
+    t.day = wall.date().day();
+    t.hour = wall.time().hour();
+    t.minute = wall.time().minute();
+    t.second = wall.time().second();
+    return {t, moment};
 }
 
 // The occurrences of a repeating event within [from, until) in local time, the first
@@ -847,6 +1015,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                               bool exceptions = true)
 {
     const bool floating = e.zone.kind == Zone::Floating;
+    const icaltimetype wallStart = asWallClock(e.startValue);
     qint64 moveDays = 0;
     for (const LaterOccurrences& l : later)
         moveDays = qMax(moveDays, (qAbs(l.shift) + (e.dateOnly ? 0 : 86399)) / (e.dateOnly ? 1 : 86400));
@@ -905,7 +1074,8 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
     add(e.start);
     // Walks one of libical's iterators on, handing on each time that can reach the window,
     // until the rule ends or has passed the window.
-    const auto walk = [&](icalrecur_iterator* it) {
+    // (`last`: the moment the rule's UNTIL names, where it names one.)
+    const auto walk = [&](icalrecur_iterator* it, const std::optional<QDateTime>& last) {
         for (;;) {
             const icaltimetype next = work.next(it);
             if (icaltime_is_null_time(next) || dayKey(next) > lastDay)
@@ -913,15 +1083,15 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
             if (!reaches(next))
                 continue;
             const QDateTime start = localTime(work, next, e.zone);
-            if (start >= windowEnd.addDays(moveDays))
+            if (start >= windowEnd.addDays(moveDays) || (last && start > *last))
                 return;
             add(start);
         }
     };
-    const auto walkFrom = [&](const icalrecurrencetype& rule, const icaltimetype& start) {
+    const auto walkFrom = [&](const icalrecurrencetype& rule, const icaltimetype& start, const std::optional<QDateTime>& last) {
         const Iterator it(work.iterator(rule, start), icalrecur_iterator_free);
         if (it)
-            walk(it.get());
+            walk(it.get(), last);
     };
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
@@ -932,51 +1102,72 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         work.step();
         if (days.never())
             continue;
-        const icaltimetype ownUntil = rule.until;
-        rule.until = walkEnd(work, e, ownUntil, reachUntil.addDays(1));
-        const qint64 period = periodSeconds(rule);
-        if (rule.count > 0) {
+        const auto [ownUntil, last] = untilOf(work, e, rule.until, reachUntil.addDays(1));
+        rule.until = walkEnd(wallStart, ownUntil, reachUntil.addDays(1));
+        const qint64 every = intervalOf(p, rule);
+        const qint64 period = periodSeconds(rule, every);
+        if (every > LibicalInterval) {
+            // An interval wider than libical holds, of a rule of one time a period: DTSTART
+            // and each period after it on the wall clock, from a period before the window.
+            if (!onePerPeriod(rule))
+                throw cannotBeRead("RRULE");
+            const qint64 reach = wallSeconds(reachUntil) - wallSeconds(wallStart);
+            for (qint64 n = periodBefore(wallStart, period, reachFrom).second; rule.count <= 0 || n < rule.count; ++n) {
+                work.step();
+                if (n * period > reach)
+                    break;
+                const icaltimetype next = movedBy(wallStart, n * period);
+                if (!icaltime_is_null_time(ownUntil) && icaltime_compare(next, ownUntil) > 0)
+                    break;
+                if (!reaches(next))
+                    continue;
+                const QDateTime start = localTime(work, next, e.zone);
+                if (start >= windowEnd.addDays(moveDays) || (last && start > *last))
+                    break;
+                add(start);
+            }
+        } else if (rule.count > 0) {
             if (onePerPeriod(rule)) {
-                const auto [start, passed] = periodBefore(e.startValue, period, reachFrom);
+                const auto [start, passed] = periodBefore(wallStart, period, reachFrom);
                 if (passed >= rule.count)
                     continue;
                 rule.count -= int(passed);
-                walkFrom(rule, start);
+                walkFrom(rule, start, last);
             } else {
-                walkFrom(rule, e.startValue);
+                walkFrom(rule, wallStart, last);
             }
         } else if (rule.freq >= ICAL_DAILY_RECURRENCE) {
-            Iterator it(work.iterator(rule, e.startValue), icalrecur_iterator_free);
-            if (it && firstDay > dayKey(e.startValue)) {
-                icaltimetype at = e.startValue;
+            Iterator it(work.iterator(rule, wallStart), icalrecur_iterator_free);
+            if (it && firstDay > dayKey(wallStart)) {
+                icaltimetype at = wallStart;
                 at.year = reachFrom.year();
                 at.month = reachFrom.month();
                 at.day = reachFrom.day();
                 at.hour = at.minute = at.second = 0;
                 // Where libical cannot start there, the rule is walked from DTSTART.
                 if (!work.startAt(it.get(), at))
-                    it.reset(work.iterator(rule, e.startValue));
+                    it.reset(work.iterator(rule, wallStart));
             }
             if (it)
-                walk(it.get());
+                walk(it.get(), last);
         } else {
             // Each run of days the rule's parts let through, walked from a period's start
             // before it to its end.
-            QDate day = qMax(reachFrom, dateOf(e.startValue));
+            QDate day = qMax(reachFrom, dateOf(wallStart));
             while (day <= reachUntil) {
                 work.step();
                 if (days.any() && !days.lets(day)) {
                     day = day.addDays(1);
                     continue;
                 }
-                QDate last = day;
-                while (last < reachUntil && (!days.any() || days.lets(last.addDays(1)))) {
+                QDate runEnd = day;
+                while (runEnd < reachUntil && (!days.any() || days.lets(runEnd.addDays(1)))) {
                     work.step();
-                    last = last.addDays(1);
+                    runEnd = runEnd.addDays(1);
                 }
-                rule.until = walkEnd(work, e, ownUntil, last.addDays(1));
-                walkFrom(rule, periodBefore(e.startValue, period, day).first);
-                day = last.addDays(1);
+                rule.until = walkEnd(wallStart, ownUntil, runEnd.addDays(1));
+                walkFrom(rule, periodBefore(wallStart, period, day).first, last);
+                day = runEnd.addDays(1);
             }
         }
     }
@@ -1081,14 +1272,15 @@ QString eventPart(icalcomponent* c)
 } // namespace
 
 Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, const QDate& until, qint64 stepLimit,
-                  int eventLimit, StepWatch& watch, const std::function<void(const QString&)>& tell)
+                  int eventLimit, const QSet<int>& neverEnded, StepWatch& watch, const Tell& tell)
 {
     Work work(stepLimit, watch, tell);
     work.setPart(TheFile);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    bytes = withoutBlankLinesInFolds(bytes);
-    if (!bytes.toUpper().contains("BEGIN:VCALENDAR"))
+    dropBlankLinesInFolds(bytes);
+    keepWideIntervals(bytes);
+    if (findUpper(bytes, "BEGIN:VCALENDAR") < 0)
         damaged(fileName, QStringLiteral("is not an iCalendar (.ics) file."));
     const int begun = eventsBegun(fileName, bytes);
     if (begun > eventLimit)
@@ -1097,6 +1289,8 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
     icalerror_set_errors_are_fatal(0);
     std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
                                                                   icalcomponent_free);
+    // What was parsed holds all the reading needs of the file.
+    bytes = QByteArray();
     if (!root)
         damaged(fileName, QStringLiteral("is not an iCalendar (.ics) file."));
     // A file of several calendars holds them under an XROOT.
@@ -1129,13 +1323,26 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
     };
     QList<Event> all;
     all.reserve(begun);
+    int number = 0;
     for (icalcomponent* calendar : std::as_const(calendars)) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            work.setPart(eventPart(c));
+             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT), ++number) {
+            // An event one of whose steps inside libical never ended in an earlier reading
+            // of the file is left out as one that passed its bound.
+            if (neverEnded.contains(number)) {
+                leaveOut(c, tooLong(c, TooMuchWork{eventPart(c)}));
+                continue;
+            }
+            work.setPart(eventPart(c), number);
             work.beginEvent();
             try {
                 all << readEvent(work, c, icalcomponent_get_method(calendar) == ICAL_METHOD_CANCEL);
+                all.last().number = number;
+                // Its description, the longest of its texts, is held as read from here on.
+                while (icalproperty* d = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY)) {
+                    icalcomponent_remove_property(c, d);
+                    icalproperty_free(d);
+                }
             } catch (const Unreadable& u) {
                 leaveOut(c, u);
             } catch (const TooMuchWork& w) {
@@ -1199,7 +1406,7 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
         const Event* master = e.item.Instance ? series.value(e.uid) : nullptr;
         if (!master || e.item.End < windowStart)
             continue;
-        work.setPart(eventPart(master->component));
+        work.setPart(eventPart(master->component), master->number);
         work.beginEvent();
         try {
             const QDate day = e.ridStart.date();
@@ -1216,7 +1423,7 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
     }
     int readable = 0;
     for (const Event& e : std::as_const(events)) {
-        work.setPart(eventPart(e.component));
+        work.setPart(eventPart(e.component), e.number);
         work.beginEvent();
         if (!e.recurrenceId.isEmpty() || !repeats(e.component)) {
             read.items << e.item;

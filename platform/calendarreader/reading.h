@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,11 @@ struct StepWatch {
 };
 static_assert(std::atomic<quint64>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// Told each part of the file (the file, an event, a time zone) as that part begins to take
+// steps, with the number of the event it is read for (in the file's order, from 0; -1 for
+// the file itself).
+using Tell = std::function<void(const QString& part, int event)>;
+
 struct Read {
     QList<CalendarItem> items;
     QStringList skipped;
@@ -41,10 +47,11 @@ struct Read {
 // Reads the calendar file `fileName` (its bytes) for the window [from, until), each event in
 // at most `stepLimit` steps of repetition rules and the file in four times as many, giving at
 // most `eventLimit` events. An event that passes its bound is left out and named, as one that
-// cannot be read. `tell` learns each part of the file (the file, an event, a time zone) as that
-// part begins to take steps. Raises VbError 321 for a file that is refused, TooMuchWork where
+// cannot be read, and so is each of `neverEnded`, the events (by number) in one of whose steps
+// an earlier reading of the file was ended by its watch. `tell` learns each part of the file
+// as that part begins to take steps. Raises VbError 321 for a file that is refused, TooMuchWork where
 // no event of the file could be read within its bound, and TooManyEvents.
 Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, const QDate& until, qint64 stepLimit,
-                  int eventLimit, StepWatch& watch, const std::function<void(const QString&)>& tell);
+                  int eventLimit, const QSet<int>& neverEnded, StepWatch& watch, const Tell& tell);
 
 } // namespace vb::calendarreader

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -24,10 +25,12 @@
 #include <atomic>
 #include <ctime>
 #include <optional>
+#include <tuple>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +316,136 @@ TEST_F(CalendarFileTest, AZoneTheFileDefinesOnlyLaterTakesTheSystemsRulesBeforeT
     EXPECT_EQ(cal.Item(1).Start, QDateTime(QDate(1998, 3, 12), QTime(14, 30)));
     EXPECT_EQ(cal.Item(2).Start, QDateTime(QDate(1999, 7, 12), QTime(14, 30)));
     EXPECT_EQ(cal.Item(3).Start, QDateTime(QDate(1998, 3, 12), QTime(13, 30)));
+}
+
+// The three zones of the table below as a mail program defines them: London, New York and
+// Sydney, each changing its clock twice a year.
+const char* const ThreeZones =
+    "BEGIN:VTIMEZONE\nTZID:Europe/London\nBEGIN:DAYLIGHT\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0100\nTZNAME:BST\n"
+    "DTSTART:19700329T010000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\nBEGIN:STANDARD\n"
+    "TZOFFSETFROM:+0100\nTZOFFSETTO:+0000\nTZNAME:GMT\nDTSTART:19701025T020000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\n"
+    "END:STANDARD\nEND:VTIMEZONE\n"
+    "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:DAYLIGHT\nTZOFFSETFROM:-0500\nTZOFFSETTO:-0400\nTZNAME:EDT\n"
+    "DTSTART:20070311T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\nEND:DAYLIGHT\nBEGIN:STANDARD\n"
+    "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nTZNAME:EST\nDTSTART:20071104T020000\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\n"
+    "END:STANDARD\nEND:VTIMEZONE\n"
+    "BEGIN:VTIMEZONE\nTZID:Australia/Sydney\nBEGIN:STANDARD\nDTSTART:20080406T030000\nTZOFFSETFROM:+1100\n"
+    "TZOFFSETTO:+1000\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\nEND:STANDARD\nBEGIN:DAYLIGHT\nDTSTART:20081005T020000\n"
+    "TZOFFSETFROM:+1000\nTZOFFSETTO:+1100\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+
+// What a reading gives, one line an item: "<id> <start> <end>", in UTC, sorted; the items
+// of a series only where they start from `from` to before `until` (UTC).
+QStringList inUtc(const vb::CalendarFile& cal, const QDateTime& from, const QDateTime& until)
+{
+    QStringList lines;
+    for (int i = 1; i <= cal.Count(); ++i) {
+        const vb::CalendarItem& item = cal.Item(i);
+        const bool single = item.EntryId == item.SeriesId;
+        if (single || (item.Start >= from && item.Start < until))
+            lines << item.SeriesId + " " + item.Start.toUTC().toString(Qt::ISODate) + " "
+                         + item.End.toUTC().toString(Qt::ISODate);
+    }
+    lines.sort();
+    return lines;
+}
+
+// Around each change of the clock in three zones (a gap as the clock is put forward, an
+// overlap as it is put back), series of every frequency are read as another reader reads
+// them (Python's icalendar and dateutil, platform/tests/calendarreference.py): each rule
+// stepped on its zone's wall clock, a clock the zone skips read with the offset before the
+// gap, one it shows twice as its first time. With the zones defined in the file and without
+// (libical's own), on a machine in London, in UTC and in Sydney alike. Beside them, RFC
+// 5545's own examples, events that end in another zone's gap, a rule's UNTIL on the night of
+// a change, and intervals wider than 65,535.
+TEST_F(CalendarFileTest, TimesAroundTheChangesOfTheClockAreReadAsAnotherReaderReadsThem)
+{
+    const struct {
+        const char* zone;
+        QDate gap;
+        const char* gapClock;
+        QDate overlap;
+        const char* overlapClock;
+    } zones[] = {
+        {"Europe/London", QDate(2027, 3, 28), "013000", QDate(2027, 10, 31), "013000"},
+        {"America/New_York", QDate(2027, 3, 14), "023000", QDate(2027, 11, 7), "013000"},
+        {"Australia/Sydney", QDate(2027, 10, 3), "023000", QDate(2027, 4, 4), "023000"},
+    };
+    QString body;
+    const auto series = [&](const QString& uid, const char* zone, const QString& start, const QString& rule) {
+        body += event(QString("UID:%1\nSUMMARY:%1\nDTSTART;TZID=%2:%3\nDURATION:PT30M\nRRULE:%4\n")
+                          .arg(uid, zone, start, rule));
+    };
+    const auto day = [](const QDate& d, int days) { return d.addDays(-days).toString("yyyyMMdd"); };
+    for (const auto& z : zones) {
+        const QString name = QString(z.zone).section('/', 1);
+        for (const auto& [what, change, clock] : {std::tuple{"gap", z.gap, z.gapClock}, {"overlap", z.overlap, z.overlapClock}}) {
+            const QString id = name + "-" + what + "-";
+            series(id + "daily", z.zone, day(change, 7) + "T" + clock, "FREQ=DAILY;COUNT=14");
+            series(id + "weekly", z.zone, day(change, 21) + "T" + clock, "FREQ=WEEKLY;COUNT=6");
+            series(id + "hourly", z.zone, day(change, 1) + "T001500", "FREQ=HOURLY;COUNT=72");
+            series(id + "5hours", z.zone, day(change, 3) + "T001500", "FREQ=HOURLY;INTERVAL=5;COUNT=40");
+            series(id + "7minutes", z.zone, day(change, 1) + "T000300", "FREQ=MINUTELY;INTERVAL=7;COUNT=900");
+            series(id + "5400seconds", z.zone, day(change, 2) + "T000000", "FREQ=SECONDLY;INTERVAL=5400;COUNT=100");
+            series(id + "until", z.zone, day(change, 3) + "T" + clock,
+                   "FREQ=DAILY;UNTIL=" + day(change, -2) + "T" + clock + "Z");
+        }
+        series(name + "-24hours", z.zone, "20270104T090000", "FREQ=HOURLY;INTERVAL=24");
+        series(name + "-90minutes", z.zone, "20270104T091500", "FREQ=MINUTELY;INTERVAL=90");
+        series(name + "-86400seconds", z.zone, "20270101T090000", "FREQ=SECONDLY;INTERVAL=86400");
+        series(name + "-100000seconds", z.zone, "20270101T090000", "FREQ=SECONDLY;INTERVAL=100000");
+    }
+    const auto single = [&](const QString& uid, const QString& start, const QString& end) {
+        body += event("UID:" + uid + "\nSUMMARY:" + uid + "\nDTSTART;" + start + "\nDTEND;" + end + "\n");
+    };
+    single("rfc-gap", "TZID=America/New_York:20070311T023000", "TZID=America/New_York:20070311T040000");
+    single("rfc-overlap", "TZID=America/New_York:20071104T013000", "TZID=America/New_York:20071104T020000");
+    single("ends-in-new-york-gap", "TZID=Europe/London:20270314T063000", "TZID=America/New_York:20270314T023000");
+    single("ends-in-sydney-gap", "TZID=Europe/London:20271002T153000", "TZID=Australia/Sydney:20271003T023000");
+
+    const QDateTime from(QDate(2007, 1, 3), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 12, 29), QTime(0, 0), QTimeZone::utc());
+    const QString reference = QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py";
+    for (const bool defined : {true, false}) {
+        const QString path = write(body, defined ? ThreeZones : "");
+        QProcess python;
+        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                     {reference, path, from.date().toString(Qt::ISODate), until.date().toString(Qt::ISODate)});
+        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GT(expected.size(), 20000);
+        // A few of them as RFC 5545 and the calendars' owners give them.
+        for (const char* line : {"rfc-gap 2007-03-11T07:30:00Z 2007-03-11T08:00:00Z",
+                                 "rfc-overlap 2007-11-04T05:30:00Z 2007-11-04T07:00:00Z",
+                                 "ends-in-new-york-gap 2027-03-14T06:30:00Z 2027-03-14T07:30:00Z",
+                                 "London-gap-weekly 2027-04-04T00:30:00Z 2027-04-04T01:00:00Z",
+                                 "London-gap-daily 2027-03-29T00:30:00Z 2027-03-29T01:00:00Z",
+                                 "New_York-gap-daily 2027-03-15T06:30:00Z 2027-03-15T07:00:00Z",
+                                 "London-24hours 2027-07-01T08:00:00Z 2027-07-01T08:30:00Z"})
+            EXPECT_TRUE(expected.contains(line)) << line;
+        EXPECT_EQ(expected.filter(QRegularExpression("^London-86400seconds ")).size(), 362);
+        for (const char* machine : {"Europe/London", "UTC", "Australia/Sydney"}) {
+            SCOPED_TRACE(std::string(machine) + (defined ? ", zones defined in the file" : ", zones not defined"));
+            qputenv("TZ", machine);
+            tzset();
+            vb::CalendarFile cal;
+            cal.Open(path, QDate(2007, 1, 1), QDate(2028, 1, 1));
+            EXPECT_EQ(cal.Skipped().join("; ").toStdString(), "");
+            const QStringList got = inUtc(cal, from, until);
+            // Told series by series, so that a difference names its rule.
+            QMap<QString, QStringList> wrong;
+            for (const QString& line : QSet<QString>(expected.cbegin(), expected.cend()) - QSet<QString>(got.cbegin(), got.cend()))
+                wrong[line.section(' ', 0, 0)] << "missing " + line.section(' ', 1);
+            for (const QString& line : QSet<QString>(got.cbegin(), got.cend()) - QSet<QString>(expected.cbegin(), expected.cend()))
+                wrong[line.section(' ', 0, 0)] << "extra " + line.section(' ', 1);
+            for (auto it = wrong.cbegin(); it != wrong.cend(); ++it) {
+                QStringList lines = it.value();
+                lines.sort();
+                ADD_FAILURE() << it.key().toStdString() << ": " << lines.size() << " differ, "
+                              << lines.mid(0, 4).join("; ").toStdString();
+            }
+            EXPECT_EQ(got.size(), expected.size());
+        }
+    }
 }
 
 // Calendar files that other programs wrote (Mozilla Calendar, Google Calendar, Plone and
@@ -651,6 +784,44 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
     EXPECT_EQ(outcome(endless), tooLong.arg(QFileInfo(endless).fileName(), "the event \"Stand-up\""));
 }
 
+// A step inside libical that never ends (a fourth Monday that is the 1st of its month, which
+// libical looks for month by month for centuries) ends the reader by its watch, lowered to a
+// fifth of a second: the event it walked is left out and named, and the file read again
+// without it, so that the others are read. A file of nothing else, or of more such events
+// than a reading leaves out that way, is refused naming the event.
+TEST_F(CalendarFileTest, AnEventWhoseStepNeverEndsIsLeftOutAndTheOthersRead)
+{
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.StepProcessorTime = std::chrono::milliseconds(200); });
+    const auto fourth = [](int n) {
+        return event(QString("UID:f%1\nSUMMARY:Fourth of one%2\nDTSTART:20100104T090000\n"
+                             "RRULE:FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1\n")
+                         .arg(n)
+                         .arg(n ? QString(" %1").arg(n) : QString()));
+    };
+    const QString lunch = event("UID:l\nSUMMARY:Lunch Ångström\nDTSTART:20270105T090000\n");
+    QString many, named;
+    for (int n = 1; n <= 9; ++n)
+        many += fourth(n);
+    const struct {
+        const char* what;
+        QString body;
+        QString result;
+    } cases[] = {
+        {"one such event and another", fourth(0) + lunch + fourth(2),
+         "Lunch Ångström 01-05 09:00; left out: \"Fourth of one\": its repetition takes too long to be read, "
+         "\"Fourth of one 2\": its repetition takes too long to be read"},
+        {"nothing else", fourth(0), "error 321: The calendar file \"%1\" is not imported: reading the event \"Fourth of "
+                                    "one\" takes too long."},
+        {"more such events than are left out", many + lunch,
+         "error 321: The calendar file \"%1\" is not imported: reading the event \"Fourth of one 9\" takes too long."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(c.body);
+        EXPECT_EQ(outcome(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
+    }
+}
+
 // Each way a series reaches the window, in one calendar: rules of days and longer without
 // COUNT (walked from the window's start), with COUNT and of hours (walked from DTSTART), an
 // occurrence begun before the window, one in UTC whose wall clock is the day before, dates
@@ -932,6 +1103,56 @@ TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefuse
                                           "MB of memory.");
         }
     }
+}
+
+// The most memory this process has held (its peak) since the last mark, in bytes; a mark
+// starts the count again at what it holds now.
+qint64 peakSinceMark(bool mark = false)
+{
+    if (mark) {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// A reading whose outcome comes near the bound of memory (lowered to 32 MB): 7,000 events of
+// two thousand characters of notes each, a file of 16 MB. The program holds what it read and
+// not much more meanwhile (not the reader's frames besides it: a quarter of the bound at
+// most), and the reader what it reads and the file parsed, never copies of the file's bytes
+// or of its outcome (twice the bound at most, beside its own start).
+TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
+{
+    const qint64 bound = 32LL * 1024 * 1024;
+    const LowerBounds bounds([&](vb::CalendarFile::Bounds& b) { b.Memory = bound; });
+    QString body;
+    const QString notes = QString("Readings of the boiler house at Łódź & Søn's, ").repeated(50).left(2000);
+    for (int i = 0; i < 7000; ++i)
+        body += event(QString("UID:n%1\nSUMMARY:Visit %1\nDTSTART:20270105T090000Z\nDESCRIPTION:%2 %1\n").arg(i).arg(notes));
+    const QString path = write(body);
+    body.clear();
+    // The reader's own start (Qt and libical), read on a file of one event.
+    read(write(event("UID:one\nDTSTART:20270105T090000Z\n")));
+    rusage started{};
+    getrusage(RUSAGE_CHILDREN, &started);
+    const qint64 base = peakSinceMark(true);
+    vb::CalendarFile cal;
+    cal.Open(path, QDate(2027, 1, 1), QDate(2028, 1, 1));
+    const qint64 program = peakSinceMark() - base;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const qint64 reader = qint64(after.ru_maxrss - started.ru_maxrss) * 1024;
+    ASSERT_EQ(cal.Count(), 7000);
+    EXPECT_EQ(cal.Item(7000).Body, notes + " 6999");
+    EXPECT_LT(program, bound + bound / 4);
+    EXPECT_LT(reader, 2 * bound);
 }
 
 // A file that gives more events than an import takes, its own or its series' occurrences

@@ -1,0 +1,84 @@
+# The occurrences of a calendar file's events as another reader reads them: Python's
+# icalendar parses the file, dateutil walks each rule on the wall clock of its zone, and
+# the system's zone database (zoneinfo) gives the moment of each wall clock, a clock the
+# zone skips read with the offset before the gap and one it shows twice as the first
+# (fold 0). Events without a zone are not read: their times are the machine's.
+#
+#   calendarreference.py <file> <from> <until>
+#
+# prints one line an occurrence, "<UID> <start> <end>" in UTC (ISO, "2027-03-28T01:30:00Z"),
+# sorted: a single event whatever its dates, a series' occurrences that start from <from> to
+# before <until> (ISO dates, midnight UTC).
+import datetime as dt
+import sys
+from zoneinfo import ZoneInfo
+
+import icalendar
+from dateutil import rrule
+
+UTC = dt.timezone.utc
+
+
+def moment(prop):
+    value = prop.dt
+    tzid = prop.params.get("TZID")
+    if tzid:
+        return value.replace(tzinfo=None).replace(tzinfo=ZoneInfo(str(tzid))).astimezone(UTC)
+    if value.tzinfo is None:
+        return None
+    return value.astimezone(UTC)
+
+
+def wall_moment(wall, tzid):
+    if tzid is None:
+        return wall.replace(tzinfo=UTC)
+    return wall.replace(tzinfo=ZoneInfo(tzid)).astimezone(UTC)
+
+
+def text(t):
+    return t.strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def main():
+    path, first, last = sys.argv[1], sys.argv[2], sys.argv[3]
+    window = (dt.datetime.fromisoformat(first).replace(tzinfo=UTC), dt.datetime.fromisoformat(last).replace(tzinfo=UTC))
+    with open(path, "rb") as f:
+        calendar = icalendar.Calendar.from_ical(f.read())
+    lines = []
+    for event in calendar.walk("VEVENT"):
+        uid = str(event["UID"])
+        start_prop = event["DTSTART"]
+        start = moment(start_prop)
+        if start is None:
+            continue
+        tzid = str(start_prop.params["TZID"]) if "TZID" in start_prop.params else None
+        if "DTEND" in event:
+            length = moment(event["DTEND"]) - start
+        elif "DURATION" in event:
+            length = event["DURATION"].dt
+        else:
+            length = dt.timedelta(0)
+        if "RRULE" not in event:
+            lines.append("%s %s %s" % (uid, text(start), text(start + length)))
+            continue
+        rule = event["RRULE"]
+        until = rule.get("UNTIL")
+        until = until[0].astimezone(UTC) if until else None
+        parts = {k: v for k, v in rule.items() if k != "UNTIL"}
+        spec = icalendar.vRecur(parts).to_ical().decode()
+        wall_start = start_prop.dt.replace(tzinfo=None) if tzid else start.replace(tzinfo=None)
+        seen = set()
+        for wall in rrule.rrulestr(spec, dtstart=wall_start):
+            at = wall_moment(wall, tzid)
+            if until is not None and at > until:
+                break
+            if at >= window[1]:
+                break
+            if at < window[0] or at in seen:
+                continue
+            seen.add(at)
+            lines.append("%s %s %s" % (uid, text(at), text(at + length)))
+    print("\n".join(sorted(lines)))
+
+
+main()
