@@ -99,7 +99,7 @@ inline bool writeItems(QDataStream& out, const QList<CalendarItem>& items, qint6
         text(i.Location);
         text(i.SeriesId);
         out << i.EntryId << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled
-            << i.NoSuchOccurrence << qint32(i.Sequence);
+            << i.NoSuchOccurrence << qint32(i.Sequence) << i.ThisAndFuture;
         held += heldItem(i);
         if (held > limit)
             return false;
@@ -137,7 +137,7 @@ inline bool readItems(QDataStream& in, QList<CalendarItem>& items)
         text(i.Body);
         text(i.Location);
         text(i.SeriesId);
-        in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence;
+        in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence >> i.ThisAndFuture;
         i.ReminderMinutesBeforeStart = minutes;
         i.Sequence = sequence;
         items << std::move(i);

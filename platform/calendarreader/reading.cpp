@@ -535,6 +535,7 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
         if (!e.uid.isEmpty()) {
             e.item.EntryId += e.recurrenceId;
             e.item.Instance = true;
+            e.item.ThisAndFuture = e.laterToo;
         }
     }
     return e;
@@ -1235,6 +1236,7 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
                 item.SeriesId = e.item.SeriesId;
                 item.Instance = false;
                 item.NoSuchOccurrence = false;
+                item.ThisAndFuture = false;
                 read.items << item;
             }
             ++readable;
