@@ -513,9 +513,10 @@ QDateTime OccurrenceStart(const QString& occurrence)
 }
 
 // Whether an occurrence given on its own names an occurrence that the series an earlier
-// import stored does not have: one the stored series' rows do not hold, between the first
-// and the last of them (beyond those the stored series cannot tell). Where no row of the
-// series itself is stored (only occurrences sent on their own, or nothing), it cannot tell.
+// import stored does not have: one the stored rows of the series' occurrences do not hold,
+// between the first and the last of them, those changed since on their own included (beyond
+// those the stored series cannot tell). Where no row of the series itself is stored (only
+// occurrences sent on their own, or nothing), it cannot tell.
 bool StoredSeriesLacks(const StoredRevisions& stored, const QString& occurrence)
 {
     if (stored.seriesOccurrences.isEmpty() || stored.occurrences.contains(occurrence))
@@ -525,7 +526,7 @@ bool StoredSeriesLacks(const StoredRevisions& stored, const QString& occurrence)
         return false;
     QDateTime first;
     QDateTime last;
-    for (const QString& o : stored.seriesOccurrences) {
+    for (const QString& o : stored.occurrences) {
         const QDateTime at = OccurrenceStart(o);
         if (!at.isValid())
             continue;
