@@ -29,12 +29,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -185,6 +189,23 @@ QList<EarlierKey> ReadEarlierPieceKey(const QString& key, const QString& user)
     return readings;
 }
 
+// How a row notes what an import stored it from, as calendar programs number their changes
+// (SEQUENCE) for each component apart: the series (a single event, or a series' master, and
+// the occurrences it gives) and each occurrence given on its own. A row of the series notes
+// the series' revision as it stands, a row of an occurrence's own component -1 less its
+// revision; rows stored before revisions were noted read as the series' revision 0.
+qint64 RevisionMark(int revision, bool ownOccurrence)
+{
+    return ownOccurrence ? -1 - qint64(revision) : qint64(revision);
+}
+
+std::pair<int, bool> ReadRevisionMark(const QVariant& value)
+{
+    const qint64 mark = value.isNull() ? 0 : value.toLongLong();
+    return mark < 0 ? std::pair<int, bool>{int(qMin<qint64>(-1 - mark, std::numeric_limits<int>::max())), true}
+                    : std::pair<int, bool>{int(qMin<qint64>(mark, std::numeric_limits<int>::max())), false};
+}
+
 // A row that an import stored for the user.
 struct StoredPiece {
     QString key;
@@ -192,7 +213,10 @@ struct StoredPiece {
     int start = 0;
     int end = 0;
     QString text;
-    int revision = 0;   // the newest SEQUENCE of its event that an import applied (StampRevision)
+    // The SEQUENCE of what an import stored it from (StampRevision): the series, or a
+    // component of its occurrence alone.
+    int revision = 0;
+    bool ownOccurrence = false;
 };
 
 // A stored row as a piece of one event: the occurrence and the number its key gives.
@@ -225,7 +249,7 @@ public:
             row.start = rs.fields(3).value().toInt();
             row.end = rs.fields(4).value().toInt();
             row.text = rs.fields(5).value().toString().trimmed();
-            row.revision = qMax(0, rs.fields(6).value().toInt());
+            std::tie(row.revision, row.ownOccurrence) = ReadRevisionMark(rs.fields(6).value());
             const qsizetype at = m_rows.size();
             if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
                 m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
@@ -289,12 +313,12 @@ bool GivesWhole(const FileEvent& event)
 }
 
 // What an event of the file replaces of what the user's earlier imports stored in that copy:
-// all of the event where the file gives the event itself; where it gives only occurrences
-// on their own, what was stored of those occurrences alone.
-QList<StoredAs> Replaced(const StoredImports& stored, const FileEvent& event, int copy)
+// all of the event where the file gives the event itself (and it is applied); where it gives
+// only occurrences on their own, what was stored of those occurrences alone.
+QList<StoredAs> Replaced(const StoredImports& stored, const FileEvent& event, int copy, bool whole)
 {
     QList<StoredAs> rows = stored.of(event, copy);
-    if (!GivesWhole(event)) {
+    if (!whole) {
         QSet<QString> given;
         for (const vb::CalendarItem* item : event.items)
             given.insert(OccurrenceOf(event, *item));
@@ -373,7 +397,7 @@ Placement PlaceEvent(const FileEvent& event, const StoredImports& stored)
     // Occurrences given on their own go to the copy that stored them; else to the copy
     // of the series they share title or times with. They replace nothing else, so
     // nothing is asked.
-    Placement place = PlaceAmong(event, [&](int copy) { return Replaced(stored, event, copy); });
+    Placement place = PlaceAmong(event, [&](int copy) { return Replaced(stored, event, copy, false); });
     if (place.firstStored < 0)
         place = PlaceAmong(event, [&](int copy) { return stored.of(event, copy); });
     place.ask = false;
@@ -423,35 +447,145 @@ bool AskReplace(const QList<FileEvent>& events, const QList<Placement>& places)
         == vb::vbYes;
 }
 
-// The revision of an event of the file: the highest SEQUENCE of its components (a series
-// and the occurrences it gives on their own), as its organizer numbers its changes.
-int Revision(const FileEvent& event)
+// The revision the file gives an event's series: the highest SEQUENCE of the items it reads
+// of the series (its occurrences changed with every later one by an occurrence of the file
+// carry that occurrence's); -1 where the file gives the series no item.
+int SeriesRevision(const FileEvent& event)
 {
-    int revision = 0;
+    int revision = -1;
     for (const vb::CalendarItem* item : event.items)
-        revision = qMax(revision, item->Sequence);
+        if (!item->Instance)
+            revision = qMax(revision, item->Sequence);
     return revision;
 }
 
-// The newest revision of an event that the imports which stored these rows applied.
-int StoredRevision(const QList<StoredAs>& rows)
+// The revisions earlier imports stored of one event, component by component: the series'
+// (the newest its rows note; -1 where none of its rows is stored), and each occurrence's
+// given on its own (the newest its own rows note). And what the stored series is: the
+// occurrences it has, and where it begins and ends, so that an occurrence given on its own
+// can be checked against it.
+struct StoredRevisions {
+    int series = -1;
+    QHash<QString, int> own;
+    QSet<QString> occurrences;
+    QSet<QString> seriesOccurrences;
+
+    explicit StoredRevisions(const QList<StoredAs>& rows)
+    {
+        for (const StoredAs& r : rows) {
+            if (r.row->ownOccurrence)
+                own[r.occurrence] = qMax(own.value(r.occurrence, -1), r.row->revision);
+            else
+                series = qMax(series, r.row->revision);
+            if (r.occurrence.isEmpty())
+                continue;
+            occurrences.insert(r.occurrence);
+            if (!r.row->ownOccurrence)
+                seriesOccurrences.insert(r.occurrence);
+        }
+    }
+    // The revision an item of the file must reach to change what is stored of its
+    // occurrence: an occurrence given on its own that of the series and its own occurrence's;
+    // an occurrence of the series (whose revision is checked against the series' first) that
+    // of the occurrence's own component, where one was stored.
+    int bar(const vb::CalendarItem& item, const QString& occurrence) const
+    {
+        const int ownRevision = own.value(occurrence, -1);
+        return item.Instance ? qMax(series, ownRevision) : ownRevision;
+    }
+};
+
+// The start of an occurrence as its RECURRENCE-ID names it ("yyyymmdd" for a date,
+// "yyyymmddThhmmss" for a time without a zone, "yyyymmddThhmmssZ" in UTC), in local time;
+// invalid where it names none.
+QDateTime OccurrenceStart(const QString& occurrence)
 {
-    int revision = 0;
-    for (const StoredAs& r : rows)
-        revision = qMax(revision, r.row->revision);
-    return revision;
+    if (occurrence.size() == 8)
+        return QDateTime(QDate::fromString(occurrence, QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    if (occurrence.size() == 15)
+        return QDateTime::fromString(occurrence, QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (occurrence.size() == 16 && occurrence.endsWith(QLatin1Char('Z'))) {
+        QDateTime utc = QDateTime::fromString(occurrence.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        utc.setTimeZone(QTimeZone::utc());
+        return utc.toLocalTime();
+    }
+    return {};
 }
 
-// Notes with the user's row of `key` the revision of its event that this import applied,
-// so that a later import of an older revision (a lower SEQUENCE) changes nothing of it. Rows
-// stored before revisions were noted hold none, which reads as 0. A row that notes this
-// revision or a newer one already (another desktop's import since this one read it) is
-// left as it is.
-void StampRevision(adodb::Connection& cn, const QString& key, int revision)
+// Whether an occurrence given on its own names an occurrence that the series an earlier
+// import stored does not have: one the stored rows of the series' occurrences do not hold,
+// between the first and the last of them, those changed since on their own included (beyond
+// those the stored series cannot tell). Where no row of the series itself is stored (only
+// occurrences sent on their own, or nothing), it cannot tell.
+bool StoredSeriesLacks(const StoredRevisions& stored, const QString& occurrence)
 {
+    if (stored.seriesOccurrences.isEmpty() || stored.occurrences.contains(occurrence))
+        return false;
+    const QDateTime start = OccurrenceStart(occurrence);
+    if (!start.isValid())
+        return false;
+    QDateTime first;
+    QDateTime last;
+    for (const QString& o : stored.occurrences) {
+        const QDateTime at = OccurrenceStart(o);
+        if (!at.isValid())
+            continue;
+        if (!first.isValid() || at < first)
+            first = at;
+        if (!last.isValid() || at > last)
+            last = at;
+    }
+    return first.isValid() && start >= first && start <= last;
+}
+
+// The later occurrences that an occurrence given on its own with RANGE=THISANDFUTURE
+// changes where the file does not give its series: those an earlier import stored of the
+// series, from today on, that the file gives no item of its own. Each becomes an item of
+// the file's occurrence moved as far as it moved (whole days for a series of dates), with
+// its length, texts and reminder; one whose own component a newer revision stored stays.
+void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, const QList<StoredAs>& rows,
+                         const StoredRevisions& revisions, const QDate& today, std::deque<vb::CalendarItem>& made)
+{
+    const QString from = OccurrenceOf(event, changed);
+    const QDateTime fromStart = OccurrenceStart(from);
+    if (!fromStart.isValid())
+        return;
+    const bool dates = from.size() == 8;
+    const qint64 shift = dates ? fromStart.date().daysTo(changed.Start.date()) : fromStart.secsTo(changed.Start);
+    const qint64 length = dates ? changed.Start.date().daysTo(changed.End.date()) : changed.Start.secsTo(changed.End);
+    QSet<QString> given;
+    for (const vb::CalendarItem* item : event.items)
+        given.insert(OccurrenceOf(event, *item));
+    QMap<QDateTime, QString> later;
+    for (const StoredAs& r : rows) {
+        if (r.row->date < today || given.contains(r.occurrence) || revisions.own.value(r.occurrence, -1) > changed.Sequence)
+            continue;
+        const QDateTime start = OccurrenceStart(r.occurrence);
+        if (start.isValid() && start > fromStart)
+            later.insert(start, r.occurrence);
+    }
+    for (auto it = later.cbegin(); it != later.cend(); ++it) {
+        vb::CalendarItem item = changed;
+        item.Start = dates ? it.key().addDays(shift) : it.key().addSecs(shift);
+        item.End = dates ? item.Start.addDays(length) : item.Start.addSecs(length);
+        item.EntryId = event.id + it.value();
+        item.ThisAndFuture = false;
+        made.push_back(std::move(item));
+        event.items.append(&made.back());
+    }
+}
+
+// Notes with the user's row of `key` what this import stored it from (RevisionMark), so that
+// a later import of an older revision of that component changes nothing of it. A row that
+// notes a newer revision already (another desktop's import since this one read it) is left
+// as it is.
+void StampRevision(adodb::Connection& cn, const QString& key, int revision, bool ownOccurrence)
+{
+    const qint64 mark = RevisionMark(revision, ownOccurrence);
     cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = ?, DTG = ? WHERE KeyId = ? AND Who = ? "
-                              "AND (PrivateAppt IS NULL OR PrivateAppt < ?)"),
-               {revision, vb::Now(), key, gstrCurrentUser, revision});
+                              "AND COALESCE(PrivateAppt, 0) <> ? "
+                              "AND (CASE WHEN PrivateAppt < 0 THEN -1 - PrivateAppt ELSE COALESCE(PrivateAppt, 0) END) <= ?"),
+               {mark, vb::Now(), key, gstrCurrentUser, mark, revision});
 }
 
 // Whether key is met for the first time; it is noted in seen.
@@ -706,38 +840,81 @@ void frmOutlookImport::cmdImport_Click()
         QSet<QString> keys;
         Outcome result;
         // What each event of the file replaces of what was stored, and what of it the file
-        // cancels.
-        // And the revision it brings, the rows of its copy and the pieces saved of it, which
-        // are to note that revision.
+        // cancels; the rows of its copy, the revision its series' rows are to note (that of
+        // the series the file applied, or of an occurrence it cancelled; -1 for none), and
+        // the pieces saved of it with what each is to note.
         struct Replacing {
             QList<StoredAs> earlier;
             bool wholeCancelled = false;
             QSet<QString> cancelledOccurrences;
             bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
-            int revision = 0;
             QList<StoredAs> all;
-            QStringList saved;
+            int seriesRevision = -1;
+            // Rows of occurrences given on their own of a newer revision than this stay.
+            int keepsOwnAbove = std::numeric_limits<int>::max();
+            struct Saved {
+                QString key;
+                int revision;
+                bool ownOccurrence;
+            };
+            QList<Saved> saved;
         };
         QList<Replacing> replacing(events.size());
+        // The later occurrences of a series that an occurrence changes with every later one.
+        std::deque<vb::CalendarItem> laterOccurrences;
         for (qsizetype e = 0; e < events.size(); ++e) {
-            const FileEvent& event = events[e];
+            FileEvent event = events[e];
             const int copy = places[e].copy;
             Replacing& r = replacing[e];
-            // An older revision of an event than an earlier import stored (a lower SEQUENCE:
-            // a series sent before one of its occurrences was moved or cancelled) changes
-            // nothing of it, and is named.
             r.all = stored->of(event, copy);
-            r.revision = Revision(event);
-            if (StoredRevision(r.all) > r.revision) {
-                const auto current = std::find_if(event.items.cbegin(), event.items.cend(),
-                                                  [&](const vb::CalendarItem* i) { return i->End >= todayStart; });
+            // Revisions are compared component by component: the series the file gives with
+            // the series stored (where none of its rows was stored, it is older than none),
+            // each occurrence given on its own with that and with what was stored of that
+            // occurrence on its own. An older one changes nothing and is named.
+            const StoredRevisions revisions(r.all);
+            const int seriesRevision = SeriesRevision(event);
+            const bool seriesOlder = seriesRevision >= 0 && seriesRevision < revisions.series;
+            if (seriesOlder) {
+                const auto current = std::find_if(event.items.cbegin(), event.items.cend(), [&](const vb::CalendarItem* i) {
+                    return !i->Instance && i->End >= todayStart;
+                });
                 if (current != event.items.cend())
                     result.older << TitleAndStart(**current);
-                r.all.clear();
-                continue;
+            } else if (seriesRevision >= 0) {
+                r.seriesRevision = seriesRevision;
+                r.keepsOwnAbove = seriesRevision;
             }
-            r.earlier = Replaced(*stored, event, copy);
+            // An occurrence its series does not have: one the reader marked against the series
+            // the file gives, or where the file gives only occurrences, one the series an
+            // earlier import stored does not have.
+            const auto noSuchOccurrence = [&](const vb::CalendarItem& item, const QString& occurrence) {
+                return item.NoSuchOccurrence || (item.Instance && seriesRevision < 0 && StoredSeriesLacks(revisions, occurrence));
+            };
+            // Where the file gives only occurrences, one given with every later one changes the
+            // later occurrences of the series an earlier import stored; the latest such one
+            // first, so that each earlier one changes only those up to it.
+            if (seriesRevision < 0) {
+                QList<const vb::CalendarItem*> changing;
+                for (const vb::CalendarItem* item : std::as_const(event.items)) {
+                    const QString occurrence = OccurrenceOf(event, *item);
+                    if (item->ThisAndFuture && !noSuchOccurrence(*item, occurrence)
+                        && item->Sequence >= revisions.bar(*item, occurrence))
+                        changing << item;
+                }
+                std::sort(changing.begin(), changing.end(), [&](const vb::CalendarItem* a, const vb::CalendarItem* b) {
+                    return OccurrenceStart(OccurrenceOf(event, *a)) > OccurrenceStart(OccurrenceOf(event, *b));
+                });
+                for (const vb::CalendarItem* item : std::as_const(changing))
+                    AddLaterOccurrences(event, *item, r.all, revisions, today, laterOccurrences);
+            }
+            r.earlier = Replaced(*stored, event, copy, GivesWhole(event) && !seriesOlder);
             const QList<StoredAs>& earlier = r.earlier;
+            // What stays of an occurrence whose item changes nothing: its stored rows.
+            const auto keepStored = [&](const QString& occurrence) {
+                for (const StoredAs& s : std::as_const(r.all))
+                    if (s.occurrence == occurrence)
+                        keys.insert(s.row->key);
+            };
             // The key each piece stored before has, by its occurrence and number.
             QHash<QString, QString> storedKeys;
             for (const StoredAs& s : earlier) {
@@ -770,21 +947,36 @@ void frmOutlookImport::cmdImport_Click()
                 const QString occurrence = OccurrenceOf(event, item);
                 const QList<Piece> pieces = PiecesOf(item);
                 int& number = numbers[occurrence];
-                if (!item.Instance) {
-                    wholeGiven = true;
-                    wholeCancelled = wholeCancelled && item.Cancelled;
-                }
                 // An occurrence its series does not have replaces nothing and is named.
-                if (item.NoSuchOccurrence) {
+                if (noSuchOccurrence(item, occurrence)) {
                     number += int(pieces.size());
                     if (item.End >= todayStart)
                         result.noSuchOccurrence << TitleAndStart(item);
                     continue;
                 }
+                // Of an older revision than what was stored of it: the series' occurrences
+                // where the series is older (named once, above); an occurrence of the series
+                // whose own component a newer revision stored keeps it; an occurrence given on
+                // its own is named.
+                if ((!item.Instance && seriesOlder) || item.Sequence < revisions.bar(item, occurrence)) {
+                    number += int(pieces.size());
+                    keepStored(occurrence);
+                    if (item.Instance && item.End >= todayStart)
+                        result.older << TitleAndStart(item);
+                    continue;
+                }
+                if (!item.Instance) {
+                    wholeGiven = true;
+                    wholeCancelled = wholeCancelled && item.Cancelled;
+                }
                 if (item.Cancelled) {
                     number += int(pieces.size());
-                    if (item.Instance)
+                    // The series no longer has a cancelled occurrence: its rows note that
+                    // revision, so that an older revision of the series does not bring it back.
+                    if (item.Instance) {
                         r.cancelledOccurrences.insert(occurrence);
+                        r.seriesRevision = qMax(r.seriesRevision, item.Sequence);
+                    }
                     // A cancelled appointment of which nothing is stored from today on is named;
                     // a series once, by its first occurrence.
                     if (item.End >= todayStart && !storedFromToday(item.Instance ? &occurrence : nullptr)
@@ -839,7 +1031,7 @@ void frmOutlookImport::cmdImport_Click()
                         }
                     }
                     keys.insert(saved.key);
-                    r.saved << saved.key;
+                    r.saved.append({saved.key, item.Instance ? item.Sequence : seriesRevision, item.Instance});
                     if (saved.inserted) {
                         ++result.added;
                     } else {
@@ -860,7 +1052,8 @@ void frmOutlookImport::cmdImport_Click()
         QSet<QString> removed;
         for (const Replacing& r : std::as_const(replacing))
             for (const StoredAs& s : r.earlier) {
-                if (s.row->date < today || keys.contains(s.row->key))
+                if (s.row->date < today || keys.contains(s.row->key)
+                    || (s.row->ownOccurrence && s.row->revision > r.keepsOwnAbove))
                     continue;
                 keys.insert(s.row->key);
                 switch (diary::DeleteAppointmentRowAsRead(cn, s.row->key, gstrCurrentUser, today)) {
@@ -875,20 +1068,25 @@ void frmOutlookImport::cmdImport_Click()
                     break;
                 }
             }
-        // Every row of an event that stays notes the newest revision imported of it, the rows
-        // this file did not touch too (those of its other occurrences, and those left where
-        // it cancels one): a later file of an older revision then finds it. A row that notes
-        // it already is left as it is.
+        // Each piece saved notes what it was stored from; the series' rows that stay, those
+        // this file did not touch too, note the revision of the series it applied, or of an
+        // occurrence it cancelled: a later file of an older revision of the series then finds
+        // it. The rows of occurrences given on their own that it did not touch are left as
+        // they are, as is a row that notes it already.
         for (const Replacing& r : std::as_const(replacing)) {
-            if (r.revision == 0)
-                continue;
-            QSet<QString> seen;
+            QHash<QString, qint64> marks;
             for (const StoredAs& s : r.all)
-                if (!removed.contains(s.row->key) && FirstSeen(seen, s.row->key) && s.row->revision != r.revision)
-                    StampRevision(cn, s.row->key, r.revision);
-            for (const QString& key : r.saved)
-                if (FirstSeen(seen, key))
-                    StampRevision(cn, key, r.revision);
+                marks.insert(s.row->key, RevisionMark(s.row->revision, s.row->ownOccurrence));
+            QSet<QString> seen;
+            for (const Replacing::Saved& saved : r.saved)
+                if (FirstSeen(seen, saved.key) && marks.value(saved.key, 0) != RevisionMark(saved.revision, saved.ownOccurrence))
+                    StampRevision(cn, saved.key, saved.revision, saved.ownOccurrence);
+            if (r.seriesRevision < 0)
+                continue;
+            for (const StoredAs& s : r.all)
+                if (!s.row->ownOccurrence && !removed.contains(s.row->key) && FirstSeen(seen, s.row->key)
+                    && s.row->revision < r.seriesRevision)
+                    StampRevision(cn, s.row->key, r.seriesRevision, false);
         }
         trans->commit();
         outcome = ImportOutcome(result);

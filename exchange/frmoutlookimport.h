@@ -12,12 +12,17 @@
 // event, or a series' master) replaces all that its earlier import stored: the pieces from
 // today on that the file no longer gives go, with their reminders. An occurrence the file
 // gives on its own (a RECURRENCE-ID under the series' UID, as a calendar program sends a
-// moved occurrence) replaces what was stored of that occurrence alone; one that names no
-// occurrence of its series becomes no appointment and the closing box names it. A cancelled
-// event or occurrence becomes no appointment: what was stored of it from today on goes, and
-// where nothing was, the closing box names it as not imported. Each row of an event notes the
-// newest SEQUENCE of the event an import applied (in `PrivateAppt`): an event of the file of a
-// lower revision changes nothing of what was stored, and the closing box names it. Where an earlier import stored an
+// moved occurrence) replaces what was stored of that occurrence alone, and one given with
+// RANGE=THISANDFUTURE without its series every later occurrence of the series an earlier
+// import stored too; one that names no occurrence of its series (the file's, or where the
+// file gives none, the one stored) becomes no appointment and the closing box names it. A
+// cancelled event or occurrence becomes no appointment: what was stored of it from today on
+// goes, and where nothing was, the closing box names it as not imported. Each row notes the
+// SEQUENCE of what an import stored it from (in `PrivateAppt`), the series or an occurrence
+// given on its own, as calendar programs number each apart: a series or an occurrence of the
+// file of a lower revision than that stored of it changes nothing of it, and the closing box
+// names it; an occurrence stored from a newer revision than the series the file gives stays
+// as it is. Where an earlier import stored an
 // event of the same id with another title at other times (another program's calendar), one
 // question before anything is written asks whether the file's replace those or are kept
 // beside them as new appointments.

@@ -89,6 +89,11 @@ struct CalendarItem {
     // An occurrence given on its own whose RECURRENCE-ID names no occurrence of the series
     // the file gives: it replaces nothing, and no appointment is made of it.
     bool NoSuchOccurrence = false;
+    // An occurrence given on its own with RANGE=THISANDFUTURE: it changes its occurrence and
+    // every later one of the series alike, each moved as far as it moved, with its length,
+    // texts and reminder. Where the file gives the series too, the later occurrences are read
+    // so changed already.
+    bool ThisAndFuture = false;
     // The SEQUENCE of the component it was read from (its revision; 0 where none is given).
     // An occurrence of a series carries the series'.
     int Sequence = 0;

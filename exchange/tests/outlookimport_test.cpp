@@ -795,10 +795,11 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
 
 // The RFC's own rules, through the import: an occurrence given with RANGE=THISANDFUTURE
 // changes what was stored of it and of every later occurrence; a file of an older revision
-// of an event than an earlier import applied (a lower SEQUENCE: the series as it was sent
-// before one of its occurrences was moved or cancelled) changes nothing of it and is named,
-// while a newer revision replaces what was stored; an occurrence its series does not have
-// stores nothing and is named.
+// of a series than an earlier import applied (a lower SEQUENCE: the series as it was sent
+// before one of its occurrences was cancelled) changes nothing of it and is named, the
+// series sent before one of its occurrences was moved leaves that occurrence as it was
+// moved, while a newer revision replaces what was stored; an occurrence its series does not
+// have stores nothing and is named.
 TEST_P(OutlookImport, ANewerRevisionIsNeverUndoneAndEachChangeReachesTheOccurrencesItNames)
 {
     const QString s = uid("s");
@@ -840,10 +841,10 @@ TEST_P(OutlookImport, ANewerRevisionIsNeverUndoneAndEachChangeReachesTheOccurren
          series({13, 20, 27}) << "2027-01-13 720-810 Weekly, later" << "2027-01-20 720-810 Weekly, later"
                               << "2027-01-27 720-810 Weekly, later",
          replacedBox("0 appointments", 4)},
-        {"the series of an older revision after a moved occurrence",
+        {"the series sent before one of its occurrences was moved: the moved one stays",
          {{"METHOD:REQUEST\n", {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Weekly", 2)}},
           {{}, {weekly(0)}}},
-         series({13}) << movedOn, older},
+         series({13}) << movedOn, replacedBox("0 appointments", 3)},
         {"the series of an older revision after a cancelled occurrence",
          {{"METHOD:CANCEL\n", {occurrence(":20270113T100000", "20270113T100000", "20270113T110000", "Weekly", 1)}},
           {{}, {weekly(0)}}},
@@ -879,6 +880,138 @@ TEST_P(OutlookImport, ANewerRevisionIsNeverUndoneAndEachChangeReachesTheOccurren
         }
         expectBox(boxes->last().prompt, c.box);
         EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime, Detail FROM Diary", "%1 %2-%3 %4")), sorted(c.rows));
+    }
+}
+
+// An update a mail program sends on its own, the series imported earlier (or not yet):
+// an occurrence given with RANGE=THISANDFUTURE changes every later occurrence of the series
+// stored, one whose RECURRENCE-ID names no occurrence of the series stored is named and
+// stores nothing, and revisions are compared component by component, so that the series
+// sent after one of its occurrences was moved is no older than that occurrence, which stays.
+TEST_P(OutlookImport, AnUpdateSentOnItsOwnAppliesToTheSeriesAnEarlierImportStored)
+{
+    addUsers({"Bjørn"});
+    const QString s = uid("s");
+    // A weekly series of five from Wednesday 30 December, 10:00 to 11:00, reminded 15
+    // minutes before; SEQUENCE only where given.
+    const auto weekly = [&](const QString& extra = {}) {
+        return event(s, "20261230T100000", "20261230T110000", "Planning", "RRULE:FREQ=WEEKLY;COUNT=5\n" + alarm(15) + extra);
+    };
+    const auto occurrence = [&](const QString& replaces, const QString& start, const QString& end, const QString& title,
+                                const QString& extra) {
+        return event(s, start, end, title, "RECURRENCE-ID" + replaces + "\n" + extra);
+    };
+    // The 13th and every later one moved two hours on, half an hour longer, retitled and
+    // reminded half an hour before.
+    const QString laterToo = occurrence(";RANGE=THISANDFUTURE:20270113T100000", "20270113T120000", "20270113T133000",
+                                        "Planning, later", "SEQUENCE:1\n" + alarm(30));
+    const QString request = "METHOD:REQUEST\n";
+    // The series' days: 30 December, and those of January.
+    static const auto Day = [](int d) { return d == 30 ? QDate(2026, 12, 30) : QDate(2027, 1, d); };
+    // "who date start-end title" of days of the series.
+    const auto series = [](const QString& who, const QList<int>& days, const QString& times = "600-660",
+                           const QString& title = "Planning") {
+        QStringList out;
+        for (const int d : days)
+            out << QString("%1 %2 %3 %4").arg(who, Day(d).toString(Qt::ISODate), times, title);
+        return out;
+    };
+    // "who date time" of the reminders of days of the series.
+    const auto reminders = [](const QString& who, const QList<int>& days, int time = 585) {
+        QStringList out;
+        for (const int d : days)
+            out << QString("%1 %2 %3").arg(who, Day(d).toString(Qt::ISODate)).arg(time);
+        return out;
+    };
+    const QList<int> all{30, 6, 13, 20, 27};
+    const QString later = "720-810";
+    const QString noSuchOccurrence = "^Import successful!\r\n\r\nThese appointments of the calendar file replace an "
+                                     "occurrence that their repeating appointment does not have, and were not imported:"
+                                     "\r\n\r\n\"Planning\" [^\r\n]*\\b14\\b[^\r\n]* 12:00$";
+    struct File {
+        QString head;
+        QStringList events;
+    };
+    struct Case {
+        const char* what;
+        QStringList before;     // who imported the series on 30 December
+        QList<File> files;      // Anna imports today, in this order
+        QStringList rows;       // "who date start-end title"
+        QStringList reminders;  // "who date time"
+        QString box;            // the last import's closing box, or the pattern of one
+    };
+    const QList<Case> cases{
+        {"the 13th and every later one, sent on its own",
+         {"Anna"}, {{request, {laterToo}}},
+         series("Anna", {30, 6}) + series("Anna", {13, 20, 27}, later, "Planning, later"),
+         reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690), replacedBox("0 appointments", 3)},
+        {"then the series of the earlier revision: the days before the 13th are no older",
+         {"Anna"}, {{request, {laterToo}}, {{}, {weekly("SEQUENCE:0\n")}}},
+         series("Anna", {30, 6}) + series("Anna", {13, 20, 27}, later, "Planning, later"),
+         reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690), replacedBox("0 appointments", 1)},
+        {"the 13th and every later one cancelled",
+         {"Anna"},
+         {{"METHOD:CANCEL\n",
+           {occurrence(";RANGE=THISANDFUTURE:20270113T100000", "20270113T100000", "20270113T110000", "Planning",
+                       "SEQUENCE:1\n")}}},
+         series("Anna", {30, 6}), reminders("Anna", {30, 6}), removedBox("0 appointments", 0, 0, 3)},
+        {"a later occurrence moved by a newer revision stays where it was moved",
+         {"Anna"},
+         {{request, {occurrence(":20270120T100000", "20270121T090000", "20270121T100000", "Planning", "SEQUENCE:2\n")}},
+          {request, {laterToo}}},
+         series("Anna", {30, 6}) + series("Anna", {13, 27}, later, "Planning, later") + series("Anna", {21}, "540-600"),
+         reminders("Anna", {30, 6}) + reminders("Anna", {13, 27}, 690), replacedBox("0 appointments", 2)},
+        {"another user's series stays as it is",
+         {"Bjørn", "Anna"}, {{request, {laterToo}}},
+         series("Bjørn", all) + series("Anna", {30, 6}) + series("Anna", {13, 20, 27}, later, "Planning, later"),
+         reminders("Bjørn", all) + reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690),
+         replacedBox("0 appointments", 3)},
+        {"an occurrence the series stored does not have",
+         {"Anna"}, {{request, {occurrence(":20270113T110000", "20270114T120000", "20270114T130000", "Planning", "")}}},
+         series("Anna", all), reminders("Anna", all), noSuchOccurrence},
+        {"after the 13th and every later one, an occurrence the series stored does not have among them",
+         {"Anna"},
+         {{request, {laterToo}},
+          {request, {occurrence(":20270120T110000", "20270114T120000", "20270114T130000", "Planning", "SEQUENCE:1\n")}}},
+         series("Anna", {30, 6}) + series("Anna", {13, 20, 27}, later, "Planning, later"),
+         reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690), noSuchOccurrence},
+        {"the 13th and every later one, where the series stored has no 13th at 11:00",
+         {"Anna"},
+         {{request, {occurrence(";RANGE=THISANDFUTURE:20270113T110000", "20270114T120000", "20270114T130000", "Planning",
+                                "SEQUENCE:1\n")}}},
+         series("Anna", all), reminders("Anna", all), noSuchOccurrence},
+        {"the moved occurrence, then its series never stored",
+         {}, {{request, {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Planning", "SEQUENCE:1\n")}},
+              {{}, {weekly()}}},
+         series("Anna", {6, 20, 27}) + series("Anna", {14}, "720-780"), reminders("Anna", {6, 20, 27}),
+         "Import successful!"},
+        {"two moved occurrences, then their series never stored",
+         {},
+         {{request, {occurrence(":20270120T100000", "20270121T120000", "20270121T130000", "Planning", "SEQUENCE:1\n")}},
+          {request, {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Planning", "SEQUENCE:1\n")}},
+          {{}, {weekly()}}},
+         series("Anna", {6, 27}) + series("Anna", {14, 21}, "720-780"), reminders("Anna", {6, 27}), "Import successful!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        vb::setFixedNow(QDateTime(QDate(2026, 12, 30), QTime(9, 0)));
+        for (const QString& who : c.before) {
+            qv::gstrCurrentUser = who;
+            import(calendar({weekly()}));
+            ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        }
+        vb::setFixedNow(QDateTime(Today, QTime(15, 0)));
+        qv::gstrCurrentUser = "Anna";
+        for (const File& f : c.files) {
+            import(calendar(f.events, f.head));
+            ASSERT_EQ(boxes->count(), 1) << boxes->last().prompt.toStdString();
+        }
+        expectBox(boxes->last().prompt, c.box);
+        EXPECT_EQ(sorted(rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary", "%1 %2 %3-%4 %5")), sorted(c.rows));
+        EXPECT_EQ(sorted(rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3")), sorted(c.reminders));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
     }
 }
 

@@ -131,7 +131,7 @@ inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std
         text(i.Location);
         text(i.SeriesId);
         out << i.EntryId << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled
-            << i.NoSuchOccurrence << qint32(i.Sequence);
+            << i.NoSuchOccurrence << qint32(i.Sequence) << i.ThisAndFuture;
         held += heldItem(i);
         if (held > limit)
             return false;
@@ -183,7 +183,7 @@ public:
             text(i.Body);
             text(i.Location);
             text(i.SeriesId);
-            in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence;
+            in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence >> i.ThisAndFuture;
             i.ReminderMinutesBeforeStart = minutes;
             i.Sequence = sequence;
             items << std::move(i);

@@ -592,6 +592,7 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
         if (!e.uid.isEmpty()) {
             e.item.EntryId += e.recurrenceId;
             e.item.Instance = true;
+            e.item.ThisAndFuture = e.laterToo;
         }
     }
     return e;
@@ -1442,6 +1443,7 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
                 item.SeriesId = e.item.SeriesId;
                 item.Instance = false;
                 item.NoSuchOccurrence = false;
+                item.ThisAndFuture = false;
                 read.items << item;
             }
             ++readable;
