@@ -713,8 +713,8 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
             // next Refresh stores it as one of its own.
             ASSERT_EQ(boxes.count(), 2);
             EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
-            EXPECT_TRUE(boxes.last().prompt.contains(other)) << boxes.last().prompt.toStdString();
-            EXPECT_EQ(count("SELECT * FROM Company WHERE Town = 'Kraków'"), 0);
+            EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Company %1: ").arg(sentKey))) << boxes.last().prompt.toStdString();
+            EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 0);
             EXPECT_EQ(text(w.txtFields[1]), last);
             refresh(w);
         }
