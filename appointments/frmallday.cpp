@@ -18,6 +18,7 @@
 #include "platform/dayview.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vbcontrols.h"
 #include "platform/vberror.h"
 #include "startup/regioninfo.h"
@@ -203,11 +204,16 @@ void frmAllDay::saveItem(int shift)
     // An item typed in place whose save still waits has no row yet: it is stored as a new
     // row, with what the dialog holds.
     bool blnNew = diary::UnsavedKeys().contains(key);
-    // Its earlier save in place whose outcome was not known is taken back first.
-    std::optional<adodb::SentSave::Noting> itemSave;
+    // Its earlier save in place whose outcome was not known is met first, in this save's
+    // transaction.
+    const auto write = [&] {
+        SaveAppointment(key, k, blnNew, user(), 0);
+        return true;
+    };
     if (blnNew)
-        itemSave.emplace(diary::SentSaveOf(key));
-    SaveAppointment(key, k, blnNew, user(), 0);
+        vb::SaveOnce(diary::SentSaveOf(key), write);
+    else
+        write();
     keep.saved();
     diary::UnsavedKeys().remove(key);
     diary::NoLongerPending(key);

@@ -17,6 +17,7 @@
 #include "platform/dayview.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vbcontrols.h"
 #include "platform/vberror.h"
 
@@ -260,41 +261,42 @@ bool frmSingleAppt::saveItem(int start, int end)
         }
     }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
-    // A typed item's earlier save in place whose outcome was not known is taken back first.
-    std::optional<adodb::SentSave::Noting> itemSave;
-    if (typed)
-        itemSave.emplace(diary::SentSaveOf(key));
-    adodb::Connection cn = diary::Open();
-    adodb::Transaction transaction(cn);
-    if (wholeSeries) {
-        changeSeries(cn, series, QString(), shift, start, end);
+    // A typed item's earlier save in place whose outcome was not known is met first, in
+    // this save's transaction.
+    const auto write = [&] {
+        adodb::Connection cn = diary::Open();
+        adodb::Transaction transaction(cn);
+        if (wholeSeries) {
+            changeSeries(cn, series, QString(), shift, start, end);
+            transaction.commit();
+            // The dialog's values replace the item's change that waited.
+            diary::NoLongerPending(key);
+            return true;
+        }
+        Hourglass busy;
+        appt::ItemKeeper keep(view.FindItem(key), Tag);
+        const int column = view.ItemColumn(view.FindItem(key));
+        view.RemoveItem(key);
+        const int k = view.AddItemWithKey(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText(), key);
+        keep.added(k);
+        view.setItemLocation(k, txtLocation->text());
+        view.setItemColumn(k, column);
+        view.setItemReminderMark(k, mintWarnMinutes > 0);
+        // The row and its alarm (written, or gone with a lead of none) land together.
+        if (mintWarnMinutes <= 0 && !typed)
+            diary::DeleteAlarmRows(cn, key);
+        const SavedAppointment saved =
+            SaveAppointment(cn, key, k, typed, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
         transaction.commit();
-        // The dialog's values replace the item's change that waited.
+        TakeSavedAppointment(saved);
+        keep.saved();
+        // Stored with the dialog's values: the item's change that waited is no more.
+        diary::UnsavedKeys().remove(key);
         diary::NoLongerPending(key);
+        glngApptContactId = 0;
         return true;
-    }
-    Hourglass busy;
-    appt::ItemKeeper keep(view.FindItem(key), Tag);
-    const int column = view.ItemColumn(view.FindItem(key));
-    view.RemoveItem(key);
-    const int k = view.AddItemWithKey(start, end, vb::DayNumber(dtpRepeatStart->date()), txtDetails->toPlainText(), key);
-    keep.added(k);
-    view.setItemLocation(k, txtLocation->text());
-    view.setItemColumn(k, column);
-    view.setItemReminderMark(k, mintWarnMinutes > 0);
-    // The row and its alarm (written, or gone with a lead of none) land together.
-    if (mintWarnMinutes <= 0 && !typed)
-        diary::DeleteAlarmRows(cn, key);
-    const SavedAppointment saved =
-        SaveAppointment(cn, key, k, typed, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
-    transaction.commit();
-    TakeSavedAppointment(saved);
-    keep.saved();
-    // Stored with the dialog's values: the item's change that waited is no more.
-    diary::UnsavedKeys().remove(key);
-    diary::NoLongerPending(key);
-    glngApptContactId = 0;
-    return true;
+    };
+    return typed ? vb::SaveOnce(diary::SentSaveOf(key), write) : write();
 }
 
 bool frmSingleAppt::saveStored(int start, int end)

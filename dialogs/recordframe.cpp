@@ -7,6 +7,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
@@ -286,20 +287,23 @@ void EditedRow::save(const QVariant& stamp, const std::function<void(adodb::Conn
         }
     };
     try {
-        const adodb::SentSave::Noting noting(d->sent);
-        adodb::Transaction transaction(d->cn);
-        // The stamp and the other statements go first: the row's own write comes last, so
-        // that a refusal of any of them leaves the record set's values as they were read.
-        if (stamp.isValid()
-            && d->cn.execute(QStringLiteral("UPDATE %1 SET DTG = ? WHERE %2 = ?").arg(d->table, d->keyColumn), {stamp, d->key}) == 0)
-            throw RowChanged();
-        if (more)
-            more(d->cn);
-        for (const Impl::Change& c : changes)
-            rs.fields(c.column).setValue(c.value);
-        rs.update();
-        written = true;
-        transaction.commit();
+        vb::SaveOnce(d->sent, [&] {
+            adodb::Transaction transaction(d->cn);
+            // The stamp and the other statements go first: the row's own write comes last, so
+            // that a refusal of any of them leaves the record set's values as they were read.
+            if (stamp.isValid()
+                && d->cn.execute(QStringLiteral("UPDATE %1 SET DTG = ? WHERE %2 = ?").arg(d->table, d->keyColumn), {stamp, d->key})
+                       == 0)
+                throw RowChanged();
+            if (more)
+                more(d->cn);
+            for (const Impl::Change& c : changes)
+                rs.fields(c.column).setValue(c.value);
+            rs.update();
+            written = true;
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         undo();
         // Another desktop changed the row or deleted it: what is stored now is read, so

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
 #include "sync/recorddelete.h"
@@ -529,39 +530,43 @@ void SaveAppointmentRecord(adodb::Connection& cn, const QString& vntKey, const Q
 bool DeleteAppointment(const QString& strKeyId, bool blnSeries)
 {
     try {
-        adodb::Connection cn = Open();
-        adodb::Transaction transaction(cn);
-        // The appointment as the day view read it: one another desktop has changed since
-        // (given to another user, moved) is not deleted. It and the series' rows are held
-        // until the deletion is done.
-        const bool found = CheckUnchanged(cn, QStringLiteral("Diary"), strKeyId, ReadStamps());
-        if (blnSeries && found) {
-            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT RepeatId, Date FROM Diary WHERE KeyId = ?"),
-                                                   adodb::LockType::ReadOnly, {strKeyId});
-            const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
-            const QVariant date = rs.fields(QStringLiteral("Date")).value();
-            rs.close();
-            adodb::Recordset rows =
-                cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE RepeatId = ? AND Date >= ?") + HoldRows(cn),
-                                 adodb::LockType::ReadOnly, {series, date});
-            QStringList keys;
-            for (; !rows.eof(); rows.moveNext())
-                keys << rows.fields(0).value().toString();
-            rows.close();
-            ReachedWriteOnRead(QStringLiteral("series delete"));
-            for (const QString& key : std::as_const(keys))
-                DeleteAppointmentRow(cn, key);
+        // Through the item's own save: a deletion whose answer was lost is met by the next
+        // save or deletion of the item, which finds it done where its rows are gone.
+        return vb::SaveOnce(SentSaveOf(strKeyId), [&] {
+            adodb::Connection cn = Open();
+            adodb::Transaction transaction(cn);
+            // The appointment as the day view read it: one another desktop has changed since
+            // (given to another user, moved) is not deleted. It and the series' rows are held
+            // until the deletion is done.
+            const bool found = CheckUnchanged(cn, QStringLiteral("Diary"), strKeyId, ReadStamps());
+            if (blnSeries && found) {
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT RepeatId, Date FROM Diary WHERE KeyId = ?"),
+                                                       adodb::LockType::ReadOnly, {strKeyId});
+                const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
+                const QVariant date = rs.fields(QStringLiteral("Date")).value();
+                rs.close();
+                adodb::Recordset rows =
+                    cn.openRecordset(QStringLiteral("SELECT KeyId FROM Diary WHERE RepeatId = ? AND Date >= ?") + HoldRows(cn),
+                                     adodb::LockType::ReadOnly, {series, date});
+                QStringList keys;
+                for (; !rows.eof(); rows.moveNext())
+                    keys << rows.fields(0).value().toString();
+                rows.close();
+                ReachedWriteOnRead(QStringLiteral("series delete"));
+                for (const QString& key : std::as_const(keys))
+                    DeleteAppointmentRow(cn, key);
+                transaction.commit();
+                // The day view is left to the caller, which rebuilds it.
+                return true;
+            }
+            DeleteAppointmentRow(cn, strKeyId);
             transaction.commit();
-            // The day view is left to the caller, which rebuilds it.
+            cn.close();
+            DayView().RemoveItem(strKeyId);
+            UnsavedKeys().remove(strKeyId);
+            NoLongerPending(strKeyId);
             return true;
-        }
-        DeleteAppointmentRow(cn, strKeyId);
-        transaction.commit();
-        cn.close();
-        DayView().RemoveItem(strKeyId);
-        UnsavedKeys().remove(strKeyId);
-        NoLongerPending(strKeyId);
-        return true;
+        });
     } catch (const vb::VbError& e) {
         if (IsConflict(e)) {
             // Nothing is deleted, and the day shows the other desktop's change.

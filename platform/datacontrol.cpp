@@ -1,4 +1,5 @@
 #include "datacontrol.h"
+#include "sentsave.h"
 
 #include "platform/adodb/errors.h"
 #include "platform/boundcontrols.h"
@@ -485,12 +486,14 @@ void DataControl::commitEdit()
             typed.emplace_back(i, f.value());
     }
     try {
-        const adodb::SentSave::Noting noting(m_sent);
-        adodb::Transaction transaction(m_connection);
-        if (m_beforeWrite)
-            m_beforeWrite(m_connection, m_recordset);
-        m_rs.update();
-        transaction.commit();
+        vb::SaveOnce(m_sent, [&] {
+            adodb::Transaction transaction(m_connection);
+            if (m_beforeWrite)
+                m_beforeWrite(m_connection, m_recordset);
+            m_rs.update();
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError&) {
         restoreEdit(mode, typed);
         throw;

@@ -33,9 +33,11 @@ DataFault DataFaultOf(const VbError& e)
     case K::TextOrderChanged: return DataFault::Rebuilt;
     case K::NotRebuilt: return DataFault::NotRebuilt;
     case K::ServerAway:
+    case K::ServerAwayAtCommit:
     case K::ServerStillAway: return DataFault::ServerAway;
     case K::SaveCut:
     case K::SaveOutcomeUnknown: return DataFault::ConnectionLost;
+    case K::SavedRowChanged: return DataFault::SavedChanged;
     case K::DiskOrNetwork: return DataFault::NetworkLost;
     default: return DataFault::None;
     }
@@ -91,6 +93,8 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
         return {QStringLiteral("Server Not Answering"), e.description()};
     case DataFault::ConnectionLost:
         return {QStringLiteral("Connection Lost"), e.description()};
+    case DataFault::SavedChanged:
+        return {QStringLiteral("Saved Entry Changed"), e.description()};
     case DataFault::NetworkLost:
         return {QStringLiteral("Checking Diary Reminders"),
                 QStringLiteral("The network or a disk has been disconnected. This program will now end.\r\n"

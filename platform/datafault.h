@@ -32,6 +32,9 @@ class VbError;
 //   ConnectionLost the server dropped the session during a save and answers
 //                again: nothing of the save was written, or (a change sent
 //                alone, a commit) it is not known whether it was          "Connection Lost"
+//   SavedChanged a save done again found what its earlier save (never confirmed by
+//                the server) may have stored changed or taken by another desktop
+//                since: what is stored is named, nothing is written             "Saved Entry Changed"
 //   NetworkLost  the data file's disk or folder is gone, or (see ServerAway) a
 //                server stays away where nothing typed would be lost      "Checking Diary Reminders"
 // The others write nothing more and end nothing: the window keeps what the user typed and its
@@ -50,6 +53,7 @@ enum class DataFault {
     NotRebuilt,
     ServerAway,
     ConnectionLost,
+    SavedChanged,
     NetworkLost
 };
 DataFault DataFaultOf(const VbError& e);

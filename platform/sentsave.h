@@ -2,9 +2,13 @@
 // A window's save and what it sent to a server while the outcome of its commit is not known:
 // the server acted on the save but its answer was lost, and the server did not answer again
 // in time for the data layer to look for the rows at once. The window keeps what the user
-// typed; its next save first takes back what the earlier one stored (where it is still as it
-// was written) in the save's own transaction, so that what the window holds now is stored,
-// once, under the keys the earlier save gave (adodb::SentSave).
+// typed; its next save meets what the earlier one stored in the save's own transaction: the
+// rows it stored, still as it wrote them, are brought in place to what the window holds now,
+// under the keys the earlier save gave, and a row another desktop changed since is named to
+// the user and nothing is written (adodb::SentSave).
+//
+// SaveOnce is the one road: every save of a window, a page, the diary in place, a deletion
+// and an import runs through it, and nothing else can note a save.
 
 #include "platform/adodb/connection.h"
 
@@ -19,8 +23,8 @@ namespace vb {
 adodb::SentSave& SentSaveOf(QObject& window);
 
 // Runs a window's save, `write`, noting it in the window's record (or in `sent`): a commit
-// of it whose outcome stays unknown is kept there, and its next run takes that commit back
-// first. Returns what `write` returns; its errors are raised.
+// of it whose outcome stays unknown is kept there, and its next run meets what that commit
+// stored first. Returns what `write` returns; its errors are raised.
 bool SaveOnce(QObject& window, const std::function<bool()>& write);
 bool SaveOnce(adodb::SentSave& sent, const std::function<bool()>& write);
 

@@ -53,6 +53,8 @@ void SaveAgainServer::arm(SavedAgain how, const QString& text)
     switch (how) {
     case SavedAgain::SameText:
     case SavedAgain::ChangedText:
+    case SavedAgain::OtherDesktopAdds:
+    case SavedAgain::OtherDesktopChanges:
         m_relay->loseAnswerTo("COMMIT");
         m_relay->awayAfterLoss(true);
         break;

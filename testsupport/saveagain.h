@@ -27,6 +27,11 @@ enum class SavedAgain {
     OtherDesktopsRow,
     // The first save's first statement never reached the server.
     NeverReached,
+    // The first save was stored, its answer lost; before the second save another desktop
+    // adds rows that hang on the first save's row (a call and a contact on a new company), or
+    // changes that row.
+    OtherDesktopAdds,
+    OtherDesktopChanges,
 };
 
 struct SaveAgainCase {
@@ -39,12 +44,31 @@ inline constexpr SaveAgainCase SaveAgainCases[] = {
     {SavedAgain::ChangedText, "a changed text"},
     {SavedAgain::OtherDesktopsRow, "another desktop's row at the number the first save had"},
     {SavedAgain::NeverReached, "the first save never reached the server"},
+    {SavedAgain::OtherDesktopAdds, "another desktop adds to the first save's row"},
+    {SavedAgain::OtherDesktopChanges, "another desktop changes the first save's row"},
 };
 
 inline std::string saveAgainName(const ::testing::TestParamInfo<SavedAgain>& info)
 {
-    const char* names[] = {"SameText", "ChangedText", "OtherDesktopsRow", "NeverReached"};
+    const char* names[] = {"SameText", "ChangedText", "OtherDesktopsRow", "NeverReached", "OtherDesktopAdds",
+                           "OtherDesktopChanges"};
     return names[int(info.param)];
+}
+
+// True where the first save was stored and its row is found again as that save left it, or
+// with rows of another desktop's hanging on it: the second save stores what the window holds
+// under the first key.
+inline bool storedUnderFirstKey(SavedAgain how)
+{
+    return how == SavedAgain::SameText || how == SavedAgain::ChangedText || how == SavedAgain::OtherDesktopAdds;
+}
+
+// True where the row at the first save's key is not as that save left it (another desktop's
+// row at a number given again, or the first save's row another desktop changed): the second
+// save names what is stored and writes nothing, the window stays.
+inline bool toldWhatIsStored(SavedAgain how)
+{
+    return how == SavedAgain::OtherDesktopsRow || how == SavedAgain::OtherDesktopChanges;
 }
 
 // The wait for a server's answer made short while it lives: long enough for a busy machine's

@@ -31,10 +31,13 @@ protected:
 
     // What a road does between its first save and its second: the first save's box told, the
     // server killed and started again (another desktop's row then taking the key the first
-    // save's row had), and the text the second save is to store.
+    // save's row had, or another desktop changing that row), and the text the second save is
+    // to store; after the second save, whether it was told what is stored and is to save once
+    // more.
     struct Steps {
         std::function<void()> arm;
         std::function<QString()> between;
+        std::function<bool()> told;
     };
     // A road's two saves; true when the window closed as saved (an item in place: stored).
     using Run = std::function<bool(const QString& first, const Steps& steps)>;
@@ -56,6 +59,8 @@ protected:
                     fill(d, again);
                 QCoreApplication::processEvents();
                 (d.*save)->click();
+                if (steps.told())
+                    (d.*save)->click();
                 closed = !d.isVisible();
                 if (d.isVisible())
                     d.reject();
@@ -122,6 +127,8 @@ void ServerRestarted::newEntries(SavedAgain how)
                  child<QLineEdit>(d, "txtItem")->setText(steps.between());
                  QCoreApplication::processEvents();
                  child<QPushButton>(d, "cmdSave")->click();
+                 if (steps.told())
+                     child<QPushButton>(d, "cmdSave")->click();
                  closed = !d.isVisible();
                  if (d.isVisible())
                      d.reject();
@@ -137,6 +144,8 @@ void ServerRestarted::newEntries(SavedAgain how)
              QCoreApplication::processEvents();
              if (again == first) {
                  qv::RunMenuChoice("miBRefresh", 7);
+                 if (steps.told())
+                     qv::RunMenuChoice("miBRefresh", 7);
              } else {
                  int i = 0;
                  for (int n = 1; n <= view().ItemCount(); ++n)
@@ -146,6 +155,8 @@ void ServerRestarted::newEntries(SavedAgain how)
                  dialogs.expect("frmSingleAppt", [&](QDialog& d) {
                      d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(again);
                      d.findChild<QPushButton*>("cmdCreate")->click();
+                     if (steps.told())
+                         d.findChild<QPushButton*>("cmdCreate")->click();
                      if (d.isVisible())
                          d.reject();
                  });
@@ -162,11 +173,16 @@ void ServerRestarted::newEntries(SavedAgain how)
         const QString last = how == SavedAgain::ChangedText ? changed : first;
         const QString other = QStringLiteral("Ó Súilleabháin's own %1").arg(n);
         exec("DELETE FROM Reminders");
-        exec("DELETE FROM Diary");
+        exec(QStringLiteral("DELETE FROM %1").arg(r.table));
         openDiary();
         MsgBoxScript boxes;
         QStringList firstKeys;
         QString neighbourKey;
+        const auto alarmsOf = [&](const QStringList& keys) {
+            return keys.isEmpty() ? 0
+                                  : count(QStringLiteral("SELECT COUNT(*) FROM Reminders WHERE KeyId IN ('%1')")
+                                              .arg(keys.join(QStringLiteral("', '"))));
+        };
         const Steps steps{
             [&] { server.arm(how, first); },
             [&] {
@@ -183,28 +199,56 @@ void ServerRestarted::newEntries(SavedAgain how)
                                 {neighbourKey, other});
                 }
                 firstKeys = keysOf(r.table, r.textColumn, first);
+                if (how == SavedAgain::OtherDesktopChanges) {
+                    EXPECT_FALSE(neighbourKey.isEmpty());
+                    server.exec(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = '2026-03-15 09:00:00' WHERE KeyId = ?")
+                                    .arg(r.table, r.textColumn),
+                                {other, neighbourKey});
+                    firstKeys.removeOne(neighbourKey);
+                }
                 return last;
+            },
+            [&] {
+                if (!toldWhatIsStored(how))
+                    return false;
+                // Told what is stored, nothing written: the first save's rows and alarms, and the
+                // other desktop's row, as they were; a save more stores the window's entry.
+                EXPECT_EQ(boxes.count(), 2);
+                EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+                EXPECT_TRUE(boxes.last().prompt.contains(other)) << boxes.last().prompt.toStdString();
+                EXPECT_EQ(keysOf(r.table, r.textColumn, other), QStringList{neighbourKey});
+                EXPECT_EQ(keysOf(r.table, r.textColumn, first), firstKeys);
+                EXPECT_EQ(alarmsOf(firstKeys + QStringList{neighbourKey}), how == SavedAgain::OtherDesktopChanges ? r.alarms : 0);
+                return true;
             }};
         EXPECT_TRUE(r.run(first, steps));
-        EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
-        const QStringList stored = keysOf(r.table, r.textColumn, last);
+        EXPECT_EQ(boxes.count(), toldWhatIsStored(how) ? 2 : 1)
+            << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        QStringList stored = keysOf(r.table, r.textColumn, last);
+        if (toldWhatIsStored(how)) {
+            // The window's entry stored as one of its own, beside what was stored before.
+            for (const QString& k : std::as_const(firstKeys))
+                stored.removeOne(k);
+            EXPECT_EQ(keysOf(r.table, r.textColumn, other), QStringList{neighbourKey});
+        }
         EXPECT_EQ(stored.size(), r.rows);
         if (how == SavedAgain::ChangedText) {
             EXPECT_EQ(keysOf(r.table, r.textColumn, first), QStringList());
         }
-        if (how == SavedAgain::SameText || how == SavedAgain::ChangedText) {
+        if (storedUnderFirstKey(how)) {
             // Brought to what the window holds, under the keys it was stored with.
             EXPECT_EQ(firstKeys.size(), r.rows);
             EXPECT_EQ(stored, firstKeys);
         }
         if (how == SavedAgain::OtherDesktopsRow) {
-            EXPECT_EQ(keysOf(r.table, r.textColumn, other), QStringList{neighbourKey});
             EXPECT_FALSE(stored.contains(neighbourKey));
-            exec(QStringLiteral("DELETE FROM %1 WHERE KeyId = ?").arg(r.table), {neighbourKey});
         }
         if (QString(r.table) == "Diary") {
-            EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders r JOIN Diary d ON d.KeyId = r.KeyId WHERE d.Detail = ?", {last}),
-                      r.alarms);
+            EXPECT_EQ(alarmsOf(stored), r.alarms);
+            if (how == SavedAgain::OtherDesktopChanges) {
+                // The changed row keeps its alarm.
+                EXPECT_EQ(alarmsOf(firstKeys + QStringList{neighbourKey}), r.alarms);
+            }
         }
         QCoreApplication::processEvents();
     }
@@ -230,6 +274,11 @@ TEST_P(ServerRestarted, ANewEntryWhoseFirstSaveNeverReachedTheServerIsStoredOnce
     newEntries(SavedAgain::NeverReached);
 }
 
+TEST_P(ServerRestarted, ANewEntryAnotherDesktopChangedMeanwhileIsToldNeverStoredTwiceSilently)
+{
+    newEntries(SavedAgain::OtherDesktopChanges);
+}
+
 // A stored appointment with an alarm changed in View/Edit Appointment, its Save Changes'
 // answer lost: saved again it is no editing conflict, and stores what the dialog holds; only
 // another desktop's change in between is one, and that change stays.
@@ -238,6 +287,9 @@ TEST_P(ServerRestarted, AChangedAppointmentSavedAgainIsNoConflictWithItself)
     openDiary();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
+        // Nothing hangs on an appointment's row but its alarm, which the save writes itself.
+        if (c.how == SavedAgain::OtherDesktopAdds)
+            continue;
         SCOPED_TRACE(c.name);
         const QString key = QStringLiteral("K%1").arg(++n);
         const QString first = QStringLiteral("Call Łódź about the order %1").arg(n);
@@ -256,7 +308,7 @@ TEST_P(ServerRestarted, AChangedAppointmentSavedAgainIsNoConflictWithItself)
             ASSERT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
             server.killAndRestart();
-            if (c.how == SavedAgain::OtherDesktopsRow)
+            if (toldWhatIsStored(c.how))
                 server.exec("UPDATE Diary SET Detail = ?, DTG = ? WHERE KeyId = ?",
                             {QStringLiteral("Bob's own change"), QDateTime(Monday, QTime(9, 0)), key});
             d.txtDetails->setPlainText(last);
@@ -268,7 +320,7 @@ TEST_P(ServerRestarted, AChangedAppointmentSavedAgainIsNoConflictWithItself)
         });
         qv::ShowAppointmentByKey(key, false);
         EXPECT_TRUE(closed);
-        if (c.how == SavedAgain::OtherDesktopsRow) {
+        if (toldWhatIsStored(c.how)) {
             ASSERT_EQ(boxes.count(), 2);
             EXPECT_EQ(boxes.last().title, "Editing Conflict");
             EXPECT_EQ(diary(key, "Detail"), "Bob's own change");

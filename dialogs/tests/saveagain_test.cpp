@@ -1,7 +1,9 @@
 // A new call, request, sale, contact or mail shot saved again after the answer to its first
 // save was lost, with the server killed and started again between the two saves: what the
 // dialog holds at the second Save is stored, once, under the key the first save stored it
-// with; another desktop's row at the number the first save's row had is never taken for it.
+// with, in place, so that what another desktop hung on it stays; another desktop's row at the
+// number the first save's row had, or the first save's row another desktop changed, is never
+// taken for it nor written over: the user is told what is stored, and the dialog stays.
 #include "dialogsenv.h"
 
 #include "dialogs/modmailing.h"
@@ -24,6 +26,8 @@ struct Road {
     const char* textBox;   // a note box, or (none) the subject line
     // Another desktop's row, but for its key and text.
     QVariantMap neighbour;
+    // What another desktop hangs on the row (its key bound), where anything can hang on it.
+    const char* addTo;
 };
 
 class ServerRestarted : public ::testing::TestWithParam<SavedAgain>, public DialogsEnv {
@@ -56,12 +60,14 @@ TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverT
     start();
     const QVariantMap ofAcme{{"CompanyId", qlonglong(company)}};
     const Road roads[] = {
-        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "CallId", "Notes", "txtNote", ofAcme},
-        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "RequestId", "Notes", "txtNote", ofAcme},
+        {"frmNewCall", [] { qv::ShowCallDialog(); }, "Calls", "CallId", "Notes", "txtNote", ofAcme, nullptr},
+        {"frmNewRequest", [] { qv::ShowRequestDialog(); }, "Requests", "RequestId", "Notes", "txtNote", ofAcme, nullptr},
         {"frmNewSales", [] { qv::ShowSaleDialog(); }, "Sales", "SaleKeyId", "SaleComment", "txtNote",
-         {{"SaleCompanyId", qlonglong(company)}}},
-        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "ContactId", "Notes", "txtContactNote", ofAcme},
-        {"frmNewMail", [] { qv::ShowSingleMailShotDialog(); }, "MailCampaign", "CampaignId", "Subject", nullptr, {}},
+         {{"SaleCompanyId", qlonglong(company)}}, nullptr},
+        {"frmNewContact", [] { qv::ShowContactDialog(); }, "CompanyContacts", "ContactId", "Notes", "txtContactNote", ofAcme,
+         nullptr},
+        {"frmNewMail", [] { qv::ShowSingleMailShotDialog(); }, "MailCampaign", "CampaignId", "Subject", nullptr, {},
+         "INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (990, 990, ?)"},
     };
     int n = 0;
     for (const Road& r : roads) {
@@ -102,11 +108,29 @@ TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverT
                 server.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(r.table, row.keys().join(", "), marks.join(", ")),
                             row.values());
             }
+            if (how == SavedAgain::OtherDesktopChanges)
+                server.exec(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = '2026-03-15 09:00:00' WHERE %3 = ?")
+                                .arg(r.table, r.textColumn, r.key),
+                            {other, sentKey});
+            if (how == SavedAgain::OtherDesktopAdds && r.addTo)
+                server.exec(r.addTo, {sentKey});
             if (how == SavedAgain::ChangedText)
                 setText(d, changed);
             QCoreApplication::processEvents();
             child<QPushButton>(d, "cmdSave")->click();
-            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            if (toldWhatIsStored(how)) {
+                // Nothing written, what is stored named, the dialog still open; the next Save
+                // stores the dialog's entry as one of its own.
+                ASSERT_EQ(boxes.count(), 2);
+                EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+                EXPECT_TRUE(boxes.last().prompt.contains(other)) << boxes.last().prompt.toStdString();
+                ASSERT_TRUE(d.isVisible());
+                EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 1);
+                child<QPushButton>(d, "cmdSave")->click();
+                EXPECT_EQ(boxes.count(), 2) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            } else {
+                EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            }
             closed = !d.isVisible();
             if (d.isVisible())
                 d.reject();
@@ -119,11 +143,17 @@ TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverT
         if (how == SavedAgain::ChangedText) {
             EXPECT_EQ(count(ours, {first}), 0);
         }
-        if (how == SavedAgain::SameText || how == SavedAgain::ChangedText) {
+        if (storedUnderFirstKey(how)) {
             // Brought to what the dialog holds, under the key it was stored with.
             EXPECT_EQ(value(r.table, r.key, sentKey, r.textColumn).toString(), last);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 1);
         }
-        if (how == SavedAgain::OtherDesktopsRow) {
+        if (how == SavedAgain::OtherDesktopAdds && r.addTo) {
+            EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE MailId = 990 AND CampaignId = ?", {sentKey}), 1);
+            exec("DELETE FROM MailingDetails WHERE MailId = 990");
+        }
+        if (toldWhatIsStored(how)) {
+            // The other desktop's row as it wrote it, beside the dialog's own.
             EXPECT_EQ(value(r.table, r.key, sentKey, r.textColumn).toString(), other);
             EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1").arg(r.table)), 2);
             exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(r.table, r.key), {sentKey});
@@ -191,7 +221,7 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
                 EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
                 ASSERT_TRUE(d.isVisible());
                 server.killAndRestart();
-                if (how == SavedAgain::OtherDesktopsRow)
+                if (toldWhatIsStored(how))
                     server.exec(QStringLiteral("UPDATE %1 SET %2 = 'Bob''s own change', DTG = '2026-03-15 09:00:00' WHERE %3 = ?")
                                     .arg(r.table, r.textColumn, r.key),
                                 {key});
@@ -203,7 +233,7 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
                     d.reject();
             });
             r.show(key.toString());
-            if (how == SavedAgain::OtherDesktopsRow) {
+            if (toldWhatIsStored(how)) {
                 EXPECT_EQ(boxes.count(), 2);
                 EXPECT_EQ(value(r.table, r.key, key, r.textColumn).toString(), "Bob's own change");
             } else {
@@ -219,7 +249,8 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
 
 INSTANTIATE_TEST_SUITE_P(, ServerRestarted,
                          ::testing::Values(SavedAgain::SameText, SavedAgain::ChangedText, SavedAgain::OtherDesktopsRow,
-                                           SavedAgain::NeverReached),
+                                           SavedAgain::NeverReached, SavedAgain::OtherDesktopAdds,
+                                           SavedAgain::OtherDesktopChanges),
                          saveAgainName);
 
 } // namespace

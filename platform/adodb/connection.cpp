@@ -1012,8 +1012,14 @@ std::optional<AdoError> ConnectionImpl::transactionCut(const QString& sql, std::
             }
         }
     } catch (const AdoError& e) {
-        if (committing)
+        if (committing) {
             keepUnresolved();
+            // Whether the commit was done is not known: the user is not told nothing was.
+            if (e.kind() == ErrorKind::ServerAway) {
+                txAbort = makeError(ErrorKind::ServerAwayAtCommit, {info.server.isEmpty() ? info.host : info.server});
+                throw *txAbort;
+            }
+        }
         txAbort = e;
         throw;
     }

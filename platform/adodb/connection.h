@@ -14,10 +14,17 @@
 #include <vector>
 
 namespace adodb {
+class SentSave;
+}
+
+namespace vb {
+bool SaveOnce(adodb::SentSave& sent, const std::function<bool()>& write);
+}
+
+namespace adodb {
 
 class ConnectionImpl;
 class Recordset;
-class SentSave;
 enum class LockType;
 
 class Connection {
@@ -56,10 +63,10 @@ public:
     std::vector<qint64> readWholeNumbers(const QString& sql, const QVariantList& params = {});
 
     // In a transaction of a save done again (SentSave), the key of the next row of `table`
-    // that its earlier save was found to have stored and that this transaction took back, in
-    // the order that save wrote them: the row written again takes it, so that it keeps its key.
-    // Nothing when none is left. (A row of a table the server numbers takes its number back
-    // by itself.)
+    // that its earlier save was found to have stored, in the order that save wrote them: the
+    // row inserted under it is written in place of that row, so that it keeps its key and
+    // what hangs on it. Nothing when none is left. (A row of a table the server numbers takes
+    // its number back by itself.)
     QVariant keyToKeep(const QString& table);
 
     // Transactions nest; each returns or leaves the nesting level.
@@ -97,14 +104,18 @@ private:
 // What a window's save sent to a server when the answer to its commit was lost and could not
 // be looked for then (the server did not answer again within the wait, or held only a part of
 // it). The window keeps one while what the user typed stays on screen. The next transaction
-// the window's save begins on a server, while a Noting of it lives, first takes back what that
-// commit stored, each row only where it still holds every value the commit wrote (an inserted
-// row is removed, an updated one gets back what it held before), so that the save writes what
-// the window holds now, once, and the rows it writes again keep their keys (keyToKeep); a row
-// that holds another's values, even under the same key or number, is left alone. Once such a
-// transaction has committed, nothing is unknown any more. A commit whose answer was lost is
-// otherwise looked up at once by the data layer: found, it is a commit done; not found,
-// nothing of it was saved (SaveCut).
+// the window's save begins on a server, while a Noting of it lives, first looks for what that
+// commit stored, holding what it finds: a row it inserted that still holds every value it
+// wrote (its key and this desktop's stamp among them) is changed in place by the save's
+// insert of that row, so that it keeps its key and nothing hanging on it is touched; a row it
+// updated that still holds what was set gets back what it held before, for the save's own
+// checks. Nothing is ever deleted to be written again. Where the row at such a key holds
+// something else (another desktop changed it since, or stored a row of its own under a number
+// the server gave again after a restart), the save stops with what is stored named
+// (SavedRowChanged) and writes nothing; the next save writes the window's entry as one of its
+// own. Once such a transaction has committed, nothing is unknown any more. A commit whose
+// answer was lost is otherwise looked up at once by the data layer: found, it is a commit
+// done; not found, nothing of it was saved (SaveCut).
 class SentSave {
 public:
     SentSave();
@@ -113,15 +124,17 @@ public:
     SentSave& operator=(const SentSave&) = delete;
 
     // While a Noting lives, a commit on this thread whose outcome stays unknown hands what it
-    // sent to this save, and a transaction begun takes back what an earlier one stored.
+    // sent to this save, and a transaction begun meets what an earlier one stored. Made by
+    // vb::SaveOnce alone, the one road of every window's save.
     class Noting {
     public:
-        explicit Noting(SentSave& save);
         ~Noting();
         Noting(const Noting&) = delete;
         Noting& operator=(const Noting&) = delete;
 
     private:
+        friend bool vb::SaveOnce(SentSave& sent, const std::function<bool()>& write);
+        explicit Noting(SentSave& save);
         SentSave* m_previous;
     };
 

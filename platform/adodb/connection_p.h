@@ -63,8 +63,11 @@ struct SentChange {
     // holding what was written; for a delete, a row it removed, still there.
     QString look;
     QVariantList lookValues;
-    // An inserted row's key, as the program chose it or as the server gave it.
+    // An inserted row's key, as the program chose it or as the server gave it, and each
+    // column it was given a bound value, with the value (the key among them).
     QVariant key;
+    QStringList columns;
+    QVariantList values;
     // An update of a window's save: the columns it set, and each row's values before it (the
     // row's key first, where the table has one), so that a save done again can put them back.
     QStringList setColumns;
@@ -72,6 +75,21 @@ struct SentChange {
 };
 
 enum class SentFound { All, None, Part };
+
+// A row an earlier commit of a window's save inserted and that its save done again found as
+// that commit wrote it: the save's insert of a row of that table brings this row to what the
+// window holds, in place, so that nothing hanging on it (a company's calls and contacts) is
+// touched.
+struct SentPlace {
+    QString table;
+    QVariant key;              // the row's key; nothing for a table without one
+    QString where;             // finds the row: by its key, or (no key) holding what was written
+    QVariantList whereValues;
+    QStringList columns;       // the columns the earlier insert gave a bound value, and the values
+    QVariantList values;
+    bool keyHandedOut = false; // its key went to the save (Connection::keyToKeep)
+    bool used = false;         // the save's insert wrote it
+};
 
 
 // The identity of an open data file, so that a file replaced under the same name is noticed,
@@ -224,15 +242,15 @@ public:
     std::vector<size_t> sentAtLevel;
     bool sentUnlooked = false;
     // The save whose transaction is open (SentSave::Noting when it began), whether the
-    // transaction took back what that save's earlier commit was found to have stored, and the
-    // keys of the rows it took back, to be written again under them.
+    // transaction met what that save's earlier commit was found to have stored, and the rows
+    // that commit inserted, which the save writes again in place.
     SentSave* txSave = nullptr;
     bool tookBack = false;
-    std::vector<std::pair<QString, QVariant>> keysToKeep;
+    std::vector<SentPlace> places;
 
     // Looks, on this connection, for what the changes did: all, none or a part of it stored.
     SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
-    // The next key kept for a row of the table written again (empty when none is left).
+    // The key of the next row of the table the save writes again (empty when none is left).
     QVariant takeKeyToKeep(const QString& table);
 
 private:
@@ -260,10 +278,19 @@ private:
     void holdsValue(const TableInfo* t, const QString& column, const QVariant& value, QStringList& conditions,
                     QVariantList& values) const;
     // A transaction begun on a server: the save it belongs to is noted, and when an earlier
-    // commit of that save stayed unknown, what that commit stored, where it is still as it
-    // was written, is taken back in this transaction, for the save to write what its window
-    // holds now.
+    // commit of that save stayed unknown, what that commit stored is looked for, held, in
+    // this transaction: the rows it inserted, still as it wrote them, are written again in
+    // place by the save; the rows it updated get back what they held before, for the save's
+    // own checks; a row it inserted that another desktop changed since (or a row of another
+    // desktop's at its key) stops the save with what is stored (SavedRowChanged).
     void beginSave();
+    // A row the earlier commit inserted and that is no longer as it wrote it: what the row at
+    // its key holds now, column by column against what was written, or nothing where no row
+    // has that key.
+    QString describeChanged(const SentChange& c);
+    // An insert of the save that writes a row the earlier commit stored: that row is brought
+    // to the insert's values in place.
+    SentPlace* placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values);
     // The transaction ended, committed or not: a save whose earlier commit was taken back and
     // whose own commit is done has nothing left unknown.
     void endSave(bool committed) noexcept;

@@ -153,6 +153,14 @@ const Rule rules[] = {
      "The server '%1' is still not answering, so this could not be done now. What you typed is still on screen, "
      "and it is saved by the next save once the server answers again.",
      "", "", ""},
+    // ServerAway, met while the data layer looked for a commit whose answer was lost: what it
+    // did is not known until the server answers again.
+    {K::ServerAwayAtCommit, P,
+     "The server '%1' stopped answering just as this was being saved, so it is not known yet whether it was done. "
+     "What you typed is still on screen: once the server answers again, do it again, and Quorvia first looks for "
+     "what was sent, so that nothing is done twice. If the server still does not answer then, Quorvia will end, "
+     "unless something you typed is still waiting to be saved.",
+     "", "", ""},
     // The server dropped the session during a save and answers again: the server undid the
     // save's transaction, or, for a change sent alone or the transaction's commit, may have
     // done it.
@@ -164,6 +172,14 @@ const Rule rules[] = {
      "The connection to the server was lost while the change was being saved, so it is not known whether it was "
      "saved. What you typed is still on screen: save again once the server answers, and Quorvia first looks "
      "for what it sent, so that nothing is stored twice.",
+     "", "", ""},
+    // A save done again found a row its earlier save may have stored changed since: the rows
+    // and their values as stored, in the words of the data layer's take-back.
+    {K::SavedRowChanged, P,
+     "Another desktop has changed what this window's earlier save stored (the server never confirmed that save), "
+     "or has stored an entry of its own under the same number since:\r\n\r\n%1\r\n\r\nNothing has been saved "
+     "now, and what you typed is still on screen. Look at what is stored first; saving again stores what this "
+     "window holds as an entry of its own.",
      "", "", ""},
 };
 

@@ -58,8 +58,10 @@ enum class ErrorKind {
     ColumnMissing,        // a statement names a column its table no longer has (arg: the back end's own text)
     ServerAway,           // a server reached before did not answer through the server wait (arg: server)
     ServerStillAway,      // the same, through the wait of an action after the user was told of one (arg: server)
+    ServerAwayAtCommit,   // ServerAway met looking for a commit whose answer was lost: it may have been done (arg: server)
     SaveCut,              // the server dropped the session in a save's transaction; nothing of it was written
     SaveOutcomeUnknown,   // the server dropped the session while a change was sent; it may have been written
+    SavedRowChanged,      // a row an unknown commit stored was changed by another desktop since (arg: what is stored)
 };
 
 // The error numbers the layer raises and its callers test.

@@ -1,5 +1,6 @@
 // What a transaction on a server sent, so that a commit whose answer was lost is looked up
-// rather than guessed, and what a window's save done again does with its earlier save's rows.
+// rather than guessed, and what a window's save done again does with its earlier save's rows:
+// it writes them again in place, never deleting one to write it anew.
 //
 // Each insert, update and delete of a transaction is noted with the condition that finds its
 // row as the change left it: an inserted row holding every value bound to it (its key, as the
@@ -112,13 +113,81 @@ void ConnectionImpl::holdsValue(const TableInfo* t, const QString& column, const
 
 QVariant ConnectionImpl::takeKeyToKeep(const QString& table)
 {
-    const auto it = std::find_if(keysToKeep.begin(), keysToKeep.end(),
-                                 [&](const auto& kept) { return sameName(kept.first, table); });
-    if (it == keysToKeep.end())
-        return {};
-    const QVariant key = it->second;
-    keysToKeep.erase(it);
-    return key;
+    for (SentPlace& place : places)
+        if (!place.used && !place.keyHandedOut && place.key.isValid() && sameName(place.table, table)) {
+            place.keyHandedOut = true;
+            return place.key;
+        }
+    return {};
+}
+
+SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values)
+{
+    if (places.empty())
+        return nullptr;
+    // The key the insert gives, where it gives one.
+    QVariant given;
+    bool keyed = false;
+    qsizetype next = 0;
+    for (const sqltext::ChangePart& p : change.values) {
+        if (key && sameName(p.column, key->name)) {
+            keyed = true;
+            if (p.isParam())
+                given = values.value(next);
+        }
+        next += p.params;
+    }
+    if (keyed) {
+        for (SentPlace& place : places)
+            if (!place.used && sameName(place.table, change.table) && given.isValid() && place.key.isValid()
+                && given.toString() == place.key.toString())
+                return &place;
+        return nullptr;
+    }
+    // A row of a table the server numbers takes the next such row; a row without a key the
+    // one holding the same values (but for the stamp), else the one holding the same first
+    // value (the row it belongs to: a reminder's appointment, a mailing's mail shot), else the
+    // next such row.
+    const auto candidate = [&](const SentPlace& place) {
+        return !place.used && !place.keyHandedOut && sameName(place.table, change.table);
+    };
+    for (SentPlace& place : places)
+        if (candidate(place) && place.key.isValid())
+            return &place;
+    const auto valueOf = [&](const SentPlace& place, const QString& column, QVariant& out) {
+        for (int i = 0; i < place.columns.size(); ++i)
+            if (sameName(place.columns[i], column)) {
+                out = place.values.value(i);
+                return true;
+            }
+        return false;
+    };
+    const auto same = [](const QVariant& a, const QVariant& b) {
+        return boundAsNull(a) ? boundAsNull(b) : !boundAsNull(b) && a.toString() == b.toString();
+    };
+    for (const int part : {2, 1, 0}) {
+        const bool whole = part == 2;
+        for (SentPlace& place : places) {
+            if (!candidate(place) || place.key.isValid())
+                continue;
+            if (part == 0)
+                return &place;
+            bool match = true;
+            next = 0;
+            for (const sqltext::ChangePart& p : change.values) {
+                if (p.isParam() && unquoted(p.column).compare(QLatin1String("DTG"), Qt::CaseInsensitive) != 0) {
+                    QVariant was;
+                    match = valueOf(place, p.column, was) && same(was, values.value(next));
+                    if (!match || !whole)
+                        break;
+                }
+                next += p.params;
+            }
+            if (match)
+                return &place;
+        }
+    }
+    return nullptr;
 }
 
 // A change in a transaction on a server. An update of a window's save first reads what it is
@@ -132,25 +201,27 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
     const sqltext::ChangeStatement* change = changesRows ? changeOf(sql) : nullptr;
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
     const ColumnInfo* key = keyOf(t);
+    // An insert of a row the earlier commit of a save done again stored: that row is brought
+    // to what this insert writes, in place, under its key (the earlier insert's columns this
+    // one leaves out get their defaults, as a new row would).
+    SentPlace* place = change && change->kind == StatementKind::Insert ? placeFor(*change, key, values) : nullptr;
     QString text = sql;
     QVariantList bound = values;
-    QVariant keptKey;
-    if (change && change->kind == StatementKind::Insert && key && key->autoNumber && info.backend == Backend::MySql
-        && std::none_of(change->values.begin(), change->values.end(),
-                        [&](const sqltext::ChangePart& p) { return sameName(p.column, key->name); })) {
-        keptKey = takeKeyToKeep(change->table);
-        if (keptKey.isValid()) {
-            QStringList columns, marks;
-            for (const sqltext::ChangePart& p : change->values) {
-                columns << p.column;
-                marks << p.text;
-            }
-            columns << dialect.quoteIdent(key->name);
-            marks << QStringLiteral("LAST_INSERT_ID(?)");
-            text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(change->table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            bound << keptKey;
+    if (place) {
+        QStringList sets, written;
+        for (const sqltext::ChangePart& p : change->values) {
+            sets << p.column + QStringLiteral(" = ") + p.text;
+            written << unquoted(p.column);
         }
+        for (const QString& column : std::as_const(place->columns))
+            if (!(key && sameName(column, key->name))
+                && std::none_of(written.begin(), written.end(), [&](const QString& w) { return sameName(w, column); }))
+                sets << column + QStringLiteral(" = DEFAULT");
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(change->table, sets.join(QStringLiteral(", ")), place->where);
+        if (!place->key.isValid())
+            text += info.backend == Backend::SqlServer ? QString() : QStringLiteral(" LIMIT 1");
+        bound << place->whereValues;
+        place->used = true;
     }
     // The values an update's condition takes, after the ones its assignments take.
     int setParams = 0;
@@ -183,9 +254,17 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
     QueryPtr q = run(text, bound);
     WriteResult out;
     out.rowsAffected = q->numRowsAffected();
-    out.lastInsertId = keptKey.isValid() ? keptKey : q->lastInsertId();
+    out.lastInsertId = q->lastInsertId();
     out.replayed = replayed;
     q->finish();
+    if (place) {
+        // The row is there, held since the transaction began: written, as an insert would be,
+        // under its number, which LAST_INSERT_ID() gives as after an insert.
+        out.rowsAffected = 1;
+        out.lastInsertId = place->key;
+        if (key && key->autoNumber && place->key.isValid() && info.backend == Backend::MySql)
+            run(QStringLiteral("DO LAST_INSERT_ID(?)"), {place->key})->finish();
+    }
 
     if (!changesRows || (kind != StatementKind::Insert && out.rowsAffected <= 0))
         return out;   // nothing changed: nothing to look for
@@ -204,6 +283,10 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
             const QVariant& v = values.value(next);
             if (change->kind == StatementKind::Insert && key && sameName(p.column, key->name))
                 noted.key = v;
+            if (change->kind == StatementKind::Insert) {
+                noted.columns << p.column;
+                noted.values << v;
+            }
             if (change->kind == StatementKind::Update)
                 noted.setColumns << p.column;
             holdsValue(t, p.column, v, look, noted.lookValues);
@@ -215,6 +298,8 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         const QVariant given = out.lastInsertId;
         if (given.isValid() && given.toLongLong() > 0) {
             noted.key = given;
+            noted.columns << dialect.quoteIdent(key->name);
+            noted.values << given;
             holdsValue(t, dialect.quoteIdent(key->name), given, look, noted.lookValues);
             wrote = true;
         }
@@ -272,11 +357,77 @@ SentFound ConnectionImpl::lookFor(const std::vector<SentChange>& changes, bool s
     return deleted ? SentFound::All : SentFound::Part;
 }
 
+namespace {
+
+// A stored value as the box names it.
+QString shown(const QVariant& v)
+{
+    if (boundAsNull(v) || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        return QStringLiteral("nothing");
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+QString ConnectionImpl::describeChanged(const SentChange& c)
+{
+    const TableInfo* t = table(unquoted(c.table));
+    const ColumnInfo* key = keyOf(t);
+    if (!key || !c.key.isValid())
+        return {};
+    // Each column as stored, and whether it holds what was written.
+    QStringList reads;
+    QVariantList values;
+    for (int i = 0; i < c.columns.size(); ++i) {
+        QStringList same;
+        holdsValue(t, c.columns[i], c.values[i], same, values);
+        reads << c.columns[i] << QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(same.join(QString()));
+    }
+    QString read = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                       .arg(reads.join(QStringLiteral(", ")), c.table, dialect.quoteIdent(key->name));
+    if (info.backend == Backend::MySql)
+        read += QStringLiteral(" FOR UPDATE");
+    values << c.key;
+    QueryPtr q = run(read, values);
+    if (!q->next()) {
+        q->finish();
+        return {};
+    }
+    QStringList differs;
+    QString stamp;
+    for (int i = 0; i < c.columns.size(); ++i) {
+        if (q->value(2 * i + 1).toInt() == 1)
+            continue;
+        const QString column = unquoted(c.columns[i]);
+        const QString line = QStringLiteral("%1 holds %2 where this window saved %3")
+                                 .arg(column, shown(q->value(2 * i)), shown(c.values[i]));
+        // The stamp says when, not what: named only where nothing else differs.
+        if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
+            stamp = line;
+        else
+            differs << line;
+    }
+    q->finish();
+    if (differs.isEmpty() && !stamp.isEmpty())
+        differs << stamp;
+    return QStringLiteral("%1 %2: %3").arg(unquoted(c.table), c.key.toString(), differs.join(QStringLiteral("; ")));
+}
+
 void ConnectionImpl::beginSave()
 {
     txSave = notingSave;
     tookBack = false;
-    keysToKeep.clear();
+    places.clear();
     if (!txSave || txSave->d->commits.empty())
         return;
     tookBack = true;
@@ -285,25 +436,46 @@ void ConnectionImpl::beginSave()
                                                   : verb + QLatin1Char(' ') + rest + QStringLiteral(" LIMIT 1");
     };
     try {
-        // The latest commit first: one that took back an earlier one, when it is stored, is
-        // the only one stored.
+        // The latest commit first: one made by a save done again, when it is stored, is the
+        // only one stored. Its changes last to first, so that a row it inserted and then
+        // updated is looked for as the insert left it.
         for (auto commit = txSave->d->commits.rbegin(); commit != txSave->d->commits.rend(); ++commit) {
             bool found = false;
-            std::vector<std::pair<QString, QVariant>> keys;
+            std::vector<SentPlace> inserted;
+            QStringList changed, gone;
             for (auto c = commit->changes.rbegin(); c != commit->changes.rend(); ++c) {
                 if (c->kind == StatementKind::Insert) {
-                    // The row goes, where it still holds every value written; it is written
-                    // again by the save under the same key.
-                    QueryPtr q = run(limitOne(QStringLiteral("DELETE"), QStringLiteral("FROM %1 WHERE %2").arg(c->table, c->look)),
-                                     c->lookValues);
-                    const bool gone = q->numRowsAffected() > 0;
+                    // The row is this commit's where it holds every value written, its key and
+                    // this desktop's stamp among them: held, it is written again in place.
+                    QString look = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c->table, c->look);
+                    if (info.backend == Backend::MySql)
+                        look += QStringLiteral(" FOR UPDATE");
+                    QueryPtr q = run(look, c->lookValues);
+                    const bool there = q->next() && q->value(0).toLongLong() > 0;
                     q->finish();
-                    found = found || gone;
-                    if (gone && c->key.isValid())
-                        keys.emplace(keys.begin(), c->table, c->key);
+                    const TableInfo* t = table(unquoted(c->table));
+                    const ColumnInfo* key = keyOf(t);
+                    const bool keyed = key && c->key.isValid();
+                    if (there) {
+                        found = true;
+                        SentPlace place{c->table, QVariant(), c->look, c->lookValues, c->columns, c->values};
+                        if (keyed) {
+                            QStringList where;
+                            QVariantList values;
+                            holdsValue(t, dialect.quoteIdent(key->name), c->key, where, values);
+                            place.key = c->key;
+                            place.where = where.join(QString());
+                            place.whereValues = values;
+                        }
+                        inserted.insert(inserted.begin(), std::move(place));
+                    } else if (const QString what = describeChanged(*c); !what.isEmpty()) {
+                        changed << what;
+                    } else if (keyed) {
+                        gone << QStringLiteral("%1 %2 has been deleted").arg(unquoted(c->table), c->key.toString());
+                    }
                 } else if (c->kind == StatementKind::Update) {
                     // The values the update replaced go back, where the row still holds what
-                    // it wrote.
+                    // it wrote, so that the save's own checks find the row as they read it.
                     const TableInfo* t = table(unquoted(c->table));
                     const ColumnInfo* key = keyOf(t);
                     const int first = key ? 1 : 0;
@@ -327,8 +499,20 @@ void ConnectionImpl::beginSave()
                     }
                 }
             }
+            // A row at one of its keys that is not as the commit wrote it: this save's row changed
+            // since, or another desktop's under a number given again, which nothing tells apart;
+            // and where the commit is found stored, a row of it that another desktop deleted.
+            // The user is told what is stored, and nothing is written: what another desktop
+            // saved is never undone without a word, nor a second copy stored. The next save
+            // writes what the window holds as an entry of its own.
+            if (found)
+                changed << gone;
+            if (!changed.isEmpty()) {
+                txSave->forget();
+                throw makeError(ErrorKind::SavedRowChanged, {changed.join(QStringLiteral("\r\n"))});
+            }
             if (found) {
-                keysToKeep = std::move(keys);
+                places = std::move(inserted);
                 break;
             }
         }
@@ -345,7 +529,7 @@ void ConnectionImpl::endSave(bool committed) noexcept
         txSave->forget();
     txSave = nullptr;
     tookBack = false;
-    keysToKeep.clear();
+    places.clear();
 }
 
 void ConnectionImpl::keepUnresolved()

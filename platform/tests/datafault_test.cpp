@@ -36,9 +36,13 @@ const Case cases[] = {
     {ErrorKind::NotRebuilt, DataFault::NotRebuilt, "Data File Not Ready", "Start Quorvia again in a minute", false},
     {ErrorKind::ServerAway, DataFault::ServerAway, "Server Not Answering",
      "is not answering, so this could not be done now. Nothing is lost", false},
+    {ErrorKind::ServerAwayAtCommit, DataFault::ServerAway, "Server Not Answering",
+     "so it is not known yet whether it was done", false},
     {ErrorKind::SaveCut, DataFault::ConnectionLost, "Connection Lost", "nothing of it was saved", false},
     {ErrorKind::SaveOutcomeUnknown, DataFault::ConnectionLost, "Connection Lost", "not known whether it was saved",
      false},
+    {ErrorKind::SavedRowChanged, DataFault::SavedChanged, "Saved Entry Changed",
+     "Another desktop has changed what this window's earlier save stored", false},
     {ErrorKind::DiskOrNetwork, DataFault::NetworkLost, "Checking Diary Reminders",
      "The network or a disk has been disconnected. This program will now end.", true},
 };

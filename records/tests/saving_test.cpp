@@ -657,8 +657,11 @@ namespace {
 // A new company on the record page, the answer to the commit of its new row (made at the
 // first key typed) lost, and the server killed and started again before it could be looked
 // up: the next Refresh stores what the page holds once, under the number the row was stored
-// with, and is no editing conflict; another desktop's company at the number the lost row had
-// is never taken for it, and the page's company is stored beside it.
+// with, in place, so that a call and a contact another desktop added to it meanwhile stay,
+// and is no editing conflict; another desktop's company at the number the lost row had, or
+// the page's company another desktop changed meanwhile, is never taken for it nor written
+// over: the user is told what is stored, and the Refresh after stores the page's company
+// beside it.
 TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefresh)
 {
     SaveAgainServer server;
@@ -694,24 +697,51 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
         const QString other = QStringLiteral("Ó Súilleabháin's %1").arg(n);
         if (c.how == SavedAgain::OtherDesktopsRow)
             server.exec("INSERT INTO Company (CompanyId, Company, Town) VALUES (?, ?, 'Leeds')", {sentKey.toLongLong(), other});
+        if (c.how == SavedAgain::OtherDesktopAdds) {
+            server.exec("INSERT INTO Calls (CompanyId, Notes) VALUES (?, 'Bob: they want 40 units')", {sentKey.toLongLong()});
+            server.exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) VALUES (?, 'Zoë', 'Ó Súilleabháin')",
+                        {sentKey.toLongLong()});
+        }
+        if (c.how == SavedAgain::OtherDesktopChanges)
+            server.exec("UPDATE Company SET Town = ?, DTG = '2026-03-15 09:00:00' WHERE CompanyId = ?", {other, sentKey.toLongLong()});
         if (c.how == SavedAgain::ChangedText)
             type(w.txtFields[1], last);
         QCoreApplication::processEvents();
         refresh(w);
-        EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        if (toldWhatIsStored(c.how)) {
+            // Nothing written, what is stored named; the page still holds the company, and the
+            // next Refresh stores it as one of its own.
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+            EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Company %1: ").arg(sentKey))) << boxes.last().prompt.toStdString();
+            EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 0);
+            EXPECT_EQ(text(w.txtFields[1]), last);
+            refresh(w);
+        }
+        EXPECT_EQ(boxes.count(), toldWhatIsStored(c.how) ? 2 : 1)
+            << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 1);
         EXPECT_EQ(text(w.txtFields[1]), last);
-        if (c.how == SavedAgain::OtherDesktopsRow) {
-            EXPECT_EQ(stored(sentKey.toLong(), "Company").toString(), other);
-            EXPECT_EQ(stored(sentKey.toLong(), "Town").toString(), "Leeds");
+        if (toldWhatIsStored(c.how)) {
+            // The row at the number as the other desktop left it.
+            EXPECT_EQ(stored(sentKey.toLong(), c.how == SavedAgain::OtherDesktopsRow ? "Company" : "Town").toString(), other);
             EXPECT_NE(w.txtCompanyId->text(), sentKey);
         } else if (c.how != SavedAgain::NeverReached) {
             EXPECT_EQ(w.txtCompanyId->text(), sentKey);
             EXPECT_EQ(stored(sentKey.toLong(), "Company").toString(), last);
         }
+        if (c.how == SavedAgain::OtherDesktopAdds) {
+            // What the other desktop hung on the company stays with it.
+            EXPECT_EQ(count("SELECT * FROM Calls WHERE CompanyId = ? AND Notes = 'Bob: they want 40 units'", {sentKey.toLongLong()}),
+                      1);
+            EXPECT_EQ(count("SELECT * FROM CompanyContacts WHERE CompanyId = ? AND CAST(FirstName AS BINARY) = CAST('Zoë' AS BINARY) "
+                            "AND CAST(LastName AS BINARY) = CAST('Ó Súilleabháin' AS BINARY)",
+                            {sentKey.toLongLong()}),
+                      1);
+        }
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(count("SELECT * FROM Company"), 5);
+    EXPECT_EQ(count("SELECT * FROM Company"), 8);
 }
 
 } // namespace
