@@ -1573,9 +1573,14 @@ const TableInfo* ConnectionImpl::tableAsItIs(const QString& tableName)
     const QString key = tableName.toLower();
     if (!t || t->isView || info.backend == Backend::File || tablesAsTheyAre.contains(key))
         return t;
-    const bool same = serverShape(t->name) == t->shape;
+    const QString shape = serverShape(t->name);
+    // The statement may have replaced a session the server dropped, and the catalogue went
+    // with it: the entry is looked up again (read afresh on the new session).
+    t = table(tableName);
+    if (!t || tablesAsTheyAre.contains(key))
+        return t;
     tablesAsTheyAre.insert(key);
-    if (same)
+    if (t->shape == shape)
         return t;
     tables.remove(key);
     return table(tableName);

@@ -429,9 +429,11 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
         EXPECT_EQ(townOf(check, 1), "Whitby");
     }
 
-    // An idle session killed while it waited in the pool is replaced at its first statement.
+    // An idle session killed while it waited in the pool is replaced at its first statement,
+    // the catalogue it kept going with it.
     const long waiting = [&] {
         Connection w = connect();
+        EXPECT_EQ(townOf(w, 1), "Whitby");
         return sessionId(w);
     }();
     kill(waiting);
