@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QStringEncoder>
 #include <QThread>
@@ -494,10 +495,6 @@ bool ConnectionImpl::reuse(const QString& key, const FileIdentity& identity)
             // would be served from the session's cache: the cache is let go, so every page is
             // read from the file again.
             sqlite3_db_release_memory(sqliteHandle(db));
-        } else if (info.backend != Backend::File) {
-            // Another desktop may have changed the design; the server keeps no count of it
-            // that is cheap to ask, so the catalogue is read again as on a new connection.
-            tables.clear();
         }
         file = identity;
         if (designGeneration != pool::designGeneration()) {
@@ -530,6 +527,7 @@ std::unique_ptr<Session> ConnectionImpl::detachSession()
     s->statements = std::exchange(statements, {});
     s->sqliteStatements = std::exchange(sqliteStatements, {});
     s->tables = std::exchange(tables, {});
+    tablesAsTheyAre.clear();
     s->file = std::exchange(file, FileIdentity{});
     s->schemaVersion = std::exchange(schemaVersion, -1);
     s->designGeneration = designGeneration;
@@ -1563,9 +1561,51 @@ const TableInfo* ConnectionImpl::table(const QString& tableName)
     }
     const QString key = tableName.toLower();
     auto it = tables.find(key);
-    if (it == tables.end())
+    if (it == tables.end()) {
         it = tables.insert(key, readTable(tableName));
+        tablesAsTheyAre.insert(key);
+    }
     return it->has_value() ? &**it : nullptr;
+}
+
+// What a table is changes only by a change of design; the one this process makes is counted
+// (pool::designGeneration), and on the data file SQLite counts every one. On a server another
+// desktop adds and removes user fields unseen: before a record set lists a table's columns
+// from an entry an earlier connection read, the server's own columns are compared with it,
+// with one statement that reads no rows, rather than the catalogue being read again.
+const TableInfo* ConnectionImpl::tableAsItIs(const QString& tableName)
+{
+    const TableInfo* t = table(tableName);
+    const QString key = tableName.toLower();
+    if (!t || t->isView || info.backend == Backend::File || tablesAsTheyAre.contains(key))
+        return t;
+    const QString shape = serverShape(t->name);
+    // The statement may have replaced a session the server dropped, and the catalogue went
+    // with it: the entry is looked up again (read afresh on the new session).
+    t = table(tableName);
+    if (!t || tablesAsTheyAre.contains(key))
+        return t;
+    tablesAsTheyAre.insert(key);
+    if (t->shape == shape)
+        return t;
+    tables.remove(key);
+    return table(tableName);
+}
+
+// Every column's name, type and width as the server gives them for a read of the whole
+// table, in their order. Not a kept statement: its columns would be the ones it was prepared
+// with.
+QString ConnectionImpl::serverShape(const QString& tableName)
+{
+    QueryPtr q = runDirect(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(dialect.quoteIdent(tableName)));
+    const QSqlRecord r = q->record();
+    q->finish();
+    QStringList columns;
+    for (int i = 0; i < r.count(); ++i) {
+        const QSqlField f = r.field(i);
+        columns << QStringLiteral("%1 %2 %3").arg(f.name()).arg(f.metaType().id()).arg(f.length());
+    }
+    return columns.join(QChar(0));
 }
 
 void ConnectionImpl::forgetSchema()
@@ -1573,12 +1613,14 @@ void ConnectionImpl::forgetSchema()
     statements.clear();
     finalizeSqliteStatements();
     tables.clear();
+    tablesAsTheyAre.clear();
     for (RecordsetImpl* rs : recordsets)
         rs->forgetStatements();
 }
 
 std::optional<TableInfo> ConnectionImpl::readTable(const QString& tableName)
 {
+    pool::noteCatalogueRead();
     return info.backend == Backend::File ? readSqliteTable(tableName) : readServerTable(tableName);
 }
 
@@ -1657,6 +1699,10 @@ std::optional<TableInfo> ConnectionImpl::readServerTable(const QString& tableNam
         t.isView = q->value(1).toString().contains(QLatin1String("VIEW"), Qt::CaseInsensitive);
         q->finish();
     }
+    // Taken before the columns: a change made between the two reads then tells at the next
+    // comparison, rather than being kept.
+    if (!t.isView)
+        t.shape = serverShape(tableName);
     {
         const QString typeExpr = mysql ? QStringLiteral("COLUMN_TYPE")
                                        : QStringLiteral("DATA_TYPE + CASE WHEN CHARACTER_MAXIMUM_LENGTH > 0 "

@@ -10,6 +10,7 @@
 #include "values.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVector>
@@ -31,6 +32,10 @@ struct TableInfo {
     int keyColumn = -1;           // the single-column key, or -1
     bool rowidKey = false;        // SQLite's rowid stands in for the key
     bool isView = false;
+    // Servers: the names and types the server gives for every column when the table is read
+    // whole, to tell the table another desktop changed (a user field added or removed) from
+    // the one the catalogue describes.
+    QString shape;
     // Each column's default as a stored value, where it is a plain literal (servers only):
     // a row inserted into a table without a key is then known without reading it back.
     QVector<std::optional<QVariant>> defaults;
@@ -129,8 +134,11 @@ QString keyOf(const QString& connectionText, const QString* userId, const QStrin
 std::unique_ptr<Session> take(const QString& key);
 // Keeps a clean session for reuse (or closes it when the pool is full).
 void give(const QString& key, std::unique_ptr<Session> session);
-// Counts a database really opened.
+// Counts a database really opened, and a table's catalogue entry read (the tests read that
+// count).
 void noteRealOpen();
+void noteCatalogueRead();
+long long catalogueReads();
 // The count of design changes made through this process: every change bumps it, so a pooled
 // session's catalogue and statements of an older count are forgotten when it is taken back.
 quint64 designGeneration();
@@ -206,8 +214,13 @@ public:
     [[noreturn]] void raise(const QSqlError& error, const QString& sql, const QVariantList& values);
     [[noreturn]] void raise(const BackendFailure& failure, const QString& sql, const QVariantList& values);
 
-    // The catalogue entry of a table, or nothing when there is no such table.
+    // The catalogue entry of a table, or nothing when there is no such table. A server
+    // session keeps it for as long as it lives, in the pool too.
     const TableInfo* table(const QString& name);
+    // The same, for a record set that takes its columns from it: on a server, the entry an
+    // earlier connection of the session read is first compared with the table's columns as
+    // they are now, once per connection, and read again where another desktop changed them.
+    const TableInfo* tableAsItIs(const QString& name);
     // Forgets prepared statements and catalogue after a change of design.
     void forgetSchema();
 
@@ -310,6 +323,7 @@ private:
     std::optional<TableInfo> readTable(const QString& name);
     std::optional<TableInfo> readSqliteTable(const QString& name);
     std::optional<TableInfo> readServerTable(const QString& name);
+    QString serverShape(const QString& table);
     // The back end ended the transaction by itself on this failure: `error` (as raised) is
     // what its commit says.
     void noteTransactionEnd(const BackendFailure& failure, const AdoError& error);
@@ -331,6 +345,7 @@ private:
     QHash<QString, QueryPtr> statements;
     QHash<QString, ::sqlite3_stmt*> sqliteStatements;
     QHash<QString, std::optional<TableInfo>> tables;
+    QSet<QString> tablesAsTheyAre;   // servers: entries read or compared on this connection
     QString poolKey;
     FileIdentity file;
     qint64 schemaVersion = -1;

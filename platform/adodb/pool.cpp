@@ -37,6 +37,7 @@ struct Pool {
     std::vector<Idle> idle;
     QString lastKey;    // the connection last opened: another one empties the pool
     std::atomic<long long> realOpens{0};
+    std::atomic<long long> catalogueReads{0};
     std::atomic<quint64> designGeneration{0};
     QElapsedTimer clock;
     QTimer* timer = nullptr;
@@ -192,6 +193,8 @@ void give(const QString& key, std::unique_ptr<Session> session)
 }
 
 void noteRealOpen() { ++thePool().realOpens; }
+void noteCatalogueRead() { ++thePool().catalogueReads; }
+long long catalogueReads() { return thePool().catalogueReads; }
 quint64 designGeneration() { return thePool().designGeneration; }
 void noteDesignChange() { ++thePool().designGeneration; }
 

@@ -282,7 +282,7 @@ void RecordsetImpl::open(const QString& text, ConnectionImpl* connection, LockTy
         params << bindParameter(v, backend());
     try {
         const auto s = parsedSelect(sql);
-        const TableInfo* t = s ? conn->table(s->table) : nullptr;
+        const TableInfo* t = s ? conn->tableAsItIs(s->table) : nullptr;
         bool fieldsKnown = t && !t->isView;
         for (int i = 0; fieldsKnown && s && i < s->columns.size(); ++i)
             fieldsKnown = t->columnIndex(s->columns[i]) >= 0;

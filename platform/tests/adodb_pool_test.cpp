@@ -3,6 +3,7 @@
 
 #include "adodb_fixture.h"
 #include "nestedwait.h"
+#include "platform/adodb/connection_p.h"
 #include "platform/adodb/lockwait.h"
 #include "testsupport/longsave.h"
 #include "testsupport/msgboxscript.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <condition_variable>
@@ -216,6 +220,70 @@ TEST_P(PoolTest, AUserFieldAddedIsSeenByTheCompanyListOnAReusedConnection)
     EXPECT_EQ(list.fields("Pet").value().toString(), "Cat");
 }
 
+// What a table is comes from the catalogue read once per session: saves as a dialog makes
+// them, each on a connection of its own, read it once between them. Another desktop adding a
+// user field and removing it, out of this process's sight, is still met as it is.
+TEST_P(PoolTest, AReusedSessionKeepsItsCatalogueAndSeesAUserFieldChangedElsewhere)
+{
+    const auto catalogueReads = [] { return adodb::pool::catalogueReads(); };
+    const auto saveAsADialogDoes = [&](const QString& name) {
+        adodb::SentSave sent;
+        const adodb::SentSave::Noting noting(sent);
+        Connection c = connect();
+        c.execute("INSERT INTO Company (Reference, Company, Town) VALUES (?, ?, ?)", {name.left(20), name, "Łódź"});
+    };
+    saveAsADialogDoes("Ångström & Søn's");
+    { Connection c = connect(); EXPECT_EQ(townOf(c, 41), "Łódź"); }
+    const long long opens = realOpens();
+    const long long reads = catalogueReads();
+    for (const QString name : {"Ó Súilleabháin", "Zoë", "Bjørn"}) {
+        saveAsADialogDoes(name);
+        Connection c = connect();
+        Recordset rs = c.openRecordset("SELECT * FROM Company WHERE Company = ?", LockType::Optimistic, {name});
+        EXPECT_EQ(rs.fields("Town").value().toString(), "Łódź") << name.toStdString();
+    }
+    EXPECT_EQ(realOpens(), opens);
+    EXPECT_EQ(catalogueReads(), reads);
+
+    // Another desktop, on a connection of its own outside the data layer.
+    const QString other = QStringLiteral("other-desktop");
+    const auto elsewhere = [&](const QString& sql) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(onFile() ? "QSQLITE" : "QMYSQL", other);
+            if (onFile()) {
+                db.setDatabaseName(path);
+            } else {
+                db.setHostName(server->host);
+                db.setPort(server->port);
+                db.setUserName(server->user);
+                db.setPassword(server->password);
+                db.setDatabaseName(database);
+            }
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(other);
+    };
+    elsewhere("ALTER TABLE Company ADD COLUMN Pet VARCHAR(30)");
+    elsewhere("UPDATE Company SET Pet = 'Cat' WHERE CompanyId = 1");
+    {
+        Connection c = connect();
+        Recordset rs = c.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic);
+        EXPECT_EQ(rs.fields("Pet").value().toString(), "Cat");
+        rs.fields("Pet").setValue("Dog");
+        rs.update();
+    }
+    elsewhere("ALTER TABLE Company DROP COLUMN Pet");
+    Connection c = connect();
+    Recordset rs = c.openRecordset("SELECT * FROM Company ORDER BY CompanyId", LockType::Optimistic);
+    EXPECT_ADO_ERROR(rs.fields("Pet"), "Item cannot be found");
+    rs.fields("Town").setValue("Kraków");
+    rs.update();
+    rs.close();
+    EXPECT_EQ(townOf(c, 1), "Kraków");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PoolTest, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          qvtest::backendName);
 
@@ -361,9 +429,11 @@ TEST_P(ServerSessionTest, AKilledSessionIsReplacedAndTheListReadsOnAndSaves)
         EXPECT_EQ(townOf(check, 1), "Whitby");
     }
 
-    // An idle session killed while it waited in the pool is replaced at its first statement.
+    // An idle session killed while it waited in the pool is replaced at its first statement,
+    // the catalogue it kept going with it.
     const long waiting = [&] {
         Connection w = connect();
+        EXPECT_EQ(townOf(w, 1), "Whitby");
         return sessionId(w);
     }();
     kill(waiting);

@@ -1,0 +1,239 @@
+// A call saved through the call dialog's Save button, on both back ends.
+//
+// BM_SaveCall: the call dialog opened on the first of 1,000 companies, a subject and a note
+//   typed (outside the timing), then Save clicked: the dialog's checks, a connection taken
+//   from the pool, the insert sent in a save that notes what it sent, the dialog closed.
+//   The twin inserts the same row with the SQLite C API.
+// BM_SaveCallOnServer: the same on the MariaDB server that QV_BENCH_MARIADB names
+//   ("host:port:user:password"; without it neither of the pair is registered), in a
+//   database of its own with the program's tables and 1,000 companies, dropped afterwards.
+//   The twin, BM_SaveCallOnServer_RawMariaDb, inserts the same row through the server's own
+//   client on a connection of its own, prepared once.
+
+#include "benchdata.h"
+#include "datamodel/schema.h"
+#include "dialogs/frmrecordentry.h"
+#include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
+#include "startup/dataconnection.h"
+#include "startup/modglobals.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr int companies = 1000;
+
+const QString subject = QStringLiteral("Bob: they want 40 units");
+const QString note = QStringLiteral("Zoë Ó Súilleabháin rang back from Łódź; Ångström & Søn's quote to follow.");
+
+// One save through the dialog; what comes before and after Save is not timed.
+void saveThroughTheDialog(benchmark::State& state)
+{
+    int saved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* d = new qv::dlg::frmRecordEntry(qv::dlg::CallEntry, &frmCompanies::instance());
+        if (!d->Open()) {
+            state.SkipWithError("the call dialog did not open");
+            delete d;
+            break;
+        }
+        d->txtSubject->setText(subject);
+        d->txtNote->setPlainText(note);
+        state.ResumeTiming();
+        d->cmdSave->click();
+        state.PauseTiming();
+        saved += d->result() == QDialog::Accepted;
+        delete d;
+        state.ResumeTiming();
+    }
+    if (saved != state.iterations())
+        state.SkipWithError("a save was not taken");
+}
+
+// The call the dialog stores, as the twins bind it.
+struct CallRow {
+    QDate date = QDate::currentDate();
+    QDateTime time{QDate(1899, 12, 30), QTime(10, 30)};
+};
+
+void BM_SaveCall(benchmark::State& state)
+{
+    qvbench::mainWindowOn(qvbench::copyOfDataFileWithCompanies(companies));
+    saveThroughTheDialog(state);
+}
+BENCHMARK(BM_SaveCall)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveCall_RawSqlite(benchmark::State& state)
+{
+    qvbench::prepareProgram();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(qvbench::copyOfDataFileWithCompanies(companies).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                    nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
+                       "VALUES (?, '1899-12-30 10:30:00', 'Anna', ?, 0, ?, ?, 1)",
+                       -1, &st, nullptr);
+    const QByteArray date = CallRow().date.toString(Qt::ISODate).toUtf8();
+    const QByteArray subjectText = subject.toUtf8();
+    const QByteArray noteText = note.toUtf8();
+    for (auto _ : state) {
+        const QByteArray now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+        sqlite3_bind_text(st, 1, date.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, subjectText.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, noteText.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, now.constData(), -1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SaveCall_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------
+// On the server
+
+struct Server {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString hostAndPort() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
+};
+
+std::optional<Server> server()
+{
+    const QStringList parts = qEnvironmentVariable("QV_BENCH_MARIADB").split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return std::nullopt;
+    return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
+}
+
+void onAdmin(const Server& s, const QString& sql)
+{
+    adodb::Connection admin;
+    admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), s.hostAndPort(), s.user), s.user, s.password);
+    admin.execute(sql);
+}
+
+// A database of its own with the program's tables and the companies, for one benchmark.
+class ServerDatabase {
+public:
+    explicit ServerDatabase(const Server& s)
+        : m_server(s), name(QStringLiteral("qvbench_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+    {
+        onAdmin(s, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
+                       .arg(name, QLatin1String(qvdm::ServerCharset), QLatin1String(qvdm::ServerCollation)));
+        adodb::Connection cn;
+        cn.open(qv::MySqlConnectionString(name, s.hostAndPort(), s.user), s.user, s.password);
+        for (const QString& sql : qvdm::createStatements(adodb::Backend::MySql))
+            cn.execute(sql);
+        cn.execute(QStringLiteral("START TRANSACTION"));
+        for (int n = 0; n < companies; ++n) {
+            const qvbench::CompanyValues v = qvbench::companyValues(n);
+            cn.execute(QStringLiteral("INSERT INTO Company (CompanyId, Reference, Company, Town, IncludeInNextMailing, DTG) "
+                                      "VALUES (?, ?, ?, ?, 0, ?)"),
+                       {n + 1, v.reference, v.company, v.town, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))});
+        }
+        cn.execute(QStringLiteral("COMMIT"));
+    }
+    ~ServerDatabase()
+    {
+        adodb::releaseIdleConnections();
+        onAdmin(m_server, QStringLiteral("DROP DATABASE `%1`").arg(name));
+    }
+
+private:
+    Server m_server;
+
+public:
+    const QString name;
+};
+
+void BM_SaveCallOnServer(benchmark::State& state, Server s)
+{
+    qvbench::prepareProgram();
+    if (frmCompanies::isLoaded()) {
+        frmCompanies::instance().mblnChangeFile = true;
+        frmCompanies::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const ServerDatabase database(s);
+    qv::SetDialect(adodb::Backend::MySql);
+    qv::gstrConnection = qv::MySqlConnectionString(database.name, s.hostAndPort(), s.user);
+    qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + s.hostAndPort();
+    qv::gstrDataExt.clear();
+    qv::gstrDbRole = s.user;
+    qv::SetDbPassword(s.password);
+    qv::gstrCurrentUser = QStringLiteral("Anna");
+    qv::gstrSortOrder = QStringLiteral("CompanyId");
+    frmCompanies::instance();
+    saveThroughTheDialog(state);
+    frmCompanies::instance().mblnChangeFile = true;
+    frmCompanies::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_SaveCallOnServer_RawMariaDb(benchmark::State& state, Server s)
+{
+    qvbench::prepareProgram();
+    const ServerDatabase database(s);
+    const QString connection = QStringLiteral("rawmariadb");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database.name);
+        if (!db.open()) {
+            state.SkipWithError(qPrintable(db.lastError().text()));
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
+                                     "VALUES (?, ?, 'Anna', ?, 0, ?, ?, 1)"));
+            const CallRow row;
+            for (auto _ : state) {
+                q.addBindValue(row.date);
+                q.addBindValue(row.time);
+                q.addBindValue(subject);
+                q.addBindValue(note);
+                q.addBindValue(QDateTime::currentDateTime());
+                if (!q.exec())
+                    state.SkipWithError(qPrintable(q.lastError().text()));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Registered only when a server is named.
+const bool registered = [] {
+    if (const auto s = server()) {
+        benchmark::RegisterBenchmark("BM_SaveCallOnServer", BM_SaveCallOnServer, *s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_SaveCallOnServer_RawMariaDb", BM_SaveCallOnServer_RawMariaDb, *s)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+} // namespace
