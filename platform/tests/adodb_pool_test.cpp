@@ -10,6 +10,7 @@
 #include "testsupport/ownserver.h"
 #include "testsupport/relay.h"
 #include "platform/datafault.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 
 #include <QCoreApplication>
@@ -228,9 +229,11 @@ TEST_P(PoolTest, AReusedSessionKeepsItsCatalogueAndSeesAUserFieldChangedElsewher
     const auto catalogueReads = [] { return adodb::pool::catalogueReads(); };
     const auto saveAsADialogDoes = [&](const QString& name) {
         adodb::SentSave sent;
-        const adodb::SentSave::Noting noting(sent);
-        Connection c = connect();
-        c.execute("INSERT INTO Company (Reference, Company, Town) VALUES (?, ?, ?)", {name.left(20), name, "Łódź"});
+        vb::SaveOnce(sent, [&] {
+            Connection c = connect();
+            c.execute("INSERT INTO Company (Reference, Company, Town) VALUES (?, ?, ?)", {name.left(20), name, "Łódź"});
+            return true;
+        });
     };
     saveAsADialogDoes("Ångström & Søn's");
     { Connection c = connect(); EXPECT_EQ(townOf(c, 41), "Łódź"); }
