@@ -268,28 +268,38 @@ IniWrite writeLines(const QString& file, const IniLines& f)
 
 } // namespace
 
-std::optional<QString> iniGetRaw(const QString& file, const QString& section, const QString& key)
+namespace {
+
+// The line of key in section, if the file has one.
+std::optional<int> lineOfKey(const IniLines& f, const QString& section, const QString& key)
 {
-    const IniLines f = readLines(file);
     const auto s = findSection(f, section);
     if (!s)
         return std::nullopt;
     const int i = findKey(f, *s, key);
     if (i < 0)
         return std::nullopt;
-    return keyOf(lineText(f, i))->value;
+    return i;
+}
+
+} // namespace
+
+std::optional<QString> iniGetRaw(const QString& file, const QString& section, const QString& key)
+{
+    const IniLines f = readLines(file);
+    const auto i = lineOfKey(f, section, key);
+    if (!i)
+        return std::nullopt;
+    return keyOf(lineText(f, *i))->value;
 }
 
 std::optional<QString> iniGetWhole(const QString& file, const QString& section, const QString& key)
 {
     const IniLines f = readLines(file);
-    const auto s = findSection(f, section);
-    if (!s)
+    const auto i = lineOfKey(f, section, key);
+    if (!i)
         return std::nullopt;
-    const int i = findKey(f, *s, key);
-    if (i < 0)
-        return std::nullopt;
-    QByteArray raw = f.lines.at(i);
+    QByteArray raw = f.lines.at(*i);
     if (raw.endsWith('\r'))
         raw.chop(1);
     // The key's line is never the first with a byte-order mark: a section header comes first.
