@@ -2,6 +2,7 @@
 
 #include "offlinecopy.h"
 
+#include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "platform/adodb/currency.h"
 #include "platform/adodb/errors.h"
@@ -335,6 +336,10 @@ bool SynchroMerge::commitRow(const QString& table, const QString& offlineKey, bo
         commit(writes);
         return true;
     } catch (const vb::VbError& e) {
+        if (e.number() == diary::UserRemovedError) {
+            holdRow(table, offlineKey, e);
+            return false;
+        }
         if (!isRowRefusal(e))
             throw;
         refuseRow(table, offlineKey, newCompany, e);
@@ -351,6 +356,37 @@ void SynchroMerge::refuseRow(const QString& table, const QString& offlineKey, bo
                       QString());
     });
     procedureError(e, "ChangeOnlineRecord of Form frmSynchro");
+}
+
+void SynchroMerge::holdRow(const QString& table, const QString& offlineKey, const vb::VbError& e)
+{
+    // Not recorded as carried over: the run is not complete, and the next start, which runs
+    // it again, merges the row once its user is a diary user again (or the row has been
+    // given to another user while working disconnected).
+    m_held.insert(table + QChar(0x1f) + offlineKey);
+    m_view.Busy(false);
+    vb::MsgBox(e.description()
+                   + QStringLiteral(" in the main data.\r\n\r\nIt is kept in your disconnected data, and the "
+                                    "synchronisation will be completed the next time you start ")
+                   + gstrAppTitle + QStringLiteral(" once the name is a diary user again."),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    m_view.Busy(true);
+}
+
+void SynchroMerge::requireDiaryUser(const QString& table, const SyncRow& off)
+{
+    const QString who = off.value(QStringLiteral("Who")).toString();
+    if (table == QLatin1String("Diary")) {
+        bool number = false;
+        const bool allDay = off.value(QStringLiteral("AllDay")).toString().trimmed().toDouble(&number) != 0 && number;
+        diary::RequireDiaryUser(mcnnOnline, {keyText(off.value(QStringLiteral("KeyId"))), who, QString(),
+                                             off.value(QStringLiteral("StartTime")).toInt(),
+                                             off.value(QStringLiteral("EndTime")).toInt(),
+                                             off.value(QStringLiteral("Detail")).toString(), QString(),
+                                             asDateTime(off.value(QStringLiteral("Date"))).date(), allDay});
+    } else if (table == QLatin1String("Tasks")) {
+        diary::RequireDiaryUser(mcnnOnline, who, diary::TaskWords(off.value(QStringLiteral("Item")).toString()));
+    }
 }
 
 bool SynchroMerge::companyRefused(const QVariant& offlineCompanyId) const
@@ -602,6 +638,7 @@ QString SynchroMerge::newReference(const QString& reference, qlonglong ownKey)
 
 std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, SyncRow& off, Target target)
 {
+    requireDiaryUser(table, off);
     const TableKind* kind = tableKind(table);
     const QStringList columns = onlineColumns(table);
     const QString keyColumn = QLatin1String(kind->key);
@@ -803,6 +840,9 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
             const QVariant key = candidate.value(strPrimaryKey);
             const QString offKey = keyText(key);
             if (!offKey.isEmpty() && carried(strTableName, offKey))
+                continue;
+            // The alarm of an appointment kept back for its user stays back with it.
+            if (strTableName == QLatin1String("Reminders") && m_held.contains(QStringLiteral("Diary") + QChar(0x1f) + offKey))
                 continue;
             SyncRow off = candidate;
             if (unique && !key.isNull()) {
