@@ -337,7 +337,18 @@ bool SynchroMerge::commitRow(const QString& table, const QString& offlineKey, bo
         return true;
     } catch (const vb::VbError& e) {
         if (e.number() == diary::UserRemovedError) {
-            holdRow(table, offlineKey, e);
+            const QString row = table + QChar(0x1f) + offlineKey;
+            // Refused again once given to the current user (removed too), or no current user
+            // to give it to: kept back, and told so.
+            if (m_givenTo.remove(row) > 0 || gstrCurrentUser.isEmpty()) {
+                holdRow(table, offlineKey, &e);
+                return false;
+            }
+            if (giveToCurrentUser(e)) {
+                m_givenTo.insert(row, gstrCurrentUser);
+                return commitRow(table, offlineKey, newCompany, writes);
+            }
+            holdRow(table, offlineKey, nullptr);
             return false;
         }
         if (!isRowRefusal(e))
@@ -358,14 +369,30 @@ void SynchroMerge::refuseRow(const QString& table, const QString& offlineKey, bo
     procedureError(e, "ChangeOnlineRecord of Form frmSynchro");
 }
 
-void SynchroMerge::holdRow(const QString& table, const QString& offlineKey, const vb::VbError& e)
+bool SynchroMerge::giveToCurrentUser(const vb::VbError& e)
+{
+    m_view.Busy(false);
+    const int answer = vb::MsgBox(
+        e.description() + QStringLiteral(" in the main data.\r\n\r\nDo you want to give it to ") + gstrCurrentUser
+            + QStringLiteral(" instead?\r\n\r\nYes saves it in the main data for ") + gstrCurrentUser
+            + QStringLiteral(".\r\nNo keeps it in your disconnected data as it is, and the synchronisation will be "
+                             "completed the next time you start ")
+            + gstrAppTitle + QStringLiteral(" once the name is a diary user again."),
+        vb::vbYesNo | vb::vbExclamation | vb::vbDefaultButton2, QStringLiteral("Diary User Removed"));
+    m_view.Busy(true);
+    return answer == vb::vbYes;
+}
+
+void SynchroMerge::holdRow(const QString& table, const QString& offlineKey, const vb::VbError* tell)
 {
     // Not recorded as carried over: the run is not complete, and the next start, which runs
     // it again, merges the row once its user is a diary user again (or the row has been
     // given to another user while working disconnected).
     m_held.insert(table + QChar(0x1f) + offlineKey);
+    if (!tell)
+        return;
     m_view.Busy(false);
-    vb::MsgBox(e.description()
+    vb::MsgBox(tell->description()
                    + QStringLiteral(" in the main data.\r\n\r\nIt is kept in your disconnected data, and the "
                                     "synchronisation will be completed the next time you start ")
                    + gstrAppTitle + QStringLiteral(" once the name is a diary user again."),
@@ -638,10 +665,17 @@ QString SynchroMerge::newReference(const QString& reference, qlonglong ownKey)
 
 std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, SyncRow& off, Target target)
 {
-    requireDiaryUser(table, off);
     const TableKind* kind = tableKind(table);
     const QStringList columns = onlineColumns(table);
     const QString keyColumn = QLatin1String(kind->key);
+    // An appointment or task the user gave to the current user, and the alarm of such an
+    // appointment, are written for that user.
+    const QString givenTo =
+        m_givenTo.value((table == QLatin1String("Reminders") ? QStringLiteral("Diary") : table) + QChar(0x1f)
+                        + keyText(off.value(keyColumn)));
+    if (!givenTo.isEmpty())
+        off.set(QStringLiteral("Who"), givenTo);
+    requireDiaryUser(table, off);
     QStringList names;
     QVariantList values;
     for (int i = std::max(0, target.intStartField); i < off.names.size(); ++i) {
@@ -726,6 +760,8 @@ std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, Sy
         newKey = keyText(target.online->value(keyColumn));
         updateOnline(table, keyColumn, target.online->value(keyColumn), names, values);
     }
+    if (!givenTo.isEmpty() && table == QLatin1String("Diary"))
+        diary::AlarmFollowsOwner(mcnnOnline, newKey, givenTo);
     if (adding)
         recordCarried(table, QStringLiteral("add"), QString(), newKey);
     if (target.blnDupOrReinstate && table == QLatin1String("Company"))
