@@ -248,6 +248,6 @@ void frmNewTask::cmdSave_Click()
         }
         accept();
     } catch (const vb::VbError& e) {
-        diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
+        ReportTaskSaveError(e);
     }
 }

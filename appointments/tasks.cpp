@@ -63,7 +63,7 @@ void ctTasks_CheckClick(int row, int column, int state)
         SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed,
                  done, list.RowData(row), QString());
     } catch (const vb::VbError& e) {
-        diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
+        ReportTaskSaveError(e);
     }
 }
 
@@ -146,6 +146,7 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
                 // A save done again writes the task under the key its earlier save stored it with.
                 if (const QVariant kept = cn.keyToKeep(QStringLiteral("Tasks")); kept.isValid())
                     key = kept.toString();
+                diary::RequireDiaryUser(cn, strWho, diary::TaskWords(strItem));
                 try {
                     cn.execute(QStringLiteral("INSERT INTO Tasks (Item, Extra, Priority, KeyId, Who, Completed, Agreed, DTG) "
                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -169,6 +170,7 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         const auto read = diary::TaskStamps().constFind(strKey);
         if (read != diary::TaskStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
+        diary::RequireDiaryUser(cn, strWho, diary::TaskWords(strItem));
         rs.fields(QStringLiteral("Item")).setValue(strItem);
         rs.fields(QStringLiteral("Extra")).setValue(strExtra);
         rs.fields(QStringLiteral("Priority")).setValue(strPriority);
@@ -190,6 +192,12 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         LoadTasks();
         return QString();
     }
+}
+
+void ReportTaskSaveError(const vb::VbError& e)
+{
+    if (!diary::TellUserRemoved(e, QStringLiteral(".\r\n\r\nChoose whose task it is, and save it again.")))
+        diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
 }
 
 void DeleteTask(const QString& strKey)

@@ -14,6 +14,10 @@
 
 class frmCompanies;
 
+namespace vb {
+class VbError;
+}
+
 namespace qv {
 
 // True only while ShowTasksOrCalls chooses an `optShow` button: the option handlers then
@@ -32,6 +36,9 @@ void LoadTasks();
 // the other change). Every other failure is raised: the caller keeps what was typed.
 QString SaveTask(const QString& strItem, const QString& strExtra, const QString& strWho, const QString& strPriority,
                  int intAgreed, int intCompleted, const QString& strKey, const QString& strMode);
+// The box of a task's save that failed ("Error Saving Task"; a user removed meanwhile as
+// "Diary User Removed").
+void ReportTaskSaveError(const vb::VbError& e);
 // Deletes the task of strKey (journalled on the offline copy) and removes the list's
 // selected row.
 void DeleteTask(const QString& strKey);

@@ -90,15 +90,8 @@ bool holdsRows(adodb::Connection& cn, const QString& table, const QString& who)
 // told that another desktop removed the name, and the list shows the users as they stand.
 bool frmDiaryOptions::stillDiaryUser(const QString& name)
 {
-    adodb::Connection cn;
-    OpenDataConnection(cn);
-    if (diary::IsDiaryUser(cn, name))
+    if (diary::StillDiaryUser(name))
         return true;
-    cn.close();
-    vb::MsgBox(name + QStringLiteral(" is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
-                                     "The current user is still ")
-                   + gstrCurrentUser + QLatin1Char('.'),
-               vb::vbExclamation, QStringLiteral("Diary User Removed"));
     LoadUsers();
     return false;
 }

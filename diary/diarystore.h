@@ -56,15 +56,29 @@ QStringList SelectedUserNames(adodb::Connection& cn);
 // before what was decided on it is committed; on the data file the transaction's write lock
 // does the same).
 bool IsDiaryUser(adodb::Connection& cn, const QString& who);
-// The one check of every write that gives an appointment row its user: raises the refusal of
-// a user removed (UserRemovedError, its description the box's words) unless row.who is a
-// diary user, inside the caller's transaction, before the row is written. Its callers, each
-// a row of its test table: InsertRow and UpdateRow (every new row and every row changed
-// through them: the dialogs' new appointments, series and meetings, a paste, the calendar
-// import, an item saved in place), the View/Edit windows' save of a stored row
-// (frmSingleAppt, frmAllDay), the change of a series (appt::ChangeSeries) and the drag of a
-// series to another user's column.
+// The one check of every write that gives a row of the diary (an appointment, a task) its
+// user: raises the refusal of a user removed (UserRemovedError, its description the box's
+// words, the row named by what) unless who is a diary user, inside the caller's transaction,
+// before the row is written. Its callers, each a row of its test tables: the appointment's
+// check below, the save of a task (SaveTask: New Task and a task changed in its window) and
+// the merge of a task of the offline copy (SynchroMerge).
+void RequireDiaryUser(adodb::Connection& cn, const QString& who, const QString& what);
+// The same for an appointment row, named by its text, day and time. Its callers, each a row
+// of its test tables: InsertRow and UpdateRow (every new row and every row changed through
+// them: the dialogs' new appointments, series and meetings, a paste, the calendar import, an
+// item saved in place), the View/Edit windows' save of a stored row (frmSingleAppt,
+// frmAllDay), the change of a series (appt::ChangeSeries), the drag of a series to another
+// user's column, and the merge of an appointment of the offline copy (SynchroMerge).
 void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row);
+// How the refusal names a task.
+QString TaskWords(const QString& item);
+// Before a name is made the current user: true when it is a diary user as the back end now
+// stands; otherwise the user is told that another desktop removed it ("Diary User Removed",
+// the current user unchanged) and false is returned. Its callers, each a row of its test
+// table: Change User and the adoption of the name shown at the data file's Close
+// (frmDiaryOptions), and the first listed user made current by the Selected Users list when
+// none is selected.
+bool StillDiaryUser(const QString& name);
 // The number of that refusal.
 constexpr long UserRemovedError = 5300;
 // Shows the refusal of a user removed ("Diary User Removed"), its words followed by then;

@@ -71,17 +71,40 @@ bool IsDiaryUser(adodb::Connection& cn, const QString& who)
     return false;
 }
 
-void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
+void RequireDiaryUser(adodb::Connection& cn, const QString& who, const QString& what)
 {
-    if (IsDiaryUser(cn, row.who))
+    if (IsDiaryUser(cn, who))
         return;
-    const QString when = row.allDay ? QStringLiteral("all day") : QStringLiteral("at ") + TimeFromInteger(qMax(0, row.start));
     throw vb::VbError(UserRemovedError,
-                      QStringLiteral("The appointment \"") + row.detail + QStringLiteral("\" on ")
-                          + QLocale::system().toString(row.date, gstrDateFormat) + QLatin1Char(' ') + when
-                          + QStringLiteral(" was made for ") + row.who
+                      what + QStringLiteral(" was made for ") + who
                           + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
                                            "It has not been saved"));
+}
+
+void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
+{
+    const QString when = row.allDay ? QStringLiteral("all day") : QStringLiteral("at ") + TimeFromInteger(qMax(0, row.start));
+    RequireDiaryUser(cn, row.who,
+                     QStringLiteral("The appointment \"") + row.detail + QStringLiteral("\" on ")
+                         + QLocale::system().toString(row.date, gstrDateFormat) + QLatin1Char(' ') + when);
+}
+
+QString TaskWords(const QString& item)
+{
+    return QStringLiteral("The task \"") + item + QLatin1Char('"');
+}
+
+bool StillDiaryUser(const QString& name)
+{
+    adodb::Connection cn = Open();
+    if (IsDiaryUser(cn, name))
+        return true;
+    cn.close();
+    vb::MsgBox(name + QStringLiteral(" is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                     "The current user is still ")
+                   + gstrCurrentUser + QLatin1Char('.'),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    return false;
 }
 
 bool TellUserRemoved(const vb::VbError& e, const QString& then)

@@ -182,6 +182,12 @@ void lstSelectedUsers_Click()
             } else if (list.count() > 0) {
                 vb::MsgBox(QStringLiteral("You must have at least one name selected. The first user will be selected."),
                            vb::vbInformation, QStringLiteral("Selected Users"));
+                // Another desktop may have removed the user since the list was read: the
+                // list then shows the users as they stand.
+                if (!StillDiaryUser(list.item(0)->text())) {
+                    FillSelectedList();
+                    return;
+                }
                 list.item(0)->setSelected(true);
                 gstrCurrentUser = list.item(0)->text();
                 storeUserSetting(QStringLiteral("DiaryUser"), gstrCurrentUser);

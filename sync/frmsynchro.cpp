@@ -293,6 +293,8 @@ void frmSynchro::SynchReconnect()
         complete = merge.UpdateOnlineFile(QStringLiteral("Tasks"), QStringLiteral("KeyId")) && complete;
         stepBar(76, 85);
         complete = merge.UpdateOnlineFile(QStringLiteral("Reminders"), QStringLiteral("KeyId")) && complete;
+        // A row kept back for its user leaves the run to be completed at a later start.
+        complete = !merge.Held() && complete;
         stepBar(86, 95);
         stepBar(96, 100);
         qv::SynchroMerge::Point("finished");

@@ -2,6 +2,7 @@
 
 #include "offlinecopy.h"
 
+#include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "platform/adodb/currency.h"
 #include "platform/adodb/errors.h"
@@ -335,6 +336,21 @@ bool SynchroMerge::commitRow(const QString& table, const QString& offlineKey, bo
         commit(writes);
         return true;
     } catch (const vb::VbError& e) {
+        if (e.number() == diary::UserRemovedError) {
+            const QString row = table + QChar(0x1f) + offlineKey;
+            // Refused again once given to the current user (removed too), or no current user
+            // to give it to: kept back, and told so.
+            if (m_givenTo.remove(row) > 0 || gstrCurrentUser.isEmpty()) {
+                holdRow(table, offlineKey, &e);
+                return false;
+            }
+            if (giveToCurrentUser(e)) {
+                m_givenTo.insert(row, gstrCurrentUser);
+                return commitRow(table, offlineKey, newCompany, writes);
+            }
+            holdRow(table, offlineKey, nullptr);
+            return false;
+        }
         if (!isRowRefusal(e))
             throw;
         refuseRow(table, offlineKey, newCompany, e);
@@ -351,6 +367,53 @@ void SynchroMerge::refuseRow(const QString& table, const QString& offlineKey, bo
                       QString());
     });
     procedureError(e, "ChangeOnlineRecord of Form frmSynchro");
+}
+
+bool SynchroMerge::giveToCurrentUser(const vb::VbError& e)
+{
+    m_view.Busy(false);
+    const int answer = vb::MsgBox(
+        e.description() + QStringLiteral(" in the main data.\r\n\r\nDo you want to give it to ") + gstrCurrentUser
+            + QStringLiteral(" instead?\r\n\r\nYes saves it in the main data for ") + gstrCurrentUser
+            + QStringLiteral(".\r\nNo keeps it in your disconnected data as it is, and the synchronisation will be "
+                             "completed the next time you start ")
+            + gstrAppTitle + QStringLiteral(" once the name is a diary user again."),
+        vb::vbYesNo | vb::vbExclamation | vb::vbDefaultButton2, QStringLiteral("Diary User Removed"));
+    m_view.Busy(true);
+    return answer == vb::vbYes;
+}
+
+void SynchroMerge::holdRow(const QString& table, const QString& offlineKey, const vb::VbError* tell)
+{
+    // Not recorded as carried over: the run is not complete, and the next start, which runs
+    // it again, merges the row once its user is a diary user again (or the row has been
+    // given to another user while working disconnected).
+    m_held.insert(table + QChar(0x1f) + offlineKey);
+    if (!tell)
+        return;
+    m_view.Busy(false);
+    vb::MsgBox(tell->description()
+                   + QStringLiteral(" in the main data.\r\n\r\nIt is kept in your disconnected data, and the "
+                                    "synchronisation will be completed the next time you start ")
+                   + gstrAppTitle + QStringLiteral(" once the name is a diary user again."),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    m_view.Busy(true);
+}
+
+void SynchroMerge::requireDiaryUser(const QString& table, const SyncRow& off)
+{
+    const QString who = off.value(QStringLiteral("Who")).toString();
+    if (table == QLatin1String("Diary")) {
+        bool number = false;
+        const bool allDay = off.value(QStringLiteral("AllDay")).toString().trimmed().toDouble(&number) != 0 && number;
+        diary::RequireDiaryUser(mcnnOnline, {keyText(off.value(QStringLiteral("KeyId"))), who, QString(),
+                                             off.value(QStringLiteral("StartTime")).toInt(),
+                                             off.value(QStringLiteral("EndTime")).toInt(),
+                                             off.value(QStringLiteral("Detail")).toString(), QString(),
+                                             asDateTime(off.value(QStringLiteral("Date"))).date(), allDay});
+    } else if (table == QLatin1String("Tasks")) {
+        diary::RequireDiaryUser(mcnnOnline, who, diary::TaskWords(off.value(QStringLiteral("Item")).toString()));
+    }
 }
 
 bool SynchroMerge::companyRefused(const QVariant& offlineCompanyId) const
@@ -605,6 +668,14 @@ std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, Sy
     const TableKind* kind = tableKind(table);
     const QStringList columns = onlineColumns(table);
     const QString keyColumn = QLatin1String(kind->key);
+    // An appointment or task the user gave to the current user, and the alarm of such an
+    // appointment, are written for that user.
+    const QString givenTo =
+        m_givenTo.value((table == QLatin1String("Reminders") ? QStringLiteral("Diary") : table) + QChar(0x1f)
+                        + keyText(off.value(keyColumn)));
+    if (!givenTo.isEmpty())
+        off.set(QStringLiteral("Who"), givenTo);
+    requireDiaryUser(table, off);
     QStringList names;
     QVariantList values;
     for (int i = std::max(0, target.intStartField); i < off.names.size(); ++i) {
@@ -689,6 +760,8 @@ std::optional<QString> SynchroMerge::ChangeOnlineRecord(const QString& table, Sy
         newKey = keyText(target.online->value(keyColumn));
         updateOnline(table, keyColumn, target.online->value(keyColumn), names, values);
     }
+    if (!givenTo.isEmpty() && table == QLatin1String("Diary"))
+        diary::AlarmFollowsOwner(mcnnOnline, newKey, givenTo);
     if (adding)
         recordCarried(table, QStringLiteral("add"), QString(), newKey);
     if (target.blnDupOrReinstate && table == QLatin1String("Company"))
@@ -803,6 +876,9 @@ bool SynchroMerge::UpdateOnlineFile(const QString& strTableName, const QString& 
             const QVariant key = candidate.value(strPrimaryKey);
             const QString offKey = keyText(key);
             if (!offKey.isEmpty() && carried(strTableName, offKey))
+                continue;
+            // The alarm of an appointment kept back for its user stays back with it.
+            if (strTableName == QLatin1String("Reminders") && m_held.contains(QStringLiteral("Diary") + QChar(0x1f) + offKey))
                 continue;
             SyncRow off = candidate;
             if (unique && !key.isNull()) {

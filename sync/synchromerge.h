@@ -83,6 +83,9 @@ public:
     bool DeleteEntriesOnline();
     bool UpdateOnlineFile(const QString& strTableName, const QString& strPrimaryKey);
     bool CreateNewRecords(const QString& strTable);
+    // Rows kept back in the offline copy in this run: an appointment or task (and the
+    // alarm of such an appointment) whose user is no longer a diary user of the back end.
+    bool Held() const { return !m_held.isEmpty(); }
     // Companies put back in this run so far (the merges of their calls, contacts and
     // requests are run again while this grows).
     int Reinstated() const { return m_reinstated; }
@@ -129,6 +132,16 @@ private:
     bool commitRow(const QString& table, const QString& offlineKey, bool newCompany,
                    const std::function<void()>& writes);
     void refuseRow(const QString& table, const QString& offlineKey, bool newCompany, const vb::VbError& e);
+    // A row for a user removed from the back end (diary::UserRemovedError): the user is
+    // asked whether it goes to the current user instead ("Diary User Removed"); true for Yes,
+    // and the row is written again for the current user, through the same check.
+    bool giveToCurrentUser(const vb::VbError& e);
+    // Otherwise left unsaved and not recorded, so that it stays in the offline copy for a
+    // later run; told when tell is given (the row was refused for the current user too).
+    void holdRow(const QString& table, const QString& offlineKey, const vb::VbError* tell);
+    // Inside the row's transaction: an appointment or task is written for a diary user of
+    // the back end only (diary::RequireDiaryUser).
+    void requireDiaryUser(const QString& table, const SyncRow& off);
     bool companyRefused(const QVariant& offlineCompanyId) const;
 
     SyncRow readRow(adodb::Connection& cn, const QString& table, const QString& keyColumn, const QVariant& key);
@@ -153,6 +166,8 @@ private:
     QHash<QString, QString> m_oldToNew;
     QHash<QString, QString> m_carried;   // "table\x1f offline key" -> back-end key
     QSet<QString> m_added;               // "table\x1f back-end key" of the rows this run added
+    QSet<QString> m_held;                // "table\x1f offline key" of the rows kept back for their user
+    QHash<QString, QString> m_givenTo;   // the same, of the rows given to the current user instead
     QSet<QString> m_refusedCompanies;    // offline keys of companies the back end refused as new rows
     QHash<QString, QStringList> m_columns;
     QString m_runId;

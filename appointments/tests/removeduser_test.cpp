@@ -5,8 +5,12 @@
 // and "Bjørn" for one name) or by a digit is not taken for it.
 #include "apptenv.h"
 
+#include "appointments/tasksorcalls.h"
 #include "customise/frmdiaryoptions.h"
+#include "diary/diarypage.h"
 #include "mainwindow/modmenusandtools.h"
+
+#include <QTest>
 
 using namespace qvtest;
 
@@ -253,6 +257,132 @@ TEST_P(RemovedUser, ChangeUserToAUserRemovedMeanwhileKeepsTheCurrentUser)
         EXPECT_EQ(user("DiaryUser"), "Anna");
         // The list shows the users as they stand now.
         EXPECT_TRUE(list->findItems(who, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty());
+    }
+}
+
+// New Task and Edit Task, the task given to a user another desktop removes while the window
+// is open: nothing is stored for the user, the user is told, and the window stays with what
+// was typed.
+TEST_P(RemovedUser, ATaskForAUserRemovedMeanwhileIsNotStoredAndTheWindowKeepsWhatWasTyped)
+{
+    // The stored tasks as "key|who|item".
+    const auto tasks = [this] {
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT KeyId, Who, Item FROM Tasks ORDER BY KeyId", adodb::LockType::ReadOnly);
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.fields(0).value().toString() + "|" + rs.fields(1).value().toString() + "|"
+                    + rs.fields(2).value().toString();
+        return out;
+    };
+    const struct {
+        const char* name;
+        bool edit;
+    } roads[] = {{"New Task", false}, {"Edit Task, given to the user", true}};
+    for (const auto& road : roads) {
+        for (const Removal& u : Removals) {
+            SCOPED_TRACE(std::string(road.name) + ", saved for " + u.who.toStdString() + ", " + u.removed.toStdString()
+                         + " removed" + (u.added.isEmpty() ? "" : ", " + u.added.toStdString() + " added"));
+            exec("DELETE FROM Tasks");
+            resetUsers();
+            exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, Completed, Agreed) VALUES ('T1', 'Anna', 'Mine', "
+                 "'1-High', '0', '0')");
+            openDiary();
+            qv::gintDisplayOptions = 1;
+            qv::LoadTasks();
+            vb::GridList& list = *frmCompanies::instance().ctTasks;
+            const QStringList before = tasks();
+
+            ModalScript dialogs;
+            MsgBoxScript boxes;
+            bool stayed = false;
+            QString kept;
+            dialogs.expect("frmNewTask", [&](QDialog& d) {
+                d.findChild<QLineEdit*>("txtItem")->setText(Typed);
+                auto* users = d.findChild<QListWidget*>("lstUser");
+                const auto found = users->findItems(u.who, Qt::MatchExactly | Qt::MatchCaseSensitive);
+                ASSERT_EQ(found.size(), 1);
+                users->setCurrentItem(found.first());
+                removeUser(u.removed, u.added);
+                d.findChild<QPushButton*>("cmdSave")->click();
+                stayed = d.isVisible();
+                kept = d.findChild<QLineEdit*>("txtItem")->text();
+                if (stayed)
+                    d.reject();
+            });
+            if (road.edit) {
+                list.setSelectedRow(0);
+                emit list.DblClick();
+            } else {
+                qv::CreateTask();
+            }
+            ASSERT_EQ(dialogs.shown(), QStringList{"frmNewTask"});
+            if (u.who != u.removed) {
+                EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+                EXPECT_FALSE(stayed);
+                EXPECT_EQ(tasks().filter("|" + u.who + "|" + Typed).size(), 1) << tasks().join('\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Diary User Removed"});
+            EXPECT_EQ(boxes.last().prompt, "The task \"" + Typed + "\" was made for " + u.who
+                                                + ", who is no longer a diary user:\r\nthe name has been removed since."
+                                                  "\r\n\r\nIt has not been saved.\r\n\r\nChoose whose task it is, and "
+                                                  "save it again.");
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(kept, Typed);
+            EXPECT_EQ(tasks(), before);
+        }
+    }
+}
+
+// With nobody selected in the Selected Users list and the current user no longer listed, the
+// first listed user is made the current user only while a diary user: one that another
+// desktop removed since the list was filled is not, and the list shows the users as they
+// stand.
+TEST_P(RemovedUser, TheSelectedUsersListMakesAUserRemovedMeanwhileNoCurrentUser)
+{
+    for (const auto& [who, removed, added] : Removals) {
+        SCOPED_TRACE((who + ", " + removed + " removed, " + added + " added").toStdString());
+        exec("DELETE FROM DiaryUsers");
+        addUsers({"Anna", who, "Zoë"});
+        if (removed != who)
+            addUsers({removed});
+        qv::gstrCurrentUser = "Anna";
+        setUser("DiaryUser", "Anna");
+        setUser("UserList", "Anna;Zoë");
+        openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+        // Another desktop removed Anna, and the list was filled again since.
+        exec("DELETE FROM DiaryUsers WHERE Who = 'Anna'");
+        ASSERT_TRUE(qv::FillSelectedList());
+        QListWidget& list = *frmCompanies::instance().lstSelectedUsers;
+        ASSERT_EQ(list.item(0)->text(), who);
+        removeUser(removed, added);
+        // Zoë, the one selected, clicked off.
+        const auto zoe = list.findItems("Zoë", Qt::MatchExactly);
+        ASSERT_EQ(zoe.size(), 1);
+        ASSERT_TRUE(zoe.first()->isSelected());
+        MsgBoxScript boxes;
+        list.scrollToItem(zoe.first());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(zoe.first()).center());
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_EQ(boxes.shown().first().prompt,
+                  "You must have at least one name selected. The first user will be selected.");
+        if (who != removed) {
+            EXPECT_EQ(titles(boxes.shown()), (QStringList{"Selected Users", "User Changed"}));
+            EXPECT_EQ(qv::gstrCurrentUser, who);
+            EXPECT_EQ(user("DiaryUser"), who);
+            continue;
+        }
+        EXPECT_EQ(titles(boxes.shown()), (QStringList{"Selected Users", "Diary User Removed"}));
+        EXPECT_EQ(boxes.last().prompt, who + " is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                             "The current user is still Anna.");
+        EXPECT_EQ(qv::gstrCurrentUser, "Anna");
+        EXPECT_EQ(user("DiaryUser"), "Anna");
+        // The list shows the users as they stand now.
+        QStringList listed;
+        for (int i = 0; i < list.count(); ++i)
+            listed << list.item(i)->text();
+        EXPECT_FALSE(listed.contains(who)) << listed.join(", ").toStdString();
     }
 }
 

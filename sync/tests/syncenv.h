@@ -43,10 +43,13 @@ public:
         qv::gstrTermRequest = "Request";
         qv::gstrTermContact = "Contact";
     }
+    // The back end has Anna, the current user, as its diary user: the merge writes an
+    // appointment or task only for a diary user.
     void useDataFile()
     {
         RecordEnv::useDataFile();
         setMachine("Folder", QFileInfo(dataFile).path());
+        addDiaryUser("Anna");
     }
     void useBackend(adodb::Backend backend)
     {
@@ -55,8 +58,14 @@ public:
             return;
         }
         RecordEnv::useBackend(backend);
-        if (onServer())
+        if (onServer()) {
             setMachine("Folder", qv::gstrDataSource);
+            addDiaryUser("Anna");
+        }
+    }
+    void addDiaryUser(const QString& who) const
+    {
+        backEnd().execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {who, QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
     }
     void tearDownMachine()
     {

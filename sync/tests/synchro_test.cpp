@@ -623,4 +623,270 @@ TEST_P(SynchroRefused, ARefusedRowIsReportedOnceAndTheRunGoesOn)
 INSTANTIATE_TEST_SUITE_P(Backends, SynchroRefused, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql),
                          [](const auto& info) { return info.param == adodb::Backend::File ? "SQLite" : "MariaDB"; });
 
+// ---- Rows for a user removed from the back end ------------------------------------------------
+
+// An appointment or task given offline to `who` while another desktop removed `removed` from
+// the diary users (with his rows, as Customise removes a user) and added `added` in the same
+// breath: written only when who is still a diary user, or, when the user answers Yes (give),
+// for Anna, the current user, instead. "Bjorn" is no "Bjørn" (the back ends compare names
+// without accents), nor is "Room 1" "Room 12".
+struct RemovedOnline {
+    const char* name;
+    QString who;
+    QString removed;
+    QString added;
+    bool give = false;
+};
+const RemovedOnline Removals[] = {
+    {"BjornRemoved", QStringLiteral("Bjørn"), QStringLiteral("Bjørn"), QString()},
+    {"BjornRemovedBjornAdded", QStringLiteral("Bjørn"), QStringLiteral("Bjørn"), QStringLiteral("Bjorn")},
+    {"Room12Removed", QStringLiteral("Room 1"), QStringLiteral("Room 12"), QString()},
+    {"BjornRemovedGivenToAnna", QStringLiteral("Bjørn"), QStringLiteral("Bjørn"), QString(), true},
+    {"Room12RemovedGivenToAnna", QStringLiteral("Room 12"), QStringLiteral("Room 12"), QString(), true},
+};
+
+class SynchroRemovedUser : public ::testing::TestWithParam<std::tuple<adodb::Backend, RemovedOnline>>,
+                           public SyncSteps {
+protected:
+    void SetUp() override
+    {
+        setUpMachine();
+        useBackend(std::get<0>(GetParam()));
+        qv::gstrDateFormat = "d MMMM yyyy";
+        qv::gstrCurrentUser = "Anna";
+    }
+    void TearDown() override
+    {
+        frmSynchro::setChoiceHook({});
+        qv::gstrCurrentUser.clear();
+        tearDownMachine();
+    }
+    static void appointment(adodb::Connection& cn, const QString& key, const QString& who, const QString& detail,
+                            const QDateTime& stamp)
+    {
+        cn.execute("INSERT INTO Diary (KeyId, StartTime, EndTime, Detail, " + cn.dialect().quoteIdent("Date")
+                       + ", Who, Location, AllDay, DTG) VALUES (?, 540, 600, ?, ?, ?, 'Leeds', 0, ?)",
+                   {key, detail, QDate(2024, 3, 8), who, stamp});
+    }
+    static void task(adodb::Connection& cn, const QString& key, const QString& who, const QString& item,
+                     const QDateTime& stamp)
+    {
+        cn.execute("INSERT INTO Tasks (KeyId, Item, Priority, Who, Completed, Agreed, DTG) VALUES (?, ?, 'High', ?, '0', '0', ?)",
+                   {key, item, who, stamp});
+    }
+    // The rows of table held by exactly who (the back ends compare without accents), as
+    // "key|what".
+    static QStringList rowsOf(adodb::Connection& cn, const QString& table, const QString& what, const QString& who)
+    {
+        QStringList found;
+        adodb::Recordset rs = cn.openRecordset("SELECT KeyId, " + cn.dialect().quoteIdent(what) + ", Who FROM " + table + " ORDER BY KeyId",
+                                               adodb::LockType::ReadOnly);
+        for (; !rs.eof(); rs.moveNext())
+            if (rs.fields(2).value().toString() == who)
+                found << rs.fields(0).value().toString() + "|" + rs.fields(1).value().toString();
+        return found;
+    }
+};
+
+// Every way the merge writes an appointment or a task (added offline; deleted in the back
+// end with the user and changed offline, so put back; unchanged in the back end; changed on
+// both sides and the offline version kept; kept both) for a user removed meanwhile: nothing
+// is written for the user, and each row is told once by name, day and user, with the
+// question whether it goes to the current user instead. No: the run is not completed (Exit
+// only), and the rows stay in the offline copy; once the user is a diary user again, the
+// next start merges each of them once, with the alarm. Yes: each is merged once for the
+// current user, with the alarm, and the run completes; the neighbour "Room 1" keeps its own.
+TEST_P(SynchroRemovedUser, AnOfflineRowForAUserRemovedMeanwhileIsKeptBackOrGivenToTheCurrentUser)
+{
+    const RemovedOnline& u = std::get<1>(GetParam());
+    const QString visit = QStringLiteral("Ó Súilleabháin & Søn's visit");
+    adodb::Connection on = backEnd();
+    addDiaryUser(u.removed);
+    if (u.who != u.removed)
+        addDiaryUser(u.who);
+    if (u.give) {
+        addDiaryUser("Room 1");
+        appointment(on, "Room9", "Room 1", "Room 1's", Before);
+    }
+    appointment(on, "Anna1", "Anna", "Mine", Before);
+    appointment(on, "Them2", u.who, "Theirs", Before);
+    appointment(on, "Anna3", "Anna", "Both", Before);
+    appointment(on, "Anna4", "Anna", "Twice", Before);
+    task(on, "Anna5", "Anna", "Ring Łódź", Before);
+    goOffline(LO);
+    {
+        adodb::Connection off = offline();
+        off.execute("UPDATE Diary SET Who = ?, DTG = ? WHERE KeyId IN ('Anna1', 'Anna3', 'Anna4')", {u.who, After});
+        off.execute("UPDATE Diary SET Location = 'mine', DTG = ? WHERE KeyId IN ('Them2', 'Anna3', 'Anna4')", {After});
+        appointment(off, "Them6", u.who, visit, After);
+        off.execute("INSERT INTO Reminders (KeyId, [Date], [Time], Who, DTG) VALUES ('Them6', ?, '0845', ?, ?)",
+                    {QDate(2024, 3, 8), u.who, After});
+        appointment(off, "Anna7", "Anna", "Ångström & Søn's", After);
+        task(off, "Them8", u.who, "Send the quote", After);
+        off.execute("UPDATE Tasks SET Who = ?, DTG = ? WHERE KeyId = 'Anna5'", {u.who, After});
+    }
+    // Another desktop removes the user as Customise does, and changes two appointments.
+    {
+        adodb::Transaction t(on);
+        on.execute("DELETE FROM DiaryUsers WHERE Who = ?", {u.removed});
+        on.execute("DELETE FROM Diary WHERE Who = ?", {u.removed});
+        on.execute("DELETE FROM Tasks WHERE Who = ?", {u.removed});
+        if (!u.added.isEmpty())
+            on.execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {u.added, After});
+        on.execute("UPDATE Diary SET Location = 'theirs', DTG = ? WHERE KeyId IN ('Anna3', 'Anna4')", {After});
+        t.commit();
+    }
+    // Keep my version of "Both", keep both of "Twice".
+    const auto answer = [](frmSynchro& w) {
+        if (w.txtOffline->toPlainText().contains("Detail: Both")) {
+            w.cmdAccept[0]->click();
+        } else {
+            w.cmdAccept[2]->click();
+            w.cmdAccept[2]->click();
+        }
+    };
+    const QStringList tasks{"Anna5|Ring Łódź", "Them8|Send the quote"};
+    const auto mergedOnce = [&] {
+        // "Twice" kept both: the offline version under a new key.
+        QStringList details;
+        for (const QString& r : rowsOf(on, "Diary", "Detail", u.who))
+            details << r.section('|', 1);
+        details.sort();
+        EXPECT_EQ(details, (QStringList{"Both", "Mine", "Theirs", "Twice", visit}));
+        EXPECT_EQ(rowsOf(on, "Tasks", "Item", u.who), tasks);
+        EXPECT_EQ(rowsOf(on, "Reminders", "Time", u.who), QStringList{"Them6|0845"});
+        EXPECT_EQ(rowsOf(on, "Diary", "Location", "Anna"), (QStringList{"Anna4|theirs", "Anna7|Leeds"}));
+    };
+    if (u.who != u.removed) {
+        MsgBoxScript boxes;
+        run(answer);
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().prompt.toStdString();
+        mergedOnce();
+        return;
+    }
+    {
+        MsgBoxScript boxes(QList<int>(7, u.give ? vb::vbYes : vb::vbNo));
+        frmSynchro::setChoiceHook(answer);
+        frmSynchro w;
+        w.cmdContinue->click();
+        QStringList told;
+        for (const auto& b : boxes.shown()) {
+            EXPECT_EQ(b.title, "Diary User Removed");
+            EXPECT_EQ(b.buttons & 0xF, vb::vbYesNo);
+            told << b.prompt;
+        }
+        ASSERT_EQ(told.size(), 7) << told.join("\n").toStdString();
+        const QString tail = ", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                             "It has not been saved in the main data.\r\n\r\nDo you want to give it to Anna instead?"
+                             "\r\n\r\nYes saves it in the main data for Anna.\r\nNo keeps it in your disconnected data "
+                             "as it is, and the synchronisation will be completed the next time you start Quorvia once "
+                             "the name is a diary user again.";
+        for (const QString& a : QStringList{"Mine", "Theirs", "Both", "Twice", visit})
+            EXPECT_EQ(told.filter("The appointment \"" + a + "\" on 8 March 2024 at 09:00 was made for " + u.who + tail).size(), 1)
+                << a.toStdString() << "\n" << told.join("\n").toStdString();
+        for (const QString& t : QStringList{"Ring Łódź", "Send the quote"})
+            EXPECT_EQ(told.filter("The task \"" + t + "\" was made for " + u.who + tail).size(), 1) << t.toStdString();
+        if (u.give) {
+            EXPECT_TRUE(w.lblTable->text().contains("Synchronisation now complete")) << w.lblTable->text().toStdString();
+            ASSERT_TRUE(w.cmdContinue->isVisibleTo(&w));
+            w.cmdContinue->click();
+        } else {
+            EXPECT_TRUE(w.lblTable->text().startsWith("Synchronisation could not be completed."));
+            EXPECT_FALSE(w.cmdContinue->isVisibleTo(&w));
+            EXPECT_TRUE(w.cmdExit->isVisibleTo(&w));
+        }
+    }
+    if (u.give) {
+        // Each once, for Anna, the alarm with it; nothing for the user; the other desktop's
+        // "Twice" as it left it; the neighbour's user and row as they were.
+        for (const char* table : {"Diary", "Tasks", "Reminders"})
+            EXPECT_EQ(rowsOf(on, table, "KeyId", u.who), QStringList{}) << table;
+        QStringList details;
+        for (const QString& r : rowsOf(on, "Diary", "Detail", "Anna"))
+            details << r.section('|', 1);
+        details.sort();
+        EXPECT_EQ(details, (QStringList{"Both", "Mine", "Theirs", "Twice", "Twice", "Ångström & Søn's", visit}));
+        EXPECT_TRUE(rowsOf(on, "Diary", "Location", "Anna").contains("Anna4|theirs"));
+        EXPECT_EQ(rowsOf(on, "Tasks", "Item", "Anna"), tasks);
+        EXPECT_EQ(rowsOf(on, "Reminders", "Time", "Anna"), QStringList{"Them6|0845"});
+        EXPECT_EQ(rowsOf(on, "Diary", "Detail", "Room 1"), QStringList{"Room9|Room 1's"});
+        QStringList users;
+        adodb::Recordset rs = on.openRecordset("SELECT Who FROM DiaryUsers", adodb::LockType::ReadOnly);
+        for (; !rs.eof(); rs.moveNext())
+            users << rs.fields(0).value().toString();
+        users.sort();
+        EXPECT_EQ(users, (QStringList{"Anna", "Room 1"}));
+        EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+        return;
+    }
+    // Nothing for the user in the back end, the other desktop's rows as it left them, the
+    // other rows merged.
+    for (const char* table : {"Diary", "Tasks", "Reminders"})
+        EXPECT_EQ(rowsOf(on, table, "KeyId", u.who), QStringList{}) << table;
+    EXPECT_EQ(rowsOf(on, "Diary", "Location", "Anna"),
+              (QStringList{"Anna1|Leeds", "Anna3|theirs", "Anna4|theirs", "Anna7|Leeds"}));
+    EXPECT_EQ(rowsOf(on, "Tasks", "Item", "Anna"), QStringList{"Anna5|Ring Łódź"});
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+    // Kept in the offline copy.
+    adodb::Connection off = offline();
+    EXPECT_EQ(rowsOf(off, "Diary", "Detail", u.who).size(), 5);
+    EXPECT_EQ(rowsOf(off, "Tasks", "Item", u.who), tasks);
+    EXPECT_EQ(rowsOf(off, "Reminders", "Time", u.who), QStringList{"Them6|0845"});
+
+    // The user is a diary user again: the next start merges each row once.
+    if (!u.added.isEmpty())
+        on.execute("DELETE FROM DiaryUsers WHERE Who = ?", {u.added});
+    addDiaryUser(u.who);
+    MsgBoxScript boxes;
+    run(answer);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+    mergedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, SynchroRemovedUser,
+    ::testing::Combine(::testing::Values(adodb::Backend::File, adodb::Backend::MySql), ::testing::ValuesIn(Removals)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == adodb::Backend::File ? "SQLite_" : "MariaDB_")
+            + std::get<1>(info.param).name;
+    });
+
+// The current user is removed too while the question is shown, and the answer is Yes: the
+// appointment is refused for that user in turn, told once more, and kept back as it was.
+class SynchroGivenUserRemoved : public SynchroRemovedUser {};
+
+TEST_P(SynchroGivenUserRemoved, AnOfflineRowGivenToACurrentUserRemovedMeanwhileIsKeptBack)
+{
+    adodb::Connection on = backEnd();
+    addDiaryUser("Bjørn");
+    goOffline(LO);
+    adodb::Connection off = offline();
+    appointment(off, "Them6", "Bjørn", "Łódź", After);
+    on.execute("DELETE FROM DiaryUsers WHERE Who = 'Bjørn'");
+    {
+        MsgBoxScript boxes({vb::vbYes});
+        boxes.whileShown([&](const vb::MsgBoxCall&) { on.execute("DELETE FROM DiaryUsers WHERE Who = 'Anna'"); });
+        frmSynchro w;
+        w.cmdContinue->click();
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.shown()[1].title, "Diary User Removed");
+        EXPECT_EQ(boxes.shown()[1].prompt,
+                  "The appointment \"Łódź\" on 8 March 2024 at 09:00 was made for Anna, who is no longer a diary user:"
+                  "\r\nthe name has been removed since.\r\n\r\nIt has not been saved in the main data.\r\n\r\nIt is "
+                  "kept in your disconnected data, and the synchronisation will be completed the next time you start "
+                  "Quorvia once the name is a diary user again.");
+        EXPECT_TRUE(w.lblTable->text().startsWith("Synchronisation could not be completed."));
+    }
+    EXPECT_EQ(rowsOf(on, "Diary", "Detail", "Anna"), QStringList{});
+    EXPECT_EQ(rowsOf(on, "Diary", "Detail", "Bjørn"), QStringList{});
+    EXPECT_EQ(rowsOf(off, "Diary", "Detail", "Bjørn"), QStringList{"Them6|Łódź"});
+    EXPECT_EQ(machine("LW"), qv::Base64Enc("Offline"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, SynchroGivenUserRemoved,
+    ::testing::Combine(::testing::Values(adodb::Backend::File, adodb::Backend::MySql), ::testing::Values(Removals[0])),
+    [](const auto& info) { return std::get<0>(info.param) == adodb::Backend::File ? "SQLite" : "MariaDB"; });
+
 } // namespace

@@ -117,6 +117,10 @@ public:
             cols << "CompanyId";
             vals << rows[r.company].key;
         }
+        if (QLatin1String(s.table) == "Diary" || QLatin1String(s.table) == "Tasks") {
+            cols << "Who";
+            vals << "Anna";
+        }
         if (QLatin1String(s.table) == "Company") {
             cols << "Reference";
             vals << "REF-" + r.token;
