@@ -311,6 +311,8 @@ private:
     // own checks; a row it inserted that another desktop changed since (or a row of another
     // desktop's at its key) stops the save with what is stored (SavedRowChanged).
     void beginSave();
+    // True where a row holds what `c` looks for, read with `lock` on MariaDB.
+    bool isThere(const SentChange& c, const QString& lock);
     // A row the earlier commit inserted (or deleted) and that is no longer as it wrote (or
     // read) it: what the row at its key holds now, column by column against what was written
     // (`was` names it: "where this window saved %1"), or nothing where no row has that key.

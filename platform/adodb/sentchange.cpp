@@ -364,6 +364,17 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
     return out;
 }
 
+bool ConnectionImpl::isThere(const SentChange& c, const QString& lock)
+{
+    QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c.table, c.look);
+    if (info.backend == Backend::MySql)
+        text += lock;
+    QueryPtr q = run(text, c.lookValues);
+    const bool there = q->next() && q->value(0).toLongLong() > 0;
+    q->finish();
+    return there;
+}
+
 // Each change is looked for, with a locking read on MariaDB, so that a commit the server is
 // still finishing is waited for, not missed. A transaction is whole or nothing: one row found
 // holding what it wrote proves it done (another desktop may have changed or removed another
@@ -373,12 +384,7 @@ SentFound ConnectionImpl::lookFor(const std::vector<SentChange>& changes, bool s
 {
     bool written = false, notWritten = false, deleted = false, notDeleted = false;
     for (const SentChange& c : changes) {
-        QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c.table, c.look);
-        if (info.backend == Backend::MySql)
-            text += QStringLiteral(" LOCK IN SHARE MODE");
-        QueryPtr q = run(text, c.lookValues);
-        const bool there = q->next() && q->value(0).toLongLong() > 0;
-        q->finish();
+        const bool there = isThere(c, QStringLiteral(" LOCK IN SHARE MODE"));
         if (c.kind == StatementKind::Delete)
             (there ? notDeleted : deleted) = true;
         else
@@ -472,15 +478,7 @@ void ConnectionImpl::beginSave()
                                                   : verb + QLatin1Char(' ') + rest + QStringLiteral(" LIMIT 1");
     };
     // True where a row holds what `c` looks for, held from here to the end of the save.
-    const auto holds = [&](const SentChange& c) {
-        QString look = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c.table, c.look);
-        if (info.backend == Backend::MySql)
-            look += QStringLiteral(" FOR UPDATE");
-        QueryPtr q = run(look, c.lookValues);
-        const bool there = q->next() && q->value(0).toLongLong() > 0;
-        q->finish();
-        return there;
-    };
+    const auto holds = [&](const SentChange& c) { return isThere(c, QStringLiteral(" FOR UPDATE")); };
     try {
         // The latest commit first: one made by a save done again, when it is stored, is the
         // only one stored. Its changes last to first, so that a row it inserted and then

@@ -770,7 +770,6 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
             }
         return false;
     };
-    const auto lastKey = [&](const QString& select) { return QVariant(server.held(select).toLongLong()); };
     struct Road {
         const char* name;
         const char* table;
@@ -783,63 +782,46 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
         // Another desktop's change of the row.
         const char* change;
     };
+    // A row another desktop adds to the company (its key the server's number, or `key`), and
+    // a list on a page that shows it, filled by `fill`.
+    const auto added = [&](const char* insert, const char* lastKey, const char* key = nullptr) {
+        return [=, &server](long company) {
+            const QVariant given = key ? QVariant(QStringLiteral("%1%2").arg(key).arg(company)) : QVariant();
+            server.exec(insert, key ? QVariantList{given, qlonglong(company)} : QVariantList{qlonglong(company)});
+            return key ? given : QVariant(server.held(lastKey).toLongLong());
+        };
+    };
+    const auto onList = [&](int page, void (*fill)(), vb::GridList* list, QWidget* remembered = nullptr,
+                            bool contact = false) {
+        return [=, &w](const QVariant& key, bool read) {
+            w.tabPages->setCurrentPage(page);
+            if (read)
+                fill();
+            if (remembered)
+                w.ctlPreviousControl = remembered;
+            return pick(*list, key, contact);
+        };
+    };
     const Road roads[] = {
         {"a call", "Calls", "CallId",
-         [&](long company) {
-             server.exec("INSERT INTO Calls (CompanyId, CallDate, Subject, Notes) VALUES (?, '2026-03-02', 'Łódź order', "
-                         "'Ó Súilleabháin rang')",
-                         {qlonglong(company)});
-             return lastKey("SELECT MAX(CallId) FROM Calls");
-         },
-         [&](const QVariant& key, bool read) {
-             w.tabPages->setCurrentPage(2);
-             if (read)
-                 qv::ShowCallsData();
-             return pick(*w.ctCallDetails, key);
-         },
-         "UPDATE Calls SET Notes = 'Bob: they want 40 units' WHERE CallId = ?"},
+         added("INSERT INTO Calls (CompanyId, CallDate, Subject, Notes) VALUES (?, '2026-03-02', 'Łódź order', "
+               "'Ó Súilleabháin rang')",
+               "SELECT MAX(CallId) FROM Calls"),
+         onList(2, qv::ShowCallsData, w.ctCallDetails), "UPDATE Calls SET Notes = 'Bob: they want 40 units' WHERE CallId = ?"},
         {"a request", "Requests", "RequestId",
-         [&](long company) {
-             server.exec("INSERT INTO Requests (CompanyId, Date, Subject) VALUES (?, '2026-03-02', 'Ångström brochure')",
-                         {qlonglong(company)});
-             return lastKey("SELECT MAX(RequestId) FROM Requests");
-         },
-         [&](const QVariant& key, bool read) {
-             w.tabPages->setCurrentPage(4);
-             if (read)
-                 qv::ShowRequestsData();
-             return pick(*w.ctRequestDetails, key);
-         },
+         added("INSERT INTO Requests (CompanyId, Date, Subject) VALUES (?, '2026-03-02', 'Ångström brochure')",
+               "SELECT MAX(RequestId) FROM Requests"),
+         onList(4, qv::ShowRequestsData, w.ctRequestDetails),
          "UPDATE Requests SET Subject = 'Ångström brochure & price list' WHERE RequestId = ?"},
         {"a sale", "Sales", "SaleKeyId",
-         [&](long company) {
-             const QString key = QStringLiteral("S%1").arg(company);
-             server.exec("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, SaleAmount, SaleReference) "
-                         "VALUES (?, ?, '2026-03-02', 12.5, 'Søn 1')",
-                         {key, qlonglong(company)});
-             return QVariant(key);
-         },
-         [&](const QVariant& key, bool read) {
-             w.tabPages->setCurrentPage(6);
-             if (read)
-                 qv::ShowSalesData();
-             w.ctlPreviousControl = w.ctSales;
-             return pick(*w.ctSales, key);
-         },
-         "UPDATE Sales SET SaleAmount = 40 WHERE SaleKeyId = ?"},
+         added("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, SaleAmount, SaleReference) "
+               "VALUES (?, ?, '2026-03-02', 12.5, 'Søn 1')",
+               nullptr, "S"),
+         onList(6, qv::ShowSalesData, w.ctSales, w.ctSales), "UPDATE Sales SET SaleAmount = 40 WHERE SaleKeyId = ?"},
         {"a contact", "CompanyContacts", "ContactId",
-         [&](long company) {
-             server.exec("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) VALUES (?, 'Zoë', 'Ó Súilleabháin')",
-                         {qlonglong(company)});
-             return lastKey("SELECT MAX(ContactId) FROM CompanyContacts");
-         },
-         [&](const QVariant& key, bool read) {
-             w.tabPages->setCurrentPage(1);
-             if (read)
-                 qv::SelectContactsData();
-             w.ctlPreviousControl = w.ctContacts;
-             return pick(*w.ctContacts, key, true);
-         },
+         added("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) VALUES (?, 'Zoë', 'Ó Súilleabháin')",
+               "SELECT MAX(ContactId) FROM CompanyContacts"),
+         onList(1, qv::SelectContactsData, w.ctContacts, w.ctContacts, true),
          "UPDATE CompanyContacts SET LastName = 'Ó Súilleabháin-Łódź' WHERE ContactId = ?"},
         {"a company", "Company", "CompanyId", [](long company) { return QVariant(qlonglong(company)); },
          [&](const QVariant& key, bool read) {
