@@ -14,6 +14,7 @@
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
 #include "sync/recorddelete.h"
 
@@ -203,16 +204,20 @@ void ReportTaskSaveError(const vb::VbError& e)
 void DeleteTask(const QString& strKey)
 {
     try {
-        adodb::Connection cn = diary::Open();
-        adodb::Transaction transaction(cn);
-        // The task as the list read it: one another desktop has changed since (given to
-        // another user, done) is not deleted. One someone else deleted already leaves
-        // nothing to delete: its row still goes.
-        if (diary::CheckUnchanged(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps())) {
-            RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
-            cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
-        }
-        transaction.commit();
+        // A deletion whose answer was lost is met by the next one of the same task.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Tasks ") + strKey), [&] {
+            adodb::Connection cn = diary::Open();
+            adodb::Transaction transaction(cn);
+            // The task as the list read it: one another desktop has changed since (given to
+            // another user, done) is not deleted. One someone else deleted already leaves
+            // nothing to delete: its row still goes.
+            if (diary::CheckUnchanged(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps())) {
+                RecordDeleteTransaction(cn, QStringLiteral("Tasks"), QStringLiteral("KeyId"), strKey);
+                cn.execute(QStringLiteral("DELETE FROM Tasks WHERE KeyId = ?"), {strKey});
+            }
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (diary::IsConflict(e)) {
             // Nothing is deleted: the list shows the other desktop's change.

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
 #include "startup/mousepointer.h"
@@ -289,14 +290,20 @@ bool frmDiaryOptions::deleteUser(const QString& name)
         return false;
 
     SetMousePointer(MousePointer::Hourglass);
-    adodb::Transaction trans(cn);
-    // The user first: a desktop whose save checks the user meanwhile waits for this deletion
-    // and is refused, and one that checked before is waited for, so that its rows go too.
-    cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
-    cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
-    cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
-    cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ?, DTG = ? WHERE Who = ?"), {QString(""), vb::Now(), name});
-    trans.commit();
+    // A deletion whose answer was lost is met by the next one of the same user.
+    vb::SaveOnce(vb::SentSaveOf(QStringLiteral("DiaryUsers ") + name), [&] {
+        adodb::Transaction trans(cn);
+        // The user first: a desktop whose save checks the user meanwhile waits for this
+        // deletion and is refused, and one that checked before is waited for, so that its
+        // rows go too.
+        cn.execute(QStringLiteral("DELETE FROM DiaryUsers WHERE Who = ?"), {name});
+        cn.execute(QStringLiteral("DELETE FROM Diary WHERE Who = ?"), {name});
+        cn.execute(QStringLiteral("DELETE FROM Tasks WHERE Who = ?"), {name});
+        cn.execute(QStringLiteral("UPDATE CompanyContacts SET Who = ?, DTG = ? WHERE Who = ?"),
+                   {QString(""), vb::Now(), name});
+        trans.commit();
+        return true;
+    });
     cn.close();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vbcontrols.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
@@ -314,7 +315,13 @@ void LookupListWindow::cmdDelete_Click()
         SetMousePointer(MousePointer::Hourglass);
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(text(m_side.table), text(m_side.column)), {entry});
+        // A deletion whose answer was lost is met by the next one of the same entry.
+        vb::SaveOnce(vb::SentSaveOf(text(m_side.table) + u' ' + entry), [&] {
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(text(m_side.table), text(m_side.column)), {entry});
+            transaction.commit();
+            return true;
+        });
         m_list->setSelectedRow(row);
         m_list->RemoveSelectedRow();
         SetMousePointer(MousePointer::Default);

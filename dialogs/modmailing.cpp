@@ -940,13 +940,18 @@ void frmDeleteMailShots::cmdDelete_Click()
     }
     try {
         // The mailing's rows and the mailing itself go together or not at all.
+        // A deletion whose answer was lost is met by the next one of the same mail shot: its
+        // rows gone, it was done.
         const QString key = ctDeleteMail->RowData(row);
-        adodb::Connection cn;
-        OpenDataConnection(cn);
-        adodb::Transaction transaction(cn);
-        cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CampaignId = ?"), {key});
-        cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ?"), {key});
-        transaction.commit();
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("MailCampaign ") + key), [&] {
+            adodb::Connection cn;
+            OpenDataConnection(cn);
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE CampaignId = ?"), {key});
+            cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ?"), {key});
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (vb::TellDataFault(e))
             return;

@@ -154,22 +154,9 @@ void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QS
     commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder, alsoWrite);
 }
 
-namespace {
-
-std::map<QString, std::unique_ptr<adodb::SentSave>>& sentSaves()
-{
-    static std::map<QString, std::unique_ptr<adodb::SentSave>> saves;
-    return saves;
-}
-
-} // namespace
-
 adodb::SentSave& diary::SentSaveOf(const QString& key)
 {
-    std::unique_ptr<adodb::SentSave>& sent = sentSaves()[key];
-    if (!sent)
-        sent = std::make_unique<adodb::SentSave>();
-    return *sent;
+    return vb::SentSaveOf(QStringLiteral("Diary ") + key);
 }
 
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
@@ -186,7 +173,7 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
             commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, alsoWrite);
             return true;
         });
-        sentSaves().erase(vntKey);
+        vb::DropSentSave(QStringLiteral("Diary ") + vntKey);
         LastSave() = SaveOutcome::Saved;
     } catch (const vb::VbError& e) {
         // A user removed meanwhile: nothing is written, and the item still waits, given to

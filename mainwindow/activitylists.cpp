@@ -17,6 +17,7 @@
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
 #include "startup/modglobals.h"
@@ -125,22 +126,28 @@ void deleteActioned(const Activity& a, const QString& question, const QString& d
     const QString table = QString::fromLatin1(a.table);
     const QString key = QString::fromLatin1(a.key);
     try {
-        adodb::Connection cn;
-        OpenDataConnection(cn);
-        adodb::Transaction transaction(cn);
-        QStringList keys;
-        {
-            adodb::Recordset rs = cn.openRecordset(
-                QStringLiteral("SELECT %1 FROM %2 WHERE Actioned <> 0 AND CompanyId = ?").arg(key, table),
-                adodb::LockType::ReadOnly, {w.txtCompanyId->text().toLongLong()});
-            for (; !rs.eof(); rs.moveNext())
-                keys << rs.fields(key).value().toString();
-        }
-        for (const QString& k : keys) {
-            RecordDeleteTransaction(cn, table, key, k);
-            cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {k.toLongLong()});
-        }
-        transaction.commit();
+        // A deletion whose answer was lost is met by the next one of the company's actioned
+        // rows: the rows gone, it was done.
+        const qlonglong company = w.txtCompanyId->text().toLongLong();
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Actioned %1 %2").arg(table).arg(company)), [&] {
+            adodb::Connection cn;
+            OpenDataConnection(cn);
+            adodb::Transaction transaction(cn);
+            QStringList keys;
+            {
+                adodb::Recordset rs = cn.openRecordset(
+                    QStringLiteral("SELECT %1 FROM %2 WHERE Actioned <> 0 AND CompanyId = ?").arg(key, table),
+                    adodb::LockType::ReadOnly, {company});
+                for (; !rs.eof(); rs.moveNext())
+                    keys << rs.fields(key).value().toString();
+            }
+            for (const QString& k : keys) {
+                RecordDeleteTransaction(cn, table, key, k);
+                cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {k.toLongLong()});
+            }
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (vb::TellDataFault(e))
             return;

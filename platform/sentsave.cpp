@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <map>
+#include <memory>
+
 namespace vb {
 
 namespace {
@@ -21,6 +24,29 @@ adodb::SentSave& SentSaveOf(QObject& window)
         if (auto* holder = dynamic_cast<SentSaveHolder*>(child))
             return holder->sent;
     return (new SentSaveHolder(&window))->sent;
+}
+
+namespace {
+
+std::map<QString, std::unique_ptr<adodb::SentSave>>& itemSaves()
+{
+    static std::map<QString, std::unique_ptr<adodb::SentSave>> saves;
+    return saves;
+}
+
+} // namespace
+
+adodb::SentSave& SentSaveOf(const QString& item)
+{
+    std::unique_ptr<adodb::SentSave>& sent = itemSaves()[item];
+    if (!sent)
+        sent = std::make_unique<adodb::SentSave>();
+    return *sent;
+}
+
+void DropSentSave(const QString& item)
+{
+    itemSaves().erase(item);
 }
 
 bool SaveOnce(QObject& window, const std::function<bool()>& write)

@@ -21,6 +21,12 @@ namespace vb {
 // The window's kept record of what its last save sent; made at its first use and gone with
 // the window.
 adodb::SentSave& SentSaveOf(QObject& window);
+// The record of what the last save or deletion of one stored item sent (`item` names it: its
+// table and key), for roads that act on an item rather than from a window of their own; kept
+// for the run.
+adodb::SentSave& SentSaveOf(const QString& item);
+// The item's record let go, once nothing it sent is unknown.
+void DropSentSave(const QString& item);
 
 // Runs a window's save, `write`, noting it in the window's record (or in `sent`): a commit
 // of it whose outcome stays unknown is kept there, and its next run meets what that commit

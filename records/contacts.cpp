@@ -154,20 +154,11 @@ void frmCompanies::RemoveContact(bool blnNoConfirm)
         return;
     try {
         const QString key = ContactKey(ctContacts->RowData(row));
-        adodb::Connection cn;
-        OpenDataConnection(cn);
         const QVariant company = datPrimaryRS->Recordset().fields(QStringLiteral("CompanyId")).value();
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT * FROM CompanyContacts WHERE CompanyId = ? AND ContactId = ?"),
-            adodb::LockType::Optimistic, {company, key.toLongLong()});
-        if (rs.eof())
-            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
         // The journal entry and the deletion land together: a refused deletion leaves no
         // entry that would delete the contact at the back end on reconnection.
-        adodb::Transaction transaction(cn);
-        RecordDeleteTransaction(cn, QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), key);
-        rs.deleteCurrent();
-        transaction.commit();
+        deleteRow(QStringLiteral("SELECT * FROM CompanyContacts WHERE CompanyId = ? AND ContactId = ?"),
+                  {company, key.toLongLong()}, QStringLiteral("CompanyContacts"), QStringLiteral("ContactId"), key);
     } catch (const vb::VbError& e) {
         if (vb::TellDataFault(e))
             return;

@@ -8,6 +8,7 @@
 #include "startup/modglobals.h"
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -64,5 +65,12 @@ QString wrongTypeText();
 // "An error has occurred. ... then input your changes again, if necessary.": a new row
 // met another user's change of the row it commits.
 QString addConflictText();
+
+// Deletes the one row `select` finds, on a connection of its own, with its journal entry
+// (under `table`, `keyColumn` and `key`, where a table is named) in the same transaction; no
+// row is NoCurrentRecord. A deletion whose answer was lost is met by the next one of the same
+// row (vb::SaveOnce): its row gone, it was done; changed by another desktop, that is told.
+void deleteRow(const QString& select, const QVariantList& params, const QString& table, const QString& keyColumn,
+               const QString& key);
 
 } // namespace qv::rec

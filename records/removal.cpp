@@ -14,6 +14,7 @@
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
+#include "platform/sentsave.h"
 #include "startup/regioninfo.h"
 #include "sync/recorddelete.h"
 
@@ -37,19 +38,6 @@ long selectedNumber(const vb::GridList& list)
     return key;
 }
 
-// Deletes the one row a statement finds, on a connection of its own, with its journal
-// entry (when there is one) in the same transaction.
-void deleteRow(const QString& select, const QVariant& key, const QString& table, const QString& keyColumn)
-{
-    adodb::Connection cn;
-    OpenDataConnection(cn);
-    adodb::Recordset rs = cn.openRecordset(select, adodb::LockType::Optimistic, {key});
-    adodb::Transaction transaction(cn);
-    if (!table.isEmpty())
-        RecordDeleteTransaction(cn, table, keyColumn, key.toString());
-    rs.deleteCurrent();
-    transaction.commit();
-}
 
 // Asks whether the company's sales may go with it. Nothing is deleted here: the sales go
 // in the company's own transaction. False: the removal is abandoned.
@@ -92,19 +80,40 @@ void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
 {
     adodb::Connection& cn = dat.ActiveConnection();
     vb::DataRecordset& rs = dat.Recordset();
+    // The list may have let the row go at an earlier removal that failed: it is read again, on
+    // the same company.
+    const auto readAgain = [&] {
+        dat.Refresh();
+        rs.setBookmark(qlonglong(companyId));
+    };
     try {
-        adodb::Transaction transaction(cn);
-        RecordDeleteTransaction(cn, QStringLiteral("Company"), QStringLiteral("CompanyId"), QString::number(companyId));
-        if (withSales)
-            cn.execute(QStringLiteral("DELETE FROM Sales WHERE SaleCompanyId = ?"), {qlonglong(companyId)});
-        rs.deleteCurrent();
-        transaction.commit();
-    } catch (...) {
-        // The list may have let the row go: it is read again, on the same company.
-        if (rs.absolutePosition() < 1) {
+        // A removal whose answer was lost is met by the next one of the same company: the
+        // company gone, it was done.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Company %1").arg(companyId)), [&] {
+            adodb::Transaction transaction(cn);
+            if (rs.absolutePosition() < 1) {
+                adodb::Recordset held = cn.openRecordset(
+                    QStringLiteral("SELECT CompanyId FROM Company WHERE CompanyId = ?") + (cn.isServer() ? QStringLiteral(" FOR UPDATE") : QString()),
+                    adodb::LockType::ReadOnly, {qlonglong(companyId)});
+                if (held.eof()) {
+                    transaction.commit();
+                    return true;
+                }
+                held.close();
+                readAgain();
+            }
+            RecordDeleteTransaction(cn, QStringLiteral("Company"), QStringLiteral("CompanyId"), QString::number(companyId));
+            if (withSales)
+                cn.execute(QStringLiteral("DELETE FROM Sales WHERE SaleCompanyId = ?"), {qlonglong(companyId)});
+            rs.deleteCurrent();
+            transaction.commit();
+            return true;
+        });
+    } catch (const vb::VbError& e) {
+        // Not with the server away: the read would fail too, a second box for one removal.
+        if (rs.absolutePosition() < 1 && !vb::IsDataFault(e)) {
             try {
-                dat.Refresh();
-                rs.setBookmark(qlonglong(companyId));
+                readAgain();
             } catch (const vb::VbError&) {
             }
         }
@@ -113,6 +122,32 @@ void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
 }
 
 } // namespace
+
+void qv::rec::deleteRow(const QString& select, const QVariantList& params, const QString& table,
+                        const QString& keyColumn, const QString& key)
+{
+    QStringList item{select};
+    for (const QVariant& p : params)
+        item << p.toString();
+    adodb::SentSave& sent = vb::SentSaveOf(item.join(u' '));
+    const bool again = sent.pending();
+    vb::SaveOnce(sent, [&] {
+        adodb::Connection cn;
+        OpenDataConnection(cn);
+        adodb::Transaction transaction(cn);
+        adodb::Recordset rs = cn.openRecordset(select, adodb::LockType::Optimistic, params);
+        // Its row gone when the deletion is done again, the first one was done.
+        if (rs.eof() && again) {
+            transaction.commit();
+            return true;
+        }
+        if (!table.isEmpty())
+            RecordDeleteTransaction(cn, table, keyColumn, key);
+        rs.deleteCurrent();
+        transaction.commit();
+        return true;
+    });
+}
 
 namespace qv {
 
@@ -240,8 +275,8 @@ void RemoveCall()
         vb::MsgBox(QStringLiteral("Cancelled"), vb::vbOKOnly, title);
         return;
     }
-    deleteRow(QStringLiteral("SELECT * FROM Calls WHERE CallId = ?"), qlonglong(key), QStringLiteral("Calls"),
-              QStringLiteral("CallId"));
+    deleteRow(QStringLiteral("SELECT * FROM Calls WHERE CallId = ?"), {qlonglong(key)}, QStringLiteral("Calls"),
+              QStringLiteral("CallId"), QString::number(key));
     ShowCallsData();
 }
 
@@ -260,8 +295,8 @@ void RemoveRequest()
         vb::MsgBox(QStringLiteral("Cancelled"), vb::vbOKOnly, title);
         return;
     }
-    deleteRow(QStringLiteral("SELECT * FROM Requests WHERE RequestId = ?"), qlonglong(key), QStringLiteral("Requests"),
-              QStringLiteral("RequestId"));
+    deleteRow(QStringLiteral("SELECT * FROM Requests WHERE RequestId = ?"), {qlonglong(key)},
+              QStringLiteral("Requests"), QStringLiteral("RequestId"), QString::number(key));
     ShowRequestsData();
 }
 
@@ -289,7 +324,7 @@ void RemoveSale()
         vb::MsgBox(QStringLiteral("Cancelled"), vb::vbOKOnly, title);
         return;
     }
-    deleteRow(QStringLiteral("SELECT * FROM Sales WHERE SaleKeyId = ?"), key, QString(), QString());
+    deleteRow(QStringLiteral("SELECT * FROM Sales WHERE SaleKeyId = ?"), {key}, QString(), QString(), key);
     ShowSalesData();
 }
 

@@ -9,6 +9,7 @@
 #include "appointments/tasksorcalls.h"
 #include "diary/diarypage.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/gridlist.h"
 #include "customise/tests/ownserverenv.h"
 
 #include <QCoreApplication>
@@ -370,6 +371,60 @@ TEST_P(ServerRestarted, ADeletionWhoseAnswerWasLostIsLookedUpAndDone)
         }
         EXPECT_EQ(v.FindItem(key), 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE KeyId = ?", {key}), 0);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A task deleted from the task list, the answer to the deletion's commit lost and the server
+// killed and started again: the next Delete of it finds it done where it is gone (gone from
+// the list, no box but the question), deletes it where the first never reached the server,
+// and where another desktop changed it meanwhile names that change and deletes nothing.
+TEST_P(ServerRestarted, ATaskDeletionWhoseAnswerWasLostIsMetByTheNextDelete)
+{
+    vb::GridList& list = *frmCompanies::instance().ctTasks;
+    const auto pick = [&](const QString& key) {
+        for (int r = 0; r < list.RowCount(); ++r)
+            if (list.RowData(r) == key) {
+                list.setSelectedRow(r);
+                return true;
+            }
+        return false;
+    };
+    int n = 0;
+    for (const SavedAgain how : {SavedAgain::SameText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges}) {
+        SCOPED_TRACE(SaveAgainCases[int(how)].name);
+        const QString key = QStringLiteral("TD%1").arg(++n);
+        exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES (?, 'Anna', ?, '2-Med', ?)",
+             {key, QStringLiteral("Ring Zoë Ó Súilleabháin %1").arg(n), QDateTime(Monday, QTime(9, 0))});
+        qv::gintDisplayOptions = 1;
+        qv::LoadTasks();
+        ASSERT_TRUE(pick(key));
+        server.arm(how == SavedAgain::SameText ? how : SavedAgain::NeverReached, QString());
+        {
+            MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+            qv::RemoveTask();
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        }
+        server.killAndRestart();
+        if (how == SavedAgain::OtherDesktopChanges)
+            server.exec("UPDATE Tasks SET Item = 'Bob: they want 40 units', DTG = ? WHERE KeyId = ?",
+                        {QDateTime(Monday, QTime(9, 30)), key});
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(pick(key));
+        MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+        qv::RemoveTask();
+        if (how == SavedAgain::OtherDesktopChanges) {
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+            EXPECT_TRUE(boxes.last().prompt.contains("Tasks " + key + ": Item holds \"Bob: they want 40 units\" where it held"))
+                << boxes.last().prompt.toStdString();
+            EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks WHERE KeyId = ?", {key}), 1);
+        } else {
+            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks WHERE KeyId = ?", {key}), 0);
+            EXPECT_FALSE(pick(key));
+        }
         QCoreApplication::processEvents();
     }
 }

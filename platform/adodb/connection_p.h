@@ -69,12 +69,15 @@ struct SentChange {
     QString look;
     QVariantList lookValues;
     // An inserted row's key, as the program chose it or as the server gave it, and each
-    // column it was given a bound value, with the value (the key among them).
+    // column it was given a bound value, with the value (the key among them); for a delete
+    // of a window's save, every column of the table.
     QVariant key;
     QStringList columns;
     QVariantList values;
     // An update of a window's save: the columns it set, and each row's values before it (the
-    // row's key first, where the table has one), so that a save done again can put them back.
+    // row's key first, where the table has one), so that a save done again can put them back;
+    // a delete's: each row it removed, whole (its columns), so that a save done again finds
+    // it gone, still as it was, or changed by another desktop since.
     QStringList setColumns;
     std::vector<QVariantList> before;
 };
@@ -94,6 +97,16 @@ struct SentPlace {
     QVariantList values;
     bool keyHandedOut = false; // its key went to the save (Connection::keyToKeep)
     bool used = false;         // the save's insert wrote it
+};
+
+// Rows an earlier commit of a save done again deleted, found gone: the save's delete of them
+// finds nothing left and answers as that commit's did.
+struct SentGone {
+    QString table;
+    QString where;             // the delete's condition, as it was sent
+    QVariantList values;
+    long long rows = 0;
+    bool used = false;
 };
 
 
@@ -260,6 +273,7 @@ public:
     SentSave* txSave = nullptr;
     bool tookBack = false;
     std::vector<SentPlace> places;
+    std::vector<SentGone> sentGone;
 
     // Looks, on this connection, for what the changes did: all, none or a part of it stored.
     SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
@@ -297,10 +311,12 @@ private:
     // own checks; a row it inserted that another desktop changed since (or a row of another
     // desktop's at its key) stops the save with what is stored (SavedRowChanged).
     void beginSave();
-    // A row the earlier commit inserted and that is no longer as it wrote it: what the row at
-    // its key holds now, column by column against what was written, or nothing where no row
-    // has that key.
-    QString describeChanged(const SentChange& c);
+    // True where a row holds what `c` looks for, read with `lock` on MariaDB.
+    bool isThere(const SentChange& c, const QString& lock);
+    // A row the earlier commit inserted (or deleted) and that is no longer as it wrote (or
+    // read) it: what the row at its key holds now, column by column against what was written
+    // (`was` names it: "where this window saved %1"), or nothing where no row has that key.
+    QString describeChanged(const SentChange& c, const QString& was);
     // An insert of the save that writes a row the earlier commit stored: that row is brought
     // to the insert's values in place.
     SentPlace* placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values);

@@ -176,10 +176,11 @@ const Rule rules[] = {
     // A save done again found a row its earlier save may have stored changed since: the rows
     // and their values as stored, in the words of the data layer's take-back.
     {K::SavedRowChanged, P,
-     "Another desktop has changed what this window's earlier save stored (the server never confirmed that save), "
-     "or has stored an entry of its own under the same number since:\r\n\r\n%1\r\n\r\nNothing has been saved "
-     "now, and what you typed is still on screen. Look at what is stored first; saving again stores what this "
-     "window holds as an entry of its own.",
+     "Another desktop has changed what this window's earlier save stored or deleted (the server never confirmed "
+     "that save), or has stored an entry of its own under the same number since:\r\n\r\n%1\r\n\r\nNothing "
+     "has been saved or deleted now, and what you typed is still on screen. Look at what is stored first; saving "
+     "again stores what this window holds as an entry of its own, and deleting again deletes the entry as it is "
+     "stored now.",
      "", "", ""},
 };
 

@@ -69,6 +69,17 @@ bool boundAsNull(const QVariant& v)
     }
 }
 
+// True where two bound values are the same value (a null only as another).
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return boundAsNull(a) ? boundAsNull(b) : !boundAsNull(b) && a.toString() == b.toString();
+}
+
+bool sameValues(const QVariantList& a, const QVariantList& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameValue);
+}
+
 } // namespace
 
 // What an earlier commit of a window's save sent, while its outcome is not known: each
@@ -162,9 +173,6 @@ SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, cons
             }
         return false;
     };
-    const auto same = [](const QVariant& a, const QVariant& b) {
-        return boundAsNull(a) ? boundAsNull(b) : !boundAsNull(b) && a.toString() == b.toString();
-    };
     for (const int part : {2, 1, 0}) {
         const bool whole = part == 2;
         for (SentPlace& place : places) {
@@ -177,7 +185,7 @@ SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, cons
             for (const sqltext::ChangePart& p : change.values) {
                 if (p.isParam() && unquoted(p.column).compare(QLatin1String("DTG"), Qt::CaseInsensitive) != 0) {
                     QVariant was;
-                    match = valueOf(place, p.column, was) && same(was, values.value(next));
+                    match = valueOf(place, p.column, was) && sameValue(was, values.value(next));
                     if (!match || !whole)
                         break;
                 }
@@ -191,9 +199,11 @@ SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, cons
 }
 
 // A change in a transaction on a server. An update of a window's save first reads what it is
-// about to change, for a save done again to put back. An insert into a table the server
-// numbers, in a save done again that took back a row of that table, takes that row's number
-// (and gives it to LAST_INSERT_ID(), as a number the server chose would be).
+// about to change, for a save done again to put back; a delete reads each row it removes,
+// whole, for a save done again to tell it gone from still there or changed since. An insert
+// into a table the server numbers, in a save done again that took back a row of that table,
+// takes that row's number (and gives it to LAST_INSERT_ID(), as a number the server chose
+// would be).
 WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& values)
 {
     const StatementKind kind = sqltext::statementKind(sql);
@@ -229,12 +239,20 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         for (const sqltext::ChangePart& p : change->values)
             setParams += p.params;
     std::vector<QVariantList> before;
-    if (change && change->kind == StatementKind::Update && notingSave && !change->conditions.isEmpty()) {
+    QStringList whole;   // a delete's: every column of the rows it removes
+    if (change && notingSave && !change->conditions.isEmpty()
+        && (change->kind == StatementKind::Update || (change->kind == StatementKind::Delete && t))) {
         QStringList columns, where;
-        if (key)
-            columns << dialect.quoteIdent(key->name);
-        for (const sqltext::ChangePart& p : change->values)
-            columns << p.column;
+        if (change->kind == StatementKind::Delete) {
+            for (const ColumnInfo& c : t->columns)
+                columns << dialect.quoteIdent(c.name);
+            whole = columns;
+        } else {
+            if (key)
+                columns << dialect.quoteIdent(key->name);
+            for (const sqltext::ChangePart& p : change->values)
+                columns << p.column;
+        }
         for (const sqltext::ChangePart& c : change->conditions)
             where << c.text;
         QString read = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
@@ -264,6 +282,22 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         out.lastInsertId = place->key;
         if (key && key->autoNumber && place->key.isValid() && info.backend == Backend::MySql)
             run(QStringLiteral("DO LAST_INSERT_ID(?)"), {place->key})->finish();
+    }
+    // A delete of rows the earlier commit of a save done again deleted, found gone: done then,
+    // it answers as it did, for the save's own check that its row went.
+    if (change && change->kind == StatementKind::Delete && out.rowsAffected <= 0) {
+        QStringList where;
+        for (const sqltext::ChangePart& c : change->conditions)
+            where << c.text;
+        const QString condition = where.join(QStringLiteral(" AND "));
+        for (SentGone& g : sentGone)
+            if (!g.used && sameName(g.table, change->table) && g.where == condition
+                && sameValues(g.values, values.mid(setParams))) {
+                g.used = true;
+                out.rowsAffected = g.rows;
+                out.replayed = true;
+                return out;
+            }
     }
 
     if (!changesRows || (kind != StatementKind::Insert && out.rowsAffected <= 0))
@@ -324,8 +358,21 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         return out;
     }
     noted.before = std::move(before);
+    if (change->kind == StatementKind::Delete)
+        noted.columns = whole;
     sent.push_back(std::move(noted));
     return out;
+}
+
+bool ConnectionImpl::isThere(const SentChange& c, const QString& lock)
+{
+    QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c.table, c.look);
+    if (info.backend == Backend::MySql)
+        text += lock;
+    QueryPtr q = run(text, c.lookValues);
+    const bool there = q->next() && q->value(0).toLongLong() > 0;
+    q->finish();
+    return there;
 }
 
 // Each change is looked for, with a locking read on MariaDB, so that a commit the server is
@@ -337,12 +384,7 @@ SentFound ConnectionImpl::lookFor(const std::vector<SentChange>& changes, bool s
 {
     bool written = false, notWritten = false, deleted = false, notDeleted = false;
     for (const SentChange& c : changes) {
-        QString text = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c.table, c.look);
-        if (info.backend == Backend::MySql)
-            text += QStringLiteral(" LOCK IN SHARE MODE");
-        QueryPtr q = run(text, c.lookValues);
-        const bool there = q->next() && q->value(0).toLongLong() > 0;
-        q->finish();
+        const bool there = isThere(c, QStringLiteral(" LOCK IN SHARE MODE"));
         if (c.kind == StatementKind::Delete)
             (there ? notDeleted : deleted) = true;
         else
@@ -379,7 +421,7 @@ QString shown(const QVariant& v)
 
 } // namespace
 
-QString ConnectionImpl::describeChanged(const SentChange& c)
+QString ConnectionImpl::describeChanged(const SentChange& c, const QString& was)
 {
     const TableInfo* t = table(unquoted(c.table));
     const ColumnInfo* key = keyOf(t);
@@ -409,8 +451,7 @@ QString ConnectionImpl::describeChanged(const SentChange& c)
         if (q->value(2 * i + 1).toInt() == 1)
             continue;
         const QString column = unquoted(c.columns[i]);
-        const QString line = QStringLiteral("%1 holds %2 where this window saved %3")
-                                 .arg(column, shown(q->value(2 * i)), shown(c.values[i]));
+        const QString line = QStringLiteral("%1 holds %2 where %3").arg(column, shown(q->value(2 * i)), was.arg(shown(c.values[i])));
         // The stamp says when, not what: named only where nothing else differs.
         if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
             stamp = line;
@@ -428,6 +469,7 @@ void ConnectionImpl::beginSave()
     txSave = notingSave;
     tookBack = false;
     places.clear();
+    sentGone.clear();
     if (!txSave || txSave->d->commits.empty())
         return;
     tookBack = true;
@@ -435,6 +477,8 @@ void ConnectionImpl::beginSave()
         return info.backend == Backend::SqlServer ? verb + QStringLiteral(" TOP (1) ") + rest
                                                   : verb + QLatin1Char(' ') + rest + QStringLiteral(" LIMIT 1");
     };
+    // True where a row holds what `c` looks for, held from here to the end of the save.
+    const auto holds = [&](const SentChange& c) { return isThere(c, QStringLiteral(" FOR UPDATE")); };
     try {
         // The latest commit first: one made by a save done again, when it is stored, is the
         // only one stored. Its changes last to first, so that a row it inserted and then
@@ -442,17 +486,13 @@ void ConnectionImpl::beginSave()
         for (auto commit = txSave->d->commits.rbegin(); commit != txSave->d->commits.rend(); ++commit) {
             bool found = false;
             std::vector<SentPlace> inserted;
+            std::vector<SentGone> deleted;
             QStringList changed, gone;
             for (auto c = commit->changes.rbegin(); c != commit->changes.rend(); ++c) {
                 if (c->kind == StatementKind::Insert) {
                     // The row is this commit's where it holds every value written, its key and
                     // this desktop's stamp among them: held, it is written again in place.
-                    QString look = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(c->table, c->look);
-                    if (info.backend == Backend::MySql)
-                        look += QStringLiteral(" FOR UPDATE");
-                    QueryPtr q = run(look, c->lookValues);
-                    const bool there = q->next() && q->value(0).toLongLong() > 0;
-                    q->finish();
+                    const bool there = holds(*c);
                     const TableInfo* t = table(unquoted(c->table));
                     const ColumnInfo* key = keyOf(t);
                     const bool keyed = key && c->key.isValid();
@@ -468,7 +508,8 @@ void ConnectionImpl::beginSave()
                             place.whereValues = values;
                         }
                         inserted.insert(inserted.begin(), std::move(place));
-                    } else if (const QString what = describeChanged(*c); !what.isEmpty()) {
+                    } else if (const QString what = describeChanged(*c, QStringLiteral("this window saved %1"));
+                               !what.isEmpty()) {
                         changed << what;
                     } else if (keyed) {
                         gone << QStringLiteral("%1 %2 has been deleted").arg(unquoted(c->table), c->key.toString());
@@ -497,6 +538,36 @@ void ConnectionImpl::beginSave()
                         found = found || q->numRowsAffected() > 0;
                         q->finish();
                     }
+                } else if (c->kind == StatementKind::Delete) {
+                    // Each row the delete removed, as it read it: gone, the deletion was done;
+                    // still as it was, it was not; changed since, another desktop's change is
+                    // named, never deleted without a word.
+                    const TableInfo* t = table(unquoted(c->table));
+                    const ColumnInfo* key = keyOf(t);
+                    const qsizetype keyAt = key ? c->columns.indexOf(dialect.quoteIdent(key->name)) : -1;
+                    long long rows = 0;
+                    for (const QVariantList& row : c->before) {
+                        SentChange read;
+                        read.table = c->table;
+                        read.columns = c->columns;
+                        read.values = row;
+                        read.key = keyAt >= 0 ? row.value(keyAt) : QVariant();
+                        QStringList look;
+                        for (qsizetype i = 0; i < c->columns.size(); ++i)
+                            holdsValue(t, c->columns[i], row.value(i), look, read.lookValues);
+                        read.look = look.join(QStringLiteral(" AND "));
+                        if (holds(read))
+                            continue;
+                        if (const QString what = describeChanged(read, QStringLiteral("it held %1 when this window deleted it"));
+                            !what.isEmpty())
+                            changed << what;
+                        else
+                            ++rows;
+                    }
+                    if (rows > 0) {
+                        found = true;
+                        deleted.push_back({c->table, c->look, c->lookValues, rows});
+                    }
                 }
             }
             // A row at one of its keys that is not as the commit wrote it: this save's row changed
@@ -513,6 +584,7 @@ void ConnectionImpl::beginSave()
             }
             if (found) {
                 places = std::move(inserted);
+                sentGone = std::move(deleted);
                 break;
             }
         }
@@ -530,6 +602,7 @@ void ConnectionImpl::endSave(bool committed) noexcept
     txSave = nullptr;
     tookBack = false;
     places.clear();
+    sentGone.clear();
 }
 
 void ConnectionImpl::keepUnresolved()

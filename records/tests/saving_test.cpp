@@ -3,6 +3,9 @@
 #include "recordenv.h"
 
 #include "platform/datafault.h"
+#include "platform/gridlist.h"
+#include "dialogs/modsales.h"
+#include "records/contacts.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/failingreads.h"
 #include "testsupport/msgboxscript.h"
@@ -742,6 +745,158 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(count("SELECT * FROM Company"), 8);
+}
+
+// A call, request, sale, contact or company deleted from the record page, the answer to the
+// deletion's commit lost and the server killed and started again: the next Delete of it finds
+// it done where its row is gone (gone from the page, no box but the question), deletes it
+// where the first deletion never reached the server, and where another desktop changed it
+// meanwhile names that change and deletes nothing.
+TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
+{
+    SaveAgainServer server;
+    server.use(own, *mariaDb);
+    server.useDatabase(database);
+    qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
+    adodb::releaseIdleConnections();
+    const ShortAnswerWait shortWait;
+    frmCompanies& w = load();
+    // The row of a list whose data holds the key, selected; false where none does.
+    const auto pick = [](vb::GridList& list, const QVariant& key, bool contact = false) {
+        for (int i = 0; i < list.RowCount(); ++i)
+            if ((contact ? qv::ContactKey(list.RowData(i)) : list.RowData(i)) == key.toString()) {
+                list.setSelectedRow(i);
+                return true;
+            }
+        return false;
+    };
+    struct Road {
+        const char* name;
+        const char* table;
+        const char* keyColumn;
+        // Adds the row to the company; its key.
+        std::function<QVariant(long company)> add;
+        // The company's row on its page selected, the page read afresh first where `read`;
+        // false where it is not shown.
+        std::function<bool(const QVariant& key, bool read)> select;
+        // Another desktop's change of the row.
+        const char* change;
+    };
+    // A row another desktop adds to the company (its key the server's number, or `key`), and
+    // a list on a page that shows it, filled by `fill`.
+    const auto added = [&](const char* insert, const char* lastKey, const char* key = nullptr) {
+        return [=, &server](long company) {
+            const QVariant given = key ? QVariant(QStringLiteral("%1%2").arg(key).arg(company)) : QVariant();
+            server.exec(insert, key ? QVariantList{given, qlonglong(company)} : QVariantList{qlonglong(company)});
+            return key ? given : QVariant(server.held(lastKey).toLongLong());
+        };
+    };
+    const auto onList = [&](int page, void (*fill)(), vb::GridList* list, QWidget* remembered = nullptr,
+                            bool contact = false) {
+        return [=, &w](const QVariant& key, bool read) {
+            w.tabPages->setCurrentPage(page);
+            if (read)
+                fill();
+            if (remembered)
+                w.ctlPreviousControl = remembered;
+            return pick(*list, key, contact);
+        };
+    };
+    const Road roads[] = {
+        {"a call", "Calls", "CallId",
+         added("INSERT INTO Calls (CompanyId, CallDate, Subject, Notes) VALUES (?, '2026-03-02', 'Łódź order', "
+               "'Ó Súilleabháin rang')",
+               "SELECT MAX(CallId) FROM Calls"),
+         onList(2, qv::ShowCallsData, w.ctCallDetails), "UPDATE Calls SET Notes = 'Bob: they want 40 units' WHERE CallId = ?"},
+        {"a request", "Requests", "RequestId",
+         added("INSERT INTO Requests (CompanyId, Date, Subject) VALUES (?, '2026-03-02', 'Ångström brochure')",
+               "SELECT MAX(RequestId) FROM Requests"),
+         onList(4, qv::ShowRequestsData, w.ctRequestDetails),
+         "UPDATE Requests SET Subject = 'Ångström brochure & price list' WHERE RequestId = ?"},
+        {"a sale", "Sales", "SaleKeyId",
+         added("INSERT INTO Sales (SaleKeyId, SaleCompanyId, SaleDate, SaleAmount, SaleReference) "
+               "VALUES (?, ?, '2026-03-02', 12.5, 'Søn 1')",
+               nullptr, "S"),
+         onList(6, qv::ShowSalesData, w.ctSales, w.ctSales), "UPDATE Sales SET SaleAmount = 40 WHERE SaleKeyId = ?"},
+        {"a contact", "CompanyContacts", "ContactId",
+         added("INSERT INTO CompanyContacts (CompanyId, FirstName, LastName) VALUES (?, 'Zoë', 'Ó Súilleabháin')",
+               "SELECT MAX(ContactId) FROM CompanyContacts"),
+         onList(1, qv::SelectContactsData, w.ctContacts, w.ctContacts, true),
+         "UPDATE CompanyContacts SET LastName = 'Ó Súilleabháin-Łódź' WHERE ContactId = ?"},
+        {"a company", "Company", "CompanyId", [](long company) { return QVariant(qlonglong(company)); },
+         [&](const QVariant& key, bool read) {
+             // A page that let the company go at the failed removal is read again, as the
+             // user does to see it.
+             if (read || w.txtCompanyId->text() != key.toString()) {
+                 w.datPrimaryRS->Refresh();
+                 try {
+                     goTo(w, key.toLongLong());
+                 } catch (const vb::VbError&) {
+                     return false;   // gone
+                 }
+             }
+             w.tabPages->setCurrentPage(1);
+             w.ctlPreviousControl = w.txtFields[1];
+             return w.txtCompanyId->text() == key.toString();
+         },
+         "UPDATE Company SET Town = 'Kraków' WHERE CompanyId = ?"},
+    };
+    const SavedAgain cases[] = {SavedAgain::SameText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges};
+    int n = 0;
+    for (const Road& road : roads) {
+        for (const SavedAgain how : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
+            const long company = addCompany(QStringLiteral("Ångström & Søn's %1").arg(++n), QStringLiteral("D%1").arg(n));
+            const QVariant key = road.add(company);
+            const QString rows = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(road.table, road.keyColumn);
+            w.datPrimaryRS->Refresh();
+            goTo(w, company);
+            ASSERT_TRUE(road.select(key, true));
+            // Done by the server but its answer lost, or never reaching it.
+            server.arm(how == SavedAgain::SameText ? how : SavedAgain::NeverReached, QString());
+            {
+                MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+                w.ProcessDelete(false);
+                ASSERT_EQ(boxes.count(), 2);
+                EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+            }
+            server.killAndRestart();
+            if (how == SavedAgain::OtherDesktopChanges)
+                server.exec(road.change, {key});
+            QCoreApplication::processEvents();
+            // The page still shows it, as it was read before the first Delete; only a company
+            // done is gone from the page read again.
+            if (!road.select(key, false)) {
+                EXPECT_EQ(road.table, QLatin1String("Company"));
+                EXPECT_EQ(how, SavedAgain::SameText);
+                EXPECT_EQ(count(rows, {key}), 0);
+                continue;
+            }
+            MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+            w.ProcessDelete(false);
+            if (how == SavedAgain::OtherDesktopChanges) {
+                ASSERT_EQ(boxes.count(), 2);
+                EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+                EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("%1 %2: ").arg(road.table, key.toString())))
+                    << boxes.last().prompt.toStdString();
+                EXPECT_TRUE(boxes.last().prompt.contains("when this window deleted it")) << boxes.last().prompt.toStdString();
+                EXPECT_EQ(server.held("SELECT COUNT(*) FROM " + QString(road.table) + " WHERE " + road.keyColumn + " = ?", {key})
+                              .toInt(),
+                          1);
+            } else {
+                EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                EXPECT_EQ(count(rows, {key}), 0);
+                if (road.table != QLatin1String("Company")) {
+                    EXPECT_FALSE(road.select(key, false));
+                    goTo(w, company);
+                    EXPECT_FALSE(road.select(key, true));
+                } else {
+                    EXPECT_NE(w.txtCompanyId->text(), key.toString());
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 } // namespace
