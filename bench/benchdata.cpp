@@ -1,8 +1,11 @@
 #include "benchdata.h"
 
+#include "datamodel/schema.h"
 #include "mainwindow/frmcompanies.h"
+#include "platform/adodb/connection.h"
 
 #include "platform/msgbox.h"
+#include "startup/dataconnection.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -386,6 +391,71 @@ void saveFirstCompanyUntilStopped(OtherDesktop& desk, const QString& path)
         return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     });
     sqlite3_close(db);
+}
+
+QString Server::hostAndPort() const
+{
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+std::optional<Server> server()
+{
+    const QStringList parts = qEnvironmentVariable("QV_BENCH_MARIADB").split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return std::nullopt;
+    return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
+}
+
+namespace {
+
+void onAdmin(const Server& s, const QString& sql)
+{
+    adodb::Connection admin;
+    admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), s.hostAndPort(), s.user), s.user, s.password);
+    admin.execute(sql);
+}
+
+} // namespace
+
+ServerDatabase::ServerDatabase(const Server& s)
+    : server(s), name(QStringLiteral("qvbench_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+{
+    onAdmin(s, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
+                   .arg(name, QLatin1String(qvdm::ServerCharset), QLatin1String(qvdm::ServerCollation)));
+    adodb::Connection cn;
+    cn.open(qv::MySqlConnectionString(name, s.hostAndPort(), s.user), s.user, s.password);
+    for (const QString& sql : qvdm::createStatements(adodb::Backend::MySql))
+        cn.execute(sql);
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    adodb::releaseIdleConnections();
+    onAdmin(server, QStringLiteral("DROP DATABASE `%1`").arg(name));
+}
+
+void useServerDatabase(const Server& s, const QString& database)
+{
+    qv::SetDialect(adodb::Backend::MySql);
+    qv::gstrConnection = qv::MySqlConnectionString(database, s.hostAndPort(), s.user);
+    qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + s.hostAndPort();
+    qv::gstrDataExt.clear();
+    qv::gstrDbRole = s.user;
+    qv::SetDbPassword(s.password);
+    qv::gstrCurrentUser = QStringLiteral("Anna");
+    qv::gstrSortOrder = QStringLiteral("CompanyId");
+}
+
+QSqlDatabase serverClient(const Server& s, const QString& database, const QString& connection)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setDatabaseName(database);
+    db.open();
+    return db;
 }
 
 } // namespace qvbench

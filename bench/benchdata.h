@@ -2,10 +2,12 @@
 // Data files for the benchmarks: copies of the blank data file, filled with companies
 // through the SQLite C API, made once per run and kept in a temporary folder.
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,5 +92,39 @@ private:
 // stamp written every 20 ms on a connection of its own, which waits up to 3 s for a lock as
 // the program does.
 void saveFirstCompanyUntilStopped(OtherDesktop& desk, const QString& path);
+
+// The MariaDB server that QV_BENCH_MARIADB names ("host:port:user:password", as
+// scripts/mariadb-test-server prints it), or nothing: the server benchmarks are then not
+// registered.
+struct Server {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString hostAndPort() const;
+};
+std::optional<Server> server();
+
+// A database of its own on the server for one benchmark, in the character set and collation of
+// a team's database, holding the program's tables; dropped when it goes, once the pool's idle
+// connections to it are closed.
+class ServerDatabase {
+public:
+    explicit ServerDatabase(const Server& s);
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+
+    const Server server;
+    const QString name;
+};
+
+// Points the program at a database on the server, as start-up does: the connection, the
+// server's dialect, the log-on, the diary user Anna and the sort order by key.
+void useServerDatabase(const Server& s, const QString& database);
+
+// A connection of the server's own client (QMYSQL) to the database under the Qt connection
+// name `connection`, opened: the caller checks isOpen() and removes the name when done.
+QSqlDatabase serverClient(const Server& s, const QString& database, const QString& connection);
 
 } // namespace qvbench

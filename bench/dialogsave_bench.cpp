@@ -11,7 +11,6 @@
 //   client on a connection of its own, prepared once.
 
 #include "benchdata.h"
-#include "datamodel/schema.h"
 #include "dialogs/frmrecordentry.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
@@ -23,17 +22,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -89,7 +84,7 @@ void BM_SaveCall_RawSqlite(benchmark::State& state)
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
-                       "VALUES (?, '1899-12-30 10:30:00', 'Anna', ?, 0, ?, ?, 1)",
+                       "VALUES (?, '1899-12-30 10:30:00', NULL, ?, 0, ?, ?, 1)",
                        -1, &st, nullptr);
     const QByteArray date = CallRow().date.toString(Qt::ISODate).toUtf8();
     const QByteArray subjectText = subject.toUtf8();
@@ -112,41 +107,14 @@ BENCHMARK(BM_SaveCall_RawSqlite)->Unit(benchmark::kMicrosecond);
 // ---------------------------------------------------------------------------------------
 // On the server
 
-struct Server {
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-    QString hostAndPort() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
-};
-
-std::optional<Server> server()
-{
-    const QStringList parts = qEnvironmentVariable("QV_BENCH_MARIADB").split(QLatin1Char(':'));
-    if (parts.size() < 3)
-        return std::nullopt;
-    return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
-}
-
-void onAdmin(const Server& s, const QString& sql)
-{
-    adodb::Connection admin;
-    admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), s.hostAndPort(), s.user), s.user, s.password);
-    admin.execute(sql);
-}
+using qvbench::Server;
 
 // A database of its own with the program's tables and the companies, for one benchmark.
-class ServerDatabase {
-public:
-    explicit ServerDatabase(const Server& s)
-        : m_server(s), name(QStringLiteral("qvbench_%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+struct CompaniesOnServer : qvbench::ServerDatabase {
+    explicit CompaniesOnServer(const Server& s) : ServerDatabase(s)
     {
-        onAdmin(s, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
-                       .arg(name, QLatin1String(qvdm::ServerCharset), QLatin1String(qvdm::ServerCollation)));
         adodb::Connection cn;
         cn.open(qv::MySqlConnectionString(name, s.hostAndPort(), s.user), s.user, s.password);
-        for (const QString& sql : qvdm::createStatements(adodb::Backend::MySql))
-            cn.execute(sql);
         cn.execute(QStringLiteral("START TRANSACTION"));
         for (int n = 0; n < companies; ++n) {
             const qvbench::CompanyValues v = qvbench::companyValues(n);
@@ -156,17 +124,6 @@ public:
         }
         cn.execute(QStringLiteral("COMMIT"));
     }
-    ~ServerDatabase()
-    {
-        adodb::releaseIdleConnections();
-        onAdmin(m_server, QStringLiteral("DROP DATABASE `%1`").arg(name));
-    }
-
-private:
-    Server m_server;
-
-public:
-    const QString name;
 };
 
 void BM_SaveCallOnServer(benchmark::State& state, Server s)
@@ -177,15 +134,8 @@ void BM_SaveCallOnServer(benchmark::State& state, Server s)
         frmCompanies::unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const ServerDatabase database(s);
-    qv::SetDialect(adodb::Backend::MySql);
-    qv::gstrConnection = qv::MySqlConnectionString(database.name, s.hostAndPort(), s.user);
-    qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + s.hostAndPort();
-    qv::gstrDataExt.clear();
-    qv::gstrDbRole = s.user;
-    qv::SetDbPassword(s.password);
-    qv::gstrCurrentUser = QStringLiteral("Anna");
-    qv::gstrSortOrder = QStringLiteral("CompanyId");
+    const CompaniesOnServer database(s);
+    qvbench::useServerDatabase(s, database.name);
     frmCompanies::instance();
     saveThroughTheDialog(state);
     frmCompanies::instance().mblnChangeFile = true;
@@ -196,21 +146,16 @@ void BM_SaveCallOnServer(benchmark::State& state, Server s)
 void BM_SaveCallOnServer_RawMariaDb(benchmark::State& state, Server s)
 {
     qvbench::prepareProgram();
-    const ServerDatabase database(s);
+    const CompaniesOnServer database(s);
     const QString connection = QStringLiteral("rawmariadb");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(database.name);
-        if (!db.open()) {
+        QSqlDatabase db = qvbench::serverClient(s, database.name, connection);
+        if (!db.isOpen()) {
             state.SkipWithError(qPrintable(db.lastError().text()));
         } else {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
-                                     "VALUES (?, ?, 'Anna', ?, 0, ?, ?, 1)"));
+                                     "VALUES (?, ?, NULL, ?, 0, ?, ?, 1)"));
             const CallRow row;
             for (auto _ : state) {
                 q.addBindValue(row.date);
@@ -228,7 +173,7 @@ void BM_SaveCallOnServer_RawMariaDb(benchmark::State& state, Server s)
 
 // Registered only when a server is named.
 const bool registered = [] {
-    if (const auto s = server()) {
+    if (const auto s = qvbench::server()) {
         benchmark::RegisterBenchmark("BM_SaveCallOnServer", BM_SaveCallOnServer, *s)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_SaveCallOnServer_RawMariaDb", BM_SaveCallOnServer_RawMariaDb, *s)
             ->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,6 @@
 //   The database is dropped afterwards.
 
 #include "benchdata.h"
-#include "datamodel/schema.h"
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/pagedocument.h"
@@ -19,30 +18,16 @@
 #include "startup/dataconnection.h"
 #include "startup/modglobals.h"
 
-#include <QRandomGenerator>
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
 namespace {
 
-struct Server {
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-};
-
-std::optional<Server> server()
-{
-    const QStringList parts = qEnvironmentVariable("QV_BENCH_MARIADB").split(QLatin1Char(':'));
-    if (parts.size() < 3)
-        return std::nullopt;
-    return Server{parts[0], parts[1].toInt(), parts[2], parts.mid(3).join(QLatin1Char(':'))};
-}
+using qvbench::Server;
 
 // Another desktop on the same database, on a connection of its own in the desktop's thread,
 // waiting up to 3 s for a lock as the program does.
@@ -50,13 +35,8 @@ void saveOnServer(qvbench::OtherDesktop& desk, const Server& s, const QString& d
 {
     const QString name = QStringLiteral("otherdesktop");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(database);
-        if (db.open()) {
+        QSqlDatabase db = qvbench::serverClient(s, database, name);
+        if (db.isOpen()) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=3, lock_wait_timeout=3"));
             int n = 0;
@@ -108,27 +88,12 @@ void fill(adodb::Connection& cn, int companies)
 void BM_ContactsReportOnServer(benchmark::State& state, Server s)
 {
     const int companies = int(state.range(0));
-    const QString database = QStringLiteral("qvbench_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-    const QString host = QStringLiteral("%1:%2").arg(s.host).arg(s.port);
     qvbench::prepareProgram();
-    {
-        adodb::Connection admin;
-        admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, s.user), s.user, s.password);
-        admin.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2 COLLATE %3")
-                          .arg(database, QLatin1String(qvdm::ServerCharset), QLatin1String(qvdm::ServerCollation)));
-    }
-    qv::SetDialect(adodb::Backend::MySql);
-    qv::gstrConnection = qv::MySqlConnectionString(database, host, s.user);
-    qv::gstrDataSource = QStringLiteral("MySQLDatabase\\") + host;
-    qv::gstrDbRole = s.user;
-    qv::SetDbPassword(s.password);
-    qv::gstrCurrentUser = QStringLiteral("Anna");
-    qv::gstrSortOrder = QStringLiteral("CompanyId");
+    const qvbench::ServerDatabase database(s);
+    qvbench::useServerDatabase(s, database.name);
     {
         adodb::Connection cn;
         cn.open(qv::gstrConnection, s.user, s.password);
-        for (const QString& sql : qvdm::createStatements(adodb::Backend::MySql))
-            cn.execute(sql);
         fill(cn, companies);
     }
     qv::gstrReportFilter.clear();
@@ -140,7 +105,7 @@ void BM_ContactsReportOnServer(benchmark::State& state, Server s)
     }
     frmCompanies::instance();
 
-    qvbench::OtherDesktop other([&](qvbench::OtherDesktop& desk) { saveOnServer(desk, s, database); });
+    qvbench::OtherDesktop other([&](qvbench::OtherDesktop& desk) { saveOnServer(desk, s, database.name); });
     for (auto _ : state) {
         qv::ReportPreview preview(qv::Report::Contacts);
         benchmark::DoNotOptimize(preview.VSPrinter1->document().PageCount());
@@ -155,14 +120,12 @@ void BM_ContactsReportOnServer(benchmark::State& state, Server s)
 
     frmCompanies::instance().mblnChangeFile = true;
     frmCompanies::unload();
-    adodb::Connection admin;
-    admin.open(qv::MySqlConnectionString(QStringLiteral("mysql"), host, s.user), s.user, s.password);
-    admin.execute(QStringLiteral("DROP DATABASE `%1`").arg(database));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Registered only when a server is named.
 const bool registered = [] {
-    if (const auto s = server())
+    if (const auto s = qvbench::server())
         benchmark::RegisterBenchmark("BM_ContactsReportOnServer", BM_ContactsReportOnServer, *s)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)

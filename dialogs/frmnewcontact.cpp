@@ -375,8 +375,7 @@ void frmNewContact::cmdSave_Click()
         return;
     }
     QList<Column> columns = boxColumns();
-    QString notes = txtContactNote->toPlainText();
-    txtContactNote->setPlainText(CheckForIllegalText(notes));
+    const QString notes = CleanedText(*txtContactNote);
     for (Column& c : columns)
         if (qstrcmp(c.name, "Notes") == 0)
             c.value = orNull(notes);

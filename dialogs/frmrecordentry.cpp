@@ -381,15 +381,12 @@ void frmRecordEntry::save()
             set("Who", who);
     }
     if (txtSubject) {
-        QString subject = txtSubject->text();
-        txtSubject->setText(CheckForIllegalText(subject));
-        set("Subject", subject);
+        set("Subject", CleanedText(*txtSubject));
         set("Actioned", chkActioned->isChecked());
     }
     if (txtInbound)
         set("Inbound", txtInbound->text().isEmpty() ? QVariant() : QVariant(txtInbound->text()));
-    QString note = txtNote->toPlainText();
-    txtNote->setPlainText(CheckForIllegalText(note));
+    const QString note = CleanedText(*txtNote);
     // The row and its memo are written by one statement with bound values, on every back end.
     set(k.memoColumn, note.isEmpty() ? QVariant() : QVariant(note));
     if (txtAmount) {

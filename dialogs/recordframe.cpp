@@ -8,6 +8,7 @@
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
+#include "records/textutil.h"
 #include "startup/modglobals.h"
 #include "startup/registerdatabase.h"
 #include "startup/regioninfo.h"
@@ -74,6 +75,30 @@ QDate centuryOf(QDate d, const QString& pattern)
 }
 
 } // namespace
+
+namespace {
+
+template <class Box, class Read, class Write>
+QString cleanedText(Box& box, Read read, Write write)
+{
+    QString text = (box.*read)();
+    const QString shown = CheckForIllegalText(text);
+    if (shown != (box.*read)())
+        (box.*write)(shown);
+    return text;
+}
+
+} // namespace
+
+QString CleanedText(QLineEdit& box)
+{
+    return cleanedText(box, &QLineEdit::text, &QLineEdit::setText);
+}
+
+QString CleanedText(QPlainTextEdit& box)
+{
+    return cleanedText(box, &QPlainTextEdit::toPlainText, &QPlainTextEdit::setPlainText);
+}
 
 std::optional<QDate> ReadTypedDate(const QString& text)
 {

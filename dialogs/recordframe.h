@@ -17,7 +17,9 @@
 #include <optional>
 
 class QDialog;
+class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 
 namespace adodb {
 class Connection;
@@ -53,6 +55,12 @@ void FillWhoList(QListWidget& lstWho, bool selectCurrent);
 void SelectStoredWho(QListWidget& lstWho, const QVariant& who);
 // The text of the selected entry, or the empty text.
 QString WhoText(const QListWidget& lstWho);
+
+// The typed text of a box without the list and table separators (CheckForIllegalText). The
+// box shows the cleaned text; it is written only where cleaning changed something, so that a
+// text that needed nothing is not laid out again.
+QString CleanedText(QLineEdit& box);
+QString CleanedText(QPlainTextEdit& box);
 
 // A typed date in the long or short regional pattern (or one of the suggested forms);
 // nothing when it cannot be read.

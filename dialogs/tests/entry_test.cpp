@@ -73,6 +73,8 @@ TEST_F(Frame, ANewRowIsStampedAtItsSaveWithTheCurrentUserAndCleanedText)
             vb::setFixedNow(FixedNow.addSecs(600));   // saved ten minutes later
             child<QPushButton>(d, "cmdSave")->click();
             EXPECT_EQ(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), "a,bc");
+            if (auto* subject = d.findChild<QLineEdit*>("txtSubject"))
+                EXPECT_EQ(subject->text(), "Price, list");
             EXPECT_FALSE(d.isVisible());
         });
         k.show(QString());
