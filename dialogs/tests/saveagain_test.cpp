@@ -9,9 +9,13 @@
 #include "dialogs/modmailing.h"
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/connection.h"
+#include "platform/gridlist.h"
+#include "records/tests/relayenv.h"
 #include "testsupport/saveagain.h"
 
 #include <QCoreApplication>
+
+#include <tuple>
 
 using namespace qvtest;
 
@@ -30,29 +34,7 @@ struct Road {
     const char* addTo;
 };
 
-class ServerRestarted : public ::testing::TestWithParam<SavedAgain>, public DialogsEnv {
-protected:
-    void SetUp() override
-    {
-        setUpMachine();
-        QV_NEED_MARIADB(mariaDbServer())
-        const std::optional<MariaDbServer> spec = server.start();
-        ASSERT_TRUE(spec);
-        useServer(*spec);
-        server.useDatabase(database);
-        qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), spec->user);
-        shortWait.emplace();
-    }
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        shortWait.reset();
-        vb::setFixedNow(QDateTime());
-        tearDownMachine();
-    }
-    SaveAgainServer server;
-    std::optional<ShortAnswerWait> shortWait;
-};
+class ServerRestarted : public OnRelay<DialogsEnv, ::testing::TestWithParam<SavedAgain>> {};
 
 TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverTakesAnotherDesktopsRowForIt)
 {
@@ -246,6 +228,79 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
             QCoreApplication::processEvents();
         }
 }
+
+// A mail shot deleted from the list of every mailing, the answer to the deletion's commit lost
+// and the server killed and started again: the next Delete of it finds it done where its rows
+// are gone (gone from the list, no box but the question), deletes it where the first never
+// reached the server, and where another desktop changed it meanwhile names that change and
+// deletes nothing. Another desktop's mail shot of the same subject stays.
+using DeletedAgain = ServerRestarted;
+
+TEST_P(DeletedAgain, AMailShotDeletionWhoseAnswerWasLostIsMetByTheNextDelete)
+{
+    const SavedAgain how = GetParam();
+    start();
+    const long other = addCompany("Ó Súilleabháin & Søn's", "O1");
+    const QString subject = QStringLiteral("Ångström & Søn's spring letter, Łódź");
+    for (const auto& [key, mailId, who] : {std::tuple{"Anna1-m", 1, company}, std::tuple{"Bob1-m", 2, other}}) {
+        exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, '2026-03-02', '2026-03-02 09:00:00')",
+             {key, subject});
+        exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, ?, ?)", {mailId, qlonglong(who), key});
+    }
+    const QString changed = QStringLiteral("Ó Súilleabháin's summer letter");
+    MsgBoxScript boxes({vb::vbYes, vb::vbOK, vb::vbYes, vb::vbOK});
+    ModalScript dialogs;
+    dialogs.expect("frmDeleteMailShots", [&](QDialog& d) {
+        auto* list = child<vb::GridList>(d, "ctDeleteMail");
+        const auto pick = [&] {
+            for (int row = 0; row < list->RowCount(); ++row)
+                if (list->RowData(row) == "Anna1-m") {
+                    list->setSelectedRow(row);
+                    return true;
+                }
+            return false;
+        };
+        ASSERT_TRUE(pick());
+        // Done by the server but its answer lost, or never reaching it.
+        server.arm(how == SavedAgain::SameText ? how : SavedAgain::NeverReached, QString());
+        child<QPushButton>(d, "cmdDelete")->click();
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        server.killAndRestart();
+        if (how == SavedAgain::OtherDesktopChanges)
+            server.exec("UPDATE MailCampaign SET Subject = ?, DTG = '2026-03-15 09:00:00' WHERE CampaignId = 'Anna1-m'", {changed});
+        QCoreApplication::processEvents();
+        // The list still offers it, as it was read before the first Delete.
+        ASSERT_TRUE(pick());
+        child<QPushButton>(d, "cmdDelete")->click();
+        EXPECT_EQ(boxes.shown()[2].title, "Confirm Delete");
+        if (how == SavedAgain::OtherDesktopChanges) {
+            ASSERT_EQ(boxes.count(), 4);
+            EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+            EXPECT_TRUE(boxes.last().prompt.contains("MailCampaign Anna1-m: Subject holds \"" + changed + "\" where it held \""
+                                                     + subject + "\" when this window deleted it"))
+                << boxes.last().prompt.toStdString();
+            EXPECT_TRUE(pick());
+        } else {
+            EXPECT_EQ(boxes.count(), 3) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(pick());
+        }
+        child<QPushButton>(d, "cmdCancel")->click();
+    });
+    qv::ShowDeleteMailShots();
+    const int kept = how == SavedAgain::OtherDesktopChanges ? 1 : 0;
+    EXPECT_EQ(count("SELECT * FROM MailCampaign WHERE CampaignId = 'Anna1-m'"), kept);
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE CampaignId = 'Anna1-m'"), kept);
+    // The other desktop's mail shot of the same subject, and its row, stay.
+    EXPECT_EQ(count("SELECT * FROM MailCampaign WHERE CampaignId = 'Bob1-m' AND CAST(Subject AS BINARY) = CAST(? AS BINARY)",
+                    {subject}),
+              1);
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE CampaignId = 'Bob1-m'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeletedAgain,
+                         ::testing::Values(SavedAgain::SameText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges),
+                         saveAgainName);
 
 INSTANTIATE_TEST_SUITE_P(, ServerRestarted,
                          ::testing::Values(SavedAgain::SameText, SavedAgain::ChangedText, SavedAgain::OtherDesktopsRow,
