@@ -861,11 +861,22 @@ void frmDeleteMailShotOptions::cmdContinue_Click()
             const int row = list.SelectedRow();
             const QString data = row < 0 ? QString() : list.RowData(row);
             if (!data.isEmpty()) {
-                // Only this company's row of that mailing.
-                adodb::Connection cn;
-                OpenDataConnection(cn);
-                cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CampaignId = ? AND CompanyId = ?"),
-                           {mailIdOf(data).toLongLong(), campaignOf(data), companyKey()});
+                // Only this company's row of that mailing. A deletion whose answer was lost is
+                // met by the next one of the same row: gone, it was done; changed by another
+                // desktop meanwhile, it is named and kept.
+                const QVariant company = companyKey();
+                vb::SaveOnce(vb::SentSaveOf(QStringLiteral("MailingDetails %1 %2 %3")
+                                                .arg(campaignOf(data), mailIdOf(data), company.toString())),
+                             [&] {
+                                 adodb::Connection cn;
+                                 OpenDataConnection(cn);
+                                 adodb::Transaction transaction(cn);
+                                 cn.execute(QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CampaignId = ? "
+                                                           "AND CompanyId = ?"),
+                                            {mailIdOf(data).toLongLong(), campaignOf(data), company});
+                                 transaction.commit();
+                                 return true;
+                             });
             } else {
                 vb::MsgBox(QStringLiteral("You have not selected a Mail Shot to delete"), vb::vbExclamation,
                            QStringLiteral("Delete Cancelled"));

@@ -14,6 +14,7 @@
 #include "testsupport/saveagain.h"
 
 #include <QCoreApplication>
+#include <QRadioButton>
 
 #include <tuple>
 
@@ -296,6 +297,62 @@ TEST_P(DeletedAgain, AMailShotDeletionWhoseAnswerWasLostIsMetByTheNextDelete)
                     {subject}),
               1);
     EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE CampaignId = 'Bob1-m'"), 1);
+}
+
+// A mail shot deleted for this company only, the answer to the deletion's commit lost and the
+// server killed and started again: the next Continue finds this company's row gone (done, no
+// box), deletes it where the first never reached the server, and where another desktop changed
+// the row meanwhile names that change and deletes nothing. The mail shot itself and another
+// company's row of it stay.
+TEST_P(DeletedAgain, AMailShotDeletedForThisCompanyOnlyWhoseAnswerWasLostIsMetByTheNextContinue)
+{
+    const SavedAgain how = GetParam();
+    start();
+    const long other = addCompany("Ó Súilleabháin & Søn's", "O1");
+    const QString subject = QStringLiteral("Ångström & Søn's spring letter, Łódź");
+    exec("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES ('Anna1-m', ?, '2026-03-02', '2026-03-02 09:00:00')",
+         {subject});
+    for (const auto& [mailId, who] : {std::pair{1, company}, std::pair{2, other}})
+        exec("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, 'Anna1-m', '2026-03-02 09:00:00')",
+             {mailId, qlonglong(who)});
+    frmCompanies& w = frmCompanies::instance();
+    qv::ShowMailingData();
+    ASSERT_EQ(w.ctMailShots->RowCount(), 1);
+    w.ctMailShots->setSelectedRow(0);
+    MsgBoxScript boxes;
+    ModalScript dialogs;
+    dialogs.expect("frmDeleteMailShotOptions", [&](QDialog& d) {
+        child<QRadioButton>(d, "optSingle")->setChecked(true);
+        server.arm(how == SavedAgain::SameText ? how : SavedAgain::NeverReached, QString());
+        child<QPushButton>(d, "cmdContinue")->click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        ASSERT_TRUE(d.isVisible());
+        server.killAndRestart();
+        if (how == SavedAgain::OtherDesktopChanges)
+            server.exec("UPDATE MailingDetails SET DTG = '2026-03-15 09:00:00' WHERE MailId = 1");
+        QCoreApplication::processEvents();
+        child<QPushButton>(d, "cmdContinue")->click();
+        if (how == SavedAgain::OtherDesktopChanges) {
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+            EXPECT_TRUE(boxes.last().prompt.contains("MailingDetails") && boxes.last().prompt.contains("when this window deleted it"))
+                << boxes.last().prompt.toStdString();
+            EXPECT_TRUE(d.isVisible());
+            child<QPushButton>(d, "cmdCancel")->click();
+        } else {
+            EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            EXPECT_FALSE(d.isVisible());
+        }
+    });
+    qv::ShowDeleteMailShotOptions();
+    EXPECT_EQ(dialogs.pending(), 0);
+    const int kept = how == SavedAgain::OtherDesktopChanges ? 1 : 0;
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE MailId = 1"), kept);
+    EXPECT_EQ(w.ctMailShots->RowCount(), kept);
+    // The mail shot, and the other company's row of it, stay.
+    EXPECT_EQ(count("SELECT * FROM MailCampaign WHERE CampaignId = 'Anna1-m'"), 1);
+    EXPECT_EQ(count("SELECT * FROM MailingDetails WHERE MailId = 2"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DeletedAgain,

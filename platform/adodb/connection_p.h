@@ -317,6 +317,8 @@ private:
     // read) it: what the row at its key holds now, column by column against what was written
     // (`was` names it: "where this window saved %1"), or nothing where no row has that key.
     QString describeChanged(const SentChange& c, const QString& was);
+    // The rows a keyless deletion's condition finds now that are none it read, named.
+    QStringList describeUnlike(const SentChange& c);
     // An insert of the save that writes a row the earlier commit stored: that row is brought
     // to the insert's values in place.
     SentPlace* placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values);

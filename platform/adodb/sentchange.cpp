@@ -464,6 +464,56 @@ QString ConnectionImpl::describeChanged(const SentChange& c, const QString& was)
     return QStringLiteral("%1 %2: %3").arg(unquoted(c.table), c.key.toString(), differs.join(QStringLiteral("; ")));
 }
 
+QStringList ConnectionImpl::describeUnlike(const SentChange& c)
+{
+    // A table without a key: the rows the deletion's own condition finds now that are none of
+    // the rows it read were changed by another desktop since, or stored by it.
+    if (c.look.isEmpty())
+        return {};
+    const TableInfo* t = table(unquoted(c.table));
+    QStringList read;
+    QVariantList values = c.lookValues;
+    for (const QVariantList& row : c.before) {
+        QStringList same;
+        for (qsizetype i = 0; i < c.columns.size(); ++i)
+            holdsValue(t, c.columns[i], row.value(i), same, values);
+        read << QStringLiteral("(%1)").arg(same.join(QStringLiteral(" AND ")));
+    }
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.columns.join(QStringLiteral(", ")), c.table, c.look);
+    // Unknown (a column now empty) counts as unlike.
+    if (!read.isEmpty())
+        text += QStringLiteral(" AND COALESCE(NOT (%1), 1) = 1").arg(read.join(QStringLiteral(" OR ")));
+    if (info.backend == Backend::MySql)
+        text += QStringLiteral(" FOR UPDATE");
+    QStringList out;
+    QueryPtr q = run(text, values);
+    while (q->next()) {
+        QStringList differs, whole;
+        QString stamp;
+        const QVariantList was = c.before.size() == 1 ? c.before.front() : QVariantList();
+        for (qsizetype i = 0; i < c.columns.size(); ++i) {
+            const QString column = unquoted(c.columns[i]);
+            whole << QStringLiteral("%1 %2").arg(column, shown(q->value(int(i))));
+            if (was.isEmpty() || shown(q->value(int(i))) == shown(was.value(i)))
+                continue;
+            const QString line = QStringLiteral("%1 holds %2 where it held %3 when this window deleted it")
+                                     .arg(column, shown(q->value(int(i))), shown(was.value(i)));
+            if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
+                stamp = line;
+            else
+                differs << line;
+        }
+        if (differs.isEmpty() && !stamp.isEmpty())
+            differs << stamp;
+        out << (differs.isEmpty() ? QStringLiteral("%1: a row holds %2, which this window did not read when it deleted")
+                                        .arg(unquoted(c.table), whole.join(QStringLiteral(", ")))
+                                  : QStringLiteral("%1 %2: %3")
+                                        .arg(unquoted(c.table), shown(q->value(0)), differs.join(QStringLiteral("; "))));
+    }
+    q->finish();
+    return out;
+}
+
 void ConnectionImpl::beginSave()
 {
     txSave = notingSave;
@@ -564,6 +614,8 @@ void ConnectionImpl::beginSave()
                         else
                             ++rows;
                     }
+                    if (keyAt < 0)
+                        changed << describeUnlike(*c);
                     if (rows > 0) {
                         found = true;
                         deleted.push_back({c->table, c->look, c->lookValues, rows});
