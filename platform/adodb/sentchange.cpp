@@ -419,6 +419,22 @@ QString shown(const QVariant& v)
     }
 }
 
+// The columns of a row that differ from what was written or read, a line each. The stamp says
+// when, not what: it is named only where nothing else differs.
+struct Differences {
+    QStringList lines;
+    QString stamp;
+    void add(const QString& column, const QString& line)
+    {
+        if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
+            stamp = line;
+        else
+            lines << line;
+    }
+    QString text() const { return (lines.isEmpty() && !stamp.isEmpty() ? QStringList{stamp} : lines).join(QStringLiteral("; ")); }
+    bool isEmpty() const { return lines.isEmpty() && stamp.isEmpty(); }
+};
+
 } // namespace
 
 QString ConnectionImpl::describeChanged(const SentChange& c, const QString& was)
@@ -445,23 +461,15 @@ QString ConnectionImpl::describeChanged(const SentChange& c, const QString& was)
         q->finish();
         return {};
     }
-    QStringList differs;
-    QString stamp;
+    Differences differs;
     for (int i = 0; i < c.columns.size(); ++i) {
         if (q->value(2 * i + 1).toInt() == 1)
             continue;
         const QString column = unquoted(c.columns[i]);
-        const QString line = QStringLiteral("%1 holds %2 where %3").arg(column, shown(q->value(2 * i)), was.arg(shown(c.values[i])));
-        // The stamp says when, not what: named only where nothing else differs.
-        if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
-            stamp = line;
-        else
-            differs << line;
+        differs.add(column, QStringLiteral("%1 holds %2 where %3").arg(column, shown(q->value(2 * i)), was.arg(shown(c.values[i]))));
     }
     q->finish();
-    if (differs.isEmpty() && !stamp.isEmpty())
-        differs << stamp;
-    return QStringLiteral("%1 %2: %3").arg(unquoted(c.table), c.key.toString(), differs.join(QStringLiteral("; ")));
+    return QStringLiteral("%1 %2: %3").arg(unquoted(c.table), c.key.toString(), differs.text());
 }
 
 QStringList ConnectionImpl::describeUnlike(const SentChange& c)
@@ -488,27 +496,19 @@ QStringList ConnectionImpl::describeUnlike(const SentChange& c)
     QStringList out;
     QueryPtr q = run(text, values);
     while (q->next()) {
-        QStringList differs, whole;
-        QString stamp;
+        QStringList whole;
+        Differences differs;
         const QVariantList was = c.before.size() == 1 ? c.before.front() : QVariantList();
         for (qsizetype i = 0; i < c.columns.size(); ++i) {
             const QString column = unquoted(c.columns[i]);
             whole << QStringLiteral("%1 %2").arg(column, shown(q->value(int(i))));
-            if (was.isEmpty() || shown(q->value(int(i))) == shown(was.value(i)))
-                continue;
-            const QString line = QStringLiteral("%1 holds %2 where it held %3 when this window deleted it")
-                                     .arg(column, shown(q->value(int(i))), shown(was.value(i)));
-            if (column.compare(QLatin1String("DTG"), Qt::CaseInsensitive) == 0)
-                stamp = line;
-            else
-                differs << line;
+            if (!was.isEmpty() && shown(q->value(int(i))) != shown(was.value(i)))
+                differs.add(column, QStringLiteral("%1 holds %2 where it held %3 when this window deleted it")
+                                        .arg(column, shown(q->value(int(i))), shown(was.value(i))));
         }
-        if (differs.isEmpty() && !stamp.isEmpty())
-            differs << stamp;
         out << (differs.isEmpty() ? QStringLiteral("%1: a row holds %2, which this window did not read when it deleted")
                                         .arg(unquoted(c.table), whole.join(QStringLiteral(", ")))
-                                  : QStringLiteral("%1 %2: %3")
-                                        .arg(unquoted(c.table), shown(q->value(0)), differs.join(QStringLiteral("; "))));
+                                  : QStringLiteral("%1 %2: %3").arg(unquoted(c.table), shown(q->value(0)), differs.text()));
     }
     q->finish();
     return out;

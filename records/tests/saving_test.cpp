@@ -500,6 +500,14 @@ protected:
     // The main window's one-minute reminder check, as its timer gives it.
     static void reminderTick(frmCompanies& w) { QMetaObject::invokeMethod(w.tmrReminder, "timeout"); }
     static void refresh(frmCompanies& w) { w.tool("AStandard", "miBRefresh").action()->trigger(); }
+    // The program pointed at the test's own server through `server`'s relay.
+    void throughRelay(SaveAgainServer& server)
+    {
+        server.use(own, *mariaDb);
+        server.useDatabase(database);
+        qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
+        adodb::releaseIdleConnections();
+    }
 
     OwnServer own;
 };
@@ -668,10 +676,7 @@ namespace {
 TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefresh)
 {
     SaveAgainServer server;
-    server.use(own, *mariaDb);
-    server.useDatabase(database);
-    qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
-    adodb::releaseIdleConnections();
+    throughRelay(server);
     const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     int n = 0;
@@ -755,10 +760,7 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
 TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
 {
     SaveAgainServer server;
-    server.use(own, *mariaDb);
-    server.useDatabase(database);
-    qv::gstrConnection = qv::MySqlConnectionString(database, server.relayAddress(), mariaDb->user);
-    adodb::releaseIdleConnections();
+    throughRelay(server);
     const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     // The row of a list whose data holds the key, selected; false where none does.
