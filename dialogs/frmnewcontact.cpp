@@ -375,7 +375,8 @@ void frmNewContact::cmdSave_Click()
         return;
     }
     QList<Column> columns = boxColumns();
-    const QString notes = CleanedText(*txtContactNote);
+    CleanedText cleaned(*this);
+    const QString notes = cleaned(*txtContactNote);
     for (Column& c : columns)
         if (qstrcmp(c.name, "Notes") == 0)
             c.value = orNull(notes);
@@ -407,7 +408,8 @@ void frmNewContact::cmdSave_Click()
             });
         }
     } catch (const vb::VbError& e) {
-        // Nothing was stored, and the dialog stays open with what was typed.
+        // Nothing was stored, and the dialog stays open with what was typed, cleaned.
+        cleaned.show();
         if (vb::TellDataFault(e))
             return;
         if (IsRowDeleted(e)) {

@@ -199,6 +199,7 @@ bool frmRecordEntry::Open()
     if (lstWho)
         FillWhoList(*lstWho, true);
     frmCompanies& w = frmCompanies::instance();
+    txtDTG->setText(vb::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     try {
         if (!Tag.isEmpty()) {
             if (!m_row.open(QString::fromLatin1(k.table), QString::fromLatin1(k.key),
@@ -222,7 +223,7 @@ bool frmRecordEntry::Open()
                            vb::vbExclamation, QStringLiteral("No Details Entered"));
                 return false;
             }
-            txtDate->setText(LongDateText(vb::Date()));
+            ShowDate(*txtDate, vb::Date());
             if (txtTime)
                 txtTime->setText(ShortTimeText(vb::Now().time()));
             if (txtKeyId)
@@ -244,7 +245,7 @@ void frmRecordEntry::showStored(const QSet<QString>& typed)
     const auto keep = [&](const char* c) { return typed.contains(QString::fromLatin1(c)); };
     if (!keep(k.dateColumn)) {
         const QDate date = dateOf(f(k.dateColumn));
-        txtDate->setText(date.isValid() ? LongDateText(date) : QString());
+        ShowDate(*txtDate, date);
     }
     if (txtTime) {
         if (!keep(k.timeColumn)) {
@@ -334,7 +335,7 @@ void frmRecordEntry::save()
         vb::MsgBox(QString::fromLatin1(k.missingText), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Missing Information"));
         return;
     }
-    const std::optional<QDate> date = ReadTypedDate(txtDate->text());
+    const std::optional<QDate> date = BoxDate(*txtDate);
     if (!date)
         throw TypeMismatch();
     std::optional<QTime> time;
@@ -359,6 +360,7 @@ void frmRecordEntry::save()
     // The values of the row: the typed ones, cleaned free text and the person. An edited
     // row takes only the columns whose box the user changed.
     const QList<QPair<QString, QString>> shown = shownColumns();
+    CleanedText cleaned(*this);
     QStringList columns;
     QVariantList values;
     const auto set = [&](const char* column, const QVariant& value) {
@@ -381,21 +383,21 @@ void frmRecordEntry::save()
             set("Who", who);
     }
     if (txtSubject) {
-        set("Subject", CleanedText(*txtSubject));
+        set("Subject", cleaned(*txtSubject));
         set("Actioned", chkActioned->isChecked());
     }
     if (txtInbound)
         set("Inbound", txtInbound->text().isEmpty() ? QVariant() : QVariant(txtInbound->text()));
-    const QString note = CleanedText(*txtNote);
+    const QString note = cleaned(*txtNote);
     // The row and its memo are written by one statement with bound values, on every back end.
     set(k.memoColumn, note.isEmpty() ? QVariant() : QVariant(note));
     if (txtAmount) {
         set("SaleAmount", amount);
         set("SaleReference", txtReference->text().isEmpty() ? QVariant() : QVariant(txtReference->text()));
     }
-    // The stamp is the moment of the save.
+    // The row's stamp is the moment of the save (the hidden stamp box keeps the moment the
+    // dialog opened; nothing reads it).
     const QDateTime stamp = vb::Now();
-    txtDTG->setText(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     if (Tag.isEmpty()) {
         set("DTG", stamp);

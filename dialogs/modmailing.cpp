@@ -628,7 +628,7 @@ bool frmMailShot::Open()
             txtSubject->setText(rs.fields(0).value().toString());
             txtSubject->blockSignals(false);
             const QVariant date = rs.fields(1).value();
-            txtDate->setText(date.isNull() ? QString() : LongDateText(dateOf(date)));
+            ShowDate(*txtDate, date.isNull() ? QDate() : dateOf(date));
             txtCompId->setText(rs.fields(2).value().toString());
             txtCampaignId->setText(campaignOf(Tag));
             if (!m_row.open(QStringLiteral("MailCampaign"), QStringLiteral("CampaignId"), campaignOf(Tag)))
@@ -636,7 +636,7 @@ bool frmMailShot::Open()
             m_row.shown(shownColumns());
         } else {
             txtCompId->setText(main().txtCompanyId->text());
-            txtDate->setText(LongDateText(vb::Date()));
+            ShowDate(*txtDate, vb::Date());
             txtCampaignId->setText(newKey() + (m_campaign ? QString() : QStringLiteral("-f")));
         }
     } catch (const vb::VbError& e) {
@@ -728,7 +728,7 @@ void frmMailShot::showOtherDesktopsSave()
     }
     if (!typed.contains(QStringLiteral("MailDate"))) {
         const QVariant date = m_row.value(QStringLiteral("MailDate"));
-        txtDate->setText(date.isNull() ? QString() : LongDateText(dateOf(date)));
+        ShowDate(*txtDate, date.isNull() ? QDate() : dateOf(date));
     }
     m_row.shown(shownColumns(), typed);
 }
@@ -736,7 +736,7 @@ void frmMailShot::showOtherDesktopsSave()
 void frmMailShot::save()
 {
     WaitCursor wait;
-    const std::optional<QDate> date = ReadTypedDate(txtDate->text());
+    const std::optional<QDate> date = BoxDate(*txtDate);
     if (!date)
         throw TypeMismatch();
     const QVariant subject = txtSubject->text().isEmpty() ? QVariant() : QVariant(txtSubject->text());

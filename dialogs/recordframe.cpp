@@ -21,9 +21,13 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QHash>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace qv::dlg {
 
@@ -76,28 +80,45 @@ QDate centuryOf(QDate d, const QString& pattern)
 
 } // namespace
 
-namespace {
-
-template <class Box, class Read, class Write>
-QString cleanedText(Box& box, Read read, Write write)
+CleanedText::CleanedText(QDialog& window)
+    : m_finished(QObject::connect(&window, &QDialog::finished, [this] { m_closed = true; }))
 {
-    QString text = (box.*read)();
-    const QString shown = CheckForIllegalText(text);
-    if (shown != (box.*read)())
-        (box.*write)(shown);
+}
+
+CleanedText::~CleanedText()
+{
+    QObject::disconnect(m_finished);
+    if (!m_closed)
+        show();
+}
+
+void CleanedText::show()
+{
+    for (const auto& write : std::exchange(m_show, {}))
+        write();
+}
+
+QString CleanedText::operator()(QLineEdit& box)
+{
+    QString text = box.text();
+    if (CheckForIllegalText(text) != box.text())
+        m_show.push_back([box = QPointer<QLineEdit>(&box), text] {
+            if (box)
+                box->setText(text);
+        });
     return text;
 }
 
-} // namespace
-
-QString CleanedText(QLineEdit& box)
+QString CleanedText::operator()(QPlainTextEdit& box)
 {
-    return cleanedText(box, &QLineEdit::text, &QLineEdit::setText);
-}
-
-QString CleanedText(QPlainTextEdit& box)
-{
-    return cleanedText(box, &QPlainTextEdit::toPlainText, &QPlainTextEdit::setPlainText);
+    const QString typed = box.toPlainText();
+    QString text = typed;
+    if (CheckForIllegalText(text) != typed)
+        m_show.push_back([box = QPointer<QPlainTextEdit>(&box), text] {
+            if (box)
+                box->setPlainText(text);
+        });
+    return text;
 }
 
 std::optional<QDate> ReadTypedDate(const QString& text)
@@ -125,6 +146,18 @@ std::optional<QDate> ReadTypedDate(const QString& text)
 std::optional<QTime> ReadTypedTime(const QString& text)
 {
     const QString t = text.trimmed();
+    // Hours and minutes as the box is given them ("9:05", "14:30") need no pattern.
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
+    if ((colon == 1 || colon == 2) && t.size() == colon + 3) {
+        bool hoursRead = false, minutesRead = false;
+        const int hours = QStringView(t).left(colon).toInt(&hoursRead);
+        const int minutes = QStringView(t).mid(colon + 1).toInt(&minutesRead);
+        const bool digits = std::all_of(t.begin(), t.end(), [](QChar c) {
+            return c == QLatin1Char(':') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        });
+        if (digits && hoursRead && minutesRead && hours < 24 && minutes < 60)
+            return QTime(hours, minutes);
+    }
     for (const char* p : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm ap", "h:mmAP", "h:mm:ss AP"}) {
         const QTime tm = QLocale::c().toTime(t, QString::fromLatin1(p));
         if (tm.isValid())
@@ -136,6 +169,28 @@ std::optional<QTime> ReadTypedTime(const QString& text)
 QString LongDateText(const QDate& date)
 {
     return QLocale().toString(date, longPattern());
+}
+
+namespace {
+const char* const shownDate = "qvShownDate";
+const char* const shownDateText = "qvShownDateText";
+} // namespace
+
+void ShowDate(QLineEdit& box, const QDate& date)
+{
+    const QString text = date.isValid() ? LongDateText(date) : QString();
+    box.setText(text);
+    box.setProperty(shownDate, date);
+    box.setProperty(shownDateText, text);
+}
+
+std::optional<QDate> BoxDate(const QLineEdit& box)
+{
+    const QString text = box.text();
+    const QDate given = box.property(shownDate).toDate();
+    if (given.isValid() && text == box.property(shownDateText).toString())
+        return given;
+    return ReadTypedDate(text);
 }
 
 QString ShortTimeText(const QTime& time)

@@ -12,9 +12,11 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <QMetaObject>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDialog;
 class QLineEdit;
@@ -56,11 +58,28 @@ void SelectStoredWho(QListWidget& lstWho, const QVariant& who);
 // The text of the selected entry, or the empty text.
 QString WhoText(const QListWidget& lstWho);
 
-// The typed text of a box without the list and table separators (CheckForIllegalText). The
-// box shows the cleaned text; it is written only where cleaning changed something, so that a
-// text that needed nothing is not laid out again.
-QString CleanedText(QLineEdit& box);
-QString CleanedText(QPlainTextEdit& box);
+// The typed free text of one save without the list and table separators
+// (CheckForIllegalText): the row receives the cleaned text, and each box whose text cleaning
+// changed shows it, once the save is over (or at show(), before a box that tells of the save),
+// unless the save closed the window. A window that closes on its save is not laid out again
+// for text nobody will see, and a text that needed nothing is never written back.
+class CleanedText {
+public:
+    explicit CleanedText(QDialog& window);
+    ~CleanedText();
+    CleanedText(const CleanedText&) = delete;
+    CleanedText& operator=(const CleanedText&) = delete;
+
+    QString operator()(QLineEdit& box);
+    QString operator()(QPlainTextEdit& box);
+    // The cleaned texts shown in their boxes now (at most once).
+    void show();
+
+private:
+    bool m_closed = false;
+    QMetaObject::Connection m_finished;
+    std::vector<std::function<void()>> m_show;
+};
 
 // A typed date in the long or short regional pattern (or one of the suggested forms);
 // nothing when it cannot be read.
@@ -68,6 +87,11 @@ std::optional<QDate> ReadTypedDate(const QString& text);
 std::optional<QTime> ReadTypedTime(const QString& text);
 // Today in the long regional pattern; a time as 24-hour hours and minutes.
 QString LongDateText(const QDate& date);
+// A date box given a date: the date in the long regional pattern (none: empty). BoxDate
+// then gives that date while the box's text is still what it was given, without reading it
+// again, else the typed text read (ReadTypedDate).
+void ShowDate(QLineEdit& box, const QDate& date);
+std::optional<QDate> BoxDate(const QLineEdit& box);
 QString ShortTimeText(const QTime& time);
 
 // The wrong-type advice and the folder-permissions advice of the save boxes.

@@ -7,6 +7,7 @@
 #include "platform/gridlist.h"
 #include "records/contacts.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/longsave.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -107,6 +108,20 @@ TEST_F(ContactDialog, ANewContactStartsWithTheCompanyNumbersAndSavesWithItsNextC
             EXPECT_EQ(boxes.last().title, "No Person Set");
         }
         who->setCurrentRow(1);
+        {
+            // Another desktop's long save: the dialog stays, its note shown cleaned before
+            // the box that tells why; the reason for the next call is not cleaned.
+            const std::unique_ptr<LongSave> colleague = longSave();
+            MsgBoxScript boxes;
+            QString noteWhenTold;
+            boxes.whileShown([&](const vb::MsgBoxCall&) { noteWhenTold = child<QPlainTextEdit>(d, "txtContactNote")->toPlainText(); });
+            child<QPushButton>(d, "cmdSave")->click();
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().title, "Data File Busy");
+            EXPECT_EQ(noteWhenTold, "O'Neil, met");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(child<QPlainTextEdit>(d, "txtNextCallComment")->toPlainText(), "quote; soon|");
+        }
         child<QPushButton>(d, "cmdSave")->click();
         EXPECT_FALSE(d.isVisible());
     });

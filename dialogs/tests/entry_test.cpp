@@ -6,6 +6,7 @@
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
 #include "platform/menubar.h"
+#include "testsupport/longsave.h"
 #include "testsupport/relay.h"
 
 #include <QApplication>
@@ -71,10 +72,23 @@ TEST_F(Frame, ANewRowIsStampedAtItsSaveWithTheCurrentUserAndCleanedText)
                 subject->setText("Price; list|");
             child<QPlainTextEdit>(d, "txtNote")->setPlainText("a;b|c");
             vb::setFixedNow(FixedNow.addSecs(600));   // saved ten minutes later
+            {
+                // A save that leaves the dialog open shows the cleaned text in its boxes,
+                // before the box that tells why.
+                const std::unique_ptr<LongSave> colleague = longSave();
+                QString noteWhenTold;
+                MsgBoxScript boxes;
+                boxes.whileShown([&](const vb::MsgBoxCall&) { noteWhenTold = child<QPlainTextEdit>(d, "txtNote")->toPlainText(); });
+                child<QPushButton>(d, "cmdSave")->click();
+                ASSERT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Data File Busy") << k.window;
+                EXPECT_EQ(noteWhenTold, "a,bc") << k.window;
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), "a,bc");
+                if (auto* subject = d.findChild<QLineEdit*>("txtSubject"))
+                    EXPECT_EQ(subject->text(), "Price, list");
+            }
             child<QPushButton>(d, "cmdSave")->click();
-            EXPECT_EQ(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), "a,bc");
-            if (auto* subject = d.findChild<QLineEdit*>("txtSubject"))
-                EXPECT_EQ(subject->text(), "Price, list");
             EXPECT_FALSE(d.isVisible());
         });
         k.show(QString());

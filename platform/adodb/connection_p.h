@@ -300,7 +300,7 @@ private:
     // Runs a change in a transaction on a server and notes what it did (sentchange.cpp).
     WriteResult writeNoted(const QString& sql, const QVariantList& values);
     // The statement read into its parts, kept by its text.
-    const sqltext::ChangeStatement* changeOf(const QString& sql);
+    static std::shared_ptr<const sqltext::ChangeStatement> changeOf(const QString& sql);
     // The condition that a column holds a value, added to `conditions` and `values`.
     void holdsValue(const TableInfo* t, const QString& column, const QVariant& value, QStringList& conditions,
                     QVariantList& values) const;
@@ -358,7 +358,6 @@ private:
     static BackendFailure sqliteFailure(::sqlite3* h);
 
     std::vector<RecordsetImpl*> recordsets;
-    QHash<QString, std::optional<sqltext::ChangeStatement>> changeStatements;
     QByteArray boundTexts;   // the texts of the write being run, as UTF-8
     QHash<QString, QueryPtr> statements;
     QHash<QString, ::sqlite3_stmt*> sqliteStatements;

@@ -14,6 +14,8 @@
 
 #include "connection_p.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -93,15 +95,21 @@ struct SentSave::Rows {
     std::vector<Commit> commits;
 };
 
-const sqltext::ChangeStatement* ConnectionImpl::changeOf(const QString& sql)
+// What a statement changes depends on its text alone, so it is read once for the whole
+// program, whichever connection sends it (a window's connection is new at each save).
+std::shared_ptr<const sqltext::ChangeStatement> ConnectionImpl::changeOf(const QString& sql)
 {
-    auto it = changeStatements.constFind(sql);
-    if (it == changeStatements.constEnd()) {
-        if (changeStatements.size() >= 256)
-            changeStatements.clear();
-        it = changeStatements.insert(sql, sqltext::parseChange(sql));
+    static QMutex guard;
+    static QHash<QString, std::shared_ptr<const sqltext::ChangeStatement>> read;
+    const QMutexLocker lock(&guard);
+    auto it = read.constFind(sql);
+    if (it == read.constEnd()) {
+        if (read.size() >= 256)
+            read.clear();
+        std::optional<sqltext::ChangeStatement> change = sqltext::parseChange(sql);
+        it = read.insert(sql, change ? std::make_shared<const sqltext::ChangeStatement>(std::move(*change)) : nullptr);
     }
-    return it->has_value() ? &**it : nullptr;
+    return *it;
 }
 
 void ConnectionImpl::holdsValue(const TableInfo* t, const QString& column, const QVariant& value,
@@ -208,7 +216,8 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
 {
     const StatementKind kind = sqltext::statementKind(sql);
     const bool changesRows = kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete;
-    const sqltext::ChangeStatement* change = changesRows ? changeOf(sql) : nullptr;
+    const std::shared_ptr<const sqltext::ChangeStatement> changeRead = changesRows ? changeOf(sql) : nullptr;
+    const sqltext::ChangeStatement* change = changeRead.get();
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
     const ColumnInfo* key = keyOf(t);
     // An insert of a row the earlier commit of a save done again stored: that row is brought
