@@ -1,9 +1,14 @@
-// A call saved through the call dialog's Save button, on both back ends.
+// A call saved through the call dialog's Save button, on both back ends, each beside the
+// back end's own insert of the same row.
 //
-// BM_SaveCall: the call dialog opened on the first of 1,000 companies, a subject and a note
-//   typed (outside the timing), then Save clicked: the dialog's checks, a connection taken
-//   from the pool, the insert sent in a save that notes what it sent, the dialog closed.
-//   The twin inserts the same row with the SQLite C API.
+// Each save of a pair comes as a user's does: after the call dialog was opened and a subject
+// and note typed into it, outside the timing. So the data file and the server are as idle
+// before the insert of the twin as before the dialog's save (a server woken from idle takes
+// longer over its first answers than one kept busy by inserts back to back).
+//
+// BM_SaveCall: Save clicked on the call dialog, opened on the first of 1,000 companies: the
+//   dialog's checks, a connection taken from the pool, the insert sent in a save that notes
+//   what it sent, the dialog closed. The twin inserts the same row with the SQLite C API.
 // BM_SaveCallOnServer: the same on the MariaDB server that QV_BENCH_MARIADB names
 //   ("host:port:user:password"; without it neither of the pair is registered), in a
 //   database of its own with the program's tables and 1,000 companies, dropped afterwards.
@@ -29,6 +34,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -37,29 +43,47 @@ constexpr int companies = 1000;
 const QString subject = QStringLiteral("Bob: they want 40 units");
 const QString note = QStringLiteral("Zoë Ó Súilleabháin rang back from Łódź; Ångström & Søn's quote to follow.");
 
-// One save through the dialog; what comes before and after Save is not timed.
-void saveThroughTheDialog(benchmark::State& state)
+// The call dialog opened on the first company, a subject and a note typed, as before a save.
+qv::dlg::frmRecordEntry* typedDialog(benchmark::State& state)
+{
+    auto* d = new qv::dlg::frmRecordEntry(qv::dlg::CallEntry, &frmCompanies::instance());
+    if (!d->Open()) {
+        state.SkipWithError("the call dialog did not open");
+        delete d;
+        return nullptr;
+    }
+    d->txtSubject->setText(subject);
+    d->txtNote->setPlainText(note);
+    return d;
+}
+
+// Runs `save` once per iteration, timed, each after the call dialog was opened and typed
+// into; `save` is given that dialog and returns whether the save was taken.
+void afterTyping(benchmark::State& state, const std::function<bool(qv::dlg::frmRecordEntry&)>& save)
 {
     int saved = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* d = new qv::dlg::frmRecordEntry(qv::dlg::CallEntry, &frmCompanies::instance());
-        if (!d->Open()) {
-            state.SkipWithError("the call dialog did not open");
-            delete d;
+        qv::dlg::frmRecordEntry* d = typedDialog(state);
+        if (!d)
             break;
-        }
-        d->txtSubject->setText(subject);
-        d->txtNote->setPlainText(note);
         state.ResumeTiming();
-        d->cmdSave->click();
+        saved += save(*d);
         state.PauseTiming();
-        saved += d->result() == QDialog::Accepted;
         delete d;
         state.ResumeTiming();
     }
     if (saved != state.iterations())
         state.SkipWithError("a save was not taken");
+}
+
+// One save through the dialog's Save button.
+void saveThroughTheDialog(benchmark::State& state)
+{
+    afterTyping(state, [](qv::dlg::frmRecordEntry& d) {
+        d.cmdSave->click();
+        return d.result() == QDialog::Accepted;
+    });
 }
 
 // The call the dialog stores, as the twins bind it.
@@ -77,10 +101,10 @@ BENCHMARK(BM_SaveCall)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveCall_RawSqlite(benchmark::State& state)
 {
-    qvbench::prepareProgram();
+    const QString file = qvbench::copyOfDataFileWithCompanies(companies);
+    qvbench::mainWindowOn(file);
     sqlite3* db = nullptr;
-    sqlite3_open_v2(qvbench::copyOfDataFileWithCompanies(companies).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                    nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
@@ -89,16 +113,18 @@ void BM_SaveCall_RawSqlite(benchmark::State& state)
     const QByteArray date = CallRow().date.toString(Qt::ISODate).toUtf8();
     const QByteArray subjectText = subject.toUtf8();
     const QByteArray noteText = note.toUtf8();
-    for (auto _ : state) {
+    afterTyping(state, [&](qv::dlg::frmRecordEntry&) {
         const QByteArray now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
         sqlite3_bind_text(st, 1, date.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, subjectText.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 3, noteText.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 4, now.constData(), -1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE)
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        if (!done)
             state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_reset(st);
-    }
+        return done;
+    });
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
@@ -126,30 +152,41 @@ struct CompaniesOnServer : qvbench::ServerDatabase {
     }
 };
 
-void BM_SaveCallOnServer(benchmark::State& state, Server s)
-{
-    qvbench::prepareProgram();
-    if (frmCompanies::isLoaded()) {
+// The program on a database of its own on the server, its main window loaded, for one
+// benchmark; unloaded again when it goes.
+struct ProgramOnServer {
+    explicit ProgramOnServer(const Server& s) : database(s)
+    {
+        unload();
+        qvbench::useServerDatabase(s, database.name);
+        frmCompanies::instance();
+    }
+    ~ProgramOnServer() { unload(); }
+    static void unload()
+    {
+        if (!frmCompanies::isLoaded())
+            return;
         frmCompanies::instance().mblnChangeFile = true;
         frmCompanies::unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const CompaniesOnServer database(s);
-    qvbench::useServerDatabase(s, database.name);
-    frmCompanies::instance();
+    const CompaniesOnServer database;
+};
+
+void BM_SaveCallOnServer(benchmark::State& state, Server s)
+{
+    qvbench::prepareProgram();
+    const ProgramOnServer program(s);
     saveThroughTheDialog(state);
-    frmCompanies::instance().mblnChangeFile = true;
-    frmCompanies::unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_SaveCallOnServer_RawMariaDb(benchmark::State& state, Server s)
 {
     qvbench::prepareProgram();
-    const CompaniesOnServer database(s);
+    const ProgramOnServer program(s);
     const QString connection = QStringLiteral("rawmariadb");
     {
-        QSqlDatabase db = qvbench::serverClient(s, database.name, connection);
+        QSqlDatabase db = qvbench::serverClient(s, program.database.name, connection);
         if (!db.isOpen()) {
             state.SkipWithError(qPrintable(db.lastError().text()));
         } else {
@@ -157,15 +194,17 @@ void BM_SaveCallOnServer_RawMariaDb(benchmark::State& state, Server s)
             q.prepare(QStringLiteral("INSERT INTO Calls (CallDate, CallTime, Who, Subject, Actioned, Notes, DTG, CompanyId) "
                                      "VALUES (?, ?, NULL, ?, 0, ?, ?, 1)"));
             const CallRow row;
-            for (auto _ : state) {
+            afterTyping(state, [&](qv::dlg::frmRecordEntry&) {
                 q.addBindValue(row.date);
                 q.addBindValue(row.time);
                 q.addBindValue(subject);
                 q.addBindValue(note);
                 q.addBindValue(QDateTime::currentDateTime());
-                if (!q.exec())
+                const bool done = q.exec();
+                if (!done)
                     state.SkipWithError(qPrintable(q.lastError().text()));
-            }
+                return done;
+            });
         }
     }
     QSqlDatabase::removeDatabase(connection);
