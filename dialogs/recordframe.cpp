@@ -83,10 +83,15 @@ QDate centuryOf(QDate d, const QString& pattern)
 CleanedText::CleanedText(QDialog& window)
     : m_finished(QObject::connect(&window, &QDialog::finished, [this] { m_closed = true; }))
 {
+    // Runs only where the save lets the window's events in before it ends.
+    m_whileSaving.setSingleShot(true);
+    m_whileSaving.setInterval(0);
+    QObject::connect(&m_whileSaving, &QTimer::timeout, [this] { show(); });
 }
 
 CleanedText::~CleanedText()
 {
+    m_whileSaving.stop();
     QObject::disconnect(m_finished);
     if (!m_closed)
         show();
@@ -106,6 +111,8 @@ QString CleanedText::operator()(QLineEdit& box)
             if (box)
                 box->setText(text);
         });
+    if (!m_show.empty())
+        m_whileSaving.start();
     return text;
 }
 
@@ -118,6 +125,8 @@ QString CleanedText::operator()(QPlainTextEdit& box)
             if (box)
                 box->setPlainText(text);
         });
+    if (!m_show.empty())
+        m_whileSaving.start();
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QVariant>
 #include <QMetaObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,9 +61,11 @@ QString WhoText(const QListWidget& lstWho);
 
 // The typed free text of one save without the list and table separators
 // (CheckForIllegalText): the row receives the cleaned text, and each box whose text cleaning
-// changed shows it, once the save is over (or at show(), before a box that tells of the save),
-// unless the save closed the window. A window that closes on its save is not laid out again
-// for text nobody will see, and a text that needed nothing is never written back.
+// changed shows it as soon as the window is drawn again while the save lasts (a wait for
+// another desktop's save, a box), at show() (before a box that tells of the save), or once
+// the save is over, unless the save closed the window. A window that closes on its save is
+// not laid out again for text nobody will see, and a text that needed nothing is never
+// written back.
 class CleanedText {
 public:
     explicit CleanedText(QDialog& window);
@@ -78,6 +81,7 @@ public:
 private:
     bool m_closed = false;
     QMetaObject::Connection m_finished;
+    QTimer m_whileSaving;
     std::vector<std::function<void()>> m_show;
 };
 

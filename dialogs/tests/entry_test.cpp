@@ -5,6 +5,8 @@
 #include "dialogs/modmailing.h"
 #include "dialogs/recorddialogs.h"
 #include "platform/adodb/currency.h"
+#include "platform/adodb/lockwait.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "testsupport/longsave.h"
 #include "testsupport/relay.h"
@@ -14,6 +16,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace qvtest;
 
@@ -141,6 +145,58 @@ TEST_F(Frame, EditingOffersUnknownForAFormerUserAndKeepsTheStoredName)
         EXPECT_TRUE(value(c.kind.table, c.kind.key, keyValue(c.kind, c.key), "DTG").isNull());
     }
     EXPECT_EQ(value("Calls", "CallId", keyValue(kinds[0], cases[0].key), "CallTime").toDateTime().time(), QTime(9, 5));
+}
+
+// While a save waits for another desktop's and the program draws its windows (the wait
+// line), the boxes already show the cleaned text that the row will receive.
+TEST_F(Frame, TheCleanedTextIsShownWhileTheSaveWaitsForAnotherDesktop)
+{
+    start();
+    vb::ShowLockWaits();
+    const auto noLine = qScopeGuard([] {
+        adodb::setLockWaitObserver(nullptr);
+        adodb::setServerWaitObserver(nullptr);
+    });
+    const auto waitLineShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frmLockWait" && top->isVisible())
+                return true;
+        return false;
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.window);
+        ModalScript dialogs;
+        dialogs.expect(k.window, [&](QDialog& d) {
+            auto* note = child<QPlainTextEdit>(d, "txtNote");
+            note->setPlainText("Łódź; Friday|");
+            // What the box shows while the wait line is up (once the program has drawn its
+            // windows again); the wait then ends, however long a loaded machine took.
+            QString duringWait;
+            int shown = 0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (duringWait.isNull() && waitLineShown() && ++shown == 2) {
+                    duringWait = note->toPlainText();
+                    adodb::setLockWait(std::chrono::milliseconds(0));
+                }
+            });
+            look.start(0);
+            {
+                const LongSave colleague(dataFile, Fuse);
+                MsgBoxScript boxes;
+                child<QPushButton>(d, "cmdSave")->click();
+                EXPECT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Data File Busy");
+            }
+            look.stop();
+            EXPECT_EQ(duringWait, "Łódź, Friday");
+            child<QPushButton>(d, "cmdSave")->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+        k.show(QString());
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(k.table, k.memoColumn), {"Łódź, Friday"}), 1);
+        exec(QString("DELETE FROM ") + k.table);
+    }
 }
 
 TEST_F(Frame, MissingFutureAndUnreadableDatesAreRefusedWithNothingWritten)
