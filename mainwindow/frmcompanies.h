@@ -158,6 +158,9 @@ public:
 
     bool SaveRecordData();
     void RefreshNetwork();
+    // The lists of a page (not the diary's day) filled again from the data, the company list as
+    // it is.
+    void RefillPage(int page);
     void UndoChanges();
     void ProcessAddNew();
     void ProcessDelete(bool blnNoConfirm);

@@ -418,6 +418,29 @@ void mnuSearch()
     }
 }
 
+namespace {
+
+// The diary page read again: the day or week shown, and the tasks or calls beside it.
+void reloadDiary(frmCompanies& w)
+{
+    // The week calendar is told that it shows no week yet, so that it is filled again.
+    w.ctWeek->setWeekStartDate(37000);
+    LoadAppointments(w.mvwDiary->selectedDate());
+    ShowTasksOrCalls();
+}
+
+} // namespace
+
+void RefillShownPage()
+{
+    frmCompanies& w = mainWindow();
+    const int page = w.tabPages->currentPage();
+    if (page == 7)
+        reloadDiary(w);
+    else
+        w.RefillPage(page);
+}
+
 void mnuRefresh(int intTab)
 {
     frmCompanies& w = mainWindow();
@@ -425,10 +448,7 @@ void mnuRefresh(int intTab)
         // The changes that wait are saved first; one that cannot be saved keeps the day as it is.
         if (!CheckSaveAppt())
             return;
-        // The week calendar is told that it shows no week yet, so that it is filled again.
-        w.ctWeek->setWeekStartDate(37000);
-        LoadAppointments(w.mvwDiary->selectedDate());
-        ShowTasksOrCalls();
+        reloadDiary(w);
         return;
     }
     w.SaveRecordData();

@@ -33,6 +33,9 @@ void mnuSearch();
 // The Refresh command: on the diary page reloads the diary; elsewhere saves the company
 // record and reads the whole view again.
 void mnuRefresh(int intTab);
+// The page shown filled again from the data as Refresh fills it, the company list left as it
+// was just read: after the merge of an offline copy at the start, the page loaded before it.
+void RefillShownPage();
 
 // The edit commands on the control that had the focus when the tool was clicked.
 void mnuEditCut();

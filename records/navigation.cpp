@@ -250,6 +250,11 @@ void RefreshForm()
 
 } // namespace qv
 
+void frmCompanies::RefillPage(int page)
+{
+    refillAfterRefresh(*this, page);
+}
+
 void frmCompanies::RefreshNetwork()
 {
     vb::DataRecordset& rs = datPrimaryRS->Recordset();

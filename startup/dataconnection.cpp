@@ -10,6 +10,7 @@
 #include "frmsplash.h"
 #include "inifiles.h"
 #include "mainwindow/frmcompanies.h"
+#include "mainwindow/modmenusandtools.h"
 #include "modglobals.h"
 #include "mousepointer.h"
 #include "platform/adodb/connection.h"
@@ -273,6 +274,8 @@ int DataConnection::step(int n)
             }
             frmCompanies& main = frmCompanies::instance();
             main.RefreshCompanyList();
+            // The page shown was filled before the merge: it shows what the merge brought.
+            RefillShownPage();
             main.setWindowTitle(gstrCaptionPrefix + main.companyName()->text());
         }
         return 12;

@@ -4,6 +4,9 @@
 
 #include "startup/frmsplash.h"
 #include "platform/adodb/errors.h"
+#include "platform/clock.h"
+#include "platform/dayview.h"
+#include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "platform/registrystore.h"
 #include "testsupport/damagedfile.h"
@@ -423,25 +426,74 @@ TEST_F(DataConnection, ALongSaveElsewhereAtStartUpOffersRetryAndEndsOnlyOnCancel
 
 TEST_F(DataConnection, AfterARunThatEndedOfflineTheReachableDataFileIsSynchronisedFirst)
 {
-    const QString folder = tmp.filePath("data");
-    makeDataFile(folder + "/QVData.dat", {"Anna"});
-    usedMachine(folder);
-    setMachine("LW", qv::Base64Enc("Offline"));
-    // The offline copy and its merge base, as the offline run left them.
-    QDir().mkpath(qv::GetCommonDataFolder());
-    for (const char* name : {"/QVData.ofl", "/Comparison.ofl"})
-        ASSERT_TRUE(QFile::copy(folder + "/QVData.dat", qv::GetCommonDataFolder() + name));
-    MsgBoxScript boxes;
-    ModalScript modals;
-    modals.expect("frmSynchro", [](QDialog& d) {
-        child<QPushButton>(d, "cmdContinue")->click();   // the run
-        child<QPushButton>(d, "cmdContinue")->click();   // done
-    });
-    qv::InitialiseDataConnection();
-    EXPECT_EQ(boxes.count(), 0);
-    EXPECT_EQ(modals.shown(), QStringList{"frmSynchro"});
-    EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
-    EXPECT_EQ(frmCompanies::instance().windowTitle(), "Quorvia - ");
+    // The start page, filled before the merge, shows what the merge brought: the summary for
+    // today, and the diary's day.
+    const struct {
+        int page;
+        std::function<QStringList(frmCompanies&)> today;
+    } starts[] = {
+        {0, [](frmCompanies& w) {
+             QStringList shown;
+             for (int i = 0; i < w.ctApptSum->RowCount(); ++i)
+                 shown << w.ctApptSum->CellText(i, 1) + " " + w.ctApptSum->CellText(i, 2);
+             return shown;
+         }},
+        {7, [](frmCompanies& w) {
+             QStringList shown;
+             for (int i = 1; i <= w.ctAppt->ItemCount(); ++i)
+                 shown << w.ctAppt->ItemText(i);
+             return shown;
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.page);
+        if (frmCompanies::isLoaded()) {
+            frmCompanies::instance().mblnChangeFile = true;
+            frmCompanies::unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const QString folder = tmp.filePath(QStringLiteral("data%1").arg(start.page));
+        makeDataFile(folder + "/QVData.dat", {"Anna"});
+        {
+            // A company, or the start shows the company record whatever the start page.
+            adodb::Connection on;
+            on.open(qv::JetConnectionString(folder + "/QVData.dat"));
+            on.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {"Ångström & Søn's", vb::Now()});
+        }
+        usedMachine(folder);
+        setUser("ShowStart", QString::number(start.page));
+        setMachine("LW", qv::Base64Enc("Offline"));
+        // The offline copy and its merge base, as the offline run left them.
+        QDir().mkpath(qv::GetCommonDataFolder());
+        for (const char* name : {"/QVData.ofl", "/Comparison.ofl"}) {
+            QFile::remove(qv::GetCommonDataFolder() + name);
+            ASSERT_TRUE(QFile::copy(folder + "/QVData.dat", qv::GetCommonDataFolder() + name));
+        }
+        // Made while working disconnected: today's appointment for Anna.
+        {
+            adodb::Connection off;
+            off.open(qv::JetConnectionString(qv::GetCommonDataFolder() + "/QVData.ofl"));
+            off.execute("INSERT INTO Diary (KeyId, StartTime, EndTime, Detail, [Date], Who, AllDay, DTG) "
+                        "VALUES ('Anna9', 960, 990, 'Quote review & call', ?, 'Anna', 0, ?)",
+                        {vb::Date(), vb::Now()});
+        }
+        MsgBoxScript boxes;
+        ModalScript modals;
+        modals.expect("frmSynchro", [](QDialog& d) {
+            child<QPushButton>(d, "cmdContinue")->click();   // the run
+            child<QPushButton>(d, "cmdContinue")->click();   // done
+        });
+        qv::InitialiseDataConnection();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(modals.shown(), QStringList{"frmSynchro"});
+        EXPECT_EQ(machine("LW"), qv::Base64Enc("Online"));
+        frmCompanies& w = frmCompanies::instance();
+        EXPECT_EQ(w.windowTitle(), "Quorvia - Ångström & Søn's");
+        ASSERT_EQ(w.tabPages->currentPage(), start.page);
+        const QStringList today = start.today(w);
+        ASSERT_EQ(today.size(), 1) << today.join(" | ").toStdString();
+        EXPECT_TRUE(today.first().contains("Quote review & call")) << today.first().toStdString();
+    }
 }
 
 } // namespace
