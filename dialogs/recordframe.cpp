@@ -103,31 +103,30 @@ void CleanedText::show()
         write();
 }
 
+QString CleanedText::clean(const QString& typed, std::function<void(const QString&)> write)
+{
+    QString text = typed;
+    if (CheckForIllegalText(text) != typed) {
+        m_show.push_back([write = std::move(write), text] { write(text); });
+        m_whileSaving.start();
+    }
+    return text;
+}
+
 QString CleanedText::operator()(QLineEdit& box)
 {
-    QString text = box.text();
-    if (CheckForIllegalText(text) != box.text())
-        m_show.push_back([box = QPointer<QLineEdit>(&box), text] {
-            if (box)
-                box->setText(text);
-        });
-    if (!m_show.empty())
-        m_whileSaving.start();
-    return text;
+    return clean(box.text(), [box = QPointer<QLineEdit>(&box)](const QString& text) {
+        if (box)
+            box->setText(text);
+    });
 }
 
 QString CleanedText::operator()(QPlainTextEdit& box)
 {
-    const QString typed = box.toPlainText();
-    QString text = typed;
-    if (CheckForIllegalText(text) != typed)
-        m_show.push_back([box = QPointer<QPlainTextEdit>(&box), text] {
-            if (box)
-                box->setPlainText(text);
-        });
-    if (!m_show.empty())
-        m_whileSaving.start();
-    return text;
+    return clean(box.toPlainText(), [box = QPointer<QPlainTextEdit>(&box)](const QString& text) {
+        if (box)
+            box->setPlainText(text);
+    });
 }
 
 std::optional<QDate> ReadTypedDate(const QString& text)
@@ -158,13 +157,12 @@ std::optional<QTime> ReadTypedTime(const QString& text)
     // Hours and minutes as the box is given them ("9:05", "14:30") need no pattern.
     const qsizetype colon = t.indexOf(QLatin1Char(':'));
     if ((colon == 1 || colon == 2) && t.size() == colon + 3) {
-        bool hoursRead = false, minutesRead = false;
-        const int hours = QStringView(t).left(colon).toInt(&hoursRead);
-        const int minutes = QStringView(t).mid(colon + 1).toInt(&minutesRead);
         const bool digits = std::all_of(t.begin(), t.end(), [](QChar c) {
             return c == QLatin1Char(':') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         });
-        if (digits && hoursRead && minutesRead && hours < 24 && minutes < 60)
+        const int hours = QStringView(t).left(colon).toInt();
+        const int minutes = QStringView(t).mid(colon + 1).toInt();
+        if (digits && hours < 24 && minutes < 60)
             return QTime(hours, minutes);
     }
     for (const char* p : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm ap", "h:mmAP", "h:mm:ss AP"}) {

@@ -79,6 +79,9 @@ public:
     void show();
 
 private:
+    // The typed text cleaned; where cleaning changed it, `write` shows it in its box later.
+    QString clean(const QString& typed, std::function<void(const QString&)> write);
+
     bool m_closed = false;
     QMetaObject::Connection m_finished;
     QTimer m_whileSaving;
