@@ -38,11 +38,17 @@ const QString DataFileName = QStringLiteral("QVData.dat");
 
 // The module's state: the file being worked on, the chosen path and the connection, and what
 // the earlier data file held when it was copied to be converted (vb::DataFileDigest).
+// What became of the earlier offline copy at the start of the road.
+enum class OfflineCopy { AsItWas, Copied, Kept };
+
 struct ConvertState {
     QString workingPath;
     QString chosenPath;
     std::unique_ptr<adodb::Connection> connection;
     QByteArray converted;
+    OfflineCopy offline = OfflineCopy::AsItWas;
+    QString offlinePath;
+    QString offlineBackup;
 };
 
 ConvertState& state()
@@ -104,6 +110,17 @@ void FileCopy(const QString& from, const QString& to)
     vb::SnapshotDataFile(from, to);
 }
 
+// Copies a data file as it is held (vb::HeldDataFile::copyTo) over any file of the target's
+// name, as FileCopy copies.
+void CopyHeld(const vb::HeldDataFile& held, const QString& to)
+{
+    std::error_code ec;
+    if (!fs::is_directory(toPath(to).parent_path(), ec))
+        throw vb::VbError(76, QStringLiteral("Path not found"));
+    vb::RemoveAbandonedCopies(to);
+    held.copyTo(to);
+}
+
 // Removes the work copy, never while its journal remains: the journal is played first
 // (vb::SettleDataFile), else the file stays and the refusal is raised.
 void Kill(const QString& path)
@@ -143,6 +160,23 @@ void ClearRunConverter()
 QString ConversionFailedOpening()
 {
     return QStringLiteral("The conversion failed before completing succesfully. ");
+}
+
+// What a refusal says has been changed: nothing, or only the earlier offline copy.
+QString NothingElseChanged()
+{
+    const ConvertState& s = state();
+    switch (s.offline) {
+    case OfflineCopy::AsItWas:
+        break;
+    case OfflineCopy::Copied:
+        return QStringLiteral("Only the earlier offline copy ") + s.offlinePath + QStringLiteral(" has been copied to ")
+               + s.offlineBackup + QStringLiteral("; nothing else has been changed");
+    case OfflineCopy::Kept:
+        return QStringLiteral("Only the earlier offline copy ") + s.offlinePath + QStringLiteral(" is now kept as ")
+               + s.offlineBackup + QStringLiteral("; nothing else has been changed");
+    }
+    return QStringLiteral("Nothing has been changed");
 }
 
 void ReportRoadError(frmConvert& form, const vb::VbError& e)
@@ -400,13 +434,22 @@ void InitialiseConnection(frmConvert& form)
         // The earlier offline copy is kept as "MFQuorvia.bak"; a missing one is no matter.
         const QString appFolder = ReadFolderValue(QStringLiteral("AppFolder"));
         // It is held from before the copy to its removal, so that nothing the earlier program
-        // saves to it meanwhile is removed with it.
+        // saves to it meanwhile is removed with it; and one another program has open (which
+        // could save to it after its removal) is copied and kept.
+        s.offline = OfflineCopy::AsItWas;
+        s.offlinePath = appFolder + QStringLiteral("/MFQuorvia.ofl");
+        s.offlineBackup = appFolder + QStringLiteral("/MFQuorvia.bak");
         try {
-            const QString offline = appFolder + QStringLiteral("/MFQuorvia.ofl");
-            checkSource(offline);
-            vb::HeldDataFile held(offline);
-            FileCopy(offline, appFolder + QStringLiteral("/MFQuorvia.bak"));
-            held.remove();
+            checkSource(s.offlinePath);
+            adodb::releaseIdleConnections();
+            vb::HeldDataFile held(s.offlinePath);
+            const bool alone = held.holdAlone() == vb::HeldAlone::Alone;
+            CopyHeld(held, s.offlineBackup);
+            s.offline = OfflineCopy::Copied;
+            if (alone) {
+                held.remove();
+                s.offline = OfflineCopy::Kept;
+            }
         } catch (const vb::VbError&) {
         }
 
@@ -513,17 +556,34 @@ void UpgradeTables(frmConvert& form)
 
     // The earlier file is held from here to its removal: nothing another program saves to it
     // can be removed unconverted. One that holds anything else than was converted is kept,
-    // and so is one another program goes on saving to.
+    // and so is one another program goes on saving to, or has open (and could save to after
+    // its removal, into no file), or one of which that cannot be told.
     std::optional<vb::HeldDataFile> earlier;
     QString refusal;
+    QString advice = QStringLiteral("close every program that uses it and run the conversion utility again.");
     try {
         checkSource(oldData);
         adodb::releaseIdleConnections();
         earlier.emplace(oldData);
-        if (earlier->digest() != s.converted)
+        const vb::HeldAlone alone = earlier->holdAlone();
+        if (earlier->digest() != s.converted) {
             refusal = QStringLiteral("Another program saved to the data file ") + oldData
                       + QStringLiteral(" after it was copied for the conversion, so the converted file does not hold "
                                        "everything it holds.");
+        } else if (alone == vb::HeldAlone::OpenElsewhere) {
+            refusal = QStringLiteral("Another program has the data file ") + oldData
+                      + QStringLiteral(" open, and could go on saving to it after it was removed.");
+        } else if (alone == vb::HeldAlone::AnotherUsers) {
+            refusal = QStringLiteral("The data file ") + oldData
+                      + QStringLiteral(" belongs to another user, so whether another program has it open (and could go "
+                                       "on saving to it after it was removed) cannot be told.");
+            advice = QStringLiteral("run the conversion utility again as the user it belongs to.");
+        } else if (alone == vb::HeldAlone::NotTold) {
+            refusal = QStringLiteral("Whether another program has the data file ") + oldData
+                      + QStringLiteral(" open (and could go on saving to it after it was removed) cannot be told in "
+                                       "its folder.");
+            advice = QStringLiteral("run the conversion utility again on the computer whose disk holds it.");
+        }
     } catch (const vb::VbError& e) {
         if (vb::DataFaultOf(e) == vb::DataFault::Busy)
             refusal = QStringLiteral("Another program is still saving to the data file ") + oldData + QStringLiteral(".");
@@ -539,15 +599,18 @@ void UpgradeTables(frmConvert& form)
         } catch (const vb::VbError&) {
             // A work copy left behind is replaced by the next conversion.
         }
-        vb::MsgBox(ConversionFailedOpening() + refusal + QStringLiteral(" Nothing has been changed: close every program "
-                                                                        "that uses it and run the conversion utility again."),
+        vb::MsgBox(ConversionFailedOpening() + refusal + QLatin1Char(' ') + NothingElseChanged() + QStringLiteral(": ")
+                       + advice,
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
 
+    // Each step says what has been done when a later one fails.
+    bool copied = false;
     QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
     try {
         FileCopy(s.workingPath, s.chosenPath);
+        copied = true;
         try {
             Kill(s.workingPath);
         } catch (const vb::VbError&) {
@@ -556,13 +619,13 @@ void UpgradeTables(frmConvert& form)
         step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
                + QStringLiteral(", but the old data file ") + oldData
                + QStringLiteral(" could not be kept as MFQuorvia.old");
-        FileCopy(oldData, withExtension(oldData, QStringLiteral("old")));
+        CopyHeld(*earlier, withExtension(oldData, QStringLiteral("old")));
         step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
                + QStringLiteral(" and the old data file kept as MFQuorvia.old, but ") + oldData
                + QStringLiteral(" could not be removed");
         earlier->remove();
     } catch (const vb::VbError& e) {
-        if (e.number() == 70 && e.description().toLower() == QLatin1String("permission denied"))
+        if (!copied && e.number() == 70 && e.description().toLower() == QLatin1String("permission denied"))
             vb::MsgBox(ConversionFailedOpening()
                            + QStringLiteral("You do not have permission to copy the converted file to the folder used "
                                             "by Quorvia Desk. Please correct this and run the conversion utility again."),

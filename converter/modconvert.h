@@ -13,8 +13,10 @@
 // file may not be written), and no file is replaced while its journal holds a save
 // (vb::SettleDataFile). The earlier data file and its offline copy are removed only while
 // they are held against every other program's save (vb::HeldDataFile), from before their last
-// copy to their removal; the earlier data file only when it still holds exactly what was
-// converted, else it is kept and the user told. A desktop that may only read the earlier data
+// copy to their removal, and only where no other program has them open (vb::HeldDataFile::
+// holdAlone: a program that opened the file before would go on saving into the removed file);
+// the earlier data file only when it still holds exactly what was converted, else it is kept,
+// nothing else is done, and the user is told. A desktop that may only read the earlier data
 // file cannot hold it, and converts nothing.
 
 #include <QString>

@@ -151,20 +151,6 @@ bool recordLocked(int fd)
     return probe.l_type != F_UNLCK;
 }
 
-// True when no program holds the open file `fd` open but this one through `fd`, in any
-// process of any user (also one whose open files this user may not look through): Linux
-// grants a write lease on a file only then, and only to its owner. The lease stays until
-// `fd` is closed, and while it stays another program's open of the file waits (or, opening
-// without waiting, is refused), so the file cannot be taken up between this look and its
-// removal. Such an open tells the lease's holder with a signal, here SIGURG, which a
-// program ignores unless it asks for it (SIGIO, the default, would end the program). Where
-// the file system grants no lease (some network file systems), whether another program
-// holds the file cannot be told, and it counts as held.
-bool noneHoldsOpen(int fd)
-{
-    return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-}
-
 // A work folder of the program's own (`fd`, open on `path`, which `st` describes) that a
 // writer ended part-way left: removed with what it holds when it is this user's, no program
 // holds its lock (a writer at work holds it), and it holds plain files only, each of them
@@ -202,7 +188,7 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
             entries << Entry{name, entryFd};
         abandoned = entryFd >= 0 && ::fstatat(fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(named.st_mode) && ::flock(entryFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(entryFd, &held) == 0
-            && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd) && noneHoldsOpen(entryFd);
+            && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd) && noOtherHoldsOpen(entryFd);
     }
     ::closedir(folder);
     struct stat there{};
@@ -216,6 +202,11 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
 }
 
 } // namespace
+
+bool noOtherHoldsOpen(int fd)
+{
+    return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
 
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
 {
@@ -233,7 +224,7 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     // has the file open: its file is left alone.
     struct stat mine{}, there{};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
-        && mine.st_uid == ::geteuid() && !recordLocked(fd) && noneHoldsOpen(fd) && (!ours || ours(fd))
+        && mine.st_uid == ::geteuid() && !recordLocked(fd) && noOtherHoldsOpen(fd) && (!ours || ours(fd))
         && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there) && ::unlink(bytes.constData()) == 0;
     ::close(fd);
     return removed;

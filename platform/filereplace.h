@@ -49,6 +49,20 @@ int openLockedTemporaryFolder(const QString& target, QString& path);
 // umask's.
 int openReplacementTemporary(const QString& target, int flags, QString& path);
 
+// True when no program holds the open file `fd` open but this one through `fd`, in any
+// process of any user (also one whose open files this user may not look through), and
+// another descriptor of this program counts as another: Linux grants a write lease on a file
+// only then, and only to its owner (or to a program with the right to take leases). The lease
+// stays until `fd` is closed (or the lease given up), and while it stays another program's
+// open of the file waits (or, opening without waiting, is refused), so the file cannot be
+// taken up between this look and what is done to it. Such an open tells the lease's holder
+// with a signal, here SIGURG, which a program ignores unless it asks for it (SIGIO, the
+// default, would end the program). False, with errno set, otherwise: EAGAIN where the file is
+// open elsewhere, EACCES where the file belongs to another user, another value where the
+// file system grants no lease (some network file systems): where whether another program
+// holds the file cannot be told, it counts as held.
+bool noOtherHoldsOpen(int fd);
+
 // Removes the file `path` when a writer ended part-way (killed, a power cut) left it: this
 // user's own plain file that no program holds, neither locked (flock, or the fcntl locks of
 // lockf and SQLite) nor open (an SQLite connection keeps its files open between its

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -286,6 +287,8 @@ HeldDataFile::HeldDataFile(const QString& path) : path_(path)
 
 HeldDataFile::~HeldDataFile()
 {
+    if (leaseFd_ >= 0)
+        ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
     if (h_) {
         sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(h_);
@@ -297,49 +300,27 @@ QByteArray HeldDataFile::digest() const
     return digestOf(h_, path_);
 }
 
-void HeldDataFile::remove()
-{
-    std::error_code ec;
-    std::filesystem::remove(QFile::encodeName(path_).toStdString(), ec);
-    if (ec)
-        throw FileError(diskFullErrno(ec.value()) ? fileerr::DiskFull : fileerr::PermissionDenied);
-    for (const char* part : {"-journal", "-wal", "-shm"})
-        QFile::remove(path_ + QLatin1String(part));
-}
-
 QString DamagedSourceWords(const QString& source)
 {
     return QStringLiteral("the data file ") + QDir::toNativeSeparators(source)
         + QStringLiteral(" is damaged, and its copy failed the check.");
 }
 
-void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
-{
-    if (!QFileInfo::exists(source))
-        throw FileError(fileerr::FileNotFound);
-    const QFileInfo to(target);
-    if (!to.absoluteDir().exists())
-        throw FileError(fileerr::PathNotFound);
-    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+namespace {
 
-    const HeldTemporary held(target);
+// Copies the data file `source`, open on `from` in a read transaction that lasts the whole
+// copy, into the temporary `held` of `target`, and puts it in the target's place, as
+// SnapshotDataFile tells; the temporary is removed when the copy fails. `read` is called once
+// the source has been read (to end its read transaction, where nothing else needs it).
+void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary& held, const QString& target,
+                      const SnapshotProgress& progress, const std::function<void()>& read = {})
+{
     const QString& part = held.path;
     try {
-        Db from, into;
-        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, openFlags(source), nullptr) != SQLITE_OK)
-            raise(from.h, source);
-        // Another desktop's long save holds the file: waited for as every save waits, with
-        // the same line on the screen, then refused as busy.
-        adodb::useLockWait(from.h);
+        Db into;
         if (sqlite3_open_v2(QFile::encodeName(part).constData(), &into.h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             raise(into.h, part);
-        // Only read: the file is written by this connection only to undo a save left unfinished.
-        // One read transaction for the whole copy: copied a part at a time (to report how far
-        // it is), it is still one picture of the file, never restarted by another's commit,
-        // and once it has begun no writer can hold the copy up.
-        if (sqlite3_exec(from.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-            raise(from.h, source);
-        sqlite3_backup* backup = sqlite3_backup_init(into.h, "main", from.h, "main");
+        sqlite3_backup* backup = sqlite3_backup_init(into.h, "main", from, "main");
         if (!backup)
             raise(into.h, part);
         const int stepPages = progress ? 256 : -1;
@@ -350,7 +331,8 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
                 progress(pages - sqlite3_backup_remaining(backup), pages, false);
         }
         sqlite3_backup_finish(backup);
-        sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr);
+        if (read)
+            read();
         if ((rc & 0xff) == SQLITE_FULL)
             throw FileError(fileerr::DiskFull);
         if (rc != SQLITE_DONE)
@@ -377,6 +359,119 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
         throw FileError(fileerr::PermissionDenied);
     }
     QFile::setPermissions(target, QFileInfo(source).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+} // namespace
+
+void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
+{
+    if (!QFileInfo::exists(source))
+        throw FileError(fileerr::FileNotFound);
+    if (!QFileInfo(target).absoluteDir().exists())
+        throw FileError(fileerr::PathNotFound);
+    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+
+    const HeldTemporary held(target);
+    Db from;
+    try {
+        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, openFlags(source), nullptr) != SQLITE_OK)
+            raise(from.h, source);
+        // Another desktop's long save holds the file: waited for as every save waits, with
+        // the same line on the screen, then refused as busy.
+        adodb::useLockWait(from.h);
+        // Only read: the file is written by this connection only to undo a save left unfinished.
+        // One read transaction for the whole copy: copied a part at a time (to report how far
+        // it is), it is still one picture of the file, never restarted by another's commit,
+        // and once it has begun no writer can hold the copy up.
+        if (sqlite3_exec(from.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            raise(from.h, source);
+    } catch (...) {
+        QFile::remove(held.path);
+        throw;
+    }
+    copyOpenDataFile(from.h, source, held, target, progress,
+                     [&from] { sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr); });
+}
+
+namespace {
+
+// The descriptors of this program open on the file `st` describes; `fd` is the last found.
+int ownDescriptorsOf(const struct stat& st, int& fd)
+{
+    int found = 0;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    const int listed = ::dirfd(folder);
+    while (const dirent* e = ::readdir(folder)) {
+        bool number = false;
+        const int each = QByteArray(e->d_name).toInt(&number);
+        struct stat open{};
+        if (number && each != listed && ::fstat(each, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) {
+            ++found;
+            fd = each;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+} // namespace
+
+HeldAlone HeldDataFile::holdAlone()
+{
+    if (leaseFd_ >= 0)
+        return HeldAlone::Alone;
+    // SQLite keeps the descriptor of a connection of this program's that was closed while the
+    // file was locked (closing it would let go of the lock) until the lock goes: the lock is
+    // let go for the look, and what the file holds is compared after it (digest).
+    sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+    HeldAlone answer = HeldAlone::NotTold;
+    struct stat st{};
+    int fd = -1;
+    if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
+        const int found = ownDescriptorsOf(st, fd);
+        if (found > 1)
+            answer = HeldAlone::OpenElsewhere;   // another connection of this program's
+        else if (found == 1 && qv::noOtherHoldsOpen(fd)) {
+            leaseFd_ = fd;
+            answer = HeldAlone::Alone;
+        } else if (found == 1 && errno == EAGAIN)
+            answer = HeldAlone::OpenElsewhere;
+        else if (found == 1 && (errno == EACCES || errno == EPERM))
+            answer = HeldAlone::AnotherUsers;
+    }
+    // Held alone, nothing can be saved to the file: one read transaction from here keeps what
+    // is compared and copied one picture of the file (the copy reads through the connection,
+    // which it cannot while the connection holds the write lock). Where it is not alone, it is
+    // kept: the picture serves a copy of it.
+    if (sqlite3_exec(h_, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (leaseFd_ >= 0)
+            ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
+        leaseFd_ = -1;
+        raise(h_, path_);
+    }
+    return answer;
+}
+
+void HeldDataFile::copyTo(const QString& target) const
+{
+    if (!QFileInfo(target).absoluteDir().exists())
+        throw FileError(fileerr::PathNotFound);
+    const HeldTemporary held(target);
+    copyOpenDataFile(h_, path_, held, target, {});
+}
+
+void HeldDataFile::remove()
+{
+    if (leaseFd_ < 0)
+        throw adodb::makeError(adodb::ErrorKind::Locked);
+    std::error_code ec;
+    std::filesystem::remove(QFile::encodeName(path_).toStdString(), ec);
+    if (ec)
+        throw FileError(diskFullErrno(ec.value()) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    for (const char* part : {"-journal", "-wal", "-shm"})
+        QFile::remove(path_ + QLatin1String(part));
 }
 
 } // namespace vb

@@ -53,14 +53,21 @@ bool MayWriteDataFile(const QString& path);
 // order of their keys: equal for two files (or one file at two moments) that hold the same.
 QByteArray DataFileDigest(const QString& path);
 
+// What HeldDataFile::holdAlone finds: the file is this program's alone (no other program, and
+// no other connection of this one, has it open), or another has it open, or that cannot be
+// told, because the file belongs to another user (the system tells only its owner) or its
+// file system does not tell (some network file systems).
+enum class HeldAlone { Alone, OpenElsewhere, AnotherUsers, NotTold };
+
 // Holds the data file `path` against every other program's save for as long as this lives:
 // its write lock is taken as a save takes it (a save under way is waited for, with the line on
 // the screen, then refused as busy, Locked; a save a killed program left unfinished is undone
 // first). While it is held nothing is saved to the file, so what it holds can be compared,
-// copied and then removed with nothing committed in between; a program that begins a save
-// after the removal is refused by SQLite (the file has moved), so no save goes into a removed
-// file. A desktop that may not write to the file cannot hold it (70); a file that cannot be
-// read raises the data layer's error.
+// copied and then removed with nothing committed in between. A program that has the file
+// open keeps it open after its removal, and one in WAL mode (or with its journal in memory)
+// commits into the removed file as if nothing had happened: so the file is removed only where
+// no other program has it open (holdAlone). A desktop that may not write to the file cannot
+// hold it (70); a file that cannot be read raises the data layer's error.
 class HeldDataFile {
 public:
     explicit HeldDataFile(const QString& path);
@@ -68,17 +75,32 @@ public:
     HeldDataFile(const HeldDataFile&) = delete;
     HeldDataFile& operator=(const HeldDataFile&) = delete;
 
+    // Whether the file is this program's alone, as the system tells (qv::noOtherHoldsOpen, on
+    // the descriptor through which the file is held). Where it is, it stays so while this
+    // lives: another program's open of it waits until it is removed or let go, so nothing is
+    // saved to it. The write lock is let go for the look, and a read transaction holds one
+    // picture of the file from then on (for its digest and its copy): what the file holds is
+    // compared after this, not before.
+    HeldAlone holdAlone();
+
     // What the file holds now (as DataFileDigest).
     QByteArray digest() const;
 
+    // Copies the file as it is held to `target`, as SnapshotDataFile copies (through the
+    // connection that holds it: no other is opened on the file, which would end its being
+    // held alone). Only after holdAlone.
+    void copyTo(const QString& target) const;
+
     // Removes the file, and the journals beside it (none of them holds a save while the file
-    // is held, and one left behind would be played into the next file of that name). Raises
-    // the file error of a removal the system refuses, with the file left as it was.
+    // is held, and one left behind would be played into the next file of that name). Only
+    // once holdAlone has found it this program's alone, else the busy error (Locked) is raised.
+    // Raises the file error of a removal the system refuses, with the file left as it was.
     void remove();
 
 private:
     QString path_;
     sqlite3* h_ = nullptr;
+    int leaseFd_ = -1;
 };
 
 // The words of every copy's box for a copy refused because its source is damaged

@@ -116,17 +116,23 @@ public:
 // Another desktop's save on a thread of its own: `begin` writes in a transaction it leaves
 // open and returns what ends it (the commit), which runs once this desktop's wait for the
 // lock has been told, or once this desktop is done (join), however slowly a loaded machine
-// gets there. Meanwhile this desktop's lock wait is as long as the fuse.
+// gets there. Meanwhile this desktop's lock wait is as long as the fuse. Where `waitTillEnded`,
+// the wait told goes on only once the save elsewhere has ended (its connection closed too), so
+// that this desktop meets the other's connection gone, as it meets another program that has
+// saved and closed (for a wait that holds none of the locks the other's commit needs).
 class SaveElsewhereUntilWaitedFor {
 public:
-    explicit SaveElsewhereUntilWaitedFor(std::function<std::function<void()>()> begin) : m_wait(Fuse)
+    explicit SaveElsewhereUntilWaitedFor(std::function<std::function<void()>()> begin, bool waitTillEnded = false)
+        : m_wait(Fuse)
     {
+        m_told.waitTillEnded = waitTillEnded;
         m_thread = std::thread([this, begin = std::move(begin)] {
             const std::function<void()> end = begin();
             m_holding = true;
             while (m_told.calls == 0 && !m_done)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             end();
+            m_told.ended = true;
         });
         while (!m_holding)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -142,8 +148,19 @@ public:
     }
 
 private:
+    struct Told : WaitsTold {
+        void waitingForLock(std::chrono::milliseconds waited) override
+        {
+            WaitsTold::waitingForLock(waited);
+            while (waitTillEnded && !ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool waitTillEnded = false;
+        std::atomic<bool> ended{false};
+    };
+
     LockWaitFor m_wait;
-    WaitsTold m_told;
+    Told m_told;
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_done{false};
     std::thread m_thread;

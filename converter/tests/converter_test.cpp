@@ -12,6 +12,7 @@
 #include "platform/registrystore.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/accessiblenames.h"
+#include "testsupport/anotheruser.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/earlierdatafile.h"
 #include "testsupport/longsave.h"
@@ -19,19 +20,31 @@
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/smalldisk.h"
+#include "testsupport/testenv.h"
 #include "testsupport/unfinishedsave.h"
 
 #include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <array>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <linux/capability.h>
+#include <string>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -774,8 +787,9 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              });
              convert(boxes);
              EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed") << boxes.last().prompt.toStdString();
-             EXPECT_TRUE(boxes.last().prompt.contains("Another program is still saving to the data file " + dat + ". Nothing "
-                                                      "has been changed"))
+             EXPECT_TRUE(boxes.last().prompt.contains("Another program is still saving to the data file " + dat
+                                                      + ". Only the earlier offline copy " + ofl + " is now kept as " + bak
+                                                      + "; nothing else has been changed"))
                  << boxes.last().prompt.toStdString();
              EXPECT_FALSE(QFile::exists(targetFile()));
              EXPECT_FALSE(QFile::exists(oldFile("new")));
@@ -798,8 +812,9 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
 namespace {
 
 // Another program's save of ten companies "LIVEWRITE" to `file`, begun now on a thread of its
-// own and left open; it commits once the Converter's wait for its lock has been told (or the
-// Converter is done). The commit's answer is kept for the test.
+// own and left open; it commits and closes the file once the Converter's wait for its lock has
+// been told (or the Converter is done), and the Converter's wait goes on after that. The
+// commit's answer is kept for the test.
 std::unique_ptr<qvtest::SaveElsewhereUntilWaitedFor> saveTenElsewhere(const QString& file, int& committed)
 {
     return std::make_unique<qvtest::SaveElsewhereUntilWaitedFor>([file, &committed]() -> std::function<void()> {
@@ -816,7 +831,7 @@ std::unique_ptr<qvtest::SaveElsewhereUntilWaitedFor> saveTenElsewhere(const QStr
             committed = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close_v2(h);
         };
-    });
+    }, true);
 }
 
 std::string liveRowsIn(const QString& file)
@@ -833,7 +848,8 @@ TEST_F(WriterKilledMidSave, ASaveCommittedWhileTheConverterWorksIsNeverRemovedWi
     const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
     const QString changedSinceCopy = "The conversion failed before completing succesfully. Another program saved to "
                                      "the data file " + dat + " after it was copied for the conversion, so the converted "
-                                     "file does not hold everything it holds. Nothing has been changed: close every "
+                                     "file does not hold everything it holds. Only the earlier offline copy " + ofl
+                                     + " is now kept as " + bak + "; nothing else has been changed: close every "
                                      "program that uses it and run the conversion utility again.";
     enum class Begins { BeforeConvert, AfterTheFirstCopy };
     const struct {
@@ -983,6 +999,235 @@ TEST_F(ConverterTest, AnEarlierFileThisDesktopMayOnlyReadIsRefusedForWhatItIs)
     EXPECT_EQ(contents(dat + "-wal"), wal);
     EXPECT_FALSE(QFile::exists(oldFile("new")));
     EXPECT_FALSE(QFile::exists(targetFile()));
+}
+
+// The earlier program, run by the test below in a process of its own: it opens the data file
+// QV_EARLIER_FILE with the journal mode QV_EARLIER_JOURNAL before the Converter starts, says
+// "open", and saves ten companies "LIVEWRITE" when a line comes in, saying "committed" and
+// SQLite's answer.
+TEST(EarlierProgram, DISABLED_HasTheFileOpenAndSavesWhenTold)
+{
+    const QString file = qEnvironmentVariable("QV_EARLIER_FILE");
+    ASSERT_FALSE(file.isEmpty());
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QByteArray open = "PRAGMA journal_mode = " + qgetenv("QV_EARLIER_JOURNAL") + "; SELECT count(*) FROM Company";
+    ASSERT_EQ(sqlite3_exec(h, open.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    std::cout << "open" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    const int rc = sqlite3_exec(h,
+                                "BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                                "INSERT INTO Company (Reference, Company, Notes) SELECT 'LW' || i, 'Live ' || i, 'LIVEWRITE' "
+                                "FROM n; COMMIT",
+                                nullptr, nullptr, nullptr);
+    std::cout << "committed " << rc << std::endl;
+    sqlite3_close_v2(h);
+}
+
+// The earlier program, started before the Converter, in a process of its own.
+class EarlierProgram {
+public:
+    EarlierProgram(const QString& file, const char* journal)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_EARLIER_FILE", file);
+        env.insert("QV_EARLIER_JOURNAL", journal);
+        m_program.setProcessEnvironment(env);
+        qvtest::endsWithTest(m_program);
+        m_program.start(QCoreApplication::applicationFilePath(),
+                        {"--gtest_also_run_disabled_tests", "--gtest_filter=EarlierProgram.DISABLED_HasTheFileOpenAndSavesWhenTold"});
+        waitFor("open");
+    }
+    ~EarlierProgram() { end(); }
+
+    // The program ends (it closes the file first).
+    void end()
+    {
+        m_program.closeWriteChannel();
+        m_program.waitForFinished(-1);
+    }
+
+    // Saves the ten companies; SQLite's answer to the commit.
+    std::string save()
+    {
+        m_program.write("save\n");
+        return waitFor("committed");
+    }
+
+private:
+    // The line that begins with `word`, once the program has said it ("gone" when it ended).
+    std::string waitFor(const QByteArray& word)
+    {
+        for (;;) {
+            while (m_program.canReadLine()) {
+                const QByteArray line = m_program.readLine().trimmed();
+                if (line.startsWith(word))
+                    return line.toStdString();
+            }
+            if (m_program.state() == QProcess::NotRunning)
+                return "gone: " + m_program.readAllStandardError().toStdString();
+            m_program.waitForReadyRead(1000);
+        }
+    }
+
+    QProcess m_program;
+};
+
+// A program that opened the earlier data file before the Converter started, in WAL mode or
+// with its journal in memory (so that SQLite itself does not refuse a save into a file that has
+// been removed), saves while the Converter ends: the earlier data file is kept while it is
+// open elsewhere, and the save goes into a file that stays; the words say what was done.
+TEST_F(WriterKilledMidSave, AFileAnotherProgramHasOpenIsKeptAndItsSaveGoesIntoAFileThatStays)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const struct {
+        const char* what;
+        QString file;
+        const char* journal;
+        bool converted;
+    } rows[] = {
+        {"the earlier data file in WAL mode", dat, "WAL", false},
+        {"the earlier data file, its journal in memory", dat, "MEMORY", false},
+        {"the offline copy in WAL mode", ofl, "WAL", true},
+        {"the offline copy, its journal in memory", ofl, "MEMORY", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        startAgain();
+        EarlierProgram earlier(row.file, row.journal);
+        std::string committed;
+        qvtest::MsgBoxScript boxes;
+        boxes.whileShown([&](const vb::MsgBoxCall& box) {
+            if (box.title == "Conversion Complete" || box.title == "Conversion Failed")
+                committed = earlier.save();
+        });
+        convert(boxes);
+        earlier.end();
+
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(committed, "committed 0");
+        EXPECT_EQ(liveRowsIn(row.file), "10");
+        if (row.converted) {
+            expectConverted(boxes, 0);
+            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
+            EXPECT_FALSE(QFile::exists(dat));
+        } else {
+            EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+            EXPECT_EQ(boxes.last().prompt.toStdString(),
+                      ("The conversion failed before completing succesfully. Another program has the data file " + dat
+                       + " open, and could go on saving to it after it was removed. Only the earlier offline copy " + ofl
+                       + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
+                       "and run the conversion utility again.").toStdString());
+            EXPECT_FALSE(unloaded);
+            EXPECT_EQ(runConverter(), 1);
+            EXPECT_FALSE(QFile::exists(targetFile()));
+            EXPECT_FALSE(QFile::exists(oldFile("new")));
+            EXPECT_FALSE(QFile::exists(oldFile("old")));
+        }
+    }
+}
+
+// This thread's file rights those of another user (nobody), as a user who is not the owner of
+// the earlier data file runs the Converter, with or without the right to take leases on other
+// users' files; the superuser's own again at the end.
+class AsAnotherUser {
+public:
+    explicit AsAnotherUser(bool mayTakeLeases)
+    {
+        m_caps = capabilities();
+        ::setfsgid(qvtest::anotherUser());
+        ::setfsuid(qvtest::anotherUser());
+        if (!mayTakeLeases) {
+            auto data = m_caps;
+            data[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+            setCapabilities(data);
+        }
+    }
+    ~AsAnotherUser()
+    {
+        ::setfsuid(0);
+        ::setfsgid(0);
+        setCapabilities(m_caps);
+    }
+
+private:
+    using Caps = std::array<__user_cap_data_struct, 2>;
+    static Caps capabilities()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        Caps data{};
+        ::syscall(SYS_capget, &header, data.data());
+        return data;
+    }
+    static void setCapabilities(Caps data)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        ::syscall(SYS_capset, &header, data.data());
+    }
+    Caps m_caps;
+};
+
+// The earlier data file lies in a shared folder with the sticky bit, where this user may write
+// it but only its owner may remove it: the words say what was done and what failed.
+TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsSayWhatWasDone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the Converter is run as another user, which only the superuser may do";
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const QString gone = "The conversion failed before completing succesfully. ";
+    const struct {
+        const char* what;
+        bool mayTakeLeases;
+        QString prompt;
+        bool copied;
+    } rows[] = {
+        // Whether another program has a file open is told only to its owner.
+        {"a user who is not its owner", false,
+         gone + "The data file " + dat + " belongs to another user, so whether another program has it open (and could "
+             "go on saving to it after it was removed) cannot be told. Only the earlier offline copy " + ofl + " has been "
+             "copied to " + bak + "; nothing else has been changed: run the conversion utility again as the user it "
+             "belongs to.",
+         false},
+        {"a user who may take leases on every file", true,
+         gone + "The converted file has been saved as " + targetFile() + " and the old data file kept as MFQuorvia.old, "
+             "but " + dat + " could not be removed (Permission denied). Please correct this and run the conversion "
+             "utility again.",
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        startAgain();
+        // Every folder of the run open to that user; the earlier files the superuser's, which
+        // every user may write; the earlier data file's folder shared with the sticky bit.
+        for (const QString& folder : {tmp.path(), tmp.filePath("data"), tmp.filePath("config")})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        for (const QString& folder : {appFolder(), target()})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 01777), 0);
+        for (const QString& file : {dat, ofl})
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        const QByteArray earlier = contents(dat);
+
+        qvtest::MsgBoxScript boxes;
+        {
+            const AsAnotherUser nobody(row.mayTakeLeases);
+            convert(boxes);
+        }
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+        EXPECT_EQ(boxes.last().prompt.toStdString(), row.prompt.toStdString());
+        EXPECT_FALSE(unloaded);
+        EXPECT_EQ(runConverter(), 1);
+        EXPECT_EQ(contents(dat), earlier);
+        // The offline copy's folder is not shared so: it goes where the system tells that
+        // nobody else has it open.
+        EXPECT_EQ(QFile::exists(ofl), !row.mayTakeLeases);
+        EXPECT_TRUE(QFile::exists(bak));
+        EXPECT_FALSE(QFile::exists(oldFile("new")));
+        EXPECT_EQ(QFile::exists(targetFile()), row.copied);
+        EXPECT_EQ(QFile::exists(oldFile("old")), row.copied);
+    }
 }
 
 } // namespace
