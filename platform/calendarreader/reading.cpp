@@ -312,22 +312,11 @@ private:
     bool m_useNamed = false;
 };
 
-// The moment a wall clock of a zone stands for, as RFC 5545 reads it: a clock the zone
-// shows twice, as its clock is put back, is the first of the two; a clock it skips, as its
-// clock is put forward, is read with the offset before the gap, so moved on by the gap
-// (02:30 of the night the clock goes from 2:00 to 3:00 is 3:30). The same on any machine:
-// only a time without a zone depends on the machine's clock.
+// The moment a wall clock of a zone stands for, as RFC 5545 reads it (see WallClockMoment).
+// The same on any machine: only a time without a zone depends on the machine's clock.
 qint64 momentOf(qint64 wall, const Offsets& offsets)
 {
-    const qint64 before = offsets.at(wall - 86400);
-    const qint64 after = offsets.at(wall + 86400);
-    std::optional<qint64> first;
-    for (const qint64 offset : {before, after, offsets.at(wall - before), offsets.at(wall - after)}) {
-        const qint64 moment = wall - offset;
-        if (offsets.at(moment) == offset && (!first || moment < *first))
-            first = moment;
-    }
-    return first ? *first : wall - before;
+    return WallClockMoment(wall, [&](qint64 moment) { return offsets.at(moment); });
 }
 
 // A value in local time: a date at 00:00 of the machine's clock, a time moved from its zone.
@@ -721,7 +710,7 @@ struct Occurrence {
 struct LaterOccurrences {
     QDateTime from;        // the start of the occurrence it names
     const Event* event;    // the occurrence given
-    qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series)
+    qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series), as time passed
 };
 
 // The days of a wall clock, as a number that orders them: a rule's times are compared with
@@ -1062,7 +1051,13 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 continue;
             const Event& by = *later[i].event;
             o.laterOf = int(i);
-            o.start = e.dateOnly ? start.addDays(later[i].shift / 86400) : start.addSecs(later[i].shift);
+            if (e.dateOnly) {
+                o.start = start.addDays(later[i].shift / 86400);
+            } else {
+                // By the days and time it moved on the series' wall clock.
+                const Offsets offsets(work, e.zone, QDateTime(start.date(), start.time(), QTimeZone::utc()));
+                o.start = MovedAsChanged(start, later[i].from, by.start, [&](qint64 moment) { return offsets.at(moment); });
+            }
             const qint64 length = by.endGiven && by.dateOnly == e.dateOnly ? by.length : e.length;
             o.end = e.dateOnly ? o.start.addDays(length) : o.start.addSecs(length);
             break;

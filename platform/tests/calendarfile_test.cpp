@@ -1416,4 +1416,42 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAndNewerRevisionsAreReadAsTh
     EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
 }
 
+// An occurrence moved with every later one to the day the clocks change (a Monday 10:00 moved
+// to the Sunday 10:00 of the change): each later occurrence moves by the same days and the
+// same time on the series' wall clock, as RFC 5545 applies the change, not by the time that
+// passed (six days less an hour). In a zone that changes with the machine's clock (London) and
+// in one that changes two weeks before it (New York).
+TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAcrossAChangeOfTheClocksKeepTheirTimeOfDay)
+{
+    const struct {
+        const char* zone;
+        const char* first;
+        const char* moved;
+        const char* to;
+        QStringList starts;
+    } cases[] = {
+        {"Europe/London", "20270315T100000", "20270322T100000", "20270328T100000",
+         {"2027-03-15T10:00:00Z", "2027-03-28T09:00:00Z", "2027-04-04T09:00:00Z", "2027-04-11T09:00:00Z",
+          "2027-04-18T09:00:00Z", "2027-04-25T09:00:00Z"}},
+        {"America/New_York", "20270301T100000", "20270308T100000", "20270314T100000",
+         {"2027-03-01T15:00:00Z", "2027-03-14T14:00:00Z", "2027-03-21T14:00:00Z", "2027-03-28T14:00:00Z",
+          "2027-04-04T14:00:00Z", "2027-04-11T14:00:00Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const vb::CalendarFile cal = read(write(
+            event(QString("UID:s\nSUMMARY:Review\nDTSTART;TZID=%1:%2\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=6\n")
+                      .arg(c.zone, c.first))
+            + event(QString("UID:s\nSUMMARY:Review, Sundays\nRECURRENCE-ID;TZID=%1;RANGE=THISANDFUTURE:%2\n"
+                            "DTSTART;TZID=%1:%3\nDURATION:PT1H\n")
+                        .arg(c.zone, c.moved, c.to))));
+        QStringList starts;
+        for (int i = 1; i <= cal.Count(); ++i)
+            starts << cal.Item(i).Start.toUTC().toString(Qt::ISODate);
+        starts.sort();
+        EXPECT_EQ(starts.join(", ").toStdString(), c.starts.join(", ").toStdString());
+        EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
+    }
+}
+
 } // namespace
