@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -978,6 +979,76 @@ std::pair<icaltimetype, std::optional<QDateTime>> untilOf(Work& work, const Even
     return {t, moment};
 }
 
+// A rule with BYSETPOS, which libical applies to the days of a month or a year only: of a
+// rule of weeks or shorter it would give every time of the period, and of months or years
+// with several times a day it would pick among the days, not the times.
+bool picksByPosition(const icalrecurrencetype& rule)
+{
+    if (rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX || (rule.rscale && *rule.rscale))
+        return false;
+    if (rule.freq < ICAL_MONTHLY_RECURRENCE)
+        return true;
+    return false;
+}
+
+// A rule with BYSETPOS as the reading walks it (see picksByPosition): libical walks the rule
+// without its positions (and without COUNT, which counts the times picked) from the start of
+// a period, and the reading picks the times of each period by their positions (RFC 5545
+// 3.3.10: the n-th of the period's times, the n-th from its end where n is negative).
+struct ByPosition {
+    icalrecurrencetype rule;   // without BYSETPOS and COUNT, the parts DTSTART gave filled in
+    icaltimetype origin;       // the start of DTSTART's period (a week from its WKST)
+    qint64 unit;               // a period's length in seconds, INTERVAL aside
+    QList<int> positions;
+};
+
+ByPosition byPosition(icalrecurrencetype rule, const icaltimetype& dtstart)
+{
+    ByPosition b;
+    b.positions = partValues(rule.by_set_pos);
+    rule.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    rule.count = 0;
+    const auto fill = [](auto& part, int value) {
+        if (part[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+            part[0] = short(value);
+            part[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+    };
+    icaltimetype origin = dtstart;
+    if (!dtstart.is_date) {
+        // The parts of the time below the period, which libical takes from DTSTART where the
+        // rule gives none, given so, and the walk started at the period's first second.
+        if (rule.freq >= ICAL_MINUTELY_RECURRENCE) {
+            fill(rule.by_second, dtstart.second);
+            origin.second = 0;
+        }
+        if (rule.freq >= ICAL_HOURLY_RECURRENCE) {
+            fill(rule.by_minute, dtstart.minute);
+            origin.minute = 0;
+        }
+        if (rule.freq >= ICAL_DAILY_RECURRENCE) {
+            fill(rule.by_hour, dtstart.hour);
+            origin.hour = 0;
+        }
+    }
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE) {
+        fill(rule.by_day, int(icaltime_day_of_week(dtstart)));
+        const int weekStart = rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY
+                                  ? int(rule.week_start)
+                                  : int(ICAL_MONDAY_WEEKDAY);
+        QDate day = dateOf(dtstart);
+        while (day.dayOfWeek() % 7 + 1 != weekStart)
+            day = day.addDays(-1);
+        origin.year = day.year();
+        origin.month = day.month();
+        origin.day = day.day();
+    }
+    b.rule = rule;
+    b.origin = origin;
+    b.unit = periodSeconds(rule, 1);
+    return b;
+}
+
 // The occurrences of a repeating event within [from, until) in local time, the first
 // (DTSTART) included, less its exceptions and the occurrences the file overrides (where
 // `exceptions` is false, with them). Each lasts as long as the event, but an RDATE period
@@ -1089,6 +1160,95 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         if (it)
             walk(it.get(), last);
     };
+    // Each run of days a rule's parts let through within the reach, handed on as its first and
+    // last day.
+    const auto eachRun = [&](const DayParts& days, const QDate& firstDay, const std::function<void(const QDate&, const QDate&)>& run) {
+        QDate day = qMax(reachFrom, firstDay);
+        while (day <= reachUntil) {
+            work.step();
+            if (days.any() && !days.lets(day)) {
+                day = day.addDays(1);
+                continue;
+            }
+            QDate runEnd = day;
+            while (runEnd < reachUntil && (!days.any() || days.lets(runEnd.addDays(1)))) {
+                work.step();
+                runEnd = runEnd.addDays(1);
+            }
+            run(day, runEnd);
+            day = runEnd.addDays(1);
+        }
+    };
+    // Walks a rule with BYSETPOS from `start`, a period's start, to the end of the period in
+    // which `endDay` begins, picking each period's times by their positions. `counted` counts
+    // the times picked from DTSTART on, for a rule with COUNT (walked from DTSTART's period);
+    // false once the rule has ended or passed the window.
+    const auto walkPositions = [&](const ByPosition& b, qint64 count, const icaltimetype& ownUntil,
+                                   const std::optional<QDateTime>& last, const icaltimetype& start, QDate endDay,
+                                   qint64& counted) {
+        if (!icaltime_is_null_time(ownUntil))
+            endDay = qMin(endDay, dateOf(ownUntil).addDays(1));
+        icalrecurrencetype rule = b.rule;
+        // libical walks on until the period the walk ends in is whole.
+        rule.until = walkEnd(b.origin, icaltime_null_time(), endDay.addDays(8));
+        const Iterator it(work.iterator(rule, start), icalrecur_iterator_free);
+        if (!it)
+            return true;
+        const qint64 origin = wallSeconds(dateOf(b.origin), b.origin.is_date ? QTime(0, 0)
+                                                                               : QTime(b.origin.hour, b.origin.minute, b.origin.second));
+        const auto periodOf = [&](const icaltimetype& t) {
+            const qint64 d = wallSeconds(t) - origin;
+            return d >= 0 ? d / b.unit : -((-d + b.unit - 1) / b.unit);
+        };
+        const qint64 endPeriod = periodOf(walkEnd(b.origin, icaltime_null_time(), endDay));
+        QList<icaltimetype> set;
+        // The times of one period picked by their positions, handed on in order.
+        const auto pick = [&]() {
+            std::sort(set.begin(), set.end(), [](const icaltimetype& a, const icaltimetype& c) { return icaltime_compare(a, c) < 0; });
+            QList<qsizetype> picked;
+            for (const int position : std::as_const(b.positions)) {
+                const qsizetype at = position > 0 ? position - 1 : set.size() + position;
+                if (at >= 0 && at < set.size() && !picked.contains(at))
+                    picked << at;
+            }
+            std::sort(picked.begin(), picked.end());
+            for (const qsizetype n : std::as_const(picked)) {
+                const icaltimetype& t = set.at(n);
+                if (icaltime_compare(t, wallStart) < 0)
+                    continue;
+                if (count > 0 && ++counted > count)
+                    return false;
+                if (!icaltime_is_null_time(ownUntil) && icaltime_compare(t, ownUntil) > 0)
+                    return false;
+                if (dayKey(t) > lastDay)
+                    return false;
+                if (!reaches(t))
+                    continue;
+                const QDateTime at = localTime(work, t, e.zone);
+                if (at >= windowEnd.addDays(moveDays) || (last && at > *last))
+                    return false;
+                add(at);
+            }
+            set.clear();
+            return true;
+        };
+        qint64 current = 0;
+        for (;;) {
+            const icaltimetype next = work.next(it.get());
+            const bool ended = icaltime_is_null_time(next);
+            const qint64 period = ended ? 0 : periodOf(next);
+            if (!set.isEmpty() && (ended || period != current)) {
+                if (!pick())
+                    return false;
+                if (current >= endPeriod)
+                    return true;
+            }
+            if (ended)
+                return count <= 0;
+            current = period;
+            set << next;
+        }
+    };
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -1102,7 +1262,19 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         rule.until = walkEnd(wallStart, ownUntil, reachUntil.addDays(1));
         const qint64 every = intervalOf(p, rule);
         const qint64 period = periodSeconds(rule, every);
-        if (every > LibicalInterval) {
+        if (every <= LibicalInterval && picksByPosition(rule)) {
+            const ByPosition b = byPosition(rule, wallStart);
+            const qint64 step = periodSeconds(rule, every);
+            qint64 counted = 0;
+            if (rule.count > 0)
+                walkPositions(b, rule.count, ownUntil, last, b.origin, reachUntil.addDays(1), counted);
+            else if (rule.freq >= ICAL_DAILY_RECURRENCE)
+                walkPositions(b, 0, ownUntil, last, periodBefore(b.origin, step, reachFrom).first, reachUntil.addDays(1), counted);
+            else
+                eachRun(days, dateOf(wallStart), [&](const QDate& day, const QDate& runEnd) {
+                    walkPositions(b, 0, ownUntil, last, periodBefore(b.origin, step, day).first, runEnd.addDays(1), counted);
+                });
+        } else if (every > LibicalInterval) {
             // An interval wider than libical holds, of a rule of one time a period: DTSTART
             // and each period after it on the wall clock, from a period before the window.
             if (!onePerPeriod(rule))
@@ -1149,22 +1321,10 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         } else {
             // Each run of days the rule's parts let through, walked from a period's start
             // before it to its end.
-            QDate day = qMax(reachFrom, dateOf(wallStart));
-            while (day <= reachUntil) {
-                work.step();
-                if (days.any() && !days.lets(day)) {
-                    day = day.addDays(1);
-                    continue;
-                }
-                QDate runEnd = day;
-                while (runEnd < reachUntil && (!days.any() || days.lets(runEnd.addDays(1)))) {
-                    work.step();
-                    runEnd = runEnd.addDays(1);
-                }
+            eachRun(days, dateOf(wallStart), [&](const QDate& day, const QDate& runEnd) {
                 rule.until = walkEnd(wallStart, ownUntil, runEnd.addDays(1));
                 walkFrom(rule, periodBefore(wallStart, period, day).first, last);
-                day = runEnd.addDays(1);
-            }
+            });
         }
     }
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;

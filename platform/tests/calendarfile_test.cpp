@@ -448,6 +448,84 @@ TEST_F(CalendarFileTest, TimesAroundTheChangesOfTheClockAreReadAsAnotherReaderRe
     }
 }
 
+// A rule that picks among the times of each of its periods (BYSETPOS), of every frequency
+// below months, is read as another reader reads it (Python's dateutil, as RFC 5545 3.3.10
+// gives it): the times of each week, day or hour, then those at the positions, counted from
+// the end where negative; a position the period does not have picks nothing; COUNT counts the
+// times picked, and UNTIL ends them after they were picked from the whole period. The series
+// begin in December, so that each is read from a period begun before the window. A rule that
+// picks nothing at all gives its first date alone.
+TEST_F(CalendarFileTest, ARuleThatPicksAmongEachPeriodsTimesIsReadAsAnotherReaderReadsIt)
+{
+    const QStringList rules = {
+        "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=2",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=1,-1",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;BYHOUR=9,17;BYSETPOS=2,-2",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;COUNT=20",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;UNTIL=20270601T000000Z",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2,-1;UNTIL=20270608T120000Z",
+        "FREQ=WEEKLY;WKST=SU;BYDAY=SU,MO;BYSETPOS=1",
+        "FREQ=WEEKLY;BYDAY=SU,MO;BYSETPOS=1",
+        "FREQ=WEEKLY;BYSETPOS=1",
+        "FREQ=DAILY;BYHOUR=9,10,11;BYSETPOS=-2",
+        "FREQ=DAILY;INTERVAL=3;BYHOUR=8,12,16;BYMINUTE=0,30;BYSETPOS=1,-1;COUNT=400",
+        "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9,14;BYSETPOS=2",
+        "FREQ=DAILY;BYHOUR=1,2;BYMINUTE=30;BYSETPOS=1",
+        "FREQ=DAILY;BYHOUR=8,9;BYSETPOS=-1;UNTIL=20270401T083000Z",
+        "FREQ=HOURLY;INTERVAL=6;BYMINUTE=0,20,40;BYSETPOS=-1;UNTIL=20270301T000000Z",
+        "FREQ=HOURLY;BYDAY=MO;BYHOUR=9,10;BYMINUTE=0,15,30,45;BYSETPOS=2",
+        "FREQ=MINUTELY;INTERVAL=90;BYSECOND=0,30;BYSETPOS=2;COUNT=5000",
+    };
+    QString body;
+    for (int n = 0; n < rules.size(); ++n)
+        body += event(QString("UID:r%1\nSUMMARY:r%1\nDTSTART;TZID=Europe/London:20261130T090000\nDURATION:PT10M\nRRULE:%2\n")
+                          .arg(n)
+                          .arg(rules[n]));
+    const QString path = write(body);
+    const QDateTime from(QDate(2027, 1, 3), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 12, 29), QTime(0, 0), QTimeZone::utc());
+    QProcess python;
+    python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, from.date().toString(Qt::ISODate),
+                  until.date().toString(Qt::ISODate)});
+    ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // A few as RFC 5545 gives them: the Tuesdays of Mondays and Tuesdays, the Sunday that
+    // begins a week from Sunday.
+    for (const char* line : {"r0 2027-01-05T09:00:00Z 2027-01-05T09:10:00Z", "r7 2027-01-03T09:00:00Z 2027-01-03T09:10:00Z"})
+        EXPECT_TRUE(expected.contains(line)) << line;
+    EXPECT_EQ(expected.filter(QRegularExpression("^r0 ")).size(), 52);
+    const vb::CalendarFile cal = read(path);
+    EXPECT_EQ(cal.Skipped().join("; ").toStdString(), "");
+    const QStringList got = inUtc(cal, from, until);
+    QMap<QString, QStringList> wrong;
+    for (const QString& line : QSet<QString>(expected.cbegin(), expected.cend()) - QSet<QString>(got.cbegin(), got.cend()))
+        wrong[rules.value(line.section(' ', 0, 0).mid(1).toInt())] << "missing " + line.section(' ', 1, 1);
+    for (const QString& line : QSet<QString>(got.cbegin(), got.cend()) - QSet<QString>(expected.cbegin(), expected.cend()))
+        wrong[rules.value(line.section(' ', 0, 0).mid(1).toInt())] << "extra " + line.section(' ', 1, 1);
+    for (auto it = wrong.cbegin(); it != wrong.cend(); ++it) {
+        QStringList lines = it.value();
+        lines.sort();
+        ADD_FAILURE() << it.key().toStdString() << ": " << lines.size() << " differ, " << lines.mid(0, 4).join("; ").toStdString();
+    }
+    EXPECT_EQ(got.size(), expected.size());
+
+    // A position no period has (the third or third from the end of two times) picks nothing
+    // (the other reader would look for one until the year 9999): of a series begun in the
+    // window, its first date alone.
+    for (const char* rule : {"FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=3", "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=-3",
+                             "FREQ=DAILY;BYHOUR=9,10;BYSETPOS=3", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=-3;COUNT=100"}) {
+        SCOPED_TRACE(rule);
+        const vb::CalendarFile none = read(write(
+            event(QString("UID:n\nSUMMARY:n\nDTSTART;TZID=Europe/London:20270104T090000\nRRULE:%1\n").arg(rule))));
+        QStringList starts;
+        for (int i = 1; i <= none.Count(); ++i)
+            starts << none.Item(i).Start.toUTC().toString(Qt::ISODate);
+        EXPECT_EQ(QString("%1: %2").arg(starts.size()).arg(starts.mid(0, 3).join(", ")).toStdString(), "1: 2027-01-04T09:00:00Z");
+    }
+}
+
 // Calendar files that other programs wrote (Mozilla Calendar, Google Calendar, Plone and
 // others), as Debian's python3-icalendar ships them for its own tests.
 TEST_F(CalendarFileTest, CalendarsWrittenByOtherProgramsAreReadAsTheyMean)
