@@ -115,7 +115,7 @@ public:
               const std::function<void()>& whileReading = {});
 
     // The bounds of a reading: the steps of repetition rules each event may take (500,000;
-    // the file four times as many), the processor time one step inside libical may take (two
+    // the file four times as many), the processor time one step inside libical may take (ten
     // seconds), how long it may go without any processor time (a minute), the events it may
     // give (250,000), and the bytes the program may hold of what it read (128 MB, each text
     // once). Tests lower them, to reach each in few steps.

@@ -448,9 +448,11 @@ TEST_F(CalendarFileTest, TimesAroundTheChangesOfTheClockAreReadAsAnotherReaderRe
     }
 }
 
-// A rule that picks among the times of each of its periods (BYSETPOS), of every frequency
-// below months, is read as another reader reads it (Python's dateutil, as RFC 5545 3.3.10
-// gives it): the times of each week, day or hour, then those at the positions, counted from
+// A rule that picks among the times of each of its periods (BYSETPOS) is read as another
+// reader reads it (Python's dateutil, as RFC 5545 3.3.10
+// gives it): the times of each month, week, day or hour (of a month several times a day, not
+// its days, as libical would pick them, looking for the first until the year 20000 where it
+// finds none), then those at the positions, counted from
 // the end where negative; a position the period does not have picks nothing; COUNT counts the
 // times picked, and UNTIL ends them after they were picked from the whole period. The series
 // begin in December, so that each is read from a period begun before the window. A rule that
@@ -476,6 +478,11 @@ TEST_F(CalendarFileTest, ARuleThatPicksAmongEachPeriodsTimesIsReadAsAnotherReade
         "FREQ=HOURLY;INTERVAL=6;BYMINUTE=0,20,40;BYSETPOS=-1;UNTIL=20270301T000000Z",
         "FREQ=HOURLY;BYDAY=MO;BYHOUR=9,10;BYMINUTE=0,15,30,45;BYSETPOS=2",
         "FREQ=MINUTELY;INTERVAL=90;BYSECOND=0,30;BYSETPOS=2;COUNT=5000",
+        "FREQ=MONTHLY;BYDAY=1MO;BYHOUR=9,10;BYSETPOS=2",
+        "FREQ=MONTHLY;BYDAY=MO,FR;BYHOUR=9,17;BYSETPOS=-1",
+        "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=1,15;BYHOUR=9,12;BYSETPOS=-2",
+        "FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2;UNTIL=20271201T000000Z",
+        "FREQ=YEARLY;BYMONTH=3,9;BYDAY=-1FR;BYHOUR=8,16;BYSETPOS=1,-1;COUNT=10",
     };
     QString body;
     for (int n = 0; n < rules.size(); ++n)
@@ -862,17 +869,18 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
     EXPECT_EQ(outcome(endless), tooLong.arg(QFileInfo(endless).fileName(), "the event \"Stand-up\""));
 }
 
-// A step inside libical that never ends (a fourth Monday that is the 1st of its month, which
-// libical looks for month by month for centuries) ends the reader by its watch, lowered to a
-// fifth of a second: the event it walked is left out and named, and the file read again
-// without it, so that the others are read. A file of nothing else, or of more such events
-// than a reading leaves out that way, is refused naming the event.
+// A step inside libical that runs on past the reader's watch, lowered to a fifth of a second
+// (a fourth Monday that is the 1st of a month of the Hebrew calendar, which libical looks for
+// month by month until the year 20000, some seconds, where the reading cannot count the
+// rule's months itself), ends the reader: the event it walked is left out and named, and the
+// file read again without it, so that the others are read. A file of nothing else, or of more
+// such events than a reading leaves out that way, is refused naming the event.
 TEST_F(CalendarFileTest, AnEventWhoseStepNeverEndsIsLeftOutAndTheOthersRead)
 {
     const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.StepProcessorTime = std::chrono::milliseconds(200); });
     const auto fourth = [](int n) {
         return event(QString("UID:f%1\nSUMMARY:Fourth of one%2\nDTSTART:20100104T090000\n"
-                             "RRULE:FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1\n")
+                             "RRULE:RSCALE=HEBREW;FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1\n")
                          .arg(n)
                          .arg(n ? QString(" %1").arg(n) : QString()));
     };
@@ -898,6 +906,49 @@ TEST_F(CalendarFileTest, AnEventWhoseStepNeverEndsIsLeftOutAndTheOthersRead)
         const QString path = write(c.body);
         EXPECT_EQ(outcome(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
     }
+}
+
+// A rule's cost is decided by counting, not by the processor's speed: rules of months and
+// years that libical would look for month by month until the year 20000 (a fourth Monday that
+// is the 1st, a second of the one Monday among the first seven days, the 30th of a month every
+// twelfth month from February; and the Monday the 1st at 9:00 and 10:00 whose second time is
+// sound, as libical picks among days) give the same answer with the watch over one step at
+// a twentieth of a second, a processor forty times slower than the program's bound allows
+// for, as with the program's own: none is left out, each gives what RFC 5545 gives (the
+// first date alone of those that give no other time).
+TEST_F(CalendarFileTest, ARulesCostIsCountedTheSameOnAnyProcessor)
+{
+    const QStringList rules = {
+        "FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1",
+        "FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;BYSETPOS=2",
+        "FREQ=MONTHLY;INTERVAL=12;BYMONTHDAY=30",
+        "FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2",
+        "FREQ=YEARLY;BYMONTH=2;BYDAY=5MO;BYMONTHDAY=1",
+    };
+    QString body;
+    for (int n = 0; n < rules.size(); ++n)
+        body += event(QString("UID:m%1\nSUMMARY:m%1\nDTSTART:20100201T090000\nRRULE:%2\n").arg(n).arg(rules[n]));
+    const QString path = write(body);
+    const auto outcome = [&] {
+        vb::CalendarFile cal;
+        cal.Open(path, QDate(2010, 1, 1), QDate(2028, 1, 1));
+        QStringList out;
+        for (int i = 1; i <= cal.Count(); ++i)
+            out << cal.Item(i).Subject + " " + cal.Item(i).Start.toString("yyyy-MM-dd hh:mm");
+        out.sort();
+        return (out.join(", ") + "; left out: " + cal.Skipped().join(", ")).toStdString();
+    };
+    const std::string own = outcome();
+    // The Mondays the 1st from 2010 to 2027, at 10:00.
+    QStringList expected{"m0 2010-02-01 09:00", "m1 2010-02-01 09:00", "m2 2010-02-01 09:00", "m3 2010-02-01 09:00",
+                         "m4 2010-02-01 09:00"};
+    for (QDate d(2010, 2, 1); d < QDate(2028, 1, 1); d = d.addMonths(1))
+        if (d.dayOfWeek() == Qt::Monday)
+            expected << "m3 " + d.toString("yyyy-MM-dd") + " 10:00";
+    expected.sort();
+    EXPECT_EQ(own, (expected.join(", ") + "; left out: ").toStdString());
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.StepProcessorTime = std::chrono::milliseconds(50); });
+    EXPECT_EQ(outcome(), own);
 }
 
 // Each way a series reaches the window, in one calendar: rules of days and longer without
