@@ -814,8 +814,9 @@ private:
 // month and of the year given together let a day through that either names, and a monthly
 // rule that names its months walks every such month. libical would look for such a rule's
 // first time month by month until the year 20000, some seconds of a processor's time inside
-// one call: the rule gives DTSTART alone, found by counting and the same on any machine.
-bool periodsNeverGive(const icalrecurrencetype& rule, const icaltimetype& dtstart, qint64 every)
+// one call: the rule gives DTSTART alone, found by counting and the same on any machine. Each
+// period counted is a step of the reading's.
+bool periodsNeverGive(Work& work, const icalrecurrencetype& rule, const icaltimetype& dtstart, qint64 every)
 {
     if ((rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE) || (rule.rscale && *rule.rscale)
         || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
@@ -897,6 +898,7 @@ bool periodsNeverGive(const icalrecurrencetype& rule, const icaltimetype& dtstar
     const qint64 apart = yearly || !months ? every : 1;
     const qint64 periods = cycle / std::gcd(cycle, apart % cycle == 0 ? cycle : apart % cycle);
     for (qint64 k = 0; k < periods; ++k) {
+        work.step();
         const qint64 moved = (k * apart) % cycle;
         const QDate first = yearly ? QDate(start.year(), 1, 1).addYears(int(moved)) : start.addMonths(int(moved));
         if (gives(daysIn(first)))
@@ -941,7 +943,7 @@ void Work::cover(icaltimezone* zone, int year)
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
             if (const icalrecurrencetype rule = icalproperty_get_rrule(p);
-                DayParts(rule).never() || periodsNeverGive(rule, onset, qMax<qint64>(1, rule.interval)))
+                DayParts(rule).never() || periodsNeverGive(*this, rule, onset, qMax<qint64>(1, rule.interval)))
                 never << p;
         for (icalproperty* p : std::as_const(never)) {
             icalcomponent_remove_property(c, p);
@@ -1415,7 +1417,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         const DayParts days(rule);
         work.step();
         const qint64 every = intervalOf(p, rule);
-        if (days.never() || periodsNeverGive(rule, wallStart, every))
+        if (days.never() || periodsNeverGive(work, rule, wallStart, every))
             continue;
         const auto [ownUntil, last] = untilOf(work, e, rule.until, reachUntil.addDays(1));
         rule.until = walkEnd(wallStart, ownUntil, reachUntil.addDays(1));
