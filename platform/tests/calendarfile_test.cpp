@@ -1547,9 +1547,10 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAndNewerRevisionsAreReadAsTh
 
 // An occurrence moved with every later one to the day the clocks change (a Monday 10:00 moved
 // to the Sunday 10:00 of the change): each later occurrence moves by the same days and the
-// same time on the series' wall clock, as RFC 5545 applies the change, not by the time that
-// passed (six days less an hour). In a zone that changes with the machine's clock (London) and
-// in one that changes two weeks before it (New York).
+// same time on the series' wall clock, as RFC 5545 applies the change and as another reader
+// reads it (platform/tests/calendarreference.py), not by the time that passed (six days less
+// an hour). In a zone that changes with the machine's clock (London) and in one that changes
+// two weeks before it (New York).
 TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAcrossAChangeOfTheClocksKeepTheirTimeOfDay)
 {
     const struct {
@@ -1568,17 +1569,25 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAcrossAChangeOfTheClocksKeep
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        const vb::CalendarFile cal = read(write(
+        const QString path = write(
             event(QString("UID:s\nSUMMARY:Review\nDTSTART;TZID=%1:%2\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=6\n")
                       .arg(c.zone, c.first))
             + event(QString("UID:s\nSUMMARY:Review, Sundays\nRECURRENCE-ID;TZID=%1;RANGE=THISANDFUTURE:%2\n"
-                            "DTSTART;TZID=%1:%3\nDURATION:PT1H\n")
-                        .arg(c.zone, c.moved, c.to))));
+                            "DTSTART;TZID=%1:%3\nDURATION:PT90M\n")
+                        .arg(c.zone, c.moved, c.to)));
+        QProcess python;
+        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                     {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, "2027-01-01", "2028-01-01"});
+        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QStringList starts;
-        for (int i = 1; i <= cal.Count(); ++i)
-            starts << cal.Item(i).Start.toUTC().toString(Qt::ISODate);
-        starts.sort();
+        for (const QString& line : expected)
+            starts << line.section(' ', 1, 1);
         EXPECT_EQ(starts.join(", ").toStdString(), c.starts.join(", ").toStdString());
+        const vb::CalendarFile cal = read(path);
+        const QStringList got = inUtc(cal, QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                                      QDateTime(QDate(2028, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        EXPECT_EQ(got.join("\n").toStdString(), expected.join("\n").toStdString());
         EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
     }
 }
