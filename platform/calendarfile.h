@@ -115,7 +115,7 @@ public:
               const std::function<void()>& whileReading = {});
 
     // The bounds of a reading: the steps of repetition rules each event may take (500,000;
-    // the file four times as many), the processor time one step inside libical may take (two
+    // the file four times as many), the processor time one step inside libical may take (ten
     // seconds), how long it may go without any processor time (a minute), the events it may
     // give (250,000), and the bytes the program may hold of what it read (128 MB, each text
     // once). Tests lower them, to reach each in few steps.
@@ -139,5 +139,47 @@ private:
     QList<CalendarItem> m_items;
     QStringList m_skipped;
 };
+
+// A zone's offset from UTC, in seconds, at a moment (seconds since the epoch).
+using OffsetAt = std::function<qint64(qint64 moment)>;
+
+// The moment a wall clock of a zone stands for (the clock as it is written, as seconds counted
+// as if in UTC), as RFC 5545 reads it: a clock the zone shows twice, as its clock is put back,
+// is the first of the two; a clock it skips, as its clock is put forward, is read with the
+// offset before the gap, so moved on by the gap (02:30 of the night the clock goes from 2:00 to
+// 3:00 is 3:30).
+inline qint64 WallClockMoment(qint64 wall, const OffsetAt& offsetAt)
+{
+    const qint64 before = offsetAt(wall - 86400);
+    const qint64 after = offsetAt(wall + 86400);
+    qint64 first = 0;
+    bool found = false;
+    for (const qint64 offset : {before, after, offsetAt(wall - before), offsetAt(wall - after)}) {
+        const qint64 moment = wall - offset;
+        if (offsetAt(moment) == offset && (!found || moment < first)) {
+            first = moment;
+            found = true;
+        }
+    }
+    return found ? first : wall - before;
+}
+
+// A later occurrence of a series that an occurrence given with RANGE=THISANDFUTURE changes,
+// moved as that occurrence was moved (from `from` to `to`): by the same days and the same
+// time on the wall clock of the series' zone (`offsetAt`; the machine's own clock where none
+// is given), as RFC 5545 applies the change, not by the time that passed between the two. A
+// Monday 10:00 moved to the Sunday 10:00 on which the clocks change moves every later Monday
+// 10:00 to the Sunday 10:00 after it.
+inline QDateTime MovedAsChanged(const QDateTime& occurrence, const QDateTime& from, const QDateTime& to,
+                                OffsetAt offsetAt = {})
+{
+    if (!offsetAt)
+        offsetAt = [](qint64 moment) { return qint64(QDateTime::fromSecsSinceEpoch(moment).offsetFromUtc()); };
+    const auto wall = [&](const QDateTime& t) {
+        const qint64 moment = t.toSecsSinceEpoch();
+        return moment + offsetAt(moment);
+    };
+    return QDateTime::fromSecsSinceEpoch(WallClockMoment(wall(occurrence) + wall(to) - wall(from), offsetAt));
+}
 
 } // namespace vb

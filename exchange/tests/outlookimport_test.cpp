@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <optional>
 
+#include <ctime>
+
 using namespace qvtest;
 
 namespace {
@@ -1013,6 +1015,33 @@ TEST_P(OutlookImport, AnUpdateSentOnItsOwnAppliesToTheSeriesAnEarlierImportStore
         EXPECT_EQ(sorted(rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3")), sorted(c.reminders));
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId NOT IN (SELECT KeyId FROM Diary)"), 0);
     }
+}
+
+// An update sent on its own that moves an occurrence and every later one to the day the
+// clocks change (Monday 10:00 to the Sunday 10:00 of the change, the machine's clock in
+// London) moves each later occurrence an earlier import stored to the Sunday after it at
+// 10:00, as RFC 5545 applies the change, not by the time that passed (six days less an hour).
+TEST_P(OutlookImport, AnUpdateSentOnItsOwnMovesTheStoredSeriesByDaysAndTimeAcrossAChangeOfTheClocks)
+{
+    const std::optional<QByteArray> savedTz = qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+    qputenv("TZ", "Europe/London");
+    tzset();
+    const QString s = uid("s");
+    qv::gstrCurrentUser = "Anna";
+    import(calendar({event(s, "20270315T100000", "20270315T110000", "Review", "RRULE:FREQ=WEEKLY;COUNT=6\n")}));
+    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    import(calendar({event(s, "20270328T100000", "20270328T110000", "Review, Sundays",
+                           "RECURRENCE-ID;RANGE=THISANDFUTURE:20270322T100000\nSEQUENCE:1\n")},
+                    "METHOD:REQUEST\n"));
+    QStringList expected{"2027-03-15 600-660 Review"};
+    for (const char* day : {"2027-03-28", "2027-04-04", "2027-04-11", "2027-04-18", "2027-04-25"})
+        expected << QString(day) + " 600-660 Review, Sundays";
+    EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime, Detail FROM Diary", "%1 %2-%3 %4")), sorted(expected));
+    if (savedTz)
+        qputenv("TZ", *savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)

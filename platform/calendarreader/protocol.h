@@ -38,7 +38,7 @@ enum Told : quint8 { TellPart = 1, TellRead, TellRefused, TellTooMuch, TellTooMa
 // The exit code of a reader ended by its own watch over a step that never ends.
 constexpr int StepNeverEnds = 3;
 
-// The events of one file that may each end a reader by its watch (two seconds of processor
+// The events of one file that may each end a reader by its watch (ten seconds of processor
 // time each) before the file is refused: each is then left out and named, and the others read.
 constexpr int FusedEvents = 8;
 
@@ -51,11 +51,15 @@ constexpr int FusedEvents = 8;
 // window with parts that pick its times.
 constexpr qint64 StepLimit = 500000;
 
-// The processor time a single step inside libical may take. A step of a real calendar's rule
-// takes microseconds (libical itself gives up a rule of whole days that never matches after
-// well under a second); one that runs on walks a rule that can never match, second by second
-// for centuries.
-constexpr int StepProcessorMilliseconds = 2000;
+// The processor time a single step inside libical may take, a last fuse that no rule the
+// reading hands to libical comes near. A step of a real calendar's rule takes microseconds. A
+// rule of months or years that no period meets is found by counting its periods and never
+// handed to libical, which would look for its first time month by month until the year 20000
+// (some seconds); of another calendar's months (RSCALE) libical gives such a rule up after
+// about three seconds of a processor of today, so that a processor three times slower still
+// gives the same answer. One that runs on walks a rule that can never match, second by
+// second for centuries.
+constexpr int StepProcessorMilliseconds = 10000;
 
 // The most events a file may give for an import: its events and the occurrences of its
 // series within the window together. A person's diary of ten appointments every working day

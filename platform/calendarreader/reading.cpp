@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <memory>
 #include <optional>
 
@@ -312,22 +314,11 @@ private:
     bool m_useNamed = false;
 };
 
-// The moment a wall clock of a zone stands for, as RFC 5545 reads it: a clock the zone
-// shows twice, as its clock is put back, is the first of the two; a clock it skips, as its
-// clock is put forward, is read with the offset before the gap, so moved on by the gap
-// (02:30 of the night the clock goes from 2:00 to 3:00 is 3:30). The same on any machine:
-// only a time without a zone depends on the machine's clock.
+// The moment a wall clock of a zone stands for, as RFC 5545 reads it (see WallClockMoment).
+// The same on any machine: only a time without a zone depends on the machine's clock.
 qint64 momentOf(qint64 wall, const Offsets& offsets)
 {
-    const qint64 before = offsets.at(wall - 86400);
-    const qint64 after = offsets.at(wall + 86400);
-    std::optional<qint64> first;
-    for (const qint64 offset : {before, after, offsets.at(wall - before), offsets.at(wall - after)}) {
-        const qint64 moment = wall - offset;
-        if (offsets.at(moment) == offset && (!first || moment < *first))
-            first = moment;
-    }
-    return first ? *first : wall - before;
+    return WallClockMoment(wall, [&](qint64 moment) { return offsets.at(moment); });
 }
 
 // A value in local time: a date at 00:00 of the machine's clock, a time moved from its zone.
@@ -721,7 +712,7 @@ struct Occurrence {
 struct LaterOccurrences {
     QDateTime from;        // the start of the occurrence it names
     const Event* event;    // the occurrence given
-    qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series)
+    qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series), as time passed
 };
 
 // The days of a wall clock, as a number that orders them: a rule's times are compared with
@@ -813,6 +804,109 @@ private:
     QList<int> m_yearDays;
 };
 
+// A rule of months or years none of whose periods gives a time: each period the rule visits
+// in a whole cycle of the calendar (400 years, after which its weekdays, leap years and the
+// rule's INTERVAL repeat) is counted day by day, its months, days of the month and of the year
+// and its weekdays read as RFC 5545 reads them (a weekday's number within the month, or within
+// the year where a yearly rule names no month), the day DTSTART gives where the rule names
+// none, and its positions (BYSETPOS) among the period's times. Each is read so that it lets
+// through every day the rule could give: the weeks of the year are not looked at, days of the
+// month and of the year given together let a day through that either names, and a monthly
+// rule that names its months walks every such month. libical would look for such a rule's
+// first time month by month until the year 20000, some seconds of a processor's time inside
+// one call: the rule gives DTSTART alone, found by counting and the same on any machine. Each
+// period counted is a step of the reading's.
+bool periodsNeverGive(Work& work, const icalrecurrencetype& rule, const icaltimetype& dtstart, qint64 every)
+{
+    if ((rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE) || (rule.rscale && *rule.rscale)
+        || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
+        return false;
+    const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
+    quint32 months = 0;
+    for (const int m : partValues(rule.by_month))
+        months |= 1u << icalrecurrencetype_month_month(short(m));
+    QList<int> monthDays = partValues(rule.by_month_day);
+    const QList<int> yearDays = partValues(rule.by_year_day);
+    QList<std::pair<int, int>> weekdays;   // (number, Qt's weekday); number 0 for every one
+    for (const int d : partValues(rule.by_day)) {
+        const int weekday = int(icalrecurrencetype_day_day_of_week(short(d)));
+        if (weekday < 1 || weekday > 7)
+            return false;
+        weekdays.append({icalrecurrencetype_day_position(short(d)), weekday == 1 ? 7 : weekday - 1});
+    }
+    // The day (and for a yearly rule the month) that DTSTART gives where the rule names none.
+    if (monthDays.isEmpty() && yearDays.isEmpty() && weekdays.isEmpty()) {
+        monthDays << dtstart.day;
+        if (yearly && !months)
+            months = 1u << dtstart.month;
+    }
+    const QList<int> positions = partValues(rule.by_set_pos);
+    qint64 timesADay = 1;
+    for (const auto* part : {rule.by_hour, rule.by_minute, rule.by_second}) {
+        qint64 n = 0;
+        for (int i = 0; part[i] != ICAL_RECURRENCE_ARRAY_MAX && i < 61; ++i)
+            ++n;
+        timesADay *= qMax<qint64>(1, n);
+    }
+    const auto named = [](const QList<int>& values, int day, int last) {
+        return std::any_of(values.cbegin(), values.cend(), [&](int v) { return v > 0 ? day == v : day == last + 1 + v; });
+    };
+    // The days of one period (the month or year of `first`) that the parts let through.
+    const auto daysIn = [&](const QDate& first) {
+        const QDate end = yearly ? first.addYears(1) : first.addMonths(1);
+        qint64 days = 0;
+        for (QDate d = first; d < end; d = d.addDays(1)) {
+            if (months && !(months & (1u << d.month())) && (yearly || yearDays.isEmpty()))
+                continue;
+            const bool ofMonth = !monthDays.isEmpty() && named(monthDays, d.day(), d.daysInMonth());
+            const bool ofYear = !yearDays.isEmpty() && named(yearDays, d.dayOfYear(), d.daysInYear());
+            if (!monthDays.isEmpty() && !yearDays.isEmpty() ? !(ofMonth || ofYear)
+                                                              : (!monthDays.isEmpty() && !ofMonth) || (!yearDays.isEmpty() && !ofYear))
+                continue;
+            if (!weekdays.isEmpty()) {
+                // A weekday's number within its month, or within the year for a yearly rule
+                // that names no month.
+                const bool inYear = yearly && !months;
+                const int at = inYear ? d.dayOfYear() : d.day();
+                const int last = inYear ? d.daysInYear() : d.daysInMonth();
+                const bool met = std::any_of(weekdays.cbegin(), weekdays.cend(), [&](const std::pair<int, int>& w) {
+                    if (w.second != d.dayOfWeek())
+                        return false;
+                    return w.first == 0 || (w.first > 0 ? (at - 1) / 7 + 1 == w.first : -((last - at) / 7 + 1) == w.first);
+                });
+                if (!met)
+                    continue;
+            }
+            ++days;
+        }
+        return days;
+    };
+    const auto gives = [&](qint64 days) {
+        if (days == 0)
+            return false;
+        if (positions.isEmpty())
+            return true;
+        const qint64 times = days * timesADay;
+        return std::any_of(positions.cbegin(), positions.cend(), [&](int p) { return p != 0 && qAbs(p) <= times; });
+    };
+    const QDate start(dtstart.year, dtstart.month, 1);
+    if (!start.isValid())
+        return false;
+    // The periods the rule visits in one cycle: every month or year of it, INTERVAL apart (a
+    // monthly rule that names its months every month).
+    const qint64 cycle = yearly ? 400 : 4800;
+    const qint64 apart = yearly || !months ? every : 1;
+    const qint64 periods = cycle / std::gcd(cycle, apart % cycle == 0 ? cycle : apart % cycle);
+    for (qint64 k = 0; k < periods; ++k) {
+        work.step();
+        const qint64 moved = (k * apart) % cycle;
+        const QDate first = yearly ? QDate(start.year(), 1, 1).addYears(int(moved)) : start.addMonths(int(moved));
+        if (gives(daysIn(first)))
+            return false;
+    }
+    return true;
+}
+
 void Work::cover(icaltimezone* zone, int year)
 {
     Counted& counted = m_zones[zone];
@@ -848,7 +942,8 @@ void Work::cover(icaltimezone* zone, int year)
         QList<icalproperty*> never;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
-            if (DayParts(icalproperty_get_rrule(p)).never())
+            if (const icalrecurrencetype rule = icalproperty_get_rrule(p);
+                DayParts(rule).never() || periodsNeverGive(*this, rule, onset, qMax<qint64>(1, rule.interval)))
                 never << p;
         for (icalproperty* p : std::as_const(never)) {
             icalcomponent_remove_property(c, p);
@@ -989,6 +1084,133 @@ std::pair<icaltimetype, std::optional<QDateTime>> untilOf(Work& work, const Even
     return {t, moment};
 }
 
+// A rule with BYSETPOS, which libical applies to the days of a month or a year only: of a
+// rule of weeks or shorter it would give every time of the period, and of months or years
+// with several times a day it would pick among the days, not the times.
+bool picksByPosition(const icalrecurrencetype& rule)
+{
+    if (rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX || (rule.rscale && *rule.rscale))
+        return false;
+    if (rule.freq < ICAL_MONTHLY_RECURRENCE)
+        return true;
+    // Of months or years, where a day has several times (and the weeks of the year, which
+    // libical counts from DTSTART, are not named).
+    const auto several = [](const auto& part) { return part[0] != ICAL_RECURRENCE_ARRAY_MAX && part[1] != ICAL_RECURRENCE_ARRAY_MAX; };
+    return rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && (several(rule.by_hour) || several(rule.by_minute) || several(rule.by_second));
+}
+
+// A rule with BYSETPOS as the reading walks it (see picksByPosition): libical walks the rule
+// without its positions (and without COUNT, which counts the times picked) from the start of
+// a period, and the reading picks the times of each period by their positions (RFC 5545
+// 3.3.10: the n-th of the period's times, the n-th from its end where n is negative).
+struct ByPosition {
+    icalrecurrencetype rule;   // without BYSETPOS and COUNT, the parts DTSTART gave filled in
+    icaltimetype origin;       // the start of DTSTART's period (a week from its WKST)
+    qint64 unit;               // a period's length in seconds, INTERVAL aside; 0 for months and years
+    QList<int> positions;
+
+    // The number of the period a time of the rule lies in, counted from the origin's.
+    qint64 periodOf(const icaltimetype& t) const;
+    icaltimetype periodBefore(qint64 every, const QDate& day) const;
+};
+
+ByPosition byPosition(icalrecurrencetype rule, const icaltimetype& dtstart)
+{
+    ByPosition b;
+    b.positions = partValues(rule.by_set_pos);
+    rule.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    rule.count = 0;
+    const auto fill = [](auto& part, int value) {
+        if (part[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+            part[0] = short(value);
+            part[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+    };
+    icaltimetype origin = dtstart;
+    if (!dtstart.is_date) {
+        // The parts of the time below the period, which libical takes from DTSTART where the
+        // rule gives none, given so, and the walk started at the period's first second.
+        if (rule.freq >= ICAL_MINUTELY_RECURRENCE) {
+            fill(rule.by_second, dtstart.second);
+            origin.second = 0;
+        }
+        if (rule.freq >= ICAL_HOURLY_RECURRENCE) {
+            fill(rule.by_minute, dtstart.minute);
+            origin.minute = 0;
+        }
+        if (rule.freq >= ICAL_DAILY_RECURRENCE) {
+            fill(rule.by_hour, dtstart.hour);
+            origin.hour = 0;
+        }
+    }
+    const auto none = [](const auto& part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    if (rule.freq >= ICAL_MONTHLY_RECURRENCE) {
+        // The day (and of a yearly rule the month) that libical takes from DTSTART where the
+        // rule names none, and the walk started on the first of the month or the year.
+        const bool days = !none(rule.by_day) || !none(rule.by_month_day) || !none(rule.by_year_day);
+        if (rule.freq == ICAL_YEARLY_RECURRENCE && none(rule.by_year_day) && (!days || !none(rule.by_month_day)))
+            fill(rule.by_month, dtstart.month);
+        if (!days)
+            fill(rule.by_month_day, dtstart.day);
+        origin.day = 1;
+        if (rule.freq == ICAL_YEARLY_RECURRENCE)
+            origin.month = 1;
+    }
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE) {
+        fill(rule.by_day, int(icaltime_day_of_week(dtstart)));
+        const int weekStart = rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY
+                                  ? int(rule.week_start)
+                                  : int(ICAL_MONDAY_WEEKDAY);
+        QDate day = dateOf(dtstart);
+        while (day.dayOfWeek() % 7 + 1 != weekStart)
+            day = day.addDays(-1);
+        origin.year = day.year();
+        origin.month = day.month();
+        origin.day = day.day();
+    }
+    b.rule = rule;
+    b.origin = origin;
+    b.unit = periodSeconds(rule, 1);
+    return b;
+}
+
+qint64 ByPosition::periodOf(const icaltimetype& t) const
+{
+    if (rule.freq == ICAL_YEARLY_RECURRENCE)
+        return t.year - origin.year;
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE)
+        return qint64(t.year - origin.year) * 12 + t.month - origin.month;
+    const qint64 d = wallSeconds(t) - wallSeconds(origin);
+    return d >= 0 ? d / unit : -((-d + unit - 1) / unit);
+}
+
+// The start of the rule's period (`every` periods apart from its origin) that begins at least
+// a day before `day` and less than a period and a day before it, or the origin itself.
+icaltimetype ByPosition::periodBefore(qint64 every, const QDate& day) const
+{
+    if (unit > 0)
+        return calendarreader::periodBefore(origin, unit * every, day).first;
+    icaltimetype before = origin;
+    const QDate d = day.addDays(-1);
+    before.year = d.year();
+    before.month = d.month();
+    before.day = 1;
+    const qint64 passed = periodOf(before);
+    if (passed <= 0)
+        return origin;
+    const qint64 moved = passed / every * every;
+    icaltimetype start = origin;
+    if (rule.freq == ICAL_YEARLY_RECURRENCE) {
+        start.year = int(origin.year + moved);
+    } else {
+        const qint64 month = qint64(origin.year) * 12 + origin.month - 1 + moved;
+        start.year = int(month / 12);
+        start.month = int(month % 12) + 1;
+    }
+    return start;
+}
+
 // The occurrences of a repeating event within [from, until) in local time, the first
 // (DTSTART) included, less its exceptions and the occurrences the file overrides (where
 // `exceptions` is false, with them). Each lasts as long as the event, but an RDATE period
@@ -1062,7 +1284,13 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 continue;
             const Event& by = *later[i].event;
             o.laterOf = int(i);
-            o.start = e.dateOnly ? start.addDays(later[i].shift / 86400) : start.addSecs(later[i].shift);
+            if (e.dateOnly) {
+                o.start = start.addDays(later[i].shift / 86400);
+            } else {
+                // By the days and time it moved on the series' wall clock.
+                const Offsets offsets(work, e.zone, QDateTime(start.date(), start.time(), QTimeZone::utc()));
+                o.start = MovedAsChanged(start, later[i].from, by.start, [&](qint64 moment) { return offsets.at(moment); });
+            }
             const qint64 length = by.endGiven && by.dateOnly == e.dateOnly ? by.length : e.length;
             o.end = e.dateOnly ? o.start.addDays(length) : o.start.addSecs(length);
             break;
@@ -1094,6 +1322,93 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         if (it)
             walk(it.get(), last);
     };
+    // Each run of days a rule's parts let through within the reach, handed on as its first and
+    // last day.
+    const auto eachRun = [&](const DayParts& days, const QDate& firstDay, const std::function<void(const QDate&, const QDate&)>& run) {
+        QDate day = qMax(reachFrom, firstDay);
+        while (day <= reachUntil) {
+            work.step();
+            if (days.any() && !days.lets(day)) {
+                day = day.addDays(1);
+                continue;
+            }
+            QDate runEnd = day;
+            while (runEnd < reachUntil && (!days.any() || days.lets(runEnd.addDays(1)))) {
+                work.step();
+                runEnd = runEnd.addDays(1);
+            }
+            run(day, runEnd);
+            day = runEnd.addDays(1);
+        }
+    };
+    // Walks a rule with BYSETPOS from `start`, a period's start, to the end of the period in
+    // which `endDay` begins, picking each period's times by their positions. `counted` counts
+    // the times picked from DTSTART on, for a rule with COUNT (walked from DTSTART's period);
+    // false once the rule has ended or passed the window.
+    const auto walkPositions = [&](const ByPosition& b, qint64 count, const icaltimetype& ownUntil,
+                                   const std::optional<QDateTime>& last, const icaltimetype& start, QDate endDay,
+                                   qint64& counted) {
+        if (!icaltime_is_null_time(ownUntil))
+            endDay = qMin(endDay, dateOf(ownUntil).addDays(1));
+        icalrecurrencetype rule = b.rule;
+        // libical walks on until the period the walk ends in is whole.
+        rule.until = walkEnd(b.origin, icaltime_null_time(),
+                             rule.freq == ICAL_YEARLY_RECURRENCE    ? QDate(endDay.year() + 1, 1, 2)
+                             : rule.freq == ICAL_MONTHLY_RECURRENCE ? QDate(endDay.year(), endDay.month(), 1).addMonths(1).addDays(1)
+                                                                    : endDay.addDays(8));
+        const Iterator it(work.iterator(rule, start), icalrecur_iterator_free);
+        if (!it)
+            return true;
+        const auto periodOf = [&](const icaltimetype& t) { return b.periodOf(t); };
+        const qint64 endPeriod = periodOf(walkEnd(b.origin, icaltime_null_time(), endDay));
+        QList<icaltimetype> set;
+        // The times of one period picked by their positions, handed on in order.
+        const auto pick = [&]() {
+            std::sort(set.begin(), set.end(), [](const icaltimetype& a, const icaltimetype& c) { return icaltime_compare(a, c) < 0; });
+            QList<qsizetype> picked;
+            for (const int position : std::as_const(b.positions)) {
+                const qsizetype at = position > 0 ? position - 1 : set.size() + position;
+                if (at >= 0 && at < set.size() && !picked.contains(at))
+                    picked << at;
+            }
+            std::sort(picked.begin(), picked.end());
+            for (const qsizetype n : std::as_const(picked)) {
+                const icaltimetype& t = set.at(n);
+                if (icaltime_compare(t, wallStart) < 0)
+                    continue;
+                if (count > 0 && ++counted > count)
+                    return false;
+                if (!icaltime_is_null_time(ownUntil) && icaltime_compare(t, ownUntil) > 0)
+                    return false;
+                if (dayKey(t) > lastDay)
+                    return false;
+                if (!reaches(t))
+                    continue;
+                const QDateTime at = localTime(work, t, e.zone);
+                if (at >= windowEnd.addDays(moveDays) || (last && at > *last))
+                    return false;
+                add(at);
+            }
+            set.clear();
+            return true;
+        };
+        qint64 current = 0;
+        for (;;) {
+            const icaltimetype next = work.next(it.get());
+            const bool ended = icaltime_is_null_time(next);
+            const qint64 period = ended ? 0 : periodOf(next);
+            if (!set.isEmpty() && (ended || period != current)) {
+                if (!pick())
+                    return false;
+                if (current >= endPeriod)
+                    return true;
+            }
+            if (ended)
+                return count <= 0;
+            current = period;
+            set << next;
+        }
+    };
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.component, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -1101,13 +1416,24 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
             continue;
         const DayParts days(rule);
         work.step();
-        if (days.never())
+        const qint64 every = intervalOf(p, rule);
+        if (days.never() || periodsNeverGive(work, rule, wallStart, every))
             continue;
         const auto [ownUntil, last] = untilOf(work, e, rule.until, reachUntil.addDays(1));
         rule.until = walkEnd(wallStart, ownUntil, reachUntil.addDays(1));
-        const qint64 every = intervalOf(p, rule);
         const qint64 period = periodSeconds(rule, every);
-        if (every > LibicalInterval) {
+        if (every <= LibicalInterval && picksByPosition(rule)) {
+            const ByPosition b = byPosition(rule, wallStart);
+            qint64 counted = 0;
+            if (rule.count > 0)
+                walkPositions(b, rule.count, ownUntil, last, b.origin, reachUntil.addDays(1), counted);
+            else if (rule.freq >= ICAL_DAILY_RECURRENCE)
+                walkPositions(b, 0, ownUntil, last, b.periodBefore(every, reachFrom), reachUntil.addDays(1), counted);
+            else
+                eachRun(days, dateOf(wallStart), [&](const QDate& day, const QDate& runEnd) {
+                    walkPositions(b, 0, ownUntil, last, b.periodBefore(every, day), runEnd.addDays(1), counted);
+                });
+        } else if (every > LibicalInterval) {
             // An interval wider than libical holds, of a rule of one time a period: DTSTART
             // and each period after it on the wall clock, from a period before the window.
             if (!onePerPeriod(rule))
@@ -1154,22 +1480,10 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         } else {
             // Each run of days the rule's parts let through, walked from a period's start
             // before it to its end.
-            QDate day = qMax(reachFrom, dateOf(wallStart));
-            while (day <= reachUntil) {
-                work.step();
-                if (days.any() && !days.lets(day)) {
-                    day = day.addDays(1);
-                    continue;
-                }
-                QDate runEnd = day;
-                while (runEnd < reachUntil && (!days.any() || days.lets(runEnd.addDays(1)))) {
-                    work.step();
-                    runEnd = runEnd.addDays(1);
-                }
+            eachRun(days, dateOf(wallStart), [&](const QDate& day, const QDate& runEnd) {
                 rule.until = walkEnd(wallStart, ownUntil, runEnd.addDays(1));
                 walkFrom(rule, periodBefore(wallStart, period, day).first, last);
-                day = runEnd.addDays(1);
-            }
+            });
         }
     }
     for (icalproperty* p = icalcomponent_get_first_property(e.component, ICAL_RDATE_PROPERTY); p;

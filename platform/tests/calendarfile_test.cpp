@@ -448,6 +448,91 @@ TEST_F(CalendarFileTest, TimesAroundTheChangesOfTheClockAreReadAsAnotherReaderRe
     }
 }
 
+// A rule that picks among the times of each of its periods (BYSETPOS) is read as another
+// reader reads it (Python's dateutil, as RFC 5545 3.3.10
+// gives it): the times of each month, week, day or hour (of a month several times a day, not
+// its days, as libical would pick them, looking for the first until the year 20000 where it
+// finds none), then those at the positions, counted from
+// the end where negative; a position the period does not have picks nothing; COUNT counts the
+// times picked, and UNTIL ends them after they were picked from the whole period. The series
+// begin in December, so that each is read from a period begun before the window. A rule that
+// picks nothing at all gives its first date alone.
+TEST_F(CalendarFileTest, ARuleThatPicksAmongEachPeriodsTimesIsReadAsAnotherReaderReadsIt)
+{
+    const QStringList rules = {
+        "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=2",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=1,-1",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;BYHOUR=9,17;BYSETPOS=2,-2",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;COUNT=20",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;UNTIL=20270601T000000Z",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2,-1;UNTIL=20270608T120000Z",
+        "FREQ=WEEKLY;WKST=SU;BYDAY=SU,MO;BYSETPOS=1",
+        "FREQ=WEEKLY;BYDAY=SU,MO;BYSETPOS=1",
+        "FREQ=WEEKLY;BYSETPOS=1",
+        "FREQ=DAILY;BYHOUR=9,10,11;BYSETPOS=-2",
+        "FREQ=DAILY;INTERVAL=3;BYHOUR=8,12,16;BYMINUTE=0,30;BYSETPOS=1,-1;COUNT=400",
+        "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9,14;BYSETPOS=2",
+        "FREQ=DAILY;BYHOUR=1,2;BYMINUTE=30;BYSETPOS=1",
+        "FREQ=DAILY;BYHOUR=8,9;BYSETPOS=-1;UNTIL=20270401T083000Z",
+        "FREQ=HOURLY;INTERVAL=6;BYMINUTE=0,20,40;BYSETPOS=-1;UNTIL=20270301T000000Z",
+        "FREQ=HOURLY;BYDAY=MO;BYHOUR=9,10;BYMINUTE=0,15,30,45;BYSETPOS=2",
+        "FREQ=MINUTELY;INTERVAL=90;BYSECOND=0,30;BYSETPOS=2;COUNT=5000",
+        "FREQ=MONTHLY;BYDAY=1MO;BYHOUR=9,10;BYSETPOS=2",
+        "FREQ=MONTHLY;BYDAY=MO,FR;BYHOUR=9,17;BYSETPOS=-1",
+        "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=1,15;BYHOUR=9,12;BYSETPOS=-2",
+        "FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2;UNTIL=20271201T000000Z",
+        "FREQ=YEARLY;BYMONTH=3,9;BYDAY=-1FR;BYHOUR=8,16;BYSETPOS=1,-1;COUNT=10",
+    };
+    QString body;
+    for (int n = 0; n < rules.size(); ++n)
+        body += event(QString("UID:r%1\nSUMMARY:r%1\nDTSTART;TZID=Europe/London:20261130T090000\nDURATION:PT10M\nRRULE:%2\n")
+                          .arg(n)
+                          .arg(rules[n]));
+    const QString path = write(body);
+    const QDateTime from(QDate(2027, 1, 3), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 12, 29), QTime(0, 0), QTimeZone::utc());
+    QProcess python;
+    python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, from.date().toString(Qt::ISODate),
+                  until.date().toString(Qt::ISODate)});
+    ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // A few as RFC 5545 gives them: the Tuesdays of Mondays and Tuesdays, the Sunday that
+    // begins a week from Sunday.
+    for (const char* line : {"r0 2027-01-05T09:00:00Z 2027-01-05T09:10:00Z", "r7 2027-01-03T09:00:00Z 2027-01-03T09:10:00Z"})
+        EXPECT_TRUE(expected.contains(line)) << line;
+    EXPECT_EQ(expected.filter(QRegularExpression("^r0 ")).size(), 52);
+    const vb::CalendarFile cal = read(path);
+    EXPECT_EQ(cal.Skipped().join("; ").toStdString(), "");
+    const QStringList got = inUtc(cal, from, until);
+    QMap<QString, QStringList> wrong;
+    for (const QString& line : QSet<QString>(expected.cbegin(), expected.cend()) - QSet<QString>(got.cbegin(), got.cend()))
+        wrong[rules.value(line.section(' ', 0, 0).mid(1).toInt())] << "missing " + line.section(' ', 1, 1);
+    for (const QString& line : QSet<QString>(got.cbegin(), got.cend()) - QSet<QString>(expected.cbegin(), expected.cend()))
+        wrong[rules.value(line.section(' ', 0, 0).mid(1).toInt())] << "extra " + line.section(' ', 1, 1);
+    for (auto it = wrong.cbegin(); it != wrong.cend(); ++it) {
+        QStringList lines = it.value();
+        lines.sort();
+        ADD_FAILURE() << it.key().toStdString() << ": " << lines.size() << " differ, " << lines.mid(0, 4).join("; ").toStdString();
+    }
+    EXPECT_EQ(got.size(), expected.size());
+
+    // A position no period has (the third or third from the end of two times) picks nothing
+    // (the other reader would look for one until the year 9999): of a series begun in the
+    // window, its first date alone.
+    for (const char* rule : {"FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=3", "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=-3",
+                             "FREQ=DAILY;BYHOUR=9,10;BYSETPOS=3", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=-3;COUNT=100"}) {
+        SCOPED_TRACE(rule);
+        const vb::CalendarFile none = read(write(
+            event(QString("UID:n\nSUMMARY:n\nDTSTART;TZID=Europe/London:20270104T090000\nRRULE:%1\n").arg(rule))));
+        QStringList starts;
+        for (int i = 1; i <= none.Count(); ++i)
+            starts << none.Item(i).Start.toUTC().toString(Qt::ISODate);
+        EXPECT_EQ(QString("%1: %2").arg(starts.size()).arg(starts.mid(0, 3).join(", ")).toStdString(), "1: 2027-01-04T09:00:00Z");
+    }
+}
+
 // Calendar files that other programs wrote (Mozilla Calendar, Google Calendar, Plone and
 // others), as Debian's python3-icalendar ships them for its own tests.
 TEST_F(CalendarFileTest, CalendarsWrittenByOtherProgramsAreReadAsTheyMean)
@@ -784,17 +869,18 @@ TEST_F(CalendarFileTest, EveryRuleAFileCanHoldIsReadOrRefusedInSecondsNamingTheP
     EXPECT_EQ(outcome(endless), tooLong.arg(QFileInfo(endless).fileName(), "the event \"Stand-up\""));
 }
 
-// A step inside libical that never ends (a fourth Monday that is the 1st of its month, which
-// libical looks for month by month for centuries) ends the reader by its watch, lowered to a
-// fifth of a second: the event it walked is left out and named, and the file read again
-// without it, so that the others are read. A file of nothing else, or of more such events
-// than a reading leaves out that way, is refused naming the event.
+// A step inside libical that runs on past the reader's watch, lowered to a fifth of a second
+// (a fourth Monday that is the 1st of a month of the Hebrew calendar, which libical looks for
+// month by month until the year 20000, some seconds, where the reading cannot count the
+// rule's months itself), ends the reader: the event it walked is left out and named, and the
+// file read again without it, so that the others are read. A file of nothing else, or of more
+// such events than a reading leaves out that way, is refused naming the event.
 TEST_F(CalendarFileTest, AnEventWhoseStepNeverEndsIsLeftOutAndTheOthersRead)
 {
     const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.StepProcessorTime = std::chrono::milliseconds(200); });
     const auto fourth = [](int n) {
         return event(QString("UID:f%1\nSUMMARY:Fourth of one%2\nDTSTART:20100104T090000\n"
-                             "RRULE:FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1\n")
+                             "RRULE:RSCALE=HEBREW;FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1\n")
                          .arg(n)
                          .arg(n ? QString(" %1").arg(n) : QString()));
     };
@@ -820,6 +906,49 @@ TEST_F(CalendarFileTest, AnEventWhoseStepNeverEndsIsLeftOutAndTheOthersRead)
         const QString path = write(c.body);
         EXPECT_EQ(outcome(path), QString(c.result).replace("%1", QFileInfo(path).fileName()));
     }
+}
+
+// A rule's cost is decided by counting, not by the processor's speed: rules of months and
+// years that libical would look for month by month until the year 20000 (a fourth Monday that
+// is the 1st, a second of the one Monday among the first seven days, the 30th of a month every
+// twelfth month from February; and the Monday the 1st at 9:00 and 10:00 whose second time is
+// sound, as libical picks among days) give the same answer with the watch over one step at
+// a twentieth of a second, a processor forty times slower than the program's bound allows
+// for, as with the program's own: none is left out, each gives what RFC 5545 gives (the
+// first date alone of those that give no other time).
+TEST_F(CalendarFileTest, ARulesCostIsCountedTheSameOnAnyProcessor)
+{
+    const QStringList rules = {
+        "FREQ=MONTHLY;BYDAY=4MO;BYMONTHDAY=1",
+        "FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;BYSETPOS=2",
+        "FREQ=MONTHLY;INTERVAL=12;BYMONTHDAY=30",
+        "FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2",
+        "FREQ=YEARLY;BYMONTH=2;BYDAY=5MO;BYMONTHDAY=1",
+    };
+    QString body;
+    for (int n = 0; n < rules.size(); ++n)
+        body += event(QString("UID:m%1\nSUMMARY:m%1\nDTSTART:20100201T090000\nRRULE:%2\n").arg(n).arg(rules[n]));
+    const QString path = write(body);
+    const auto outcome = [&] {
+        vb::CalendarFile cal;
+        cal.Open(path, QDate(2010, 1, 1), QDate(2028, 1, 1));
+        QStringList out;
+        for (int i = 1; i <= cal.Count(); ++i)
+            out << cal.Item(i).Subject + " " + cal.Item(i).Start.toString("yyyy-MM-dd hh:mm");
+        out.sort();
+        return (out.join(", ") + "; left out: " + cal.Skipped().join(", ")).toStdString();
+    };
+    const std::string own = outcome();
+    // The Mondays the 1st from 2010 to 2027, at 10:00.
+    QStringList expected{"m0 2010-02-01 09:00", "m1 2010-02-01 09:00", "m2 2010-02-01 09:00", "m3 2010-02-01 09:00",
+                         "m4 2010-02-01 09:00"};
+    for (QDate d(2010, 2, 1); d < QDate(2028, 1, 1); d = d.addMonths(1))
+        if (d.dayOfWeek() == Qt::Monday)
+            expected << "m3 " + d.toString("yyyy-MM-dd") + " 10:00";
+    expected.sort();
+    EXPECT_EQ(own, (expected.join(", ") + "; left out: ").toStdString());
+    const LowerBounds bounds([](vb::CalendarFile::Bounds& b) { b.StepProcessorTime = std::chrono::milliseconds(50); });
+    EXPECT_EQ(outcome(), own);
 }
 
 // Each way a series reaches the window, in one calendar: rules of days and longer without
@@ -1414,6 +1543,53 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAndNewerRevisionsAreReadAsTh
                                          .join("\n")
                                          .toStdString());
     EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
+}
+
+// An occurrence moved with every later one to the day the clocks change (a Monday 10:00 moved
+// to the Sunday 10:00 of the change): each later occurrence moves by the same days and the
+// same time on the series' wall clock, as RFC 5545 applies the change and as another reader
+// reads it (platform/tests/calendarreference.py), not by the time that passed (six days less
+// an hour). In a zone that changes with the machine's clock (London) and in one that changes
+// two weeks before it (New York).
+TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAcrossAChangeOfTheClocksKeepTheirTimeOfDay)
+{
+    const struct {
+        const char* zone;
+        const char* first;
+        const char* moved;
+        const char* to;
+        QStringList starts;
+    } cases[] = {
+        {"Europe/London", "20270315T100000", "20270322T100000", "20270328T100000",
+         {"2027-03-15T10:00:00Z", "2027-03-28T09:00:00Z", "2027-04-04T09:00:00Z", "2027-04-11T09:00:00Z",
+          "2027-04-18T09:00:00Z", "2027-04-25T09:00:00Z"}},
+        {"America/New_York", "20270301T100000", "20270308T100000", "20270314T100000",
+         {"2027-03-01T15:00:00Z", "2027-03-14T14:00:00Z", "2027-03-21T14:00:00Z", "2027-03-28T14:00:00Z",
+          "2027-04-04T14:00:00Z", "2027-04-11T14:00:00Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QString path = write(
+            event(QString("UID:s\nSUMMARY:Review\nDTSTART;TZID=%1:%2\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=6\n")
+                      .arg(c.zone, c.first))
+            + event(QString("UID:s\nSUMMARY:Review, Sundays\nRECURRENCE-ID;TZID=%1;RANGE=THISANDFUTURE:%2\n"
+                            "DTSTART;TZID=%1:%3\nDURATION:PT90M\n")
+                        .arg(c.zone, c.moved, c.to)));
+        QProcess python;
+        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                     {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, "2027-01-01", "2028-01-01"});
+        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QStringList starts;
+        for (const QString& line : expected)
+            starts << line.section(' ', 1, 1);
+        EXPECT_EQ(starts.join(", ").toStdString(), c.starts.join(", ").toStdString());
+        const vb::CalendarFile cal = read(path);
+        const QStringList got = inUtc(cal, QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                                      QDateTime(QDate(2028, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        EXPECT_EQ(got.join("\n").toStdString(), expected.join("\n").toStdString());
+        EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
+    }
 }
 
 } // namespace

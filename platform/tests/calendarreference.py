@@ -8,7 +8,9 @@
 #
 # prints one line an occurrence, "<UID> <start> <end>" in UTC (ISO, "2027-03-28T01:30:00Z"),
 # sorted: a single event whatever its dates, a series' occurrences that start from <from> to
-# before <until> (ISO dates, midnight UTC).
+# before <until> (ISO dates, midnight UTC). An occurrence given on its own (RECURRENCE-ID) is
+# a single event in place of the one it names; given with RANGE=THISANDFUTURE, every later
+# occurrence moves as it moved on the series' wall clock and takes its length.
 import datetime as dt
 import sys
 from zoneinfo import ZoneInfo
@@ -45,6 +47,11 @@ def main():
     with open(path, "rb") as f:
         calendar = icalendar.Calendar.from_ical(f.read())
     lines = []
+    # UID -> [(the moment it names, the event)] of the occurrences given on their own.
+    given = {}
+    for event in calendar.walk("VEVENT"):
+        if "RECURRENCE-ID" in event:
+            given.setdefault(str(event["UID"]), []).append((moment(event["RECURRENCE-ID"]), event))
     for event in calendar.walk("VEVENT"):
         uid = str(event["UID"])
         start_prop = event["DTSTART"]
@@ -67,6 +74,19 @@ def main():
         parts = {k: v for k, v in rule.items() if k != "UNTIL"}
         spec = icalendar.vRecur(parts).to_ical().decode()
         wall_start = start_prop.dt.replace(tzinfo=None) if tzid else start.replace(tzinfo=None)
+        zone = ZoneInfo(tzid) if tzid else UTC
+        own = given.get(uid, [])
+        named = {at for at, _ in own}
+        # Those that change every later one, by their wall-clock move and their length.
+        later = []
+        for at, e in own:
+            param = e["RECURRENCE-ID"].params.get("RANGE")
+            if param and str(param).upper() == "THISANDFUTURE":
+                moved = moment(e["DTSTART"]).astimezone(zone).replace(tzinfo=None) - at.astimezone(zone).replace(tzinfo=None)
+                own_length = (moment(e["DTEND"]) - moment(e["DTSTART"]) if "DTEND" in e
+                              else e["DURATION"].dt if "DURATION" in e else length)
+                later.append((at, moved, own_length))
+        later.sort(key=lambda x: x[0])
         seen = set()
         for wall in rrule.rrulestr(spec, dtstart=wall_start):
             at = wall_moment(wall, tzid)
@@ -74,10 +94,17 @@ def main():
                 break
             if at >= window[1]:
                 break
+            if at in named:
+                continue
+            span = length
+            changes = [c for c in later if c[0] <= at]
+            if changes:
+                at = wall_moment(wall + changes[-1][1], tzid)
+                span = changes[-1][2]
             if at < window[0] or at in seen:
                 continue
             seen.add(at)
-            lines.append("%s %s %s" % (uid, text(at), text(at + length)))
+            lines.append("%s %s %s" % (uid, text(at), text(at + span)))
     print("\n".join(sorted(lines)))
 
 
