@@ -1,5 +1,6 @@
 // The diary page's own saves on a server link that loses the answer to a commit after the
-// server acted, the server away longer than the look-up: a paste done again. The server answers again
+// server acted, the server away longer than the look-up: a paste done again, and an item typed
+// in place whose first save's row another desktop changed meanwhile. The server answers again
 // as it was (what it committed stands), or killed and started again.
 #include "diaryenv.h"
 
@@ -15,6 +16,8 @@ using namespace qvtest;
 namespace {
 
 const QString Visit = QStringLiteral("Łódź & Søn's visit");
+const QString Typed = QStringLiteral("Ó Súilleabháin's order");
+const QString Theirs = QStringLiteral("Bob's own change");
 
 class DiarySavedAgain : public OnOwnServer<DiaryEnv> {
 protected:
@@ -118,6 +121,89 @@ TEST_P(DiarySavedAgain, APasteWhoseAnswerWasLostIsStoredOnceByThePasteDoneAgain)
         EXPECT_EQ(alarmsOf(Visit), 3);
         EXPECT_EQ(itemsShowing(Visit).size(), 2);
         QCoreApplication::processEvents();
+    }
+}
+
+// An item typed in place, the answer to its commit lost; once the server answers, another
+// desktop changes the row the first save stored. Refresh names that change ("Saved Entry
+// Changed"), writes nothing, and shows the day as stored with the item still waiting beside
+// it. The next Refresh, the item's text changed in place or not, stores it as an entry of its
+// own only when the user says so: Cancel keeps it waiting, No takes it off the screen, Yes
+// stores it beside the other desktop's row.
+TEST_P(DiarySavedAgain, AnItemTypedInPlaceIsStoredAsAnEntryOfItsOwnOnlyWhenTheUserChooses)
+{
+    const struct Answer {
+        int answer;
+        bool retyped;
+        const char* name;
+    } answers[] = {{vb::vbYes, false, "Yes"}, {vb::vbNo, false, "No"}, {vb::vbYes, true, "Yes, the text changed in place"}};
+    for (const BackCase& b : Backs) {
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(b.name) + ", " + a.name);
+            const QString last = a.retyped ? Typed + QStringLiteral(" and the invoice") : Typed;
+            exec("DELETE FROM Reminders");
+            exec("DELETE FROM Diary");
+            vb::DayView& v = openDiaryPage(0, Monday, EmptyItems | FirstColumn);
+            server.arm(SavedAgain::SameText, QString());
+            {
+                MsgBoxScript boxes;
+                typeInPlace(1, 720, Typed);
+                ASSERT_EQ(titles(boxes.shown()), QStringList{"Server Not Answering"});
+            }
+            back(b.back);
+            const QStringList first = keysOf(Typed, Monday);
+            ASSERT_EQ(first.size(), 1);
+            server.exec("UPDATE Diary SET Detail = ?, DTG = ? WHERE KeyId = ?", {Theirs, QDateTime(Monday, QTime(10, 5)), first[0]});
+            if (a.retyped) {
+                const QStringList typed = itemsShowing(Typed);
+                ASSERT_EQ(typed.size(), 1);
+                QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(typed[0])).center());
+                QTest::keyClick(&v, Qt::Key_F2);
+                ASSERT_NE(v.Editor(), nullptr);
+                QTest::keyClick(v.Editor(), Qt::Key_End);
+                MsgBoxScript boxes;
+                QTest::keyClicks(v.Editor(), " and the invoice");
+                QTest::keyClick(v.Editor(), Qt::Key_Return);
+                ASSERT_EQ(titles(boxes.shown()), QStringList{"Saved Entry Changed"});
+            } else {
+                MsgBoxScript boxes;
+                refresh();
+                ASSERT_EQ(titles(boxes.shown()), QStringList{"Saved Entry Changed"});
+                EXPECT_TRUE(boxes.last().prompt.contains(Theirs)) << boxes.last().prompt.toStdString();
+            }
+            // Nothing written; the day shows what is stored, and the item waits beside it.
+            EXPECT_EQ(keys(), first);
+            EXPECT_EQ(itemsShowing(Theirs), first);
+            EXPECT_EQ(itemsShowing(last).size(), 1);
+            EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+
+            {
+                MsgBoxScript boxes({vb::vbCancel});
+                refresh();
+                ASSERT_EQ(titles(boxes.shown()), QStringList{"Save As A New Appointment"});
+                EXPECT_TRUE(boxes.last().prompt.contains("\"" + last + "\" on ")) << boxes.last().prompt.toStdString();
+                EXPECT_EQ(keys(), first);
+                EXPECT_EQ(itemsShowing(last).size(), 1);
+                EXPECT_EQ(qv::diary::PendingKeys().size(), 1);
+            }
+            {
+                MsgBoxScript boxes({a.answer});
+                refresh();
+                EXPECT_EQ(titles(boxes.shown()), QStringList{"Save As A New Appointment"});
+            }
+            EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+            EXPECT_EQ(keysOf(Theirs, Monday), first);
+            const QStringList stored = keysOf(last, Monday);
+            EXPECT_EQ(stored.size(), a.answer == vb::vbYes ? 1 : 0);
+            EXPECT_FALSE(stored.contains(first[0]));
+            EXPECT_EQ(itemsShowing(last), stored);
+            // Nothing waits: Refresh asks and stores nothing more.
+            MsgBoxScript boxes;
+            refresh();
+            EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+            EXPECT_EQ(keys().size(), 1 + stored.size());
+            QCoreApplication::processEvents();
+        }
     }
 }
 
