@@ -8,7 +8,10 @@
 #include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
+
+#include <utility>
 
 namespace qv {
 
@@ -29,6 +32,18 @@ int mintClipEnd = 0;
 QString mstrClipWho;
 QString mstrClipAllDay;
 int mintClipReminder = 0;
+// Counts the copies taken: a paste of one copy for a user on a day is one item, whose
+// record of what its save sent (vb::SentSaveOf) a paste of the same copy there again meets.
+int mintClipCopy = 0;
+
+// The pasted item left on the screen by a paste whose outcome was not known, and its paste.
+QString mstrUnknownPaste;
+QString mstrUnknownItem;
+
+QString pasteItem(const QString& who, const QDate& day)
+{
+    return QStringLiteral("Paste %1 %2 %3").arg(mintClipCopy).arg(day.toString(Qt::ISODate), who);
+}
 
 // The selected appointment when it lies on a shown day; 0 otherwise. The view's own
 // selection counts (the one it shows and tells assistive tools): a click beside the items
@@ -113,6 +128,7 @@ void CopyAppt(const QString& strMode)
         return;
     }
     const vb::DayView& view = DayView();
+    ++mintClipCopy;
     try {
         mstrClipText = view.ItemText(i);
         mstrClipLocation = view.ItemLocation(i);
@@ -176,6 +192,10 @@ void PasteAppt()
         } else {
             return;
         }
+        // The item an earlier paste of it left on the screen gives way to this one.
+        const QString item = pasteItem(who, day);
+        if (mstrUnknownPaste == item && !mstrUnknownItem.isEmpty())
+            view.RemoveItem(std::exchange(mstrUnknownItem, QString()));
         const int n = view.AddItem(mintClipStart, mintClipEnd, vb::DayNumber(day), mstrClipText);
         view.setItemLocation(n, mstrClipLocation);
         view.setItemAllDay(n, mstrClipAllDay == QLatin1String("1"));
@@ -183,12 +203,30 @@ void PasteAppt()
         view.setItemReminderMark(n, mintClipReminder > 0);
         bool blnNew = true;
         const QString added = view.ItemKey(n);
+        // A paste of this copy here again, after one whose outcome was not known, meets what
+        // that one stored first: the item is stored once, under the key it was stored with.
+        adodb::SentSave& sent = vb::SentSaveOf(item);
         try {
-            SaveAppointment(added, n, blnNew, who, mintClipReminder);
+            vb::SaveOnce(sent, [&] {
+                SaveAppointment(added, n, blnNew, who, mintClipReminder);
+                return true;
+            });
+            vb::DropSentSave(item);
         } catch (const vb::VbError& e) {
-            // Nothing was written: the pasted item leaves the view again.
-            view.RemoveItem(added);
+            if (sent.pending()) {
+                // The server may hold it: the item stays, as the box says, until the day is
+                // read again or the paste is done again.
+                mstrUnknownPaste = item;
+                mstrUnknownItem = added;
+            } else {
+                // Nothing was written: the pasted item leaves the view again.
+                vb::DropSentSave(item);
+                view.RemoveItem(added);
+            }
             ReportSaveError(e);
+            // Another desktop changed what the earlier paste stored: the day shows it now.
+            if (vb::DataFaultOf(e) == vb::DataFault::SavedChanged)
+                LoadAppointments(DiaryDate());
             return;
         }
         // Stored: the pasted item stays, under its stored key, whether or not the day can be

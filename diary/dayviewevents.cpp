@@ -194,6 +194,14 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     return true;
 }
 
+// The refusal of a stored series dragged into the column of a user another desktop removed,
+// in words that say whose it is; false for any other error or drag.
+bool tellMoveRefused(const vb::VbError& e, int index, int column)
+{
+    return gintDiaryViewDays == 0 && column != mintDragColumn
+        && TellMoveRefused(e, index, DayView().ColumnCaption(column));
+}
+
 void ctAppt_AppChanged(int index, const QString&, int start, int end, int column)
 {
     vb::DayView& view = DayView();
@@ -240,7 +248,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             // Another desktop changed the rows since they were read.
             ShowEditingConflict();
             rebuild();
-        } else if (TellUserRemoved(e, QStringLiteral("."))) {
+        } else if (tellMoveRefused(e, index, column) || TellUserRemoved(e, QStringLiteral("."))) {
             // Nothing was written: the view shows the stored rows again.
             rebuild();
         } else if (vb::TellDataFault(e) || IsLockError(e)) {

@@ -84,6 +84,12 @@ constexpr long UserRemovedError = 5300;
 // Shows the refusal of a user removed ("Diary User Removed"), its words followed by then;
 // false for any other error.
 bool TellUserRemoved(const vb::VbError& e, const QString& then);
+// The same refusal met by the stored appointment at index of the view, moved into the column
+// of `to`: told in words that say whose it is (its user, day and start as stored) and that it
+// has not been moved; the caller shows it again where it is stored. False for any other error,
+// or where it is stored for `to` already (its own user removed: TellUserRemoved). Its callers:
+// the save of an item moved in place, and the drag of a series.
+bool TellMoveRefused(const vb::VbError& e, int index, const QString& to);
 // Inserts the row (DTG now), for a diary user (RequireDiaryUser).
 void InsertRow(adodb::Connection& cn, const DiaryRow& row);
 // Updates the stored row of row.key (its RepeatId stays; DTG now), for a diary user
@@ -164,6 +170,11 @@ void ReallocatePending(int index);
 QString PendingOwner(const QString& key);
 // The item of key no longer waits.
 void NoLongerPending(const QString& key);
+// The waiting items typed in place whose earlier save, its outcome not known, stored rows that
+// another desktop has changed since ("Saved Entry Changed"): saved again, such an item would be
+// stored as an entry of its own beside them, which the user chooses first. A key leaves it
+// when its item no longer waits.
+QSet<QString>& ToldWhatIsStored();
 // What a save of a day-view item stores: the item changed in place (typed, edited or moved
 // in the view), whose change waits until it is stored; or the item a command made and
 // saves at once (a dialog's, the calendar import's, a paste's).

@@ -81,12 +81,21 @@ void RequireDiaryUser(adodb::Connection& cn, const QString& who, const QString& 
                                            "It has not been saved"));
 }
 
-void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
+namespace {
+
+// An appointment as the boxes name it: its text, day and time.
+QString appointmentWords(const DiaryRow& row)
 {
     const QString when = row.allDay ? QStringLiteral("all day") : QStringLiteral("at ") + TimeFromInteger(qMax(0, row.start));
-    RequireDiaryUser(cn, row.who,
-                     QStringLiteral("The appointment \"") + row.detail + QStringLiteral("\" on ")
-                         + QLocale::system().toString(row.date, gstrDateFormat) + QLatin1Char(' ') + when);
+    return QStringLiteral("The appointment \"") + row.detail + QStringLiteral("\" on ")
+        + QLocale::system().toString(row.date, gstrDateFormat) + QLatin1Char(' ') + when;
+}
+
+} // namespace
+
+void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
+{
+    RequireDiaryUser(cn, row.who, appointmentWords(row));
 }
 
 QString TaskWords(const QString& item)
@@ -112,6 +121,28 @@ bool TellUserRemoved(const vb::VbError& e, const QString& then)
     if (e.number() != UserRemovedError)
         return false;
     vb::MsgBox(e.description() + then, vb::vbExclamation, QStringLiteral("Diary User Removed"));
+    return true;
+}
+
+bool TellMoveRefused(const vb::VbError& e, int index, const QString& to)
+{
+    const vb::DayView& view = DayView();
+    if (e.number() != UserRemovedError || index < 1 || index > view.ItemCount())
+        return false;
+    const auto read = ReadTimes().constFind(view.ItemKey(index));
+    if (read == ReadTimes().cend() || read->who.isEmpty() || read->who == to)
+        return false;
+    DiaryRow stored;
+    stored.who = read->who;
+    stored.detail = view.ItemText(index);
+    stored.date = read->date;
+    stored.start = read->start;
+    stored.allDay = view.ItemAllDay(index);
+    vb::MsgBox(appointmentWords(stored) + QStringLiteral(" is ") + stored.who + QStringLiteral("'s. It was moved into the column of ")
+                   + to + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
+                                         "It has not been moved, and nothing of it has been saved: it is still ")
+                   + stored.who + QStringLiteral("'s, shown where it is stored."),
+               vb::vbExclamation, QStringLiteral("Diary User Removed"));
     return true;
 }
 
@@ -311,10 +342,17 @@ QString PendingOwner(const QString& key)
     return PendingKeys().contains(key) ? pendingOwners().value(key) : QString();
 }
 
+QSet<QString>& ToldWhatIsStored()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
 void NoLongerPending(const QString& key)
 {
     PendingKeys().removeAll(key);
     pendingOwners().remove(key);
+    ToldWhatIsStored().remove(key);
     gblnApptChanged = !PendingKeys().isEmpty();
 }
 

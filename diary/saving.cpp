@@ -4,6 +4,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
@@ -159,11 +160,52 @@ adodb::SentSave& diary::SentSaveOf(const QString& key)
     return vb::SentSaveOf(QStringLiteral("Diary ") + key);
 }
 
+namespace {
+
+// An item typed in place whose earlier save's rows another desktop changed meanwhile: whether
+// it is stored as an entry of its own (Yes), leaves the screen unsaved (No), or keeps waiting
+// (Cancel).
+int askStoreAsOwnEntry(int intIndex)
+{
+    const vb::DayView& view = DayView();
+    const QString when = view.ItemAllDay(intIndex) ? QStringLiteral("all day")
+                                                   : QStringLiteral("at ") + TimeFromInteger(qMax(0, view.ItemStart(intIndex)));
+    return vb::MsgBox(QStringLiteral("Another desktop has changed what the earlier save of this appointment stored (the server "
+                                     "never confirmed that save); the day shows what is stored now.\r\n\r\n\"")
+                          + view.ItemText(intIndex) + QStringLiteral("\" on ")
+                          + QLocale::system().toString(vb::DateOfDay(view.ItemDate(intIndex)), gstrDateFormat)
+                          + QLatin1Char(' ') + when
+                          + QStringLiteral(" is still waiting to be saved. Save it as an appointment of its own, beside what "
+                                           "is stored?\r\n\r\nYes saves it as a new appointment. No removes it from the "
+                                           "screen and leaves what is stored as it is. Cancel keeps it waiting, unsaved."),
+                      vb::vbYesNoCancel | vb::vbQuestion, QStringLiteral("Save As A New Appointment"));
+}
+
+} // namespace
+
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
                             const std::function<void(adodb::Connection&)>& alsoWrite)
 {
     LastSave() = SaveOutcome::Failed;
     const bool stored = !blnNew;
+    if (!stored && ToldWhatIsStored().contains(vntKey)) {
+        // The user was told what the earlier save stored and that saving again stores the item
+        // as an entry of its own: the user chooses that before it is done.
+        switch (askStoreAsOwnEntry(intIndex)) {
+        case vb::vbYes:
+            ToldWhatIsStored().remove(vntKey);
+            break;
+        case vb::vbNo:
+            // Nothing is written, and the item leaves the view.
+            UnsavedKeys().remove(vntKey);
+            NoLongerPending(vntKey);
+            DayView().RemoveItem(vntKey);
+            LastSave() = SaveOutcome::Gone;
+            return;
+        default:
+            return;
+        }
+    }
     // Stored for the user it was changed for, whatever window's save stores it.
     const RowOwner owner = OwnerOf(SavedItem::InPlace, intIndex);
     try {
@@ -176,6 +218,23 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
         vb::DropSentSave(QStringLiteral("Diary ") + vntKey);
         LastSave() = SaveOutcome::Saved;
     } catch (const vb::VbError& e) {
+        if (stored && TellMoveRefused(e, intIndex, owner.who)) {
+            // A stored appointment moved into the column of a user removed meanwhile: nothing
+            // is written, and it shows again where it is stored, its own user's.
+            NoLongerPending(vntKey);
+            LastSave() = SaveOutcome::Conflict;
+            LoadAppointments(DiaryDate());
+            return;
+        }
+        if (!stored && vb::DataFaultOf(e) == vb::DataFault::SavedChanged) {
+            // Another desktop changed what the earlier save of the typed item stored: nothing
+            // is written, the item still waits, and the day shows what is stored beside it.
+            // Its next save asks before it stores it as an entry of its own.
+            ToldWhatIsStored().insert(vntKey);
+            vb::TellDataFault(e);
+            LoadAppointments(DiaryDate());
+            return;
+        }
         // A user removed meanwhile: nothing is written, and the item still waits, given to
         // nobody else.
         if (TellUserRemoved(e, QStringLiteral(", and it stays on the screen. Open it (double-click)\r\n"

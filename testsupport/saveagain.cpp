@@ -84,6 +84,13 @@ void SaveAgainServer::killAndRestart()
     m_relay->freeze(false);
 }
 
+void SaveAgainServer::answerAgain()
+{
+    m_relay->awayAfterLoss(false);
+    m_relay->away(false);
+    m_relay->freeze(false);
+}
+
 void SaveAgainServer::exec(const QString& sql, const QVariantList& params) const
 {
     direct(*m_server, m_database).execute(sql, params);

@@ -145,8 +145,12 @@ void ServerRestarted::newEntries(SavedAgain how)
              QCoreApplication::processEvents();
              if (again == first) {
                  qv::RunMenuChoice("miBRefresh", 7);
-                 if (steps.told())
+                 if (steps.told()) {
+                     // Stored as an entry of its own once the user says so.
+                     MsgBoxScript asked({vb::vbYes});
                      qv::RunMenuChoice("miBRefresh", 7);
+                     EXPECT_EQ(titles(asked.shown()), QStringList{"Save As A New Appointment"});
+                 }
              } else {
                  int i = 0;
                  for (int n = 1; n <= view().ItemCount(); ++n)

@@ -56,6 +56,7 @@ protected:
         // What a test left waiting in the day view is forgotten, not saved as the window closes.
         qv::diary::PendingKeys().clear();
         qv::diary::UnsavedKeys().clear();
+        qv::diary::ToldWhatIsStored().clear();
         vb::setFixedNow(QDateTime());
         qv::ClearPendingAlarms();
         qv::gintDiaryViewDays = 0;

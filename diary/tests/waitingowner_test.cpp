@@ -667,6 +667,63 @@ TEST_P(OwnerByName, EveryRoadThatGivesAnAppointmentToAnotherUserGivesItsAlarmWit
     }
 }
 
+// Anna's stored appointment with its alarm, dragged into the column of a user another desktop
+// removed after the day was shown (a single one, or a series from this day on): the move is
+// refused in words that say it is Anna's, nothing is written, and it shows again where it is
+// stored, waiting for nothing; so that no deletion offered or chosen after it can take Anna's
+// appointment for the refused one. Refresh then finds nothing to save.
+TEST_P(OwnerByName, AStoredAppointmentDraggedToAUserRemovedMeanwhileGoesBackWhereItIsStored)
+{
+    const struct Road {
+        const char* name;
+        bool series;
+        QList<int> answers;
+    } roads[] = {{"a single appointment", false, {vb::vbYes}}, {"a series, from this day on", true, {vb::vbYes, vb::vbYes}}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        addAppt("A1", "Anna", Monday, 660, 720, "Review", road.series ? "Anna77-1" : "");
+        addAlarm("A1", 645, Monday, "Anna");
+        if (road.series) {
+            addAppt("A2", "Anna", Monday.addDays(7), 660, 720, "Review", "Anna77-1");
+            addAlarm("A2", 645, Monday.addDays(7), "Anna");
+        }
+        const QStringList before = owners();
+        vb::DayView& v = open(1);
+        exec("DELETE FROM DiaryUsers WHERE Who = ?", {Bjorn});
+        {
+            MsgBoxScript boxes(road.answers);
+            drag(v.FindItem("A1"), v.SlotRect(columnOf(Bjorn), 780));
+            ASSERT_EQ(boxes.count(), road.answers.size() + 1) << titles(boxes.shown()).join(", ").toStdString();
+            EXPECT_EQ(boxes.last().title, "Diary User Removed");
+            const QString told = boxes.last().prompt;
+            EXPECT_TRUE(told.startsWith("The appointment \"Review\" on ")) << told.toStdString();
+            EXPECT_TRUE(told.contains(" at 11:00 is Anna's. It was moved into the column of " + Bjorn
+                                      + ", who is no longer a diary user"))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith("It has not been moved, and nothing of it has been saved: it is still Anna's, "
+                                      "shown where it is stored."))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains("made for")) << told.toStdString();
+        }
+        EXPECT_EQ(owners(), before);
+        EXPECT_EQ(diary("A1", "StartTime"), "660");
+        EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+        EXPECT_FALSE(qv::gblnApptChanged);
+        const int i = v.FindItem("A1");
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(v.ColumnCaption(v.ItemColumn(i)), "Anna");
+        EXPECT_EQ(v.ItemStart(i), 660);
+        MsgBoxScript boxes;
+        qv::RunMenuChoice("miBRefresh", 7);
+        EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+        EXPECT_EQ(owners(), before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataFile, WaitingOwner, ::testing::Values(adodb::Backend::File), backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, OwnerByName, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
