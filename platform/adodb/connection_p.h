@@ -272,6 +272,7 @@ public:
     // that commit inserted, which the save writes again in place.
     SentSave* txSave = nullptr;
     bool tookBack = false;
+    bool txOffTheSaveRoad = false;     // the open transaction was counted as a write off the save road
     std::vector<SentPlace> places;
     std::vector<SentGone> sentGone;
 
@@ -279,6 +280,9 @@ public:
     SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
     // The key of the next row of the table the save writes again (empty when none is left).
     QVariant takeKeyToKeep(const QString& table);
+    // A change of rows about to be sent to a server: one outside a save's noting (and outside a
+    // WriteOffTheSaveRoad) is counted, once for its transaction, or refused while refusal is on.
+    void checkSaveRoad(const QString& sql);
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.

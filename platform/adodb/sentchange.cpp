@@ -13,6 +13,7 @@
 #include "connection.h"
 
 #include "connection_p.h"
+#include "saveroad.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -26,6 +27,22 @@ namespace {
 
 // The save that notes what an unknown commit sent, on this thread.
 thread_local SentSave* notingSave = nullptr;
+
+// What the write being made off the save road is, on this thread; nothing outside such a scope.
+thread_local const char* offTheSaveRoad = nullptr;
+
+// The writes made off the save road, for the whole process.
+struct OffTheSaveRoad {
+    QMutex guard;
+    WritesOffTheSaveRoad seen;
+    bool refuse = false;
+};
+
+OffTheSaveRoad& offRoad()
+{
+    static OffTheSaveRoad off;
+    return off;
+}
 
 using sqltext::StatementKind;
 
@@ -130,6 +147,51 @@ void ConnectionImpl::holdsValue(const TableInfo* t, const QString& column, const
     values << value;
 }
 
+void ConnectionImpl::checkSaveRoad(const QString& sql)
+{
+    if (info.backend == Backend::File || offTheSaveRoad)
+        return;
+    if (txLevel > 0 ? txSave != nullptr || txOffTheSaveRoad : notingSave != nullptr)
+        return;
+    OffTheSaveRoad& off = offRoad();
+    bool refuse = false;
+    {
+        const QMutexLocker lock(&off.guard);
+        ++off.seen.count;
+        off.seen.statements << sql.simplified().left(200);
+        if (off.seen.statements.size() > 20)
+            off.seen.statements.removeFirst();
+        refuse = off.refuse;
+    }
+    if (refuse)
+        throw AdoError(adoerr::ProviderError,
+                       QStringLiteral("A write to the server outside a save was refused: ") + sql.simplified());
+    if (txLevel > 0)
+        txOffTheSaveRoad = true;
+}
+
+WritesOffTheSaveRoad writesOffTheSaveRoad()
+{
+    const QMutexLocker lock(&offRoad().guard);
+    return offRoad().seen;
+}
+
+void refuseWritesOffTheSaveRoad(bool refuse)
+{
+    const QMutexLocker lock(&offRoad().guard);
+    offRoad().refuse = refuse;
+}
+
+WriteOffTheSaveRoad::WriteOffTheSaveRoad(const char* what) : m_previous(offTheSaveRoad)
+{
+    offTheSaveRoad = what;
+}
+
+WriteOffTheSaveRoad::~WriteOffTheSaveRoad()
+{
+    offTheSaveRoad = m_previous;
+}
+
 QVariant ConnectionImpl::takeKeyToKeep(const QString& table)
 {
     for (SentPlace& place : places)
@@ -216,6 +278,8 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
 {
     const StatementKind kind = sqltext::statementKind(sql);
     const bool changesRows = kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete;
+    if (changesRows)
+        checkSaveRoad(sql);
     const std::shared_ptr<const sqltext::ChangeStatement> changeRead = changesRows ? changeOf(sql) : nullptr;
     const sqltext::ChangeStatement* change = changeRead.get();
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
