@@ -314,9 +314,12 @@ QString namedCompany(const MailedCompany& c)
 void forgetEmptyCampaign(adodb::Connection& cn, const QString& campaign)
 {
     try {
-        cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ? AND NOT EXISTS "
-                                  "(SELECT * FROM MailingDetails WHERE MailingDetails.CampaignId = ?)"),
-                   {campaign, campaign});
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("MailingDetails ") + campaign), [&] {
+            cn.execute(QStringLiteral("DELETE FROM MailCampaign WHERE CampaignId = ? AND NOT EXISTS "
+                                      "(SELECT * FROM MailingDetails WHERE MailingDetails.CampaignId = ?)"),
+                       {campaign, campaign});
+            return true;
+        });
     } catch (const vb::VbError& e) {
         vb::MsgBox(QStringLiteral("No ") + gstrTermRecord.toLower() + QStringLiteral(" was recorded in this ")
                        + gstrTermMailShot.toLower() + QStringLiteral(", and it could not be removed:") + CrLf + e.description()
@@ -355,6 +358,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
     // another desktop holds the data file past the lock wait, writes nothing: the user is
     // told which companies are not recorded yet and may try them again.
     const QDate today = vb::Date();
+    adodb::SentSave& sent = vb::SentSaveOf(QStringLiteral("MailingDetails ") + campaign);
     long recorded = 0;   // detail rows committed
     try {
         rows.first();
@@ -374,77 +378,82 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             std::optional<adodb::Transaction> transaction;
             bool blocked = false;
             long written = 0;
-            try {
-                transaction.emplace(cn);
-                if (unstored)
-                    cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
-                               {unstored->id, unstored->subject, unstored->date, unstored->stamp});
-                long number = FindNextMailingNumber(cn);
-                QElapsedTimer held;
-                held.start();
-                while (!rows.atEnd()) {
-                    if (dateNext) {
-                        dateNext = false;
-                        failedOnDate = true;
-                        if (!rows.date(cn, c, today) && detailRow >= 0) {
-                            // A company deleted since its row was read is left out.
-                            const long gone = cn.execute(
-                                QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
-                                {detailRow, c.id, campaign});
-                            written -= gone;
-                            if (gone && detailRow == number - 1)
-                                --number;
-                        }
-                        failedOnDate = false;
-                        rows.next();
-                        continue;
-                    }
-                    if (written > 0 && held.elapsed() >= recordingWindowMs)
-                        break;
-                    const std::optional<MailedCompany> row = rows.current();
-                    if (!row || row->id == last) {
-                        rows.next();
-                        continue;
-                    }
-                    last = row->id;
-                    c = *row;
-                    dateNext = true;   // also after a refused row, as the user goes on
-                    detailRow = -1;
-                    cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
-                               {qlonglong(number), c.id, campaign, vb::Now()});
-                    detailRow = number;
-                    ++number;
-                    ++written;
-                }
-            } catch (const MailNumberUnavailable& e) {
-                transaction.reset();
-                if (!lockedOut(e)) {
-                    ReportMailNumberFailure(e);
-                    throw;
-                }
-                blocked = true;
-            } catch (const vb::VbError& e) {
-                if (transaction)
-                    failure = e;
-                else if (lockedOut(e))
-                    blocked = true;
-                else
-                    throw;
-            }
-            // What was written before a failure stays.
-            if (transaction) {
+            // Each window is a save of the recording: a commit of one whose answer was lost is
+            // met by the next window's transaction, which finds what it stored.
+            vb::SaveOnce(sent, [&] {
                 try {
-                    transaction->commit();
-                    unstored.reset();
-                    recorded += written;
-                } catch (const vb::VbError& e) {
+                    transaction.emplace(cn);
+                    if (unstored)
+                        cn.execute(QStringLiteral("INSERT INTO MailCampaign (CampaignId, Subject, MailDate, DTG) VALUES (?, ?, ?, ?)"),
+                                   {unstored->id, unstored->subject, unstored->date, unstored->stamp});
+                    long number = FindNextMailingNumber(cn);
+                    QElapsedTimer held;
+                    held.start();
+                    while (!rows.atEnd()) {
+                        if (dateNext) {
+                            dateNext = false;
+                            failedOnDate = true;
+                            if (!rows.date(cn, c, today) && detailRow >= 0) {
+                                // A company deleted since its row was read is left out.
+                                const long gone = cn.execute(
+                                    QStringLiteral("DELETE FROM MailingDetails WHERE MailId = ? AND CompanyId = ? AND CampaignId = ?"),
+                                    {detailRow, c.id, campaign});
+                                written -= gone;
+                                if (gone && detailRow == number - 1)
+                                    --number;
+                            }
+                            failedOnDate = false;
+                            rows.next();
+                            continue;
+                        }
+                        if (written > 0 && held.elapsed() >= recordingWindowMs)
+                            break;
+                        const std::optional<MailedCompany> row = rows.current();
+                        if (!row || row->id == last) {
+                            rows.next();
+                            continue;
+                        }
+                        last = row->id;
+                        c = *row;
+                        dateNext = true;   // also after a refused row, as the user goes on
+                        detailRow = -1;
+                        cn.execute(QStringLiteral("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId, DTG) VALUES (?, ?, ?, ?)"),
+                                   {qlonglong(number), c.id, campaign, vb::Now()});
+                        detailRow = number;
+                        ++number;
+                        ++written;
+                    }
+                } catch (const MailNumberUnavailable& e) {
                     transaction.reset();
-                    if (!lockedOut(e))
+                    if (!lockedOut(e)) {
+                        ReportMailNumberFailure(e);
                         throw;
+                    }
                     blocked = true;
-                    failure.reset();
+                } catch (const vb::VbError& e) {
+                    if (transaction)
+                        failure = e;
+                    else if (lockedOut(e))
+                        blocked = true;
+                    else
+                        throw;
                 }
-            }
+                // What was written before a failure stays.
+                if (transaction) {
+                    try {
+                        transaction->commit();
+                        unstored.reset();
+                        recorded += written;
+                    } catch (const vb::VbError& e) {
+                        transaction.reset();
+                        if (!lockedOut(e))
+                            throw;
+                        blocked = true;
+                        failure.reset();
+                    }
+                }
+                return true;
+            });
             QCoreApplication::processEvents();
             if (blocked) {
                 // The window is walked again from its start, or the recording ends here.

@@ -5,6 +5,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
@@ -78,6 +79,8 @@ void addAlarm(const QString& key, const std::optional<QString>& text)
 // given with its appointment to another user) is left as it is, and false is returned.
 bool takeAsRead(adodb::Recordset& rs)
 {
+    // No user's entry: a removal whose answer was lost is met by the check itself (mayBeRemoved).
+    const adodb::WriteOffTheSaveRoad check("the reminder check's removal of an alarm it raises");
     try {
         rs.deleteCurrent();
         return true;

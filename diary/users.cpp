@@ -9,6 +9,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/datafault.h"
 #include "platform/dayview.h"
 #include "platform/menubar.h"
@@ -268,8 +269,12 @@ void DetermineUserColor()
             if (entry.allDay.isNull()) {
                 const long colour = PaletteColour(p);
                 const double timed = colour * 0.4;
+                // The program's own first colours, no user's entry; a colour another desktop
+                // gave meanwhile stays.
+                const adodb::WriteOffTheSaveRoad firstColours("a diary user's first colours");
                 adodb::Connection writer = Open();
-                writer.execute(QStringLiteral("UPDATE DiaryUsers SET ColourAllDay = ?, ColourTimed = ? WHERE Who = ?"),
+                writer.execute(QStringLiteral("UPDATE DiaryUsers SET ColourAllDay = ?, ColourTimed = ? WHERE Who = ? "
+                                              "AND ColourAllDay IS NULL"),
                                {qlonglong(colour), qlonglong(std::llround(timed)), entry.who});
                 entry.allDay = qlonglong(colour);
                 entry.timed = timed;

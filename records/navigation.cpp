@@ -311,4 +311,7 @@ void frmCompanies::RefreshNetwork()
             return;
         }
     }
+    // The title names the company the page shows now (the one it showed may be gone).
+    if (page >= 1 && page <= 6)
+        ShowCompanyCaption();
 }

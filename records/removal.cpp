@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <optional>
+
 using namespace qv;
 using namespace qv::rec;
 
@@ -74,6 +76,19 @@ bool salesMayGo(long companyId, bool& hasSales)
     return true;
 }
 
+// A company whose removal's outcome is not known (the answer to its commit was lost): the
+// list let its row go, so the page shows none, and the next Delete is that removal again.
+struct UnknownRemoval {
+    long key = 0;
+    QString name;
+};
+std::optional<UnknownRemoval> unknownRemoval;
+
+adodb::SentSave& removalOf(long companyId)
+{
+    return vb::SentSaveOf(QStringLiteral("Company %1").arg(companyId));
+}
+
 // The company, its sales and its journal entry go together, on the company list's own
 // connection; a refusal of any of them leaves all in place.
 void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
@@ -89,7 +104,7 @@ void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
     try {
         // A removal whose answer was lost is met by the next one of the same company: the
         // company gone, it was done.
-        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Company %1").arg(companyId)), [&] {
+        vb::SaveOnce(removalOf(companyId), [&] {
             adodb::Transaction transaction(cn);
             if (rs.absolutePosition() < 1) {
                 adodb::Recordset held = cn.openRecordset(
@@ -157,6 +172,8 @@ void RemoveCompany(bool blnNoConfirm)
     vb::DataRecordset& rs = w.datPrimaryRS->Recordset();
     enum Step { Check, Commit, Ask, Sales, Delete, Move, Empty, History, Contacts, Caption, Done };
     long key = 0;
+    QString name;
+    bool again = false;   // the removal of a company the page no longer shows, done again
     bool withSales = false;
     int step = Check;
     while (step != Done) {
@@ -164,19 +181,28 @@ void RemoveCompany(bool blnNoConfirm)
             switch (step) {
             case Check:
                 if (w.txtCompanyId->text().isEmpty()) {
+                    // The page lost its company at a removal whose outcome is not known: this
+                    // Delete is that removal again, which finds it done where its row is gone.
+                    if (unknownRemoval && removalOf(unknownRemoval->key).pending() && rs.absolutePosition() < 1) {
+                        key = unknownRemoval->key;
+                        name = unknownRemoval->name;
+                        again = true;
+                        break;
+                    }
                     vb::MsgBox(QStringLiteral("You have not entered any details to delete yet"), vb::vbExclamation,
                                QStringLiteral("Delete Cancelled"));
                     return;
                 }
                 key = w.txtCompanyId->text().toLong();
+                name = w.fieldText(1);
                 break;
             case Commit:
-                rs.move(0);
+                if (!again)
+                    rs.move(0);
                 break;
             case Ask: {
                 if (blnNoConfirm)
                     break;
-                const QString name = w.fieldText(1);
                 const QString what = name.isEmpty() ? QStringLiteral("this ") + gstrTermRecord.toLower() : name;
                 if (vb::MsgBox(QStringLiteral("Are you sure you wish to delete ") + what + QStringLiteral(" and all associated ")
                                    + gstrTermContacts.toLower() + QStringLiteral(" shown?"),
@@ -190,7 +216,14 @@ void RemoveCompany(bool blnNoConfirm)
                     return;
                 break;
             case Delete:
-                deleteCompany(*w.datPrimaryRS, key, withSales);
+                try {
+                    deleteCompany(*w.datPrimaryRS, key, withSales);
+                } catch (const vb::VbError&) {
+                    if (removalOf(key).pending())
+                        unknownRemoval = UnknownRemoval{key, name};
+                    throw;
+                }
+                unknownRemoval.reset();
                 break;
             case Move:
                 rs.moveNext();

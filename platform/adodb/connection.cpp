@@ -1303,6 +1303,9 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
             return insertAlone(sql, values);
         if (txLevel > 0 && sqltext::statementKind(sql) != sqltext::StatementKind::Select)
             return writeNoted(sql, values);
+        if (const sqltext::StatementKind kind = sqltext::statementKind(sql);
+            kind == sqltext::StatementKind::Update || kind == sqltext::StatementKind::Delete)
+            checkSaveRoad(sql);
         QueryPtr q = run(sql, values);
         out.rowsAffected = q->numRowsAffected();
         out.lastInsertId = q->lastInsertId();
@@ -1760,6 +1763,7 @@ int ConnectionImpl::begin()
     refuseIfDamaged();
     if (txLevel == 0) {
         txAbort.reset();
+        txOffTheSaveRoad = false;
         sent.clear();
         sentAtLevel.clear();
         sentUnlooked = false;
@@ -1962,6 +1966,8 @@ long Connection::execute(const QString& sql, const QVariantList& params)
         // A change of rows on the data file runs on a statement prepared once, as a bound one does.
         n = long(d->write(sql, {}).rowsAffected);
     } else if (params.isEmpty()) {
+        if (dataChange)
+            d->checkSaveRoad(sql);
         QueryPtr q = d->runDirect(sql);
         n = q->isSelect() ? -1 : q->numRowsAffected();
         q->finish();

@@ -272,6 +272,7 @@ public:
     // that commit inserted, which the save writes again in place.
     SentSave* txSave = nullptr;
     bool tookBack = false;
+    bool txOffTheSaveRoad = false;     // the open transaction was counted as a write off the save road
     std::vector<SentPlace> places;
     std::vector<SentGone> sentGone;
 
@@ -279,6 +280,9 @@ public:
     SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
     // The key of the next row of the table the save writes again (empty when none is left).
     QVariant takeKeyToKeep(const QString& table);
+    // A change of rows about to be sent to a server: one outside a save's noting (and outside a
+    // WriteOffTheSaveRoad) is counted, once for its transaction, or refused while refusal is on.
+    void checkSaveRoad(const QString& sql);
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
@@ -299,6 +303,17 @@ private:
     WriteResult insertAlone(const QString& sql, const QVariantList& values);
     // Runs a change in a transaction on a server and notes what it did (sentchange.cpp).
     WriteResult writeNoted(const QString& sql, const QVariantList& values);
+    // writeNoted's parts (sentchange.cpp): an insert written in place of the row an earlier
+    // commit stored; the rows an update or delete of a save is about to change, read first; a
+    // delete of rows found gone answered as the earlier commit's was; the change noted.
+    QString insertInPlace(const sqltext::ChangeStatement& change, const ColumnInfo* key, SentPlace& place,
+                          QVariantList& bound);
+    std::vector<QVariantList> readBefore(const sqltext::ChangeStatement& change, const TableInfo* t, const ColumnInfo* key,
+                                         const QVariantList& conditionValues, QStringList& whole);
+    bool answeredAsGone(const sqltext::ChangeStatement& change, const QVariantList& conditionValues, WriteResult& out);
+    void noteSent(const sqltext::ChangeStatement& change, const TableInfo* t, const ColumnInfo* key,
+                  const QVariantList& values, const WriteResult& out, std::vector<QVariantList> before,
+                  const QStringList& whole);
     // The statement read into its parts, kept by its text.
     static std::shared_ptr<const sqltext::ChangeStatement> changeOf(const QString& sql);
     // The condition that a column holds a value, added to `conditions` and `values`.

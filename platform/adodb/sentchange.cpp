@@ -13,6 +13,7 @@
 #include "connection.h"
 
 #include "connection_p.h"
+#include "saveroad.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -26,6 +27,22 @@ namespace {
 
 // The save that notes what an unknown commit sent, on this thread.
 thread_local SentSave* notingSave = nullptr;
+
+// What the write being made off the save road is, on this thread; nothing outside such a scope.
+thread_local const char* offTheSaveRoad = nullptr;
+
+// The writes made off the save road, for the whole process.
+struct OffTheSaveRoad {
+    QMutex guard;
+    WritesOffTheSaveRoad seen;
+    bool refuse = false;
+};
+
+OffTheSaveRoad& offRoad()
+{
+    static OffTheSaveRoad off;
+    return off;
+}
 
 using sqltext::StatementKind;
 
@@ -130,6 +147,51 @@ void ConnectionImpl::holdsValue(const TableInfo* t, const QString& column, const
     values << value;
 }
 
+void ConnectionImpl::checkSaveRoad(const QString& sql)
+{
+    if (info.backend == Backend::File || offTheSaveRoad)
+        return;
+    if (txLevel > 0 ? txSave != nullptr || txOffTheSaveRoad : notingSave != nullptr)
+        return;
+    OffTheSaveRoad& off = offRoad();
+    bool refuse = false;
+    {
+        const QMutexLocker lock(&off.guard);
+        ++off.seen.count;
+        off.seen.statements << sql.simplified().left(200);
+        if (off.seen.statements.size() > 20)
+            off.seen.statements.removeFirst();
+        refuse = off.refuse;
+    }
+    if (refuse)
+        throw AdoError(adoerr::ProviderError,
+                       QStringLiteral("A write to the server outside a save was refused: ") + sql.simplified());
+    if (txLevel > 0)
+        txOffTheSaveRoad = true;
+}
+
+WritesOffTheSaveRoad writesOffTheSaveRoad()
+{
+    const QMutexLocker lock(&offRoad().guard);
+    return offRoad().seen;
+}
+
+void refuseWritesOffTheSaveRoad(bool refuse)
+{
+    const QMutexLocker lock(&offRoad().guard);
+    offRoad().refuse = refuse;
+}
+
+WriteOffTheSaveRoad::WriteOffTheSaveRoad(const char* what) : m_previous(offTheSaveRoad)
+{
+    offTheSaveRoad = what;
+}
+
+WriteOffTheSaveRoad::~WriteOffTheSaveRoad()
+{
+    offTheSaveRoad = m_previous;
+}
+
 QVariant ConnectionImpl::takeKeyToKeep(const QString& table)
 {
     for (SentPlace& place : places)
@@ -206,6 +268,152 @@ SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, cons
     return nullptr;
 }
 
+// An insert of a row the earlier commit of a save done again stored: the statement that brings
+// that row to what the insert writes, in place, under its key (the earlier insert's columns
+// this one leaves out get their defaults, as a new row would); the row's condition's values
+// are added to `bound`.
+QString ConnectionImpl::insertInPlace(const sqltext::ChangeStatement& change, const ColumnInfo* key, SentPlace& place,
+                                      QVariantList& bound)
+{
+    QStringList sets, written;
+    for (const sqltext::ChangePart& p : change.values) {
+        sets << p.column + QStringLiteral(" = ") + p.text;
+        written << unquoted(p.column);
+    }
+    for (const QString& column : std::as_const(place.columns))
+        if (!(key && sameName(column, key->name))
+            && std::none_of(written.begin(), written.end(), [&](const QString& w) { return sameName(w, column); }))
+            sets << column + QStringLiteral(" = DEFAULT");
+    QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(change.table, sets.join(QStringLiteral(", ")), place.where);
+    if (!place.key.isValid())
+        text += info.backend == Backend::SqlServer ? QString() : QStringLiteral(" LIMIT 1");
+    bound << place.whereValues;
+    place.used = true;
+    return text;
+}
+
+// What an update of a save is about to change (each row's key and the columns it sets), or
+// each row a delete of a save removes, whole (`whole` names every column), read with a lock,
+// for a save done again to put back, or to tell gone from still there or changed since.
+std::vector<QVariantList> ConnectionImpl::readBefore(const sqltext::ChangeStatement& change, const TableInfo* t,
+                                                     const ColumnInfo* key, const QVariantList& conditionValues,
+                                                     QStringList& whole)
+{
+    std::vector<QVariantList> before;
+    if (!notingSave || change.conditions.isEmpty()
+        || !(change.kind == StatementKind::Update || (change.kind == StatementKind::Delete && t)))
+        return before;
+    QStringList columns, where;
+    if (change.kind == StatementKind::Delete) {
+        for (const ColumnInfo& c : t->columns)
+            columns << dialect.quoteIdent(c.name);
+        whole = columns;
+    } else {
+        if (key)
+            columns << dialect.quoteIdent(key->name);
+        for (const sqltext::ChangePart& p : change.values)
+            columns << p.column;
+    }
+    for (const sqltext::ChangePart& c : change.conditions)
+        where << c.text;
+    QString read = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(columns.join(QStringLiteral(", ")), change.table, where.join(QStringLiteral(" AND ")));
+    if (info.backend == Backend::MySql)
+        read += QStringLiteral(" FOR UPDATE");
+    QueryPtr q = run(read, conditionValues);
+    while (q->next()) {
+        QVariantList row;
+        for (int i = 0; i < columns.size(); ++i)
+            row << q->value(i);
+        before.push_back(row);
+    }
+    q->finish();
+    return before;
+}
+
+// A delete that found nothing, of rows the earlier commit of a save done again deleted and
+// that were found gone: done then, it answers as it did (true, `out` set), for the save's own
+// check that its row went.
+bool ConnectionImpl::answeredAsGone(const sqltext::ChangeStatement& change, const QVariantList& conditionValues,
+                                    WriteResult& out)
+{
+    QStringList where;
+    for (const sqltext::ChangePart& c : change.conditions)
+        where << c.text;
+    const QString condition = where.join(QStringLiteral(" AND "));
+    for (SentGone& g : sentGone)
+        if (!g.used && sameName(g.table, change.table) && g.where == condition && sameValues(g.values, conditionValues)) {
+            g.used = true;
+            out.rowsAffected = g.rows;
+            out.replayed = true;
+            return true;
+        }
+    return false;
+}
+
+// A change sent, noted with the condition that finds its row as it left it (sent); one that
+// cannot be looked for marks the transaction so (sentUnlooked).
+void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const TableInfo* t, const ColumnInfo* key,
+                              const QVariantList& values, const WriteResult& out, std::vector<QVariantList> before,
+                              const QStringList& whole)
+{
+    SentChange noted;
+    noted.kind = change.kind;
+    noted.table = change.table;
+    QStringList look;
+    qsizetype next = 0;   // the next bound value
+    bool wrote = false;   // a value written that the look holds
+    for (const sqltext::ChangePart& p : change.values) {
+        if (p.isParam()) {
+            const QVariant& v = values.value(next);
+            if (change.kind == StatementKind::Insert && key && sameName(p.column, key->name))
+                noted.key = v;
+            if (change.kind == StatementKind::Insert) {
+                noted.columns << p.column;
+                noted.values << v;
+            }
+            if (change.kind == StatementKind::Update)
+                noted.setColumns << p.column;
+            holdsValue(t, p.column, v, look, noted.lookValues);
+            wrote = true;
+        }
+        next += p.params;
+    }
+    if (change.kind == StatementKind::Insert && key && noted.key.isNull()) {
+        const QVariant given = out.lastInsertId;
+        if (given.isValid() && given.toLongLong() > 0) {
+            noted.key = given;
+            noted.columns << dialect.quoteIdent(key->name);
+            noted.values << given;
+            holdsValue(t, dialect.quoteIdent(key->name), given, look, noted.lookValues);
+            wrote = true;
+        }
+    }
+    // The conditions that still find the row: an update's own on the columns it did not set
+    // (every one of a delete's).
+    QStringList kept;
+    QVariantList keptValues;
+    for (const sqltext::ChangePart& c : change.conditions) {
+        const bool set = std::any_of(change.values.begin(), change.values.end(),
+                                     [&](const sqltext::ChangePart& p) { return sameName(p.column, c.column); });
+        if (!set || change.kind == StatementKind::Delete) {
+            kept << c.text;
+            keptValues << values.mid(next, c.params);
+        }
+        next += c.params;
+    }
+    noted.look = (kept + look).join(QStringLiteral(" AND "));
+    noted.lookValues = keptValues + noted.lookValues;
+    if ((change.kind == StatementKind::Delete && kept.isEmpty()) || (change.kind != StatementKind::Delete && !wrote)) {
+        sentUnlooked = true;
+        return;
+    }
+    noted.before = std::move(before);
+    if (change.kind == StatementKind::Delete)
+        noted.columns = whole;
+    sent.push_back(std::move(noted));
+}
+
 // A change in a transaction on a server. An update of a window's save first reads what it is
 // about to change, for a save done again to put back; a delete reads each row it removes,
 // whole, for a save done again to tell it gone from still there or changed since. An insert
@@ -216,67 +424,23 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
 {
     const StatementKind kind = sqltext::statementKind(sql);
     const bool changesRows = kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete;
+    if (changesRows)
+        checkSaveRoad(sql);
     const std::shared_ptr<const sqltext::ChangeStatement> changeRead = changesRows ? changeOf(sql) : nullptr;
     const sqltext::ChangeStatement* change = changeRead.get();
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
     const ColumnInfo* key = keyOf(t);
-    // An insert of a row the earlier commit of a save done again stored: that row is brought
-    // to what this insert writes, in place, under its key (the earlier insert's columns this
-    // one leaves out get their defaults, as a new row would).
     SentPlace* place = change && change->kind == StatementKind::Insert ? placeFor(*change, key, values) : nullptr;
-    QString text = sql;
     QVariantList bound = values;
-    if (place) {
-        QStringList sets, written;
-        for (const sqltext::ChangePart& p : change->values) {
-            sets << p.column + QStringLiteral(" = ") + p.text;
-            written << unquoted(p.column);
-        }
-        for (const QString& column : std::as_const(place->columns))
-            if (!(key && sameName(column, key->name))
-                && std::none_of(written.begin(), written.end(), [&](const QString& w) { return sameName(w, column); }))
-                sets << column + QStringLiteral(" = DEFAULT");
-        text = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(change->table, sets.join(QStringLiteral(", ")), place->where);
-        if (!place->key.isValid())
-            text += info.backend == Backend::SqlServer ? QString() : QStringLiteral(" LIMIT 1");
-        bound << place->whereValues;
-        place->used = true;
-    }
+    const QString text = place ? insertInPlace(*change, key, *place, bound) : sql;
     // The values an update's condition takes, after the ones its assignments take.
     int setParams = 0;
     if (change)
         for (const sqltext::ChangePart& p : change->values)
             setParams += p.params;
-    std::vector<QVariantList> before;
-    QStringList whole;   // a delete's: every column of the rows it removes
-    if (change && notingSave && !change->conditions.isEmpty()
-        && (change->kind == StatementKind::Update || (change->kind == StatementKind::Delete && t))) {
-        QStringList columns, where;
-        if (change->kind == StatementKind::Delete) {
-            for (const ColumnInfo& c : t->columns)
-                columns << dialect.quoteIdent(c.name);
-            whole = columns;
-        } else {
-            if (key)
-                columns << dialect.quoteIdent(key->name);
-            for (const sqltext::ChangePart& p : change->values)
-                columns << p.column;
-        }
-        for (const sqltext::ChangePart& c : change->conditions)
-            where << c.text;
-        QString read = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                           .arg(columns.join(QStringLiteral(", ")), change->table, where.join(QStringLiteral(" AND ")));
-        if (info.backend == Backend::MySql)
-            read += QStringLiteral(" FOR UPDATE");
-        QueryPtr q = run(read, values.mid(setParams));
-        while (q->next()) {
-            QVariantList row;
-            for (int i = 0; i < columns.size(); ++i)
-                row << q->value(i);
-            before.push_back(row);
-        }
-        q->finish();
-    }
+    QStringList whole;
+    std::vector<QVariantList> before = change ? readBefore(*change, t, key, values.mid(setParams), whole)
+                                              : std::vector<QVariantList>();
 
     QueryPtr q = run(text, bound);
     WriteResult out;
@@ -292,84 +456,15 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         if (key && key->autoNumber && place->key.isValid() && info.backend == Backend::MySql)
             run(QStringLiteral("DO LAST_INSERT_ID(?)"), {place->key})->finish();
     }
-    // A delete of rows the earlier commit of a save done again deleted, found gone: done then,
-    // it answers as it did, for the save's own check that its row went.
-    if (change && change->kind == StatementKind::Delete && out.rowsAffected <= 0) {
-        QStringList where;
-        for (const sqltext::ChangePart& c : change->conditions)
-            where << c.text;
-        const QString condition = where.join(QStringLiteral(" AND "));
-        for (SentGone& g : sentGone)
-            if (!g.used && sameName(g.table, change->table) && g.where == condition
-                && sameValues(g.values, values.mid(setParams))) {
-                g.used = true;
-                out.rowsAffected = g.rows;
-                out.replayed = true;
-                return out;
-            }
-    }
-
+    if (change && change->kind == StatementKind::Delete && out.rowsAffected <= 0
+        && answeredAsGone(*change, values.mid(setParams), out))
+        return out;
     if (!changesRows || (kind != StatementKind::Insert && out.rowsAffected <= 0))
         return out;   // nothing changed: nothing to look for
-    if (!change) {
+    if (!change)
         sentUnlooked = true;
-        return out;
-    }
-    SentChange noted;
-    noted.kind = change->kind;
-    noted.table = change->table;
-    QStringList look;
-    qsizetype next = 0;   // the next bound value
-    bool wrote = false;   // a value written that the look holds
-    for (const sqltext::ChangePart& p : change->values) {
-        if (p.isParam()) {
-            const QVariant& v = values.value(next);
-            if (change->kind == StatementKind::Insert && key && sameName(p.column, key->name))
-                noted.key = v;
-            if (change->kind == StatementKind::Insert) {
-                noted.columns << p.column;
-                noted.values << v;
-            }
-            if (change->kind == StatementKind::Update)
-                noted.setColumns << p.column;
-            holdsValue(t, p.column, v, look, noted.lookValues);
-            wrote = true;
-        }
-        next += p.params;
-    }
-    if (change->kind == StatementKind::Insert && key && noted.key.isNull()) {
-        const QVariant given = out.lastInsertId;
-        if (given.isValid() && given.toLongLong() > 0) {
-            noted.key = given;
-            noted.columns << dialect.quoteIdent(key->name);
-            noted.values << given;
-            holdsValue(t, dialect.quoteIdent(key->name), given, look, noted.lookValues);
-            wrote = true;
-        }
-    }
-    // The conditions that still find the row: an update's own on the columns it did not set
-    // (every one of a delete's).
-    QStringList kept;
-    QVariantList keptValues;
-    for (const sqltext::ChangePart& c : change->conditions) {
-        const bool set = std::any_of(change->values.begin(), change->values.end(),
-                                     [&](const sqltext::ChangePart& p) { return sameName(p.column, c.column); });
-        if (!set || change->kind == StatementKind::Delete) {
-            kept << c.text;
-            keptValues << values.mid(next, c.params);
-        }
-        next += c.params;
-    }
-    noted.look = (kept + look).join(QStringLiteral(" AND "));
-    noted.lookValues = keptValues + noted.lookValues;
-    if ((change->kind == StatementKind::Delete && kept.isEmpty()) || (change->kind != StatementKind::Delete && !wrote)) {
-        sentUnlooked = true;
-        return out;
-    }
-    noted.before = std::move(before);
-    if (change->kind == StatementKind::Delete)
-        noted.columns = whole;
-    sent.push_back(std::move(noted));
+    else
+        noteSent(*change, t, key, values, out, std::move(before), whole);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "testsupport/failingreads.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
+#include "testsupport/relay.h"
 #include "testsupport/saveagain.h"
 #include "testsupport/smalldisk.h"
 
@@ -898,6 +899,71 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
             }
             QCoreApplication::processEvents();
         }
+    }
+}
+
+// A company deleted with the record page's Delete, the answer to the deletion's commit lost
+// and the server away for a while, then answering again without a restart: the deletion
+// stands. The page shows no company then; the next Delete, after its question, finds the
+// removal done (no other box) and goes on to the next company, the window's title naming it;
+// a Refresh instead shows a company that is there, and the title names that one.
+TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDeleteAndTheTitleIsTrue)
+{
+    Relay relay(mariaDb->host, mariaDb->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
+    adodb::releaseIdleConnections();
+    const ShortAnswerWait shortWait;
+    const auto thaw = qScopeGuard([&] {
+        relay.awayAfterLoss(false);
+        relay.away(false);
+    });
+    for (const bool refreshFirst : {false, true}) {
+        SCOPED_TRACE(refreshFirst ? "Refresh" : "Delete again");
+        const QString name = refreshFirst ? QStringLiteral("Łódź Ó Súilleabháin") : QStringLiteral("Ångström & Søn's");
+        const long company = addCompany(name, refreshFirst ? "R2" : "R1");
+        addCompany(name + " Zeta", refreshFirst ? "R3" : "R4");
+        frmCompanies& w = load();
+        w.datPrimaryRS->Refresh();
+        goTo(w, company);
+        w.tabPages->setCurrentPage(1);
+        w.ShowCompanyCaption();
+        // The company's name box clicked into, then Delete.
+        w.show();
+        w.txtFields[1]->setFocus();
+        ASSERT_EQ(w.windowTitle(), qv::gstrCaptionPrefix + name);
+        const auto deleteTool = [&] { w.tool("AStandard", "miBDelete").action()->trigger(); };
+        relay.loseAnswerTo("COMMIT");
+        relay.awayAfterLoss(true);
+        {
+            MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+            deleteTool();
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+        }
+        ASSERT_TRUE(relay.answerLost());
+        relay.awayAfterLoss(false);
+        relay.away(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count("SELECT * FROM Company WHERE CompanyId = ?", {qlonglong(company)}), 0);
+        MsgBoxScript boxes({vb::vbYes});
+        if (refreshFirst)
+            refresh(w);
+        else
+            deleteTool();
+        if (refreshFirst) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+        } else {
+            ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+            EXPECT_EQ(boxes.last().title, "Confirm Delete");
+            EXPECT_TRUE(boxes.last().prompt.contains(name)) << boxes.last().prompt.toStdString();
+        }
+        // Gone from the page, which shows a company that is there, and the title names it.
+        EXPECT_NE(w.txtCompanyId->text(), QString::number(company));
+        EXPECT_FALSE(w.txtCompanyId->text().isEmpty());
+        EXPECT_EQ(w.windowTitle(), qv::gstrCaptionPrefix + w.fieldText(1));
+        EXPECT_FALSE(w.windowTitle().endsWith(name)) << w.windowTitle().toStdString();
+        EXPECT_EQ(count("SELECT * FROM Company"), refreshFirst ? 2 : 1);
+        QCoreApplication::processEvents();
     }
 }
 
