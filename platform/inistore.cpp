@@ -313,13 +313,6 @@ QString iniGetString(const QString& file, const QString& section, const QString&
     QString value = iniGetRaw(file, section, key).value_or(QString());
     if (value.isEmpty())
         value = defaultValue;
-    if (value.size() > IniValueMaxLength) {
-        int cut = IniValueMaxLength;
-        // Never leave half of a surrogate pair at the end.
-        if (value.at(cut - 1).isHighSurrogate())
-            --cut;
-        value.truncate(cut);
-    }
     return value;
 }
 

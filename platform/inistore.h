@@ -3,7 +3,7 @@
 //  - section and key names compare without regard to case;
 //  - names and values are read with their surrounding blanks trimmed;
 //  - an empty value reads as a missing one (the caller's default is returned);
-//  - a value read is cut at 255 characters.
+//  - a value is read back whole, however long the program wrote it.
 // Writing replaces the key's line where it stands, or adds the key at the end of its
 // section, or adds the section at the end of the file; every other line is kept byte
 // for byte. A missing file is created when its folder exists. The file is rewritten
@@ -24,10 +24,7 @@
 
 namespace qv {
 
-// The longest value a read returns.
-constexpr int IniValueMaxLength = 255;
-
-// The value of `key` in `section` of `file`, trimmed and cut at 255 characters;
+// The value of `key` in `section` of `file`, trimmed and whole;
 // `defaultValue` when the file, the section or the key is missing or the value is empty.
 QString iniGetString(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue = QString());

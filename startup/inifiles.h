@@ -12,7 +12,7 @@
 namespace qv {
 
 // The value of `key` in `section` of `file` with the settings reading rules (trimmed,
-// at most 255 characters, `defaultValue` when missing or empty).
+// whole, `defaultValue` when missing or empty).
 QString INIGetSettingString(const QString& section, const QString& key, const QString& file,
                             const QString& defaultValue);
 

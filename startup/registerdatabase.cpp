@@ -211,9 +211,9 @@ QString VbRegQueryValue(quint32 root, const QString& subKey, const QString& valu
 {
     const QString path = SettingsFilePath(root);
     QString value = INIGetSettingString(ConfigSection, valueName, path, QString());
-    // A name keeps the blanks at its ends (a value cut at its length has lost its end anyway).
+    // A name keeps the blanks at its ends.
     if (const SettingKey* key = findSettingKey(valueName); key && key->whole && !value.isEmpty())
-        if (const auto whole = iniGetWhole(path, ConfigSection, valueName); whole && whole->size() <= IniValueMaxLength)
+        if (const auto whole = iniGetWhole(path, ConfigSection, valueName))
             value = *whole;
     if (value.isEmpty()) {
         const auto file = unstoredValues().constFind(path);

@@ -5,7 +5,9 @@
 // run's temporary folder may be one of root's. So what that user runs is a copy it may read
 // and run, in a folder of that user's own in the shared temporary folder, which that user may
 // remove (a watchdog of that user's removes its folder when its owner ends), and which goes
-// with the test.
+// with the test (or, when the test program was killed, with the next one's start).
+
+#include "testsupport/leftovers.h"
 
 #include <QFile>
 #include <QString>
@@ -37,7 +39,7 @@ inline QString copyForEveryUser(const QString& file, const QString& folder)
 // A folder of anotherUser()'s own in the shared temporary folder, removed with this.
 class AnotherUsersFolder : public QTemporaryDir {
 public:
-    AnotherUsersFolder() : QTemporaryDir(QStringLiteral("/tmp/qv-another-user-XXXXXX"))
+    AnotherUsersFolder() : QTemporaryDir(leftoverTemplate(QStringLiteral("another-user")))
     {
         m_valid = QTemporaryDir::isValid()
                   && (::geteuid() != 0 || ::chown(QFile::encodeName(path()).constData(), anotherUser(), anotherUser()) == 0);

@@ -3,17 +3,20 @@
 #include "platform/msgbox.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
+#include "testsupport/leftovers.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/printscript.h"
 #include "testsupport/testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -93,14 +96,19 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     allowSmallDisks();
+    // What test programs killed half-way left in the temporary folders goes first.
+    qvtest::sweepLeftovers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen screen is the size the program is used on, 1280 x 1024 at 96 dots an
     // inch (or as many as QV_TEST_SCREEN_DPI says, for a screen set to larger text), so
-    // windows open as they do for a user.
-    QTemporaryDir screenDir;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screenDir.isValid()) {
-        const QString config = screenDir.filePath(QStringLiteral("screen.json"));
+    // windows open as they do for a user. (A test program this one starts is given the same
+    // screen, and makes no folder of its own for it.)
+    std::optional<QTemporaryDir> screenDir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        screenDir.emplace(qvtest::leftoverTemplate(QStringLiteral("screen"), QDir::tempPath()));
+    if (screenDir && screenDir->isValid()) {
+        const QString config = screenDir->filePath(QStringLiteral("screen.json"));
         const int dpi = qEnvironmentVariableIsSet("QV_TEST_SCREEN_DPI") ? qEnvironmentVariableIntValue("QV_TEST_SCREEN_DPI") : 96;
         QFile f(config);
         if (f.open(QIODevice::WriteOnly)) {

@@ -246,6 +246,70 @@ TEST_F(Frame, MissingFutureAndUnreadableDatesAreRefusedWithNothingWritten)
     EXPECT_EQ(value("Requests", "1", 1, "Date").toDate(), QDate(2007, 1, 26));
 }
 
+// What the patterns make of a typed time: the reading every time had before hours and
+// minutes were read without one, and the reference of the table below.
+std::optional<QTime> patternTime(const QString& typed)
+{
+    for (const char* p : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm ap", "h:mmAP", "h:mm:ss AP"}) {
+        const QTime t = QLocale::c().toTime(typed.trimmed(), QString::fromLatin1(p));
+        if (t.isValid())
+            return t;
+    }
+    return std::nullopt;
+}
+
+// A typed time is stored as it reads or refused ("Action Cancelled"), as the patterns read it:
+// hours and minutes read without a pattern, everything else (a doubled colon among them) by
+// the patterns.
+TEST_F(Frame, ATypedTimeIsStoredAsThePatternsReadItOrRefused)
+{
+    start();
+    const struct {
+        QString typed;
+        std::optional<QTime> time;
+    } cases[] = {
+        {"9:05", QTime(9, 5)},      {"14:30", QTime(14, 30)},  {" 0:00 ", QTime(0, 0)},
+        {"23:59", QTime(23, 59)},   {"2:30 PM", QTime(14, 30)}, {"14:30:15", QTime(14, 30, 15)},
+        {"9::5", {}},               {"1:3:", {}},               {"14::3", {}},
+        {"14:3:", {}},              {"9:5:", {}},               {"::05", {}},
+        {"24:00", {}},              {"9:60", {}},               {"+9:05", {}},
+        {"9:-5", {}},               {"9: 5", {}},               {"1\u0669:05", {}},
+    };
+    const struct {
+        const Kind& kind;
+        const char* timeColumn;
+    } timed[] = {{kinds[0], "CallTime"}, {kinds[1], "Time"}};
+    for (const auto& [k, timeColumn] : timed) {
+        for (const auto& c : cases) {
+            const QString& typed = c.typed;
+            SCOPED_TRACE(std::string(k.window) + " \"" + typed.toStdString() + "\"");
+            ASSERT_EQ(patternTime(typed), c.time) << "the table disagrees with the patterns";
+            exec(QString("DELETE FROM ") + k.table);
+            MsgBoxScript boxes;
+            ModalScript dialogs;
+            dialogs.expect(k.window, [&](QDialog& d) {
+                child<QLineEdit>(d, "txtDate")->setText("26 Jan 07");
+                child<QLineEdit>(d, "txtTime")->setText(typed);
+                child<QPushButton>(d, "cmdSave")->click();
+                EXPECT_EQ(d.isVisible(), !c.time);
+                if (d.isVisible())
+                    child<QPushButton>(d, "cmdCancel")->click();
+            });
+            k.show(QString());
+            if (c.time) {
+                EXPECT_EQ(boxes.count(), 0);
+                ASSERT_EQ(count(QString("SELECT * FROM ") + k.table), 1);
+                EXPECT_EQ(value(k.table, k.key, keyValue(k, lastKey(*this, k)), timeColumn).toDateTime().time(), *c.time);
+            } else {
+                EXPECT_EQ(count(QString("SELECT * FROM ") + k.table), 0);
+                ASSERT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().title, "Action Cancelled");
+                EXPECT_TRUE(boxes.last().prompt.contains("Times should be in 24 hour format eg 14:30"));
+            }
+        }
+    }
+}
+
 TEST_F(Frame, TheEditBarCutsCopiesAndPastesInTheFocusedTextBox)
 {
     start();

@@ -98,6 +98,47 @@ TEST_P(KeptNames, SelectedUsersOnlyShowsAndStoresTheAppointmentsOfNamesStoredWho
     EXPECT_EQ(shownUnder("Lee's"), Lee);
 }
 
+// Selected users whose names, joined as the list stores them, pass 255 characters: every one of
+// them has a column, the current user's last of all, what is typed there stays at Refresh, and
+// at the next start the setting is read back whole, the current user's column among the rest.
+TEST_P(KeptNames, SelectedUsersWhoseNamesPass255CharactersAllKeepTheirColumns)
+{
+    QStringList longNames;
+    for (int i = 1; i <= 10; ++i)
+        longNames << QStringLiteral("Aaron Abercrombie-Fitzwilliam %1").arg(i, 2, 10, QLatin1Char('0'));
+    addUsers(longNames);
+    const QStringList all = longNames + QStringList{"Anna"};
+    addAppt("A1", "Anna", Monday, 540, 600, "Anna's own");
+    setUser("UserList", "Anna");
+    openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+    QListWidget& list = *frmCompanies::instance().lstSelectedUsers;
+    for (const QString& name : longNames)
+        list.findItems(name, Qt::MatchExactly).first()->setSelected(true);
+    ASSERT_EQ(stored("UserList"), all.join(";"));
+    ASSERT_GT(stored("UserList").size(), 255);
+    EXPECT_EQ(captions(), all);
+    EXPECT_EQ(shownUnder("Anna's own"), "Anna");
+
+    MsgBoxScript boxes;
+    typeInPlace(captions().indexOf("Anna") + 1, 720, "Typed for Anna");
+    qv::RunMenuChoice("miBRefresh", 7);
+    EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+    EXPECT_EQ(column("SELECT Who FROM Diary WHERE Detail = ?", {"Typed for Anna"}), QStringList{"Anna"});
+    EXPECT_EQ(shownUnder("Typed for Anna"), "Anna");
+
+    // The next start: the current user and the selected users as the settings hold them.
+    qv::gstrCurrentUser.clear();
+    qv::CheckLogon();
+    EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+    ASSERT_EQ(qv::gstrCurrentUser, "Anna");
+    ASSERT_TRUE(qv::FillSelectedList());
+    EXPECT_EQ(selected(), all);
+    openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+    EXPECT_EQ(captions(), all);
+    EXPECT_EQ(shownUnder("Anna's own"), "Anna");
+    EXPECT_EQ(shownUnder("Typed for Anna"), "Anna");
+}
+
 // What the selected list ticks for what the setting holds (listed in name order): each name
 // whole as a user has it, also last in the list;
 // a name beside a longer one that holds it ("Smith" and "Smith; Jones") is not taken for it;

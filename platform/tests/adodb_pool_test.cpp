@@ -660,131 +660,147 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
     const QDateTime stamp(QDate(2024, 5, 6), QTime(7, 8, 9));
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(roadNames[int(c.road)]) + ", " + statementNames[int(c.statement)]);
+        const std::string name = std::string(roadNames[int(c.road)]) + ", " + statementNames[int(c.statement)];
+        SCOPED_TRACE(name);
         const QString marker = QStringLiteral("Łódź & Søn's %1").arg(++n);
         const QString reference = QStringLiteral("N%1").arg(n);
-        if (c.road == Road::Frozen)
-            answersShort();
-        Connection cn = linked();
-        std::optional<adodb::Transaction> save;
-        std::optional<Recordset> row;
-        if (c.statement == Statement::Commit) {
-            save.emplace(cn);
-            cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
-        } else if (c.statement == Statement::CommitKeyless) {
-            save.emplace(cn);
-            cn.execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
-        } else if (c.statement == Statement::RowUpdate) {
-            row = cn.openRecordset("SELECT * FROM Company WHERE CompanyId = 3", LockType::Optimistic);
-        } else if (c.statement == Statement::RowDelete) {
-            connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
-            row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
-        } else if (c.statement == Statement::CommitUpdate) {
-            save.emplace(cn);
-            cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker});
-        } else if (c.statement == Statement::CommitDelete) {
-            connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
-            save.emplace(cn);
-            cn.execute("DELETE FROM Journal WHERE Body = ?", {marker});
-        }
-        const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless
-                                || c.statement == Statement::CommitUpdate || c.statement == Statement::CommitDelete;
-        std::unique_ptr<Thaw> thaw;
-        switch (c.road) {
-        case Road::Dropped:
-            relay->drop();
-            break;
-        case Road::AnswerLost:
-            relay->loseAnswerTo(committing ? QByteArray("COMMIT") : marker.toUtf8());
-            break;
-        case Road::Frozen:
-            relay->freeze(true);
-            thaw = std::make_unique<Thaw>(*relay);
-            break;
-        }
-        // A frozen link thaws once the wait is shown, and the sessions from then on are given
-        // as long to answer as ever.
-        struct Thawing : adodb::ServerWaitObserver {
-            std::function<void()> thaw;
-            void waitingForServer(std::chrono::milliseconds) override
-            {
-                if (thaw)
-                    thaw();
-            }
-        } thawing;
-        if (c.road == Road::Frozen)
-            thawing.thaw = [this] {
-                relay->freeze(false);
+        // What the case finds stored is written with the answer time every statement of the
+        // tests has; only the session of the link that a frozen case tests is opened under the
+        // short one (a session keeps the time it was opened with), and none opened so is given
+        // out again after the case.
+        const auto noShortSession = qScopeGuard([&] {
+            if (c.road == Road::Frozen) {
                 answersAsLong();
-            };
-        adodb::setServerWaitObserver(&thawing);
-        const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
-        Kind raised;
+                adodb::releaseIdleConnections();
+            }
+        });
         try {
+            if (c.statement == Statement::RowDelete || c.statement == Statement::CommitDelete)
+                connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+            if (c.road == Road::Frozen)
+                answersShort();
+            Connection cn = linked();
+            std::optional<adodb::Transaction> save;
+            std::optional<Recordset> row;
+            if (c.statement == Statement::Commit) {
+                save.emplace(cn);
+                cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+            } else if (c.statement == Statement::CommitKeyless) {
+                save.emplace(cn);
+                cn.execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+            } else if (c.statement == Statement::RowUpdate) {
+                row = cn.openRecordset("SELECT * FROM Company WHERE CompanyId = 3", LockType::Optimistic);
+            } else if (c.statement == Statement::RowDelete) {
+                row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
+            } else if (c.statement == Statement::CommitUpdate) {
+                save.emplace(cn);
+                cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker});
+            } else if (c.statement == Statement::CommitDelete) {
+                save.emplace(cn);
+                cn.execute("DELETE FROM Journal WHERE Body = ?", {marker});
+            }
+            const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless
+                                    || c.statement == Statement::CommitUpdate || c.statement == Statement::CommitDelete;
+            std::unique_ptr<Thaw> thaw;
+            switch (c.road) {
+            case Road::Dropped:
+                relay->drop();
+                break;
+            case Road::AnswerLost:
+                relay->loseAnswerTo(committing ? QByteArray("COMMIT") : marker.toUtf8());
+                break;
+            case Road::Frozen:
+                relay->freeze(true);
+                thaw = std::make_unique<Thaw>(*relay);
+                break;
+            }
+            // A frozen link thaws once the wait is shown, and the sessions from then on are given
+            // as long to answer as ever.
+            struct Thawing : adodb::ServerWaitObserver {
+                std::function<void()> thaw;
+                void waitingForServer(std::chrono::milliseconds) override
+                {
+                    if (thaw)
+                        thaw();
+                }
+            } thawing;
+            if (c.road == Road::Frozen)
+                thawing.thaw = [this] {
+                    relay->freeze(false);
+                    answersAsLong();
+                };
+            adodb::setServerWaitObserver(&thawing);
+            const auto noObserver = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+            Kind raised;
+            try {
+                switch (c.statement) {
+                case Statement::Read:
+                    EXPECT_EQ(cn.openRecordset("SELECT Town FROM Company WHERE Company = ? OR CompanyId = 1",
+                                               LockType::ReadOnly, {marker})
+                                  .fields(0)
+                                  .value()
+                                  .toString(),
+                              "Leeds");
+                    break;
+                case Statement::Update:
+                    EXPECT_EQ(cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker}), 1);
+                    break;
+                case Statement::Insert:
+                    cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+                    break;
+                case Statement::Commit:
+                case Statement::CommitKeyless:
+                case Statement::CommitUpdate:
+                case Statement::CommitDelete:
+                    save->commit();
+                    break;
+                case Statement::RowUpdate:
+                    row->fields("Town").setValue(marker);
+                    row->update();
+                    break;
+                case Statement::RowDelete:
+                    row->deleteCurrent();
+                    break;
+                }
+            } catch (const adodb::AdoError& e) {
+                raised = e.kind();
+                EXPECT_EQ(raised, c.raised) << e.description().toStdString();
+            }
+            EXPECT_EQ(raised, c.raised);
+            save.reset();
+            row.reset();
+            if (thaw)
+                EXPECT_FALSE(thaw->fired) << "the frozen link held the statement until the fuse";
+            thaw.reset();
+            relay->freeze(false);
+            answersAsLong();
+            if (c.road == Road::AnswerLost)
+                EXPECT_TRUE(relay->answerLost());
+            adodb::setServerWaitObserver(nullptr);
+            // The server acted once at most, and the connection goes on.
             switch (c.statement) {
             case Statement::Read:
-                EXPECT_EQ(cn.openRecordset("SELECT Town FROM Company WHERE Company = ? OR CompanyId = 1",
-                                           LockType::ReadOnly, {marker})
-                              .fields(0)
-                              .value()
-                              .toString(),
-                          "Leeds");
                 break;
             case Statement::Update:
-                EXPECT_EQ(cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker}), 1);
+            case Statement::RowUpdate:
+            case Statement::CommitUpdate:
+                EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), c.rows);
                 break;
             case Statement::Insert:
-                cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
-                break;
             case Statement::Commit:
+                EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = ?", {marker}), c.rows);
+                break;
             case Statement::CommitKeyless:
-            case Statement::CommitUpdate:
-            case Statement::CommitDelete:
-                save->commit();
-                break;
-            case Statement::RowUpdate:
-                row->fields("Town").setValue(marker);
-                row->update();
-                break;
             case Statement::RowDelete:
-                row->deleteCurrent();
+            case Statement::CommitDelete:
+                EXPECT_EQ(scalar("SELECT COUNT(*) FROM Journal WHERE Body = ?", {marker}), c.rows);
                 break;
             }
-        } catch (const adodb::AdoError& e) {
-            raised = e.kind();
-            EXPECT_EQ(raised, c.raised) << e.description().toStdString();
+            EXPECT_EQ(townOf(cn, 1), "Leeds");
+        } catch (const vb::VbError& e) {
+            // An error the case did not expect names the case: it ends the case, not the table.
+            ADD_FAILURE() << name << ": " << e.description().toStdString();
         }
-        EXPECT_EQ(raised, c.raised);
-        save.reset();
-        row.reset();
-        if (thaw)
-            EXPECT_FALSE(thaw->fired) << "the frozen link held the statement until the fuse";
-        thaw.reset();
-        relay->freeze(false);
-        answersAsLong();
-        if (c.road == Road::AnswerLost)
-            EXPECT_TRUE(relay->answerLost());
-        adodb::setServerWaitObserver(nullptr);
-        // The server acted once at most, and the connection goes on.
-        switch (c.statement) {
-        case Statement::Read:
-            break;
-        case Statement::Update:
-        case Statement::RowUpdate:
-        case Statement::CommitUpdate:
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Town = ?", {marker}), c.rows);
-            break;
-        case Statement::Insert:
-        case Statement::Commit:
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Company WHERE Company = ?", {marker}), c.rows);
-            break;
-        case Statement::CommitKeyless:
-        case Statement::RowDelete:
-        case Statement::CommitDelete:
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Journal WHERE Body = ?", {marker}), c.rows);
-            break;
-        }
-        EXPECT_EQ(townOf(cn, 1), "Leeds");
     }
 }
 

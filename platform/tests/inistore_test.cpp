@@ -65,7 +65,7 @@ TEST_F(IniStore, ReadingRules)
     for (const auto& c : cases)
         EXPECT_EQ(iniGetString(path(), c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
 
-    EXPECT_EQ(iniGetString(path(), "Config", "Long"), QString(255, 'a'));
+    EXPECT_EQ(iniGetString(path(), "Config", "Long"), QString(300, 'a'));
     EXPECT_EQ(iniGetRaw(path(), "Config", "Long")->size(), 300);
     EXPECT_EQ(iniGetRaw(path(), "Config", "Empty"), QString());
     EXPECT_FALSE(iniGetRaw(path(), "Config", "Missing").has_value());

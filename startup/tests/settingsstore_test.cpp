@@ -81,12 +81,17 @@ TEST_F(SettingsStore, MissingOrEmptySettingRaises5100WithItsName)
     EXPECT_EQ(contents(machineFile()), "[Config]\nLW=\nLO=   \nVN=x\n") << "a read writes nothing";
 }
 
-TEST_F(SettingsStore, LongValueReadsBackCutAt255)
+// A value reads back whole however long it was written: a name kept whole (the selected users)
+// and a trimmed one (a folder).
+TEST_F(SettingsStore, ALongValueReadsBackWhole)
 {
     makeFolders();
-    const QString value = QString(250, 'x') + QString(50, 'y');
+    const QString value = QString(250, 'x') + QString(50, 'y') + QStringLiteral(" ");
     VbRegSetValue(HKEY_CURRENT_USER, SettingsSubKey, "UserList", REG_SZ, value);
-    EXPECT_EQ(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "UserList"), value.left(255));
+    EXPECT_EQ(VbRegQueryValue(HKEY_CURRENT_USER, SettingsSubKey, "UserList"), value);
+    const QString folder = QStringLiteral("/srv/") + QString(300, QChar(0x00E9));
+    VbRegSetValue(HKEY_LOCAL_MACHINE, SettingsSubKey, "Folder", REG_SZ, folder);
+    EXPECT_EQ(VbRegQueryValue(HKEY_LOCAL_MACHINE, SettingsSubKey, "Folder"), folder);
 }
 
 TEST_F(SettingsStore, FirstPerUserWriteFailsThenCreateKeyRepairs)

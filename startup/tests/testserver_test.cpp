@@ -9,6 +9,7 @@
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -348,7 +350,7 @@ TEST(TestServer, AnotherUsersStartInANamespaceLeavesRootsServersAlone)
 TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
 {
     QV_SKIP_WITHOUT_MARIADB();
-    QTemporaryDir parent(QStringLiteral("/tmp/qv-not-writable-XXXXXX"));
+    QTemporaryDir parent(qvtest::leftoverTemplate(QStringLiteral("not-writable")));
     ASSERT_TRUE(parent.isValid());
     const QString dir = parent.filePath(QStringLiteral("server"));
     ASSERT_TRUE(QDir().mkdir(dir));
@@ -484,6 +486,91 @@ TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
     goOn();
     ASSERT_TRUE(slow.waitForFinished(-1));
     EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Makes the folders a test program makes outside a test's own temporary folder (its screen's,
+// made at its start, and one where no file may be added, as a test of another user's rights
+// makes) and lingers until it is killed (up to the fuse). Run by the test below.
+TEST(TestLeftovers, DISABLED_MakesItsFoldersAndLingers)
+{
+    QTemporaryDir notWritable(qvtest::leftoverTemplate(QStringLiteral("not-writable")));
+    ASSERT_TRUE(notWritable.isValid());
+    ASSERT_TRUE(QDir().mkdir(notWritable.filePath(QStringLiteral("server"))));
+    const QByteArray path = QFile::encodeName(notWritable.path());
+    ASSERT_EQ(::chmod(path.constData(), 0555), 0);
+    std::this_thread::sleep_for(qvtest::Fuse);
+    ::chmod(path.constData(), 0700);
+}
+
+// A test program killed half-way leaves its folders; the next test program's start removes
+// them, also one where no file may be added, and leaves those of a program that still runs.
+TEST(TestLeftovers, WhatAKilledTestProgramLeftIsRemovedAtTheNextStart)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto lingering = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        qvtest::endsWithTest(p);
+        p.start(program, {"--gtest_also_run_disabled_tests", "--gtest_filter=TestLeftovers.DISABLED_MakesItsFoldersAndLingers"});
+        EXPECT_TRUE(p.waitForStarted(-1));
+    };
+    const auto notWritable = [](qint64 pid) {
+        return QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("qv-not-writable-%1-*").arg(pid)},
+                                                      QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    // What the programs make in their temporary folder (but the runtime folder Qt keeps there
+    // for the user, without XDG_RUNTIME_DIR).
+    const auto tmpEntries = [&] {
+        QStringList entries = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        entries.removeIf([](const QString& e) { return e.startsWith(QStringLiteral("runtime-")); });
+        return entries;
+    };
+    QProcess killed;
+    QProcess runs;
+    const auto ended = qScopeGuard([&] {
+        for (QProcess* p : {&killed, &runs}) {
+            p->kill();
+            p->waitForFinished(-1);
+        }
+    });
+    lingering(killed);
+    ASSERT_TRUE(qvtest::eventually([&] { return !notWritable(killed.processId()).isEmpty(); }));
+    const QStringList left = notWritable(killed.processId());
+    const QStringList screen = tmpEntries();
+    ASSERT_EQ(screen.size(), 1) << screen.join(", ").toStdString();
+    killed.kill();
+    killed.waitForFinished(-1);
+    ASSERT_TRUE(QFileInfo::exists("/tmp/" + left.first()));
+
+    lingering(runs);
+    const qint64 running = runs.processId();
+    const auto removed = qScopeGuard([&] {
+        for (const QString& folder : notWritable(running)) {
+            ::chmod(QFile::encodeName("/tmp/" + folder).constData(), 0700);
+            QDir("/tmp/" + folder).removeRecursively();
+        }
+    });
+    ASSERT_TRUE(qvtest::eventually([&] { return !notWritable(running).isEmpty(); }));
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(program, {"--gtest_filter=-*"});
+    ASSERT_TRUE(next.waitForFinished(-1));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists("/tmp/" + left.first()));
+    EXPECT_FALSE(tmpEntries().contains(screen.first())) << screen.first().toStdString();
+    // The folders of the one that still runs stay.
+    EXPECT_EQ(notWritable(running).size(), 1);
+    EXPECT_EQ(tmpEntries().size(), 1);
+    runs.kill();
+    runs.waitForFinished(-1);
 }
 
 } // namespace
