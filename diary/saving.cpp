@@ -48,7 +48,7 @@ namespace {
 
 // Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                          const QString& keyUser, const RowOwner& owner, int intReminder)
+                          const QString& keyUser, const RowOwner& owner, int intReminder, const QVariant& importMark = {})
 {
     const vb::DayView& view = DayView();
     DiaryRow row;
@@ -59,6 +59,7 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     row.location = view.ItemLocation(intIndex);
     row.allDay = view.ItemAllDay(intIndex);
     row.who = owner.who;
+    row.importMark = importMark;
     QString key = vntKey;
     bool updated = !blnNew;
     if (blnNew) {
@@ -130,9 +131,10 @@ void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString
 } // namespace
 
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder)
+                                 const QString& strWho, int intReminder, const QVariant& importMark)
 {
-    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder);
+    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
+                    importMark);
 }
 
 void TakeSavedAppointment(const SavedAppointment& saved)
