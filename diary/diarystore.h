@@ -30,6 +30,9 @@ struct DiaryRow {
     QString location;
     QDate date;
     bool allDay = false;
+    // What the calendar import notes of the row (PrivateAppt) where the import writes it;
+    // nothing for every other write, which moves the note (NoteWrittenSinceImport).
+    QVariant importMark = {};
 };
 
 // A connection to the back end, open.
@@ -95,6 +98,18 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row);
 // Updates the stored row of row.key (its RepeatId stays; DTG now), for a diary user
 // (RequireDiaryUser), its alarm following its user; false when there is none.
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
+// What the calendar import notes in a row's PrivateAppt (which nothing else uses) is the
+// revision it stored the row from: 0 to WrittenSinceImport - 1, or an occurrence's -1 less
+// it. Every other write of a stored appointment (its times, text, place or user: UpdateRow,
+// the View/Edit windows' save of a stored row) moves that note by WrittenSinceImport away
+// from 0, so that the next import tells exactly a row written since it stored it (in any
+// window, on any desktop, or in the offline copy, whose merge carries the column) from one
+// that holds what it stored. A row no import noted (Null) stays Null; a note moved already
+// stays as it is.
+constexpr qint64 WrittenSinceImport = qint64(1) << 30;
+QVariant NoteWrittenSinceImport(const QVariant& mark);
+// The same as the value of PrivateAppt in an UPDATE of the row.
+QString NoteWrittenSinceImportSql();
 // The alarm rows of key become who's (DTG now), where they name another user: an
 // appointment given to another user takes its alarm with it.
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);

@@ -152,6 +152,13 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row)
     // A single appointment's series key is empty text on every back end, never Null (a
     // server takes a null string for Null).
     const QString series = row.repeatId.isNull() ? QStringLiteral("") : row.repeatId;
+    if (row.importMark.isValid()) {
+        cn.execute(QStringLiteral("INSERT INTO Diary (KeyId, Who, RepeatId, StartTime, EndTime, Detail, Date, Location, "
+                                  "AllDay, PrivateAppt, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {row.key, row.who, series, row.start, row.end, row.detail.left(250), row.date, row.location,
+                    row.allDay ? 1 : 0, row.importMark, vb::Now()});
+        return;
+    }
     cn.execute(QStringLiteral("INSERT INTO Diary (KeyId, Who, RepeatId, StartTime, EndTime, Detail, Date, Location, "
                               "AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {row.key, row.who, series, row.start, row.end, row.detail.left(250), row.date, row.location,
@@ -161,14 +168,39 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
 {
     RequireDiaryUser(cn, row);
+    QVariantList values{row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0};
+    if (row.importMark.isValid())
+        values << row.importMark;
+    values << vb::Now() << row.key;
     if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
-                                  "Location = ?, AllDay = ?, DTG = ? WHERE KeyId = ?"),
-                   {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
-                    vb::Now(), row.key})
+                                  "Location = ?, AllDay = ?, PrivateAppt = ")
+                       + (row.importMark.isValid() ? QStringLiteral("?") : NoteWrittenSinceImportSql())
+                       + QStringLiteral(", DTG = ? WHERE KeyId = ?"),
+                   values)
         == 0)
         return false;
     AlarmFollowsOwner(cn, row.key, row.who);
     return true;
+}
+
+QVariant NoteWrittenSinceImport(const QVariant& mark)
+{
+    if (mark.isNull() || !mark.isValid())
+        return mark;
+    const qint64 m = mark.toLongLong();
+    if (m >= 0 && m < WrittenSinceImport)
+        return m + WrittenSinceImport;
+    if (m < 0 && m >= -WrittenSinceImport)
+        return m - WrittenSinceImport;
+    return mark;
+}
+
+QString NoteWrittenSinceImportSql()
+{
+    const QString moved = QString::number(WrittenSinceImport);
+    return QStringLiteral("CASE WHEN PrivateAppt >= 0 AND PrivateAppt < %1 THEN PrivateAppt + %1 "
+                          "WHEN PrivateAppt < 0 AND PrivateAppt >= -%1 THEN PrivateAppt - %1 ELSE PrivateAppt END")
+        .arg(moved);
 }
 
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who)

@@ -132,8 +132,9 @@ struct SavedAppointment {
 // items land together or not at all; failures are raised, not reported. Nothing outside
 // the transaction changes: once the caller has committed, TakeSavedAppointment gives the
 // view's item its stored key and keeps the stamp for the next save.
+// importMark: what the calendar import notes of the row it writes (DiaryRow::importMark).
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder);
+                                 const QString& strWho, int intReminder, const QVariant& importMark = {});
 void TakeSavedAppointment(const SavedAppointment& saved);
 // Saves every item whose change waits, oldest first (or the selected item when a change is
 // marked without its item). False when a change still waits unsaved: a save failed and has

@@ -49,7 +49,7 @@ namespace {
 
 // Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                          const QString& keyUser, const RowOwner& owner, int intReminder)
+                          const QString& keyUser, const RowOwner& owner, int intReminder, const QVariant& importMark = {})
 {
     const vb::DayView& view = DayView();
     DiaryRow row;
@@ -60,6 +60,7 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     row.location = view.ItemLocation(intIndex);
     row.allDay = view.ItemAllDay(intIndex);
     row.who = owner.who;
+    row.importMark = importMark;
     QString key = vntKey;
     bool updated = !blnNew;
     if (blnNew) {
@@ -131,9 +132,10 @@ void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString
 } // namespace
 
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder)
+                                 const QString& strWho, int intReminder, const QVariant& importMark)
 {
-    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder);
+    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
+                    importMark);
 }
 
 void TakeSavedAppointment(const SavedAppointment& saved)

@@ -121,10 +121,21 @@ QString OccurrenceOf(const FileEvent& event, const vb::CalendarItem& item)
     return item.EntryId.startsWith(event.id) ? item.EntryId.mid(event.id.size()) : QString();
 }
 
+// What a row keeps of an appointment's text (the diary store's Detail): its first 250
+// characters.
+constexpr qsizetype StoredDetail = 250;
+
+// The text of an item's day pieces, as much of it as their rows keep: the title and the
+// notes, never a copy of more of them than that.
+QString PieceText(const vb::CalendarItem& item)
+{
+    return (item.Subject.left(StoredDetail) + QLatin1Char(' ') + item.Body.left(StoredDetail)).left(StoredDetail);
+}
+
 // The text of an item as its rows store it.
 QString StoredText(const vb::CalendarItem& item)
 {
-    return (item.Subject + QLatin1Char(' ') + item.Body.left(250)).left(250).trimmed();
+    return PieceText(item).trimmed();
 }
 
 // The name earlier versions stored an event under in their keys: its own id, or where the
@@ -194,16 +205,31 @@ QList<EarlierKey> ReadEarlierPieceKey(const QString& key, const QString& user)
 // the occurrences it gives) and each occurrence given on its own. A row of the series notes
 // the series' revision as it stands, a row of an occurrence's own component -1 less its
 // revision; rows stored before revisions were noted read as the series' revision 0.
+// Revisions are noted up to diary::WrittenSinceImport - 1 (a higher one as that): every other
+// write of the row moves the note by diary::WrittenSinceImport away from 0.
 qint64 RevisionMark(int revision, bool ownOccurrence)
 {
-    return ownOccurrence ? -1 - qint64(revision) : qint64(revision);
+    const qint64 noted = qBound(qint64(0), qint64(revision), diary::WrittenSinceImport - 1);
+    return ownOccurrence ? -1 - noted : noted;
 }
 
-std::pair<int, bool> ReadRevisionMark(const QVariant& value)
+struct RevisionNote {
+    int revision = 0;
+    bool ownOccurrence = false;
+    // The row was written since an import stored it (diary::NoteWrittenSinceImport).
+    bool written = false;
+};
+
+RevisionNote ReadRevisionMark(const QVariant& value)
 {
-    const qint64 mark = value.isNull() ? 0 : value.toLongLong();
-    return mark < 0 ? std::pair<int, bool>{int(qMin<qint64>(-1 - mark, std::numeric_limits<int>::max())), true}
-                    : std::pair<int, bool>{int(qMin<qint64>(mark, std::numeric_limits<int>::max())), false};
+    qint64 mark = value.isNull() ? 0 : value.toLongLong();
+    RevisionNote note;
+    note.written = mark >= diary::WrittenSinceImport || mark < -diary::WrittenSinceImport;
+    if (note.written)
+        mark += mark > 0 ? -diary::WrittenSinceImport : diary::WrittenSinceImport;
+    note.ownOccurrence = mark < 0;
+    note.revision = int(qMin<qint64>(note.ownOccurrence ? -1 - mark : mark, std::numeric_limits<int>::max()));
+    return note;
 }
 
 // A row that an import stored for the user.
@@ -213,10 +239,14 @@ struct StoredPiece {
     int start = 0;
     int end = 0;
     QString text;
+    QString location;
     // The SEQUENCE of what an import stored it from (StampRevision): the series, or a
     // component of its occurrence alone.
     int revision = 0;
     bool ownOccurrence = false;
+    // Written since an import stored it: by the user, in a window of this desktop or
+    // another's, or by the merge of the offline copy.
+    bool written = false;
 };
 
 // A stored row as a piece of one event: the occurrence and the number its key gives.
@@ -238,7 +268,7 @@ public:
     {
         static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
         adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt FROM Diary WHERE Who = ?"),
+            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt, Location FROM Diary WHERE Who = ?"),
             adodb::LockType::ReadOnly, {user});
         for (; !rs.eof(); rs.moveNext()) {
             if (rs.fields(1).value().toString() != user)
@@ -249,7 +279,11 @@ public:
             row.start = rs.fields(3).value().toInt();
             row.end = rs.fields(4).value().toInt();
             row.text = rs.fields(5).value().toString().trimmed();
-            std::tie(row.revision, row.ownOccurrence) = ReadRevisionMark(rs.fields(6).value());
+            const RevisionNote note = ReadRevisionMark(rs.fields(6).value());
+            row.revision = note.revision;
+            row.ownOccurrence = note.ownOccurrence;
+            row.written = note.written;
+            row.location = rs.fields(7).value().toString();
             const qsizetype at = m_rows.size();
             if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
                 m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
@@ -415,6 +449,12 @@ QString TitleAndStart(const vb::CalendarItem& item)
                                            DateAndTime(item.Start.date(), item.Start.time().hour() * 60 + item.Start.time().minute()));
 }
 
+// A stored row as a box names it: its text, date and start.
+QString NamedRow(const StoredPiece& row)
+{
+    return QStringLiteral("\"%1\" %2").arg(row.text, DateAndTime(row.date, row.start));
+}
+
 // At most ten lines of a list in a box, and how many more there are.
 QStringList Listed(const QStringList& lines)
 {
@@ -577,17 +617,26 @@ void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, cons
     }
 }
 
-// Notes with the user's row of `key` what this import stored it from (RevisionMark), so that
-// a later import of an older revision of that component changes nothing of it. A row that
-// notes a newer revision already (another desktop's import since this one read it) is left
-// as it is.
+// Notes with a row of the user's series that this import left as it is (`key`) the revision
+// of the series it applied (RevisionMark), so that a later import of an older revision of the
+// series changes nothing of it; a row written since an import stored it keeps that mark.
+// (A row the import writes notes what it was stored from as it is written.) A row that notes
+// a newer revision already (another desktop's import since this one read it) is left as it
+// is.
 void StampRevision(adodb::Connection& cn, const QString& key, int revision, bool ownOccurrence)
 {
     const qint64 mark = RevisionMark(revision, ownOccurrence);
-    cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = ?, DTG = ? WHERE KeyId = ? AND Who = ? "
-                              "AND COALESCE(PrivateAppt, 0) <> ? "
-                              "AND (CASE WHEN PrivateAppt < 0 THEN -1 - PrivateAppt ELSE COALESCE(PrivateAppt, 0) END) <= ?"),
-               {mark, vb::Now(), key, gstrCurrentUser, mark, revision});
+    const QString moved = QString::number(diary::WrittenSinceImport);
+    // The revision the row notes, written since or not.
+    const QString noted = QStringLiteral("(CASE WHEN PrivateAppt IS NULL THEN 0 WHEN PrivateAppt >= %1 THEN PrivateAppt - %1 "
+                                         "WHEN PrivateAppt >= 0 THEN PrivateAppt WHEN PrivateAppt >= -%1 THEN -1 - PrivateAppt "
+                                         "ELSE -1 - %1 - PrivateAppt END) <= ?")
+                              .arg(moved);
+    cn.execute(QStringLiteral("UPDATE Diary SET PrivateAppt = CASE WHEN PrivateAppt >= %1 OR PrivateAppt < -%1 THEN ? ELSE ? END, "
+                              "DTG = ? WHERE KeyId = ? AND Who = ? AND ")
+                       .arg(moved)
+                   + noted,
+               {diary::NoteWrittenSinceImport(mark), mark, vb::Now(), key, gstrCurrentUser, ownOccurrence ? -1 - mark : mark});
 }
 
 // Whether key is met for the first time; it is noted in seen.
@@ -610,20 +659,28 @@ struct Outcome {
     int removedGone = 0;
     int removedCancelled = 0;
     int changedMeanwhile = 0;
+    // The pieces written since an import stored them that stay as they are, and those a newer
+    // revision replaced or removed, each as it was.
+    int keptWritten = 0;
+    QStringList overWritten;
     QStringList notImported;
     QStringList noSuchOccurrence;
     QStringList older;
 };
 
-// The words of the closing box: "Import successful!" where nothing stored before was
-// replaced, removed or left as another desktop changed it, else the numbers and what those
-// that are not 0 mean; then the cancelled appointments not imported.
+// The words of the closing box: "No appointment was imported." where nothing was added and
+// nothing stored before replaced, removed or left; "Import successful!" where nothing stored
+// before was replaced, removed or left as another desktop or the user changed it; else the
+// numbers and what those that are not 0 mean; then what a newer revision replaced over the
+// user's change, and the appointments of the file not imported.
 QString ImportOutcome(const Outcome& o)
 {
     const QString crLf = QStringLiteral("\r\n");
     const int removed = o.removedGone + o.removedCancelled;
     QString text;
-    if (o.replaced == 0 && removed == 0 && o.changedMeanwhile == 0) {
+    if (o.added == 0 && o.replaced == 0 && removed == 0 && o.changedMeanwhile == 0 && o.keptWritten == 0) {
+        text = QStringLiteral("No appointment was imported.");
+    } else if (o.replaced == 0 && removed == 0 && o.changedMeanwhile == 0 && o.keptWritten == 0) {
         text = QStringLiteral("Import successful!");
     } else {
         const QString appointments =
@@ -651,7 +708,23 @@ QString ImportOutcome(const Outcome& o)
                        : QStringLiteral("%1 appointments that an earlier import stored were changed on another desktop "
                                         "meanwhile and were left as they are.")
                              .arg(o.changedMeanwhile));
+        if (o.keptWritten > 0)
+            text += crLf + crLf
+                + (o.keptWritten == 1
+                       ? QStringLiteral("1 appointment that an earlier import stored was changed since in %1 and was "
+                                        "left as it is: the calendar file brings no newer version of it.")
+                             .arg(gstrAppTitle)
+                       : QStringLiteral("%1 appointments that an earlier import stored were changed since in %2 and "
+                                        "were left as they are: the calendar file brings no newer version of them.")
+                             .arg(o.keptWritten)
+                             .arg(gstrAppTitle));
     }
+    if (!o.overWritten.isEmpty())
+        text += crLf + crLf
+            + QStringLiteral("These appointments were changed in %1 after an earlier import stored them, and the "
+                             "calendar file's newer version replaced or removed them; they were:")
+                  .arg(gstrAppTitle)
+            + crLf + crLf + Listed(o.overWritten).join(crLf);
     if (!o.notImported.isEmpty())
         text += crLf + crLf + QStringLiteral("These appointments of the calendar file are cancelled and were not imported:")
             + crLf + crLf + Listed(o.notImported).join(crLf);
@@ -852,6 +925,8 @@ void frmOutlookImport::cmdImport_Click()
             bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
             QList<StoredAs> all;
             int seriesRevision = -1;
+            // The newest revision the file gives of any component of the event.
+            int newest = -1;
             // Rows of occurrences given on their own of a newer revision than this stay.
             int keepsOwnAbove = std::numeric_limits<int>::max();
             struct Saved {
@@ -917,15 +992,15 @@ void frmOutlookImport::cmdImport_Click()
                     if (s.occurrence == occurrence)
                         keys.insert(s.row->key);
             };
-            // The key each piece stored before has, by its occurrence and number.
-            QHash<QString, QString> storedKeys;
+            // The row each piece stored before has, by its occurrence and number.
+            QHash<QString, const StoredAs*> storedPieces;
             for (const StoredAs& s : earlier) {
                 const QString piece = s.occurrence + QLatin1Char('-') + QString::number(s.number);
-                if (!storedKeys.contains(piece))
-                    storedKeys.insert(piece, s.row->key);
+                if (!storedPieces.contains(piece))
+                    storedPieces.insert(piece, &s);
             }
-            const auto storedKey = [&](const QString& occurrence, int number) {
-                return storedKeys.value(occurrence + QLatin1Char('-') + QString::number(number));
+            const auto storedPiece = [&](const QString& occurrence, int number) {
+                return storedPieces.value(occurrence + QLatin1Char('-') + QString::number(number), nullptr);
             };
             const auto storedFromToday = [&](const QString* occurrence) {
                 return std::any_of(earlier.cbegin(), earlier.cend(), [&](const StoredAs& s) {
@@ -946,6 +1021,7 @@ void frmOutlookImport::cmdImport_Click()
             std::pair<const QChar*, const QChar*> textOf{nullptr, nullptr};
             for (const vb::CalendarItem* itemAt : event.items) {
                 const vb::CalendarItem& item = *itemAt;
+                r.newest = qMax(r.newest, item.Sequence);
                 const QString occurrence = OccurrenceOf(event, item);
                 const QList<Piece> pieces = PiecesOf(item);
                 int& number = numbers[occurrence];
@@ -994,12 +1070,22 @@ void frmOutlookImport::cmdImport_Click()
                 }
                 // The occurrences of a series share their texts: their pieces hold one text.
                 if (item.Subject.constData() != textOf.first || item.Body.constData() != textOf.second || text.isNull()) {
-                    text = item.Subject + QLatin1Char(' ') + item.Body;
+                    text = PieceText(item);
                     textOf = {item.Subject.constData(), item.Body.constData()};
                 }
                 const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
+                const int revision = item.Instance ? item.Sequence : seriesRevision;
                 for (const Piece& piece : pieces) {
                     const int n = number++;
+                    const StoredAs* was = storedPiece(occurrence, n);
+                    // What an import stored and was written since (changed by the user) is
+                    // what the user made: it stays as it is, unless the file brings a newer
+                    // revision of what it was stored from.
+                    if (was && was->row->written && revision <= was->row->revision) {
+                        keys.insert(was->row->key);
+                        ++result.keptWritten;
+                        continue;
+                    }
                     const int index = view.AddItem(piece.startMinute, piece.endMinute, vb::DayNumber(piece.date), text);
                     view.setItemLocation(index, item.Location);
                     view.setItemColumn(index, 0);
@@ -1008,7 +1094,7 @@ void frmOutlookImport::cmdImport_Click()
                         view.setItemReminderMark(index, true);
                         alarmMinute = piece.startMinute - reminder;
                     }
-                    const QString own = storedKey(occurrence, n);
+                    const QString own = was ? was->row->key : QString();
                     SavedAppointment saved;
                     for (int variant = 0;; ++variant) {
                         const QString key =
@@ -1018,7 +1104,8 @@ void frmOutlookImport::cmdImport_Click()
                         try {
                             // The view is read again after the commit: what the save wrote needs
                             // no hand-over to it.
-                            saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute);
+                            saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute,
+                                                    RevisionMark(revision, item.Instance));
                             break;
                         } catch (const vb::VbError& failure) {
                             // Another user's appointment holds the key (one allocated to them
@@ -1032,7 +1119,18 @@ void frmOutlookImport::cmdImport_Click()
                             }
                         }
                     }
+                    // Saved, the piece leaves the view, which holds one piece of the import at
+                    // a time: the day is read again after the commit.
+                    dropPiecesAfter(view, shown);
                     keys.insert(saved.key);
+                    // A newer revision replaced what was written since the import: named, as
+                    // it was, where the row held anything other than the file's piece now.
+                    if (was && was->row->written && saved.key == own) {
+                        const StoredPiece& row = *was->row;
+                        if (row.text != text.trimmed() || row.location != item.Location || row.date != piece.date
+                            || row.start != piece.startMinute || row.end != piece.endMinute)
+                            result.overWritten << NamedRow(row);
+                    }
                     r.saved.append({saved.key, item.Instance ? item.Sequence : seriesRevision, item.Instance});
                     if (saved.inserted) {
                         ++result.added;
@@ -1058,10 +1156,18 @@ void frmOutlookImport::cmdImport_Click()
                     || (s.row->ownOccurrence && s.row->revision > r.keepsOwnAbove))
                     continue;
                 keys.insert(s.row->key);
+                // Written since an import stored it: it goes only for a newer revision of
+                // its event, and is named.
+                if (s.row->written && r.newest <= s.row->revision) {
+                    ++result.keptWritten;
+                    continue;
+                }
                 switch (diary::DeleteAppointmentRowAsRead(cn, s.row->key, gstrCurrentUser, today)) {
                 case diary::Removal::Deleted:
                     removed.insert(s.row->key);
                     ++(r.cancels(s) ? result.removedCancelled : result.removedGone);
+                    if (s.row->written)
+                        result.overWritten << NamedRow(*s.row);
                     break;
                 case diary::Removal::Changed:
                     ++result.changedMeanwhile;
@@ -1070,19 +1176,15 @@ void frmOutlookImport::cmdImport_Click()
                     break;
                 }
             }
-        // Each piece saved notes what it was stored from; the series' rows that stay, those
-        // this file did not touch too, note the revision of the series it applied, or of an
-        // occurrence it cancelled: a later file of an older revision of the series then finds
-        // it. The rows of occurrences given on their own that it did not touch are left as
-        // they are, as is a row that notes it already.
+        // Each piece saved noted what it was stored from as it was written; the series' rows
+        // that stay, those this file did not touch too, note the revision of the series it
+        // applied, or of an occurrence it cancelled: a later file of an older revision of the
+        // series then finds it. The rows of occurrences given on their own that it did not
+        // touch are left as they are, as is a row that notes it already.
         for (const Replacing& r : std::as_const(replacing)) {
-            QHash<QString, qint64> marks;
-            for (const StoredAs& s : r.all)
-                marks.insert(s.row->key, RevisionMark(s.row->revision, s.row->ownOccurrence));
             QSet<QString> seen;
             for (const Replacing::Saved& saved : r.saved)
-                if (FirstSeen(seen, saved.key) && marks.value(saved.key, 0) != RevisionMark(saved.revision, saved.ownOccurrence))
-                    StampRevision(cn, saved.key, saved.revision, saved.ownOccurrence);
+                seen.insert(saved.key);
             if (r.seriesRevision < 0)
                 continue;
             for (const StoredAs& s : r.all)

@@ -22,7 +22,10 @@
 // given on its own, as calendar programs number each apart: a series or an occurrence of the
 // file of a lower revision than that stored of it changes nothing of it, and the closing box
 // names it; an occurrence stored from a newer revision than the series the file gives stays
-// as it is. Where an earlier import stored an
+// as it is. A row written since an import stored it (the user changed its text, place, times
+// or user, on any desktop) stays as it is, neither replaced nor removed, unless the file
+// brings a newer revision of it, which replaces it and the closing box names it as it was.
+// Where an earlier import stored an
 // event of the same id with another title at other times (another program's calendar), one
 // question before anything is written asks whether the file's replace those or are kept
 // beside them as new appointments.

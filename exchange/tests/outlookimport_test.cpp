@@ -11,15 +11,25 @@
 // and Cancel; the file read while the windows answer.
 #include "exchangeenv.h"
 
+#include "appointments/frmsingleappt.h"
+#include "diary/moddiary.h"
 #include "exchange/frmoutlookimport.h"
+#include "platform/dayview.h"
+#include "platform/pagecontrol.h"
+#include "platform/boundcontrols.h"
 #include "platform/clock.h"
 #include "platform/menubar.h"
 #include "testsupport/longsave.h"
 
 #include <QCryptographicHash>
 #include <QCursor>
+#include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <optional>
 
@@ -157,6 +167,11 @@ protected:
     }
     // A closing box: the text expected, or the pattern (beginning "^") of one that names
     // what was not imported.
+    // The same pattern for an import that stored nothing.
+    static QString nothingStored(const QString& pattern)
+    {
+        return QString(pattern).replace("^Import successful!", "^No appointment was imported\\.");
+    }
     static void expectBox(const QString& box, const QString& expected)
     {
         if (expected.startsWith('^'))
@@ -751,13 +766,14 @@ TEST_P(OutlookImport, AnOccurrenceOrACancellationReplacesWhatItNamesAlone)
         {"the series cancelled", {{"Anna", s, "Weekly"}}, "Anna", cancel, {weekly(s, "Weekly")},
          series("Anna", "Weekly", {6, 13, 20, 27}), reminders("Anna", {6, 13, 20, 27}),
          removedBox("0 appointments", 0, 0, 4)},
-        {"the series cancelled, never imported", {}, "Anna", cancel, {weekly(s, "Weekly")}, {}, {}, notImported.arg("Weekly").arg(6)},
+        {"the series cancelled, never imported", {}, "Anna", cancel, {weekly(s, "Weekly")}, {}, {},
+         nothingStored(notImported.arg("Weekly").arg(6))},
         {"an occurrence of a series never imported", {{"Anna", s, "Weekly"}}, "Anna", "METHOD:REQUEST\n",
          {occurrence(uid("other"), "Other", "20270114T120000", "20270114T130000", alarm(15))},
          series("Anna", "Weekly") << "Anna 2027-01-14 720-780 Other", reminders("Anna") << movedAlarm, "Import successful!"},
         {"a cancelled occurrence of a series never imported", {{"Anna", s, "Weekly"}}, "Anna", cancel,
          {occurrence(uid("other"), "Other", "20270113T100000", "20270113T110000")}, series("Anna", "Weekly"),
-         reminders("Anna"), notImported.arg("Other").arg(13)},
+         reminders("Anna"), nothingStored(notImported.arg("Other").arg(13))},
         {"ids that begin alike: one occurrence moved", {{"Anna", "abc", "Weekly"}, {"Anna", "abc1", "Abc1"}}, "Anna", {},
          {occurrence("abc", "Weekly", "20270114T120000", "20270114T130000", alarm(15))},
          series("Anna", "Weekly", {13}) + series("Anna", "Abc1") << moved, reminders("Anna", {13}) + reminders("Anna") << movedAlarm,
@@ -850,7 +866,7 @@ TEST_P(OutlookImport, ANewerRevisionIsNeverUndoneAndEachChangeReachesTheOccurren
         {"the series of an older revision after a cancelled occurrence",
          {{"METHOD:CANCEL\n", {occurrence(":20270113T100000", "20270113T100000", "20270113T110000", "Weekly", 1)}},
           {{}, {weekly(0)}}},
-         series({13}), older},
+         series({13}), nothingStored(older)},
         {"the series of a newer revision after a moved occurrence",
          {{"METHOD:REQUEST\n", {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Weekly", 2)}},
           {{}, {weekly(3)}}},
@@ -970,18 +986,18 @@ TEST_P(OutlookImport, AnUpdateSentOnItsOwnAppliesToTheSeriesAnEarlierImportStore
          replacedBox("0 appointments", 3)},
         {"an occurrence the series stored does not have",
          {"Anna"}, {{request, {occurrence(":20270113T110000", "20270114T120000", "20270114T130000", "Planning", "")}}},
-         series("Anna", all), reminders("Anna", all), noSuchOccurrence},
+         series("Anna", all), reminders("Anna", all), nothingStored(noSuchOccurrence)},
         {"after the 13th and every later one, an occurrence the series stored does not have among them",
          {"Anna"},
          {{request, {laterToo}},
           {request, {occurrence(":20270120T110000", "20270114T120000", "20270114T130000", "Planning", "SEQUENCE:1\n")}}},
          series("Anna", {30, 6}) + series("Anna", {13, 20, 27}, later, "Planning, later"),
-         reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690), noSuchOccurrence},
+         reminders("Anna", {30, 6}) + reminders("Anna", {13, 20, 27}, 690), nothingStored(noSuchOccurrence)},
         {"the 13th and every later one, where the series stored has no 13th at 11:00",
          {"Anna"},
          {{request, {occurrence(";RANGE=THISANDFUTURE:20270113T110000", "20270114T120000", "20270114T130000", "Planning",
                                 "SEQUENCE:1\n")}}},
-         series("Anna", all), reminders("Anna", all), noSuchOccurrence},
+         series("Anna", all), reminders("Anna", all), nothingStored(noSuchOccurrence)},
         {"the moved occurrence, then its series never stored",
          {}, {{request, {occurrence(":20270113T100000", "20270114T120000", "20270114T130000", "Planning", "SEQUENCE:1\n")}},
               {{}, {weekly()}}},
@@ -1063,6 +1079,160 @@ TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
         << boxes->last().prompt.toStdString();
     EXPECT_EQ(column("SELECT KeyId FROM Diary"), QStringList{"kept"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+}
+
+// What the user changed of an imported appointment, on each road that changes one (its details
+// in View/Edit, its text typed in place), is what the user made: the same file imported again,
+// or one whose title of another appointment changed without a newer revision, leaves it as
+// the user made it and says so; a newer revision of it replaces it and names what the user
+// had made. An appointment nobody changed is replaced as the file gives it.
+TEST_P(OutlookImport, AUsersChangeToAnImportedAppointmentStaysUntilTheFileBringsANewerRevision)
+{
+    const QDate day(2027, 1, 6);
+    const auto file = [&](int sequence, const QString& review) {
+        return calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Dentist", QString("SEQUENCE:%1\n").arg(sequence)),
+                         event(uid("b"), "20270106T110000", "20270106T120000", review, "SEQUENCE:1\n"),
+                         event(uid("c"), "20270106T140000", "20270106T150000", "Walk", QString("SEQUENCE:%1\n").arg(sequence))});
+    };
+    import(file(1, "Review"));
+    ASSERT_EQ(boxes->last().prompt, "Import successful!");
+
+    // The diary page of the day, as the user opens it.
+    frmCompanies& w = frmCompanies::instance();
+    w.resize(1200, 800);
+    w.show();
+    w.mvwDiary->setSelectedDate(day);
+    w.tabPages->setCurrentPage(7);
+    QApplication::processEvents();
+    qv::LoadAppointments(day);
+    vb::DayView& v = *w.ctAppt;
+    {
+        ModalScript script;
+        script.expect("frmSingleAppt", [](QDialog& d) {
+            auto* appt = qobject_cast<frmSingleAppt*>(&d);
+            ASSERT_NE(appt, nullptr);
+            appt->txtDetails->setPlainText("Dentist: bring the X-rays");
+            appt->cmdCreate->click();
+        });
+        emit v.AppDblClick(v.FindItem(key(uid("a"), "", 0)));
+        EXPECT_EQ(script.shown(), QStringList{"frmSingleAppt"});
+    }
+    // "Walk" typed on to in place; saved as the import begins.
+    const int walk = v.FindItem(key(uid("c"), "", 0));
+    ASSERT_GE(walk, 1);
+    v.ScrollToMinute(13 * 60);
+    QApplication::processEvents();
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(walk).center());
+    for (const QChar letter : QString("in the park")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(v.Editor() ? static_cast<QWidget*>(v.Editor()) : &v, &press);
+    }
+    ASSERT_NE(v.Editor(), nullptr);
+    QTest::keyClick(v.Editor(), Qt::Key_Return);
+
+    const QString kept = "\r\n\r\n2 appointments that an earlier import stored were changed since in " + qv::gstrAppTitle
+        + " and were left as they are: the calendar file brings no newer version of them.";
+    // The same revisions again, "Review" renamed without a newer one.
+    import(file(1, "Review moved"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 1) + kept);
+    EXPECT_EQ(appointments(), QStringList({"2027-01-06 540-600 Dentist: bring the X-rays", "2027-01-06 660-720 Review moved",
+                                           "2027-01-06 840-900 Walk in the park"}));
+
+    // A newer revision of each.
+    import(file(2, "Review moved"));
+    const QString date = QLocale().toString(day, vb::ShortDatePattern());
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 3)
+                                        + "\r\n\r\nThese appointments were changed in " + qv::gstrAppTitle
+                                        + " after an earlier import stored them, and the calendar file's newer version "
+                                          "replaced or removed them; they were:\r\n\r\n\"Dentist: bring the X-rays\" "
+                                        + date + " 09:00\r\n\"Walk in the park\" " + date + " 14:00");
+    EXPECT_EQ(appointments(), QStringList({"2027-01-06 540-600 Dentist", "2027-01-06 660-720 Review moved",
+                                           "2027-01-06 840-900 Walk"}));
+    // Replaced, they are the import's own again.
+    import(file(2, "Review moved"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 3));
+}
+
+// The closing words say what the import did: a file whose only appointment is cancelled
+// imports nothing, and says so.
+TEST_P(OutlookImport, AnImportThatStoresNothingSaysSo)
+{
+    import(calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Off", "STATUS:CANCELLED\n")}));
+    ASSERT_EQ(boxes->count(), 1);
+    EXPECT_TRUE(boxes->last().prompt.startsWith("No appointment was imported.\r\n\r\nThese appointments of the calendar "
+                                                "file are cancelled and were not imported:"))
+        << boxes->last().prompt.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
+}
+
+// The most memory this process has held (its peak) since the last mark, in bytes; a mark
+// starts the count again at what it holds now.
+qint64 peakSinceMark(bool mark = false)
+{
+    if (mark) {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// A file whose appointments come near the bound of what the program holds of a reading
+// (lowered to 16 MB): 3,000 appointments with two thousand characters of notes each. The
+// import holds what was read and little more (no second copy of each text, no day piece
+// longer than its save): what it holds beyond an import of one of them stays within the
+// bound and a quarter. Each import runs in a program of its own (this test program, running
+// this test with the file named in its environment, which imports it and tells what it held),
+// so that nothing an earlier test left in this one's heap is reused or counted.
+TEST_P(OutlookImport, AFileNearTheMemoryBoundIsImportedHoldingLittleBesidesWhatWasRead)
+{
+    const qint64 bound = 16LL * 1024 * 1024;
+    if (qEnvironmentVariableIsSet("QV_IMPORT_HELD_OF")) {
+        vb::CalendarFile::Bounds lowered = vb::CalendarFile::DefaultBounds();
+        lowered.Memory = bound;
+        vb::CalendarFile::SetBounds(lowered);
+        const auto restore = qScopeGuard([] { vb::CalendarFile::SetBounds(vb::CalendarFile::DefaultBounds()); });
+        const qint64 mark = peakSinceMark(true);
+        import(qEnvironmentVariable("QV_IMPORT_HELD_OF"));
+        ASSERT_EQ(boxes->count(), 1);
+        EXPECT_EQ(boxes->last().prompt, "Import successful!");
+        std::printf("\nheld %lld\n", peakSinceMark() - mark);
+        return;
+    }
+    const auto held = [&](const QStringList& events) {
+        const QString path = calendar(events);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QV_IMPORT_HELD_OF", path);
+        child.setProcessEnvironment(environment);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        EXPECT_TRUE(child.waitForFinished(-1));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        const QRegularExpressionMatch m = QRegularExpression("\nheld ([0-9]+)\n").match(out);
+        EXPECT_TRUE(m.hasMatch()) << out.toStdString();
+        return m.captured(1).toLongLong();
+    };
+    QStringList events;
+    const QString notes = QString("Readings of the boiler house at Łódź & Søn's, ").repeated(50).left(2000);
+    for (int i = 0; i < 3000; ++i) {
+        const QString day = QDate(2027, 1, 6).addDays(i % 300).toString("yyyyMMdd");
+        events << event(uid("n") + QString::number(i), day + QTime(7 + i / 300 % 12, 0).toString("'T'hhmmss"),
+                        day + QTime(7 + i / 300 % 12, 30).toString("'T'hhmmss"), QString("Visit %1").arg(i),
+                        QString("DESCRIPTION:%1 %2\n").arg(notes).arg(i));
+    }
+    const qint64 one = held(events.mid(0, 1));
+    const qint64 near = held(events);
+    std::printf("held %lld MB for 3,000, %lld MB for one\n", near >> 20, one >> 20);
+    EXPECT_LT(near - one, bound + bound / 4);
 }
 
 // A colleague's long save holds the data past the wait: "Data File Busy", nothing stored, and
@@ -1160,7 +1330,7 @@ TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImpo
     import(calendar({}));
     EXPECT_EQ(modals->shown(), QStringList{"frmOutlookImport"});
     ASSERT_EQ(boxes->count(), 1);
-    EXPECT_EQ(boxes->last().prompt, "Import successful!");
+    EXPECT_EQ(boxes->last().prompt, "No appointment was imported.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
 }
 

@@ -461,10 +461,20 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         return out;
     if (!changesRows || (kind != StatementKind::Insert && out.rowsAffected <= 0))
         return out;   // nothing changed: nothing to look for
-    if (!change)
+    if (!change) {
         sentUnlooked = true;
-    else
-        noteSent(*change, t, key, values, out, std::move(before), whole);
+        return out;
+    }
+    // A transaction of no window's save is looked for only to know whether its commit stood,
+    // and one row found as it wrote it proves that: its first changes are noted, and one of many
+    // thousands (a calendar import) is not held a second time in memory; those beyond count as
+    // changes that cannot be looked for.
+    constexpr size_t NotedOutsideASave = 1000;
+    if (!notingSave && !txSave && sent.size() >= NotedOutsideASave) {
+        sentUnlooked = true;
+        return out;
+    }
+    noteSent(*change, t, key, values, out, std::move(before), whole);
     return out;
 }
 
