@@ -3,7 +3,8 @@
 // rows, and an entry of the status list. The next Delete finds the deletion done where its
 // rows are gone, does it where the first never reached the server, and where another desktop
 // changed a row meanwhile names that change and deletes nothing; another desktop's like item
-// stays.
+// stays. Adds of a diary user and of list entries done again the same way, the server also
+// answering again as it was, store the item once.
 #include "customiseenv.h"
 #include "ownserverenv.h"
 
