@@ -145,10 +145,17 @@ void frmDiaryOptions::LoadUsers()
 bool frmDiaryOptions::AddToList()
 {
     try {
+        const QString name = txtNewFieldName->text();
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)"),
-                   {txtNewFieldName->text(), vb::Now()});
+        // An add whose answer was lost is met by the next one of the same user: the user
+        // stored then is written again in place, never a second time.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("DiaryUsers ") + name), [&] {
+            adodb::Transaction trans(cn);
+            cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)"), {name, vb::Now()});
+            trans.commit();
+            return true;
+        });
         txtNewFieldName->clear();
         cn.close();
         return true;

@@ -260,7 +260,13 @@ bool LookupListWindow::UpdateList()
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
-        insertEntry(cn, m_side, entry, vb::Now());
+        // An add whose answer was lost is met by the next one of the same entry.
+        vb::SaveOnce(vb::SentSaveOf(text(m_side.table) + u' ' + entry), [&] {
+            adodb::Transaction transaction(cn);
+            insertEntry(cn, m_side, entry, vb::Now());
+            transaction.commit();
+            return true;
+        });
         addEntry(*m_list, entry);
         txtNewName->clear();
         cn.close();
@@ -492,31 +498,36 @@ bool LookupEditDialog::UpdateValue(const QString& oldText)
         const bool caseOnly = newText.compare(oldText, Qt::CaseInsensitive) == 0;
         const bool unchecked = m_side.category && caseOnly && cn.backend() == adodb::Backend::MySql;
         const QDateTime stamp = vb::Now();
-        try {
-            adodb::Transaction trans(cn);
-            if (unchecked)
-                cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 0"));
-            if (caseOnly) {
-                if (stamped(m_side))
-                    cn.execute(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = ? WHERE %2 = ?").arg(table, column),
+        // A rename whose answer was lost is met by the next one of the same entry (or by its
+        // deletion).
+        vb::SaveOnce(vb::SentSaveOf(table + u' ' + oldText), [&] {
+            try {
+                adodb::Transaction trans(cn);
+                if (unchecked)
+                    cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 0"));
+                if (caseOnly) {
+                    if (stamped(m_side))
+                        cn.execute(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = ? WHERE %2 = ?").arg(table, column),
+                                   {newText, stamp, oldText});
+                    else
+                        cn.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newText, oldText});
+                    cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
                                {newText, stamp, oldText});
-                else
-                    cn.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newText, oldText});
-                cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
-                           {newText, stamp, oldText});
-            } else {
-                insertEntry(cn, m_side, newText, stamp);
-                cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
-                           {newText, stamp, oldText});
-                cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {oldText});
+                } else {
+                    insertEntry(cn, m_side, newText, stamp);
+                    cn.execute(QStringLiteral("UPDATE Company SET %1 = ?, DTG = ? WHERE %1 = ?").arg(companyColumn),
+                               {newText, stamp, oldText});
+                    cn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {oldText});
+                }
+                trans.commit();
+            } catch (...) {
+                // The session's checks come back once the transaction is undone.
+                if (unchecked)
+                    cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 1"));
+                throw;
             }
-            trans.commit();
-        } catch (...) {
-            // The session's checks come back once the transaction is undone.
-            if (unchecked)
-                cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 1"));
-            throw;
-        }
+            return true;
+        });
         if (unchecked)
             cn.execute(QStringLiteral("SET SESSION foreign_key_checks = 1"));
         cn.close();

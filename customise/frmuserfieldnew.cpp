@@ -8,6 +8,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/datafault.h"
@@ -239,6 +240,10 @@ bool frmUserFieldNew::UpdateList()
     const QString title = txtNewFieldName->text().trimmed();
     const QString column = columnName(title);
     const bool date = optDate->isChecked();
+    // The catalogue row is part of Company's design, as its column is: a server commits it
+    // with the ALTER TABLE, by itself, so no save's commit carries it and a save's look-up of
+    // a lost answer could not find it. It is no user's entry.
+    const adodb::WriteOffTheSaveRoad design("a user field's catalogue row, committed with its column");
     adodb::Connection cn;
     bool rowWritten = false;
     try {
@@ -313,6 +318,8 @@ void frmUserFieldNew::cmdDelete_Click()
             return;
         SetMousePointer(MousePointer::Hourglass);
         const QString column = columnName(title);
+        // Company's design, as adding a field is (UpdateList).
+        const adodb::WriteOffTheSaveRoad design("a user field's catalogue row, removed with its column");
         adodb::Connection cn;
         OpenDataConnection(cn);
         // The catalogue row goes first and comes back when the column stays: a catalogue
@@ -384,6 +391,9 @@ void frmUserFieldNew::cmdOrder_Click(int index)
 // data itself is Close's to tell: the window stays with the order the user gave.
 void frmUserFieldNew::UpdateFieldListing()
 {
+    // The order of the record page's user fields is Company's design, as the fields are
+    // (UpdateList): the same for every user, and written again whole at each Close.
+    const adodb::WriteOffTheSaveRoad design("the order of the user fields");
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);

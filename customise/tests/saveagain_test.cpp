@@ -3,7 +3,8 @@
 // rows, and an entry of the status list. The next Delete finds the deletion done where its
 // rows are gone, does it where the first never reached the server, and where another desktop
 // changed a row meanwhile names that change and deletes nothing; another desktop's like item
-// stays.
+// stays. Adds of a diary user and of list entries done again the same way, the server also
+// answering again as it was, store the item once.
 #include "customiseenv.h"
 #include "ownserverenv.h"
 
@@ -12,6 +13,7 @@
 #include "platform/gridlist.h"
 #include "testsupport/msgboxscript.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -176,6 +178,84 @@ TEST_P(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
             }
             EXPECT_EQ(road.stored(other), neighbour);
             EXPECT_TRUE(road.listed(*d).contains(other));
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// An add of the options windows whose commit's answer was lost, the server away longer than
+// the look-up ("Server Not Answering"): the typed text stays in its box, and Add again, once
+// the server answers as it was or after a restart, finds what the first Add stored: the user or
+// entry is stored once, listed once, with no box. Another desktop's like item added meanwhile
+// stays as it is.
+TEST_P(ServerRestarted, AnAddWhoseAnswerWasLostIsStoredOnceByTheNextAdd)
+{
+    struct Road {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char* box;
+        std::function<QStringList(QDialog&)> listed;
+        // The stored rows holding exactly the text.
+        const char* stored;
+        const char* othersAdd;
+    };
+    const auto users = [](QDialog& d) {
+        QStringList out;
+        auto* list = d.findChild<QListWidget*>("ctUser");
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    const auto entries = [](QDialog& d) {
+        QStringList out;
+        vb::GridList& list = *static_cast<qv::LookupListWindow&>(d).list();
+        for (int r = 0; r < list.RowCount(); ++r)
+            out << list.RowData(r);
+        return out;
+    };
+    const Road roads[] = {
+        {"a diary user", [] { return std::unique_ptr<QDialog>(new frmDiaryOptions); }, "txtNewFieldName", users,
+         "SELECT COUNT(*) FROM DiaryUsers WHERE CAST(Who AS BINARY) = CAST(? AS BINARY)",
+         "INSERT INTO DiaryUsers (Who, DTG) VALUES (?, '2026-03-15 09:00:00')"},
+        {"an entry of the status list", [] { return std::unique_ptr<QDialog>(new frmStatus); }, "txtNewName", entries,
+         "SELECT COUNT(*) FROM ProspectType WHERE CAST(ProspectId AS BINARY) = CAST(? AS BINARY)",
+         "INSERT INTO ProspectType (ProspectId, DTG) VALUES (?, '2026-03-15 09:00:00')"},
+        {"an entry of the category list", [] { return std::unique_ptr<QDialog>(new frmCategory); }, "txtNewName",
+         entries, "SELECT COUNT(*) FROM CategoryType WHERE CAST(CatId AS BINARY) = CAST(? AS BINARY)",
+         "INSERT INTO CategoryType (CatId) VALUES (?)"},
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        for (const bool restarted : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (restarted ? ", the server killed and started again"
+                                                             : ", the server answering again as it was"));
+            const QString item = QStringLiteral("Bjørn Ó Súilleabháin %1").arg(++n);
+            const QString other = QStringLiteral("Łódź & Søn's %1").arg(n);
+            const std::unique_ptr<QDialog> d = road.open();
+            auto* box = d->findChild<QLineEdit*>(road.box);
+            focusOn(box);
+            box->setText(item);
+            server.arm(SavedAgain::SameText, QString());
+            {
+                MsgBoxScript boxes({vb::vbOK, vb::vbOK, vb::vbOK});
+                d->findChild<QPushButton*>("cmdAdd")->click();
+                EXPECT_EQ(titles(boxes.shown()), QStringList{"Server Not Answering"});
+            }
+            if (restarted)
+                server.killAndRestart();
+            else
+                server.answerAgain();
+            QCoreApplication::processEvents();
+            server.exec(road.othersAdd, {other});
+            EXPECT_EQ(box->text(), item);
+            MsgBoxScript boxes({vb::vbOK, vb::vbOK, vb::vbOK});
+            focusOn(box);
+            d->findChild<QPushButton*>("cmdAdd")->click();
+            EXPECT_EQ(titles(boxes.shown()), QStringList());
+            EXPECT_EQ(count(road.stored, {item}), 1);
+            EXPECT_EQ(road.listed(*d).count(item), 1);
+            EXPECT_EQ(count(road.stored, {other}), 1);
+            EXPECT_TRUE(box->text().isEmpty());
             QCoreApplication::processEvents();
         }
     }
