@@ -217,6 +217,17 @@ void frmSingleAppt::cmdCreate_Click()
     });
 }
 
+bool frmSingleAppt::openedRowHeld(adodb::Connection& cn, const QString& key) const
+{
+    QHash<QString, QVariant> opened;
+    if (mode() == Mode::Stored) {
+        opened.insert(key, mvntOpenedStamp);
+    } else if (const auto read = diary::ReadStamps().constFind(key); read != diary::ReadStamps().cend()) {
+        opened.insert(key, *read);
+    }
+    return diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, opened);
+}
+
 void frmSingleAppt::appointmentGone()
 {
     reject();
@@ -250,22 +261,20 @@ bool frmSingleAppt::saveItem(int start, int end)
     // An item typed in place whose save still waits has no row yet: it is stored as a new
     // row, with what the dialog holds.
     const bool typed = diary::UnsavedKeys().contains(key);
-    if (!typed) {
-        // The row as the day view read it: gone, or changed by another desktop since, it
-        // is not written.
-        adodb::Connection cn = diary::Open();
-        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, diary::ReadStamps())) {
-            cn.close();
-            appointmentGone();
-            return false;
-        }
-    }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
     // A typed item's earlier save in place whose outcome was not known is met first, in
     // this save's transaction.
     const auto write = [&] {
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
+        // The row as the day view read it: gone, or changed by another desktop since, it
+        // is not written.
+        if (!typed && !openedRowHeld(cn, key)) {
+            transaction.rollback();
+            cn.close();
+            appointmentGone();
+            return false;
+        }
         if (wholeSeries) {
             changeSeries(cn, series, QString(), shift, start, end);
             transaction.commit();
@@ -307,17 +316,16 @@ bool frmSingleAppt::saveStored(int start, int end)
     QString series;
     const bool restOfSeries = appt::AskRestOfSeries(cn, Tag, series);
     adodb::Transaction transaction(cn);
-    adodb::Recordset rs =
-        cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
-    if (rs.eof()) {
-        rs.close();
+    if (!openedRowHeld(cn, Tag)) {
         transaction.rollback();
         cn.close();
         appointmentGone();
         return false;
     }
-    if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
-        throw adodb::makeError(adodb::ErrorKind::Conflict);
+    adodb::Recordset rs =
+        cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
+    if (rs.eof())
+        throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
     diary::RequireDiaryUser(cn, {Tag, who, QString(), start, end, txtDetails->toPlainText(), QString(), date, false});
     rs.fields(QStringLiteral("StartTime")).setValue(start);
