@@ -79,6 +79,11 @@ void SaveAgainServer::killAndRestart()
 {
     m_own->kill();
     m_own->restart();
+    answerAgain();
+}
+
+void SaveAgainServer::answerAgain()
+{
     m_relay->awayAfterLoss(false);
     m_relay->away(false);
     m_relay->freeze(false);
