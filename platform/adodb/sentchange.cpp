@@ -664,7 +664,8 @@ void ConnectionImpl::beginSave()
                     } else if (keyed) {
                         gone << QStringLiteral("%1 %2 has been deleted").arg(unquoted(c->table), c->key.toString());
                     } else {
-                        changed << describeUnlikeInserted(*c, commit->changes);
+                        // Named only where the commit is found stored: a row of its own then.
+                        gone << describeUnlikeInserted(*c, commit->changes);
                     }
                 } else if (c->kind == StatementKind::Update) {
                     // The values the update replaced go back, where the row still holds what
@@ -726,10 +727,11 @@ void ConnectionImpl::beginSave()
             }
             // A row at one of its keys that is not as the commit wrote it: this save's row changed
             // since, or another desktop's under a number given again, which nothing tells apart;
-            // and where the commit is found stored, a row of it that another desktop deleted.
-            // The user is told what is stored, and nothing is written: what another desktop
-            // saved is never undone without a word, nor a second copy stored. The next save
-            // writes what the window holds as an entry of its own.
+            // and where the commit is found stored, a row of it that another desktop deleted, or
+            // one without a key that another desktop changed. The user is told what is stored,
+            // and nothing is written: what another desktop saved is never undone without a word,
+            // nor a second copy stored. The next save writes what the window holds as an entry
+            // of its own.
             if (found)
                 changed << gone;
             if (!changed.isEmpty()) {
