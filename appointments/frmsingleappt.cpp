@@ -261,6 +261,16 @@ bool frmSingleAppt::saveItem(int start, int end)
     // An item typed in place whose save still waits has no row yet: it is stored as a new
     // row, with what the dialog holds.
     const bool typed = diary::UnsavedKeys().contains(key);
+    if (!typed) {
+        // A row gone already is said before anything is asked; whether it is as the day view
+        // read it is seen in the save's transaction.
+        adodb::Connection cn = diary::Open();
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, {})) {
+            cn.close();
+            appointmentGone();
+            return false;
+        }
+    }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
     // A typed item's earlier save in place whose outcome was not known is met first, in
     // this save's transaction.
