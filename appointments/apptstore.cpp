@@ -18,6 +18,11 @@ constexpr int SeriesKeyTries = 20;
 
 QString NewSeriesBase(adodb::Connection& cn, const QString& code)
 {
+    // A save done again keeps the series number its earlier save stored the rows under, so
+    // that what hangs on it (another desktop's participant added since) stays in the series.
+    if (const QString kept = cn.valueToKeep(QStringLiteral("Diary"), QStringLiteral("RepeatId")).toString();
+        kept.size() > code.size() && kept.endsWith(code))
+        return kept.left(kept.size() - code.size());
     for (int attempt = 1;; ++attempt) {
         const QString base = GenerateTaskId(gstrCurrentUser);
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE RepeatId = ?"),

@@ -30,7 +30,7 @@ struct SeriesChange {
 };
 
 // A new series key base, drawn with the current diary user's name, that no stored row
-// carries with this code yet.
+// carries with this code yet; in a save done again, the base its earlier save stored.
 QString NewSeriesBase(adodb::Connection& cn, const QString& code);
 
 // Writes every changed row in one batch (DTG stamped) and their alarms, inside the caller's

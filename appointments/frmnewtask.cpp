@@ -232,11 +232,17 @@ void frmNewTask::cmdSave_Click()
             }
         } else {
             const int row = list.SelectedRow();
-            // Nothing written (the task gone, or changed elsewhere and the list read again):
-            // the list shows what is stored.
-            if (!SaveTask(item, extra, who, mstrPriority, list.CheckState(row, 4), list.CheckState(row, 5),
-                          txtKeyId->text(), QString())
-                     .isEmpty()) {
+            // The window's save, as a new task's: an earlier save whose outcome was not known
+            // is met first, so that its change is no conflict with itself. Nothing written
+            // (changed elsewhere and the list read again): the list shows what is stored. A
+            // task gone meanwhile is raised: the window stays with what was typed.
+            QString key;
+            vb::SaveOnce(*this, [&] {
+                key = SaveTask(item, extra, who, mstrPriority, list.CheckState(row, 4), list.CheckState(row, 5),
+                               txtKeyId->text(), QString());
+                return true;
+            });
+            if (!key.isEmpty()) {
                 list.setCellText(row, 2, item);
                 list.setDetailText(row, extra);
                 list.setCellText(row, 1, who);

@@ -217,6 +217,17 @@ void frmSingleAppt::cmdCreate_Click()
     });
 }
 
+bool frmSingleAppt::openedRowHeld(adodb::Connection& cn, const QString& key) const
+{
+    QHash<QString, QVariant> opened;
+    if (mode() == Mode::Stored) {
+        opened.insert(key, mvntOpenedStamp);
+    } else if (const auto read = diary::ReadStamps().constFind(key); read != diary::ReadStamps().cend()) {
+        opened.insert(key, *read);
+    }
+    return diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, opened);
+}
+
 void frmSingleAppt::appointmentGone()
 {
     reject();
@@ -251,10 +262,10 @@ bool frmSingleAppt::saveItem(int start, int end)
     // row, with what the dialog holds.
     const bool typed = diary::UnsavedKeys().contains(key);
     if (!typed) {
-        // The row as the day view read it: gone, or changed by another desktop since, it
-        // is not written.
+        // A row gone already is said before anything is asked; whether it is as the day view
+        // read it is seen in the save's transaction.
         adodb::Connection cn = diary::Open();
-        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, diary::ReadStamps())) {
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, {})) {
             cn.close();
             appointmentGone();
             return false;
@@ -266,6 +277,14 @@ bool frmSingleAppt::saveItem(int start, int end)
     const auto write = [&] {
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
+        // The row as the day view read it: gone, or changed by another desktop since, it
+        // is not written.
+        if (!typed && !openedRowHeld(cn, key)) {
+            transaction.rollback();
+            cn.close();
+            appointmentGone();
+            return false;
+        }
         if (wholeSeries) {
             changeSeries(cn, series, QString(), shift, start, end);
             transaction.commit();
@@ -307,17 +326,16 @@ bool frmSingleAppt::saveStored(int start, int end)
     QString series;
     const bool restOfSeries = appt::AskRestOfSeries(cn, Tag, series);
     adodb::Transaction transaction(cn);
-    adodb::Recordset rs =
-        cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
-    if (rs.eof()) {
-        rs.close();
+    if (!openedRowHeld(cn, Tag)) {
         transaction.rollback();
         cn.close();
         appointmentGone();
         return false;
     }
-    if (!diary::SameStamp(rs.fields(QStringLiteral("DTG")).value(), mvntOpenedStamp))
-        throw adodb::makeError(adodb::ErrorKind::Conflict);
+    adodb::Recordset rs =
+        cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
+    if (rs.eof())
+        throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
     diary::RequireDiaryUser(cn, {Tag, who, QString(), start, end, txtDetails->toPlainText(), QString(), date, false});
     rs.fields(QStringLiteral("StartTime")).setValue(start);

@@ -74,4 +74,10 @@ private:
     QVariant mvntOpenedStamp;
     // The opened appointment proves gone at its save: the dialog closes and says so.
     void appointmentGone();
+    // The opened appointment's row, read in the save's own transaction and held to its end,
+    // whichever way the dialog was opened: false where it is gone; another desktop's change
+    // since the dialog (or the day view) read it is raised as a conflict. Read there, after
+    // an earlier save of this dialog whose answer was lost has been met, that save's change
+    // is no conflict with itself.
+    bool openedRowHeld(adodb::Connection& cn, const QString& key) const;
 };

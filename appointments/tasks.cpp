@@ -65,6 +65,9 @@ void ctTasks_CheckClick(int row, int column, int state)
                  done, list.RowData(row), QString());
     } catch (const vb::VbError& e) {
         ReportTaskSaveError(e);
+        // A task deleted meanwhile leaves the list.
+        if (e.number() == adodb::adoerr::NoCurrentRecord)
+            LoadTasks();
     }
 }
 
@@ -166,7 +169,7 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM Tasks WHERE KeyId = ?"),
                                                adodb::LockType::Optimistic, {strKey});
         if (rs.eof())
-            return QString();
+            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
         // Another desktop's change since the list was read is not overwritten.
         const auto read = diary::TaskStamps().constFind(strKey);
         if (read != diary::TaskStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
@@ -184,8 +187,6 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         remember(strKey);
         return committed(transaction, strKey);
     } catch (const vb::VbError& e) {
-        if (e.number() == adodb::adoerr::NoCurrentRecord)
-            return QString();
         if (!diary::IsConflict(e))
             throw;
         // Nothing is written: the list shows the other desktop's change.
@@ -197,6 +198,12 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
 
 void ReportTaskSaveError(const vb::VbError& e)
 {
+    if (e.number() == adodb::adoerr::NoCurrentRecord) {
+        // Another desktop deleted the task meanwhile: nothing is written.
+        vb::MsgBox(QStringLiteral("That task has been deleted by someone else, so the change could not be saved."),
+                   vb::vbExclamation, QStringLiteral("No Task"));
+        return;
+    }
     if (!diary::TellUserRemoved(e, QStringLiteral(".\r\n\r\nChoose whose task it is, and save it again.")))
         diary::ReportSaveError(e, QStringLiteral("Error Saving Task"));
 }

@@ -32,12 +32,13 @@ void LoadTasks();
 // Writes a task: mode "new" inserts it under strKey (a key another row holds already is
 // drawn anew from the current user's name), any other mode updates the row of strKey, if
 // there is one. Returns the key the row is stored under; empty when nothing was written
-// because the row is gone or another desktop changed it meanwhile (told, and the list shows
-// the other change). Every other failure is raised: the caller keeps what was typed.
+// because another desktop changed it meanwhile (told, and the list shows the other change).
+// Every other failure is raised, a row another desktop deleted meanwhile among them
+// (NoCurrentRecord): the caller keeps what was typed.
 QString SaveTask(const QString& strItem, const QString& strExtra, const QString& strWho, const QString& strPriority,
                  int intAgreed, int intCompleted, const QString& strKey, const QString& strMode);
 // The box of a task's save that failed ("Error Saving Task"; a user removed meanwhile as
-// "Diary User Removed").
+// "Diary User Removed", the task deleted meanwhile as "No Task").
 void ReportTaskSaveError(const vb::VbError& e);
 // Deletes the task of strKey (journalled on the offline copy) and removes the list's
 // selected row.

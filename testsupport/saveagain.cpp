@@ -79,9 +79,7 @@ void SaveAgainServer::killAndRestart()
 {
     m_own->kill();
     m_own->restart();
-    m_relay->awayAfterLoss(false);
-    m_relay->away(false);
-    m_relay->freeze(false);
+    answerAgain();
 }
 
 void SaveAgainServer::answerAgain()

@@ -107,8 +107,8 @@ public:
     QVariant held(const QString& select, const QVariantList& params = {}) const;
     // The server killed and started again; the relay lets everything through again.
     void killAndRestart();
-    // The server answering again without a restart, what it committed standing; the relay
-    // lets everything through again.
+    // The server answers again as it was, without a restart: what it committed stands; the
+    // relay lets everything through again.
     void answerAgain();
     // Runs a statement straight on the server, as another desktop does.
     void exec(const QString& sql, const QVariantList& params = {}) const;

@@ -9,6 +9,7 @@
 #include "appointments/tasksorcalls.h"
 #include "diary/diarypage.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "customise/tests/ownserverenv.h"
 
@@ -336,6 +337,283 @@ TEST_P(ServerRestarted, AChangedAppointmentSavedAgainIsNoConflictWithItself)
             EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId = ?", {key}), 1);
         }
         QCoreApplication::processEvents();
+    }
+}
+
+// How the server comes back after the answer to a save's commit was lost and could not be
+// looked up: answering again as it was (what it committed stands), or killed and started again.
+enum class Back { AnsweringAgain, Restarted };
+
+constexpr Back Backs[] = {Back::AnsweringAgain, Back::Restarted};
+
+const char* backName(Back back)
+{
+    return back == Back::AnsweringAgain ? "the server answering again" : "the server restarted";
+}
+
+// A stored entry changed in the window the user opens it in, the answer to the save's commit
+// lost, then saved again, on the machine's own clock: no editing conflict with itself,
+// whichever road opened the window (View/Edit Appointment by a double-click in the day view or
+// by its key, Edit Task by a double-click in the task list), and whether the server answers
+// again or was restarted. Only another desktop's change in between is one, and it stays.
+TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRoadOpenedIt)
+{
+    vb::setFixedNow(QDateTime());
+    const QDate today = vb::Date();
+    const QDateTime theirs(today.addDays(-1), QTime(9, 0));
+    vb::GridList& tasks = *frmCompanies::instance().ctTasks;
+    const auto appointment = [&](const QString& key, const QString& text) {
+        addAppt(key, "Anna", today, 600, 660, text);
+        addAlarm(key, 585, today, "Anna");
+    };
+    struct Road {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* dialog;
+        const char* save;
+        std::function<void(const QString& key, const QString& text)> add;
+        std::function<void(const QString& key)> open;
+    };
+    const Road roads[] = {
+        {"View/Edit Appointment by a double-click in the day view", "Diary", "Detail", "frmSingleAppt", "cmdCreate",
+         appointment,
+         [&](const QString& key) {
+             vb::DayView& v = openDiary(today);
+             const int i = v.FindItem(key);
+             ASSERT_GT(i, 0);
+             QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(i).center());
+         }},
+        {"View/Edit Appointment by its key", "Diary", "Detail", "frmSingleAppt", "cmdCreate", appointment,
+         [](const QString& key) { qv::ShowAppointmentByKey(key, false); }},
+        {"Edit Task by a double-click in the task list", "Tasks", "Item", "frmNewTask", "cmdSave",
+         [&](const QString& key, const QString& text) {
+             exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES (?, 'Anna', ?, '2-Med', ?)",
+                  {key, text, QDateTime(today.addDays(-1), QTime(8, 0))});
+         },
+         [&](const QString& key) {
+             qv::gintDisplayOptions = 1;
+             qv::LoadTasks();
+             for (int r = 0; r < tasks.RowCount(); ++r)
+                 if (tasks.RowData(r) == key)
+                     tasks.setSelectedRow(r);
+             emit tasks.DblClick();
+         }},
+    };
+    const auto type = [](QDialog& d, const QString& text) {
+        if (auto* details = d.findChild<QPlainTextEdit*>("txtDetails"))
+            details->setPlainText(text);
+        else
+            d.findChild<QLineEdit*>("txtItem")->setText(text);
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        for (const Back back : Backs) {
+            for (const SavedAgain how :
+                 {SavedAgain::SameText, SavedAgain::ChangedText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges}) {
+                SCOPED_TRACE(std::string(road.name) + ", " + backName(back) + ", " + SaveAgainCases[int(how)].name);
+                const QString key = QStringLiteral("K%1").arg(++n);
+                const QString first = QStringLiteral("Call Łódź about the order %1").arg(n);
+                const QString last = how == SavedAgain::ChangedText ? first + QStringLiteral(" AND the invoice 4711") : first;
+                road.add(key, QStringLiteral("Visit %1").arg(n));
+                MsgBoxScript boxes;
+                bool closed = false;
+                ModalScript dialogs;
+                dialogs.expect(road.dialog, [&](QDialog& d) {
+                    type(d, first);
+                    server.arm(how, first);
+                    d.findChild<QPushButton*>(road.save)->click();
+                    ASSERT_EQ(boxes.count(), 1);
+                    EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+                    if (back == Back::Restarted)
+                        server.killAndRestart();
+                    else
+                        server.answerAgain();
+                    if (how == SavedAgain::OtherDesktopChanges)
+                        server.exec(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = ? WHERE KeyId = ?").arg(road.table, road.column),
+                                    {QStringLiteral("Bob's own change"), theirs, key});
+                    type(d, last);
+                    QCoreApplication::processEvents();
+                    d.findChild<QPushButton*>(road.save)->click();
+                    closed = !d.isVisible();
+                    if (d.isVisible())
+                        d.reject();
+                });
+                road.open(key);
+                EXPECT_TRUE(closed);
+                const QString stored =
+                    column(QStringLiteral("SELECT %2 FROM %1 WHERE KeyId = ?").arg(road.table, road.column), {key}).value(0);
+                if (how == SavedAgain::OtherDesktopChanges) {
+                    ASSERT_EQ(boxes.count(), 2);
+                    EXPECT_EQ(boxes.last().title, "Editing Conflict");
+                    EXPECT_EQ(stored, "Bob's own change");
+                } else {
+                    EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                    EXPECT_EQ(stored, last);
+                    if (QString(road.table) == "Diary") {
+                        EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId = ?", {key}), 1);
+                    }
+                }
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+// A new entry saved, the answer to its commit lost, then made smaller in its window and saved
+// again: what the first save stored and the window no longer holds goes with the second
+// save, in its transaction (the alarm of an appointment set to None, the last days of a daily
+// series, a participant taken out of a meeting, with their alarms), and the rows keep the
+// first save's keys and series number, so that a participant another desktop added to the
+// meeting meanwhile stays in it. Where another desktop changed a row that would go, it is
+// named and nothing is written.
+TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNoLongerHolds)
+{
+    vb::setFixedNow(QDateTime());
+    const QDate today = vb::Date();
+    struct Road {
+        const char* name;
+        const char* dialog;
+        // Types the entry; `smaller`: as it is made smaller for the second save.
+        std::function<void(QDialog&, const QString& text, bool smaller)> fill;
+        std::function<void()> open;
+        // The rows, alarms and users the second save leaves; what another desktop changes of
+        // what goes (nothing where no row of the window's goes), and what the box then names.
+        int rows;
+        int alarms;
+        QStringList users;
+        QString change;
+        QVariantList changeParams;
+        QString named;
+    };
+    const QString mine = QStringLiteral("Call Łódź about the order");
+    const QDateTime theirs(today, QTime(8, 0));
+    const auto details = [](QDialog& d, const QString& text) { d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(text); };
+    const Road roads[] = {
+        {"a single appointment whose alarm is set to None", "frmSingleAppt",
+         [&](QDialog& d, const QString& text, bool smaller) {
+             details(d, text);
+             qobject_cast<frmSingleAppt*>(&d)->optWarn[smaller ? 0 : 3]->click();
+         },
+         [] { qv::ShowSingle(); }, 1, 0, {"Anna"},
+         "UPDATE Reminders SET Time = '590', DTG = ?", {theirs}, "Time holds \"590\""},
+        {"a daily series of four shortened to two", "frmRepeatAppt",
+         [&](QDialog& d, const QString& text, bool smaller) {
+             auto& r = *qobject_cast<frmRepeatAppt*>(&d);
+             details(d, text);
+             r.optInterval[8]->click();
+             r.dtpRepeatEnd->setDate(today.addDays(smaller ? 1 : 3));
+             r.optWarn[3]->click();
+         },
+         [] { qv::ShowRepeating(); }, 2, 2, {"Anna", "Anna"},
+         "UPDATE Diary SET Detail = 'Bob''s own change', DTG = ? WHERE Date = ?", {theirs, today.addDays(3)},
+         "Bob's own change"},
+        {"a meeting of three with a participant taken out", "frmMeeting",
+         [&](QDialog& d, const QString& text, bool smaller) {
+             auto& m = *qobject_cast<frmMeeting*>(&d);
+             chooseUsers(*m.lstUser, smaller ? QStringList{"Bob", "Dee"} : QStringList{"Bob", "Cy", "Dee"});
+             details(d, text);
+             m.optWarn[3]->click();
+         },
+         [] { qv::ShowMeeting(); }, 2, 2, {"Bob", "Dee"},
+         "UPDATE Diary SET Detail = 'Bob''s own change', DTG = ? WHERE Who = 'Cy'", {theirs}, "Bob's own change"},
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        for (const Back back : Backs) {
+            for (const bool otherChanges : {false, true}) {
+                if (otherChanges && back == Back::Restarted)
+                    continue;
+                SCOPED_TRACE(std::string(road.name) + ", " + backName(back)
+                             + (otherChanges ? ", another desktop changes a row that would go" : ""));
+                const QString first = QStringLiteral("%1 %2").arg(mine).arg(++n);
+                const QString last = first + QStringLiteral(" AND the invoice 4711");
+                exec("DELETE FROM Reminders");
+                exec("DELETE FROM Diary");
+                openDiary(today);
+                const auto keysOf = [&](const QString& text) {
+                    return column("SELECT KeyId FROM Diary WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY) ORDER BY KeyId", {text});
+                };
+                const bool meeting = QString(road.dialog) == "frmMeeting";
+                MsgBoxScript boxes;
+                bool closed = false;
+                QStringList firstKeys;
+                QString series;
+                ModalScript dialogs;
+                dialogs.expect(road.dialog, [&](QDialog& d) {
+                    road.fill(d, first, false);
+                    server.arm(SavedAgain::SameText, first);
+                    d.findChild<QPushButton*>("cmdCreate")->click();
+                    ASSERT_EQ(boxes.count(), 1);
+                    EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+                    if (back == Back::Restarted)
+                        server.killAndRestart();
+                    else
+                        server.answerAgain();
+                    QCoreApplication::processEvents();
+                    firstKeys = keysOf(first);
+                    series = column("SELECT RepeatId FROM Diary WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY)", {first}).value(0);
+                    // Another desktop adds a participant to the meeting the first save stored.
+                    if (meeting)
+                        server.exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, AllDay, DTG) "
+                                    "VALUES ('AnnaAdded', 'Anna', ?, 540, 600, ?, ?, 0, ?)",
+                                    {today, first, series, QDateTime(today, QTime(8, 0))});
+                    if (otherChanges)
+                        server.exec(road.change, road.changeParams);
+                    road.fill(d, last, true);
+                    QCoreApplication::processEvents();
+                    d.findChild<QPushButton*>("cmdCreate")->click();
+                    closed = !d.isVisible();
+                    if (d.isVisible())
+                        d.reject();
+                });
+                road.open();
+                const QStringList stored = keysOf(last);
+                if (otherChanges) {
+                    // Named, nothing written, the window kept open.
+                    EXPECT_FALSE(closed);
+                    EXPECT_EQ(boxes.count(), 2);
+                    EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
+                    EXPECT_TRUE(boxes.last().prompt.contains(road.named)) << boxes.last().prompt.toStdString();
+                    EXPECT_EQ(stored, QStringList());
+                    const int changedRows = road.change.startsWith("UPDATE Diary") ? 1 : 0;
+                    EXPECT_EQ(keysOf("Bob's own change").size(), changedRows);
+                    EXPECT_EQ(keysOf(first).size() + changedRows, firstKeys.size() + (meeting ? 1 : 0));
+                    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), firstKeys.size());
+                    continue;
+                }
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                // Only what the window holds, under the first save's keys and series number.
+                ASSERT_EQ(stored.size(), road.rows);
+                for (const QString& k : stored)
+                    EXPECT_TRUE(firstKeys.contains(k)) << k.toStdString();
+                EXPECT_EQ(column("SELECT Who FROM Diary WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY) ORDER BY Who", {last}),
+                          road.users);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE KeyId <> 'AnnaAdded'"), road.rows);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), road.alarms);
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Reminders WHERE KeyId IN ('%1')").arg(stored.join("', '"))),
+                          road.alarms);
+                if (!series.isEmpty()) {
+                    EXPECT_EQ(column("SELECT DISTINCT RepeatId FROM Diary"), QStringList{series});
+                }
+                if (meeting) {
+                    // View/Edit Meeting lists the participant another desktop added.
+                    QStringList listed;
+                    ModalScript view;
+                    expect<frmMeeting>(view, "frmMeeting", [&](frmMeeting& d) {
+                        listed = selectedUsers(*d.lstUser);
+                        d.reject();
+                    });
+                    vb::DayView& v = openDiary(today);
+                    const int i = v.FindItem(stored.value(0));
+                    ASSERT_GT(i, 0);
+                    QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(i).center());
+                    EXPECT_EQ(listed, (QStringList{"Anna", "Bob", "Dee"}));
+                }
+                QCoreApplication::processEvents();
+            }
+        }
     }
 }
 

@@ -194,6 +194,38 @@ TEST_P(Tasks, TheDialogAddsATaskAtTheEndOfTheListForTheChosenUser)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 5);
 }
 
+// A task another desktop deleted while it was open in Edit Task: the save says so, stores
+// nothing, and the window stays with what was typed. A tick of such a task says so too, and
+// the task leaves the list.
+TEST_P(Tasks, AnEditedTaskDeletedMeanwhileIsToldAndTheWindowKeepsWhatWasTyped)
+{
+    vb::GridList& list = load(1);
+    list.setSelectedRow(rowOf("T1"));
+    MsgBoxScript boxes;
+    ModalScript modal;
+    bool open = false;
+    modal.expect("frmNewTask", [&](QDialog& d) {
+        child<QLineEdit>(d, "txtItem")->setText("Call the bank at 9");
+        exec("DELETE FROM Tasks WHERE KeyId = 'T1'");
+        child<QPushButton>(d, "cmdSave")->click();
+        open = d.isVisible();
+        EXPECT_EQ(child<QLineEdit>(d, "txtItem")->text(), "Call the bank at 9");
+        d.reject();
+    });
+    emit list.DblClick();
+    EXPECT_TRUE(open);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "No Task");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 2);
+
+    exec("DELETE FROM Tasks WHERE KeyId = 'T2'");
+    emit list.CheckClick(rowOf("T2"), 4, 0);
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.last().title, "No Task");
+    EXPECT_EQ(rowOf("T2"), -1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 1);
+}
+
 TEST_P(Tasks, ADoubleClickEditsTheSelectedTaskKeepingItsTicksOrAddsWithoutOne)
 {
     exec("UPDATE Tasks SET Priority = '9-X' WHERE KeyId = 'T3'");
@@ -296,8 +328,9 @@ TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
     EXPECT_EQ(task("T1", "Item"), "Call bank");
     EXPECT_EQ(stamp("Tasks", key), nowText());
 
-    // An update of a key that is not stored writes nothing and says nothing.
-    EXPECT_EQ(qv::SaveTask("x", "", "Bob", "1-High", 0, 0, "gone", ""), "");
+    // An update of a key that is not stored writes nothing and is raised to the window that
+    // saved, which says so.
+    EXPECT_THROW(qv::SaveTask("x", "", "Bob", "1-High", 0, 0, "gone", ""), vb::VbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 4);
     EXPECT_EQ(boxes.count(), 0);
 

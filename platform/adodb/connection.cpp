@@ -1808,11 +1808,16 @@ void ConnectionImpl::commit()
     if (txLevel > 1) {
         if (info.backend != Backend::SqlServer)
             exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(txLevel - 1));
-    } else if (info.backend == Backend::SqlServer) {
-        if (!db.commit())
-            raise(db.lastError(), QString(), {});
     } else {
-        exec(QStringLiteral("COMMIT"));
+        // A save done again: what its earlier commit stored and it no longer holds goes with it.
+        if (info.backend != Backend::File)
+            removeLeftOver();
+        if (info.backend == Backend::SqlServer) {
+            if (!db.commit())
+                raise(db.lastError(), QString(), {});
+        } else {
+            exec(QStringLiteral("COMMIT"));
+        }
     }
     --txLevel;
     if (!sentAtLevel.empty())

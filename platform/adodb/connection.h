@@ -68,6 +68,10 @@ public:
     // what hangs on it. Nothing when none is left. (A row of a table the server numbers takes
     // its number back by itself.)
     QVariant keyToKeep(const QString& table);
+    // In such a transaction, what the earlier save wrote to `column` of the next row of
+    // `table` it stored and this one has not written again yet (a series number the rows it
+    // writes are to keep). Nothing when none is left.
+    QVariant valueToKeep(const QString& table, const QString& column) const;
 
     // Transactions nest; each returns or leaves the nesting level.
     int beginTrans();

@@ -96,7 +96,7 @@ struct SentPlace {
     QStringList columns;       // the columns the earlier insert gave a bound value, and the values
     QVariantList values;
     bool keyHandedOut = false; // its key went to the save (Connection::keyToKeep)
-    bool used = false;         // the save's insert wrote it
+    bool used = false;         // the save wrote it: its insert, or an update or delete that found it
 };
 
 // Rows an earlier commit of a save done again deleted, found gone: the save's delete of them
@@ -283,6 +283,9 @@ public:
     // A change of rows about to be sent to a server: one outside a save's noting (and outside a
     // WriteOffTheSaveRoad) is counted, once for its transaction, or refused while refusal is on.
     void checkSaveRoad(const QString& sql);
+    // What the earlier commit wrote to `column` of the first row of `table` the save has not
+    // written again yet (nothing when none).
+    QVariant valueToKeep(const QString& table, const QString& column) const;
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
@@ -334,9 +337,20 @@ private:
     QString describeChanged(const SentChange& c, const QString& was);
     // The rows a keyless deletion's condition finds now that are none it read, named.
     QStringList describeUnlike(const SentChange& c);
+    // A row the earlier commit inserted into a table without a key, not found as it wrote it:
+    // the rows that hold its first value (the row it belongs to: a reminder's appointment)
+    // and are none of the rows the commit inserted, named, column by column.
+    QStringList describeUnlikeInserted(const SentChange& c, const std::vector<SentChange>& commit);
     // An insert of the save that writes a row the earlier commit stored: that row is brought
     // to the insert's values in place.
     SentPlace* placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values);
+    // An update or delete of the save: the rows the earlier commit inserted that it finds
+    // are the save's own now (changed by it, or removed), not left over.
+    void claimPlaces(const QString& sql, const sqltext::ChangeStatement* change, const QVariantList& values);
+    // Before the save's commit: the rows the earlier commit inserted that the save wrote
+    // neither again nor otherwise are no part of what the window holds now, and go, in the
+    // save's own transaction (each held, as that commit wrote it, since the transaction began).
+    void removeLeftOver();
     // The transaction ended, committed or not: a save whose earlier commit was taken back and
     // whose own commit is done has nothing left unknown.
     void endSave(bool committed) noexcept;

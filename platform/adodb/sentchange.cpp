@@ -414,6 +414,63 @@ void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const Tabl
     sent.push_back(std::move(noted));
 }
 
+QVariant ConnectionImpl::valueToKeep(const QString& table, const QString& column) const
+{
+    for (const SentPlace& place : places)
+        if (!place.used && sameName(place.table, table))
+            for (int i = 0; i < place.columns.size(); ++i)
+                if (sameName(place.columns[i], column))
+                    return place.values.value(i);
+    return {};
+}
+
+void ConnectionImpl::claimPlaces(const QString& sql, const sqltext::ChangeStatement* change, const QVariantList& values)
+{
+    const QString table = change ? change->table : sqltext::statementTable(sql);
+    QStringList where;
+    qsizetype setParams = 0;
+    if (change) {
+        for (const sqltext::ChangePart& p : change->values)
+            setParams += p.params;
+        for (const sqltext::ChangePart& c : change->conditions)
+            where << c.text;
+    }
+    for (SentPlace& place : places) {
+        if (place.used || !sameName(place.table, table))
+            continue;
+        // A statement whose rows cannot be told apart is taken to reach every such row.
+        if (where.isEmpty()) {
+            place.used = true;
+            continue;
+        }
+        QueryPtr q = run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3")
+                             .arg(change->table, where.join(QStringLiteral(") AND (")), place.where),
+                         values.mid(setParams) + place.whereValues);
+        place.used = q->next() && q->value(0).toLongLong() > 0;
+        q->finish();
+    }
+}
+
+void ConnectionImpl::removeLeftOver()
+{
+    if (!tookBack)
+        return;
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i].used)
+            continue;
+        const SentPlace place = places[i];
+        QString text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(place.table, place.where);
+        if (!place.key.isValid())
+            text = info.backend == Backend::SqlServer
+                ? QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(place.table, place.where)
+                : text + QStringLiteral(" LIMIT 1");
+        // Noted as any delete of the save, so that a commit whose answer is lost again is
+        // looked up with it.
+        writeNoted(text, place.whereValues);
+        places[i].used = true;
+    }
+}
+
 // A change in a transaction on a server. An update of a window's save first reads what it is
 // about to change, for a save done again to put back; a delete reads each row it removes,
 // whole, for a save done again to tell it gone from still there or changed since. An insert
@@ -430,6 +487,8 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
     const sqltext::ChangeStatement* change = changeRead.get();
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
     const ColumnInfo* key = keyOf(t);
+    if (!places.empty() && (kind == StatementKind::Update || kind == StatementKind::Delete))
+        claimPlaces(sql, change, values);
     SentPlace* place = change && change->kind == StatementKind::Insert ? placeFor(*change, key, values) : nullptr;
     QVariantList bound = values;
     const QString text = place ? insertInPlace(*change, key, *place, bound) : sql;
@@ -628,6 +687,38 @@ QStringList ConnectionImpl::describeUnlike(const SentChange& c)
     return out;
 }
 
+QStringList ConnectionImpl::describeUnlikeInserted(const SentChange& c, const std::vector<SentChange>& commit)
+{
+    const TableInfo* t = table(unquoted(c.table));
+    if (c.columns.isEmpty() || keyOf(t))
+        return {};
+    QStringList where;
+    QVariantList values;
+    holdsValue(t, c.columns.front(), c.values.value(0), where, values);
+    // None of the rows the commit inserted as it wrote them (unknown counts as unlike).
+    for (const SentChange& other : commit)
+        if (other.kind == StatementKind::Insert && sameName(other.table, c.table) && !other.look.isEmpty()) {
+            where << QStringLiteral("COALESCE(NOT (%1), 1) = 1").arg(other.look);
+            values << other.lookValues;
+        }
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(c.columns.join(QStringLiteral(", ")), c.table, where.join(QStringLiteral(" AND ")));
+    if (info.backend == Backend::MySql)
+        text += QStringLiteral(" FOR UPDATE");
+    QStringList out;
+    QueryPtr q = run(text, values);
+    while (q->next()) {
+        Differences differs;
+        for (qsizetype i = 0; i < c.columns.size(); ++i)
+            if (shown(q->value(int(i))) != shown(c.values.value(i)))
+                differs.add(unquoted(c.columns[i]), QStringLiteral("%1 holds %2 where this window saved %3")
+                                                        .arg(unquoted(c.columns[i]), shown(q->value(int(i))), shown(c.values.value(i))));
+        out << QStringLiteral("%1 of %2: %3").arg(unquoted(c.table), shown(c.values.value(0)), differs.text());
+    }
+    q->finish();
+    return out;
+}
+
 void ConnectionImpl::beginSave()
 {
     txSave = notingSave;
@@ -677,6 +768,9 @@ void ConnectionImpl::beginSave()
                         changed << what;
                     } else if (keyed) {
                         gone << QStringLiteral("%1 %2 has been deleted").arg(unquoted(c->table), c->key.toString());
+                    } else {
+                        // Named only where the commit is found stored: a row of its own then.
+                        gone << describeUnlikeInserted(*c, commit->changes);
                     }
                 } else if (c->kind == StatementKind::Update) {
                     // The values the update replaced go back, where the row still holds what
@@ -738,10 +832,11 @@ void ConnectionImpl::beginSave()
             }
             // A row at one of its keys that is not as the commit wrote it: this save's row changed
             // since, or another desktop's under a number given again, which nothing tells apart;
-            // and where the commit is found stored, a row of it that another desktop deleted.
-            // The user is told what is stored, and nothing is written: what another desktop
-            // saved is never undone without a word, nor a second copy stored. The next save
-            // writes what the window holds as an entry of its own.
+            // and where the commit is found stored, a row of it that another desktop deleted, or
+            // one without a key that another desktop changed. The user is told what is stored,
+            // and nothing is written: what another desktop saved is never undone without a word,
+            // nor a second copy stored. The next save writes what the window holds as an entry
+            // of its own.
             if (found)
                 changed << gone;
             if (!changed.isEmpty()) {
@@ -809,6 +904,11 @@ void SentSave::forget()
 QVariant Connection::keyToKeep(const QString& table)
 {
     return d->takeKeyToKeep(table);
+}
+
+QVariant Connection::valueToKeep(const QString& table, const QString& column) const
+{
+    return d->valueToKeep(table, column);
 }
 
 } // namespace adodb
