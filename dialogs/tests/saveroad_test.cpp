@@ -176,11 +176,9 @@ TEST_F(SaveRoad, EveryRoadThatWritesAUsersEntryToAServerGoesThroughTheSaveRoad)
     takeEach(roads);
 }
 
-// The roads that other work puts on the save road: they pass once it is in.
+// The diary's Paste and the task list's Edit Task, driven as the user drives them.
 TEST_F(SaveRoad, TheDiarysPasteAndEditTaskGoThroughTheSaveRoad)
 {
-    GTEST_SKIP() << "Paste (diary) and Edit Task (frmNewTask's edit) are put on the save road by work not merged "
-                    "here yet; enable this test once it is";
     if (!onServer())
         return;
     for (const char* who : {"Anna", "Bob"})
