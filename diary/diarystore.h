@@ -108,8 +108,6 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
 // stays as it is.
 constexpr qint64 WrittenSinceImport = qint64(1) << 30;
 QVariant NoteWrittenSinceImport(const QVariant& mark);
-// The same as the value of PrivateAppt in an UPDATE of the row.
-QString NoteWrittenSinceImportSql();
 // The alarm rows of key become who's (DTG now), where they name another user: an
 // appointment given to another user takes its alarm with it.
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);

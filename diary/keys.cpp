@@ -168,15 +168,22 @@ void InsertRow(adodb::Connection& cn, const DiaryRow& row)
 bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
 {
     RequireDiaryUser(cn, row);
-    QVariantList values{row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0};
-    if (row.importMark.isValid())
-        values << row.importMark;
-    values << vb::Now() << row.key;
+    // The import's note, moved where this is no write of the import's: read as it stands, held
+    // to the update, and written as a value, so that the save's change holds every value it set
+    // and a save done again after a lost answer finds it.
+    QVariant mark = row.importMark;
+    if (!mark.isValid()) {
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT PrivateAppt FROM Diary WHERE KeyId = ?")
+                                                   + HoldRows(cn),
+                                               adodb::LockType::ReadOnly, {row.key});
+        if (rs.eof())
+            return false;
+        mark = NoteWrittenSinceImport(rs.fields(0).value());
+    }
     if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
-                                  "Location = ?, AllDay = ?, PrivateAppt = ")
-                       + (row.importMark.isValid() ? QStringLiteral("?") : NoteWrittenSinceImportSql())
-                       + QStringLiteral(", DTG = ? WHERE KeyId = ?"),
-                   values)
+                                  "Location = ?, AllDay = ?, PrivateAppt = ?, DTG = ? WHERE KeyId = ?"),
+                   {row.who, row.start, row.end, row.detail.left(250), row.date, row.location, row.allDay ? 1 : 0,
+                    mark, vb::Now(), row.key})
         == 0)
         return false;
     AlarmFollowsOwner(cn, row.key, row.who);
@@ -193,14 +200,6 @@ QVariant NoteWrittenSinceImport(const QVariant& mark)
     if (m < 0 && m >= -WrittenSinceImport)
         return m - WrittenSinceImport;
     return mark;
-}
-
-QString NoteWrittenSinceImportSql()
-{
-    const QString moved = QString::number(WrittenSinceImport);
-    return QStringLiteral("CASE WHEN PrivateAppt >= 0 AND PrivateAppt < %1 THEN PrivateAppt + %1 "
-                          "WHEN PrivateAppt < 0 AND PrivateAppt >= -%1 THEN PrivateAppt - %1 ELSE PrivateAppt END")
-        .arg(moved);
 }
 
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who)
