@@ -187,6 +187,11 @@ void frmMeeting::changeMeeting(int start, int end)
     QStringList removed;
 
     adodb::Connection cn = diary::Open();
+    // The changed, added and removed rows, their alarms and the journal of the removals
+    // land together or not at all.
+    if (diary::BeforeBatchSend())
+        diary::BeforeBatchSend()();
+    adodb::Transaction transaction(cn);
     adodb::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY Who, KeyId"), cn, adodb::LockType::BatchOptimistic,
             {series});
@@ -195,12 +200,14 @@ void frmMeeting::changeMeeting(int start, int end)
     rs.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
     if (rs.eof())
         return;
-    // A row another desktop changed since this one read it is not overwritten.
-    for (; !rs.eof(); rs.moveNext()) {
-        const auto read = diary::ReadStamps().constFind(rs.fields(QStringLiteral("KeyId")).value().toString());
-        if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+    // Each row as the day view read it, held until the save ends, in the save's transaction:
+    // one another desktop changed (or removed) since is not overwritten. A save done again
+    // finds the rows its earlier save stored as they were before it, so a change of this
+    // desktop's whose answer was lost is no other desktop's.
+    for (; !rs.eof(); rs.moveNext())
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), rs.fields(QStringLiteral("KeyId")).value().toString(),
+                                   diary::ReadStamps()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
-    }
     rs.moveFirst();
     const QDateTime now = vb::Now();
     // Each row stays with its own user: a participant kept keeps their row, key and alarm
@@ -229,12 +236,6 @@ void frmMeeting::changeMeeting(int start, int end)
     for (const QString& who : people)
         if (!kept.contains(who))
             added.append({QString(), dtpMeetingDate->date(), who});
-
-    // The changed, added and removed rows, their alarms and the journal of the removals
-    // land together or not at all.
-    if (diary::BeforeBatchSend())
-        diary::BeforeBatchSend()();
-    adodb::Transaction transaction(cn);
     rs.updateBatch();
     for (Alarm& a : added) {
         diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};

@@ -354,8 +354,8 @@ const char* backName(Back back)
 // A stored entry changed in the window the user opens it in, the answer to the save's commit
 // lost, then saved again, on the machine's own clock: no editing conflict with itself,
 // whichever road opened the window (View/Edit Appointment by a double-click in the day view or
-// by its key, Edit Task by a double-click in the task list), and whether the server answers
-// again or was restarted. Only another desktop's change in between is one, and it stays.
+// by its key, View/Edit Meeting by a double-click in the day view, Edit Task by a double-click
+// in the task list), and whether the server answers again or was restarted. Only another desktop's change in between is one, and it stays.
 TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRoadOpenedIt)
 {
     vb::setFixedNow(QDateTime());
@@ -366,6 +366,12 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRo
         addAppt(key, "Anna", today, 600, 660, text);
         addAlarm(key, 585, today, "Anna");
     };
+    const auto openInDayView = [&](const QString& key) {
+        vb::DayView& v = openDiary(today);
+        const int i = v.FindItem(key);
+        ASSERT_GT(i, 0);
+        QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(i).center());
+    };
     struct Road {
         const char* name;
         const char* table;
@@ -374,18 +380,24 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRo
         const char* save;
         std::function<void(const QString& key, const QString& text)> add;
         std::function<void(const QString& key)> open;
+        // The boxes each save shows before it is sent ("Meeting Change").
+        int notices = 0;
     };
     const Road roads[] = {
         {"View/Edit Appointment by a double-click in the day view", "Diary", "Detail", "frmSingleAppt", "cmdCreate",
-         appointment,
-         [&](const QString& key) {
-             vb::DayView& v = openDiary(today);
-             const int i = v.FindItem(key);
-             ASSERT_GT(i, 0);
-             QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(i).center());
-         }},
+         appointment, openInDayView},
         {"View/Edit Appointment by its key", "Diary", "Detail", "frmSingleAppt", "cmdCreate", appointment,
          [](const QString& key) { qv::ShowAppointmentByKey(key, false); }},
+        {"View/Edit Meeting by a double-click in the day view", "Diary", "Detail", "frmMeeting", "cmdCreate",
+         // Anna's row and Dee's, each with an alarm, under the meeting's series number.
+         [&](const QString& key, const QString& text) {
+             for (const QString& who : {QStringLiteral("Anna"), QStringLiteral("Dee")}) {
+                 const QString row = who == "Anna" ? key : key + QStringLiteral("D");
+                 addAppt(row, who, today, 600, 660, text, key + QStringLiteral("-u"));
+                 addAlarm(row, 585, today, who);
+             }
+         },
+         openInDayView, 1},
         {"Edit Task by a double-click in the task list", "Tasks", "Item", "frmNewTask", "cmdSave",
          [&](const QString& key, const QString& text) {
              exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES (?, 'Anna', ?, '2-Med', ?)",
@@ -423,7 +435,7 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRo
                     type(d, first);
                     server.arm(how, first);
                     d.findChild<QPushButton*>(road.save)->click();
-                    ASSERT_EQ(boxes.count(), 1);
+                    ASSERT_EQ(boxes.count(), road.notices + 1);
                     EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
                     if (back == Back::Restarted)
                         server.killAndRestart();
@@ -444,15 +456,24 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRo
                 const QString stored =
                     column(QStringLiteral("SELECT %2 FROM %1 WHERE KeyId = ?").arg(road.table, road.column), {key}).value(0);
                 if (how == SavedAgain::OtherDesktopChanges) {
-                    ASSERT_EQ(boxes.count(), 2);
+                    ASSERT_EQ(boxes.count(), 2 * road.notices + 2);
                     EXPECT_EQ(boxes.last().title, "Editing Conflict");
                     EXPECT_EQ(stored, "Bob's own change");
                 } else {
-                    EXPECT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
+                    EXPECT_EQ(boxes.count(), 2 * road.notices + 1)
+                        << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
                     EXPECT_EQ(stored, last);
                     if (QString(road.table) == "Diary") {
                         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId = ?", {key}), 1);
                     }
+                }
+                // Every participant's row holds what the meeting's window saved, once, with its alarm;
+                // refused, the other participant's row keeps what the first save stored.
+                if (QString(road.dialog) == "frmMeeting") {
+                    const QString other = how == SavedAgain::OtherDesktopChanges ? first : last;
+                    EXPECT_EQ(column("SELECT Detail FROM Diary WHERE RepeatId = ? ORDER BY Who", {key + QStringLiteral("-u")}),
+                              (QStringList{stored, other}));
+                    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE KeyId IN (?, ?)", {key, key + QStringLiteral("D")}), 2);
                 }
                 QCoreApplication::processEvents();
             }
