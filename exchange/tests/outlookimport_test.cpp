@@ -34,6 +34,7 @@
 #include <optional>
 
 #include <ctime>
+#include "testsupport/peakmemory.h"
 
 using namespace qvtest;
 
@@ -1163,24 +1164,6 @@ TEST_P(OutlookImport, AnImportThatStoresNothingSaysSo)
                                                 "file are cancelled and were not imported:"))
         << boxes->last().prompt.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 0);
-}
-
-// The most memory this process has held (its peak) since the last mark, in bytes; a mark
-// starts the count again at what it holds now.
-qint64 peakSinceMark(bool mark = false)
-{
-    if (mark) {
-        QFile clear("/proc/self/clear_refs");
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
 }
 
 // A file whose appointments come near the bound of what the program holds of a reading

@@ -33,6 +33,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "testsupport/peakmemory.h"
 
 namespace {
 
@@ -1234,24 +1235,6 @@ TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefuse
     }
 }
 
-// The most memory this process has held (its peak) since the last mark, in bytes; a mark
-// starts the count again at what it holds now.
-qint64 peakSinceMark(bool mark = false)
-{
-    if (mark) {
-        QFile clear("/proc/self/clear_refs");
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
 // A reading whose outcome comes near the bound of memory (lowered to 32 MB): 7,000 events of
 // two thousand characters of notes each, a file of 16 MB. The program holds what it read and
 // not much more meanwhile (not the reader's frames besides it: a quarter of the bound at
@@ -1271,10 +1254,10 @@ TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
     read(write(event("UID:one\nDTSTART:20270105T090000Z\n")));
     rusage started{};
     getrusage(RUSAGE_CHILDREN, &started);
-    const qint64 base = peakSinceMark(true);
+    const qint64 base = qvtest::peakSinceMark(true);
     vb::CalendarFile cal;
     cal.Open(path, QDate(2027, 1, 1), QDate(2028, 1, 1));
-    const qint64 program = peakSinceMark() - base;
+    const qint64 program = qvtest::peakSinceMark() - base;
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     const qint64 reader = qint64(after.ru_maxrss - started.ru_maxrss) * 1024;
