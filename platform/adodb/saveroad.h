@@ -22,7 +22,7 @@ WritesOffTheSaveRoad writesOffTheSaveRoad();
 void refuseWritesOffTheSaveRoad(bool refuse);
 
 // A write to a server that is no save of a user's entry, for as long as it lives on this
-// thread: the design of the tables, the program's own record of its work, a test's stand-in
+// thread: the design of the tables, the program's own record of its work, a test's write in the place
 // for another desktop. `what` names it.
 class WriteOffTheSaveRoad {
 public:
