@@ -162,6 +162,31 @@ QString ConversionFailedOpening()
     return QStringLiteral("The conversion failed before completing succesfully. ");
 }
 
+// What became of the earlier offline copy, for the words of a failure that name other steps
+// too: empty where it is as it was.
+QString OfflineCopyDone()
+{
+    const ConvertState& s = state();
+    switch (s.offline) {
+    case OfflineCopy::AsItWas:
+        break;
+    case OfflineCopy::Copied:
+        return QStringLiteral("The earlier offline copy ") + s.offlinePath + QStringLiteral(" has been copied to ")
+               + s.offlineBackup + QStringLiteral(". ");
+    case OfflineCopy::Kept:
+        return QStringLiteral("The earlier offline copy ") + s.offlinePath + QStringLiteral(" is now kept as ")
+               + s.offlineBackup + QStringLiteral(". ");
+    }
+    return {};
+}
+
+// The line a box of the road adds where the earlier offline copy changed before it stopped.
+QString OfflineCopyLine()
+{
+    const QString done = OfflineCopyDone();
+    return done.isEmpty() ? QString() : CRLF + done.trimmed();
+}
+
 // What a refusal says has been changed: nothing, or only the earlier offline copy.
 QString NothingElseChanged()
 {
@@ -189,13 +214,15 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
         vb::MsgBox(QStringLiteral("The file ") + earlier + QStringLiteral(" is not a Quorvia data file.") + CRLF
                        + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
                        + QStringLiteral("Put the data file of the old Quorvia in its place and run this conversion "
-                                        "program again."),
+                                        "program again.")
+                       + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("Not a Data File"));
     } else if (refusal && refusal->kind() == adodb::ErrorKind::BadFormat) {
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" is damaged: part of it can no longer be read.") + CRLF
                        + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
-                       + QStringLiteral("Restore it from a backup and run this conversion program again."),
+                       + QStringLiteral("Restore it from a backup and run this conversion program again.")
+                       + OfflineCopyLine(),
                    vb::vbCritical, QStringLiteral("Data File Damaged"));
     } else if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave || vb::DataFaultOf(e) == vb::DataFault::Busy) {
         vb::TellDataFault(e);
@@ -203,7 +230,8 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" could not be read (disk or network error).") + CRLF
                        + QStringLiteral("Conversion cannot continue. Check that its folder can be reached and run "
-                                        "this conversion program again."),
+                                        "this conversion program again.")
+                       + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("Error"));
     } else if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
         vb::MsgBox(QStringLiteral("There is no ") + state().workingPath + QStringLiteral(" present.") + CRLF
@@ -212,7 +240,7 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + QStringLiteral("be due to another user running the conversion program first. If you are")
                        + CRLF + QStringLiteral("using a standalone PC you will need to run the old Quorvia") + CRLF
                        + QStringLiteral("then run this conversion program again by running the ") + CRLF
-                       + programFolder() + QStringLiteral("/Converter program."),
+                       + programFolder() + QStringLiteral("/Converter program.") + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("No File found"));
         ClearRunConverter();
         form.unload();
@@ -229,15 +257,16 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                                         "the folder where the back-end file is stored, close any running Quorvia "
                                         "programs and run the conversion program again.")
                        + CRLF + CRLF + QStringLiteral("To run this conversion program again run the ")
-                       + programFolder() + QStringLiteral("/Converter program."),
+                       + programFolder() + QStringLiteral("/Converter program.") + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("Error"));
         form.unload();
     } else if (e.number() == vb::cdlCancel) {
         // The save dialog was cancelled: the window stays.
     } else {
         vb::MsgBox(QStringLiteral("Error %1 (%2) in procedure InitialiseConnection of modConvert")
-                       .arg(e.number())
-                       .arg(e.description()),
+                           .arg(e.number())
+                           .arg(e.description())
+                       + OfflineCopyLine(),
                    vb::vbOKOnly, ProgramTitle);
     }
 }
@@ -547,9 +576,9 @@ void UpgradeTables(frmConvert& form)
     const QString oldData = withExtension(s.workingPath, QStringLiteral("dat"));
     if (!missing.isEmpty()) {
         vb::MsgBox(ConversionFailedOpening() + QStringLiteral("The converted file lacks ") + missing
-                       + QStringLiteral(". Your data file ") + oldData
-                       + QStringLiteral(" has not been changed. Please correct this and run the conversion utility "
-                                        "again."),
+                       + QStringLiteral(". Your data file ") + oldData + QStringLiteral(" has not been changed. ")
+                       + OfflineCopyDone()
+                       + QStringLiteral("Please correct this and run the conversion utility again."),
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
@@ -625,15 +654,15 @@ void UpgradeTables(frmConvert& form)
                + QStringLiteral(" could not be removed");
         earlier->remove();
     } catch (const vb::VbError& e) {
-        if (!copied && e.number() == 70 && e.description().toLower() == QLatin1String("permission denied"))
-            vb::MsgBox(ConversionFailedOpening()
-                           + QStringLiteral("You do not have permission to copy the converted file to the folder used "
-                                            "by Quorvia Desk. Please correct this and run the conversion utility again."),
-                       vb::vbCritical, QStringLiteral("Conversion Failed"));
-        else
-            vb::MsgBox(ConversionFailedOpening() + step + QStringLiteral(" (") + e.description()
-                           + QStringLiteral("). Please correct this and run the conversion utility again."),
-                       vb::vbCritical, QStringLiteral("Conversion Failed"));
+        // The words name the file that failed and what was done before: before the copy only
+        // the earlier offline copy may have changed, after it every step done is named.
+        const QString denied = !copied && e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
+            ? QStringLiteral("You do not have permission to copy the converted file to the folder used by Quorvia Desk. ")
+            : QString();
+        const QString done = copied ? OfflineCopyDone() : NothingElseChanged() + QStringLiteral(". ");
+        vb::MsgBox(ConversionFailedOpening() + denied + step + QStringLiteral(" (") + e.description()
+                       + QStringLiteral("). ") + done + QStringLiteral("Please correct this and run the conversion utility again."),
+                   vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
 

@@ -336,7 +336,10 @@ TEST_F(ConverterTest, NoEarlierDataFileClearsTheValue)
 
     ASSERT_EQ(titles(boxes), QStringList({"Close Down Programs", "No File found"}));
     EXPECT_TRUE(boxes.last().prompt.startsWith("There is no " + oldFile("dat") + " present.\r\nConversion cannot continue.\r\n"));
-    EXPECT_TRUE(boxes.last().prompt.endsWith("/Converter program."));
+    // The earlier offline copy was kept before the earlier file was looked for: the box says so.
+    EXPECT_TRUE(boxes.last().prompt.endsWith("/Converter program.\r\nThe earlier offline copy " + appFolder()
+                                             + "/MFQuorvia.ofl is now kept as " + appFolder() + "/MFQuorvia.bak."))
+        << boxes.last().prompt.toStdString();
     EXPECT_EQ(boxes.last().buttons, vb::vbExclamation);
     EXPECT_EQ(runConverter(), 0);
     EXPECT_TRUE(unloaded);
@@ -482,9 +485,14 @@ TEST_F(ConverterTest, AnEarlierFileThatIsNoDataFileOrDamagedIsRefusedInPlainWord
          "continue. The file has not been changed.\r\nRestore it from a backup and run this conversion program again."},
     };
     const QByteArray earlier = contents(oldFile("dat"));
+    const QString ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
     for (const auto& kind : files) {
         SCOPED_TRACE(kind.what);
         adodb::releaseIdleConnections();
+        // Each refusal comes after the earlier offline copy was kept as its backup, and says so.
+        if (!QFile::exists(ofl)) {
+            ASSERT_TRUE(QFile::rename(bak, ofl));
+        }
         QFile::remove(oldFile("dat"));
         ASSERT_NO_FATAL_FAILURE(writeFile(oldFile("dat"), earlier));
         ASSERT_NO_FATAL_FAILURE(kind.make(oldFile("dat")));
@@ -497,7 +505,8 @@ TEST_F(ConverterTest, AnEarlierFileThatIsNoDataFileOrDamagedIsRefusedInPlainWord
 
         ASSERT_FALSE(boxes.shown().isEmpty());
         EXPECT_EQ(boxes.last().title, kind.title);
-        EXPECT_EQ(boxes.last().prompt, kind.prompt);
+        EXPECT_EQ(boxes.last().prompt.toStdString(),
+                  (kind.prompt + "\r\nThe earlier offline copy " + ofl + " is now kept as " + bak + ".").toStdString());
         EXPECT_FALSE(unloaded);
         EXPECT_EQ(runConverter(), 1);
         EXPECT_EQ(contents(oldFile("dat")), bytes);
@@ -1179,21 +1188,30 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
     const struct {
         const char* what;
         bool mayTakeLeases;
+        // A data file of the superuser's already where the converted file goes, in a folder
+        // shared the same way: it may be written but not replaced.
+        bool occupiedTarget;
         QString prompt;
         bool copied;
     } rows[] = {
         // Whether another program has a file open is told only to its owner.
-        {"a user who is not its owner", false,
+        {"a user who is not its owner", false, false,
          gone + "The data file " + dat + " belongs to another user, so whether another program has it open (and could "
              "go on saving to it after it was removed) cannot be told. Only the earlier offline copy " + ofl + " has been "
              "copied to " + bak + "; nothing else has been changed: run the conversion utility again as the user it "
              "belongs to.",
          false},
-        {"a user who may take leases on every file", true,
+        {"a user who may take leases on every file", true, false,
          gone + "The converted file has been saved as " + targetFile() + " and the old data file kept as MFQuorvia.old, "
-             "but " + dat + " could not be removed (Permission denied). Please correct this and run the conversion "
-             "utility again.",
+             "but " + dat + " could not be removed (Permission denied). The earlier offline copy " + ofl + " is now kept "
+             "as " + bak + ". Please correct this and run the conversion utility again.",
          true},
+        {"a data file of another user's where the converted file goes", true, true,
+         gone + "You do not have permission to copy the converted file to the folder used by Quorvia Desk. The converted "
+             "file could not be saved as " + targetFile() + " (Permission denied). Only the earlier offline copy " + ofl +
+             " is now kept as " + bak + "; nothing else has been changed. Please correct this and run the conversion "
+             "utility again.",
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1202,17 +1220,25 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         // every user may write; the earlier data file's folder shared with the sticky bit.
         for (const QString& folder : {tmp.path(), tmp.filePath("data"), tmp.filePath("config")})
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-        for (const QString& folder : {appFolder(), target()})
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(appFolder()).constData(), 0777), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 01777), 0);
-        for (const QString& file : {dat, ofl})
-            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), row.occupiedTarget ? 01777 : 0777), 0);
+        if (row.occupiedTarget) {
+            ASSERT_TRUE(QFile::copy(ofl, targetFile()));
+        }
+        for (const QString& file : {dat, ofl, targetFile()}) {
+            if (QFile::exists(file)) {
+                ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            }
+        }
         const QByteArray earlier = contents(dat);
+        const QByteArray occupying = row.occupiedTarget ? contents(targetFile()) : QByteArray();
 
         qvtest::MsgBoxScript boxes;
         {
             const AsAnotherUser nobody(row.mayTakeLeases);
-            convert(boxes);
+            // The user agrees to replace the data file already there.
+            convert(boxes, row.occupiedTarget ? QList<int>{vb::vbYes, vb::vbOK, vb::vbYes} : QList<int>{});
         }
         ASSERT_FALSE(boxes.shown().isEmpty());
         EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
@@ -1224,8 +1250,12 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         // nobody else has it open.
         EXPECT_EQ(QFile::exists(ofl), !row.mayTakeLeases);
         EXPECT_TRUE(QFile::exists(bak));
-        EXPECT_FALSE(QFile::exists(oldFile("new")));
-        EXPECT_EQ(QFile::exists(targetFile()), row.copied);
+        // The converted work copy stays where the converted file could not be saved.
+        EXPECT_EQ(QFile::exists(oldFile("new")), row.occupiedTarget);
+        EXPECT_EQ(QFile::exists(targetFile()), row.copied || row.occupiedTarget);
+        if (row.occupiedTarget) {
+            EXPECT_EQ(contents(targetFile()), occupying);
+        }
         EXPECT_EQ(QFile::exists(oldFile("old")), row.copied);
     }
 }
