@@ -220,7 +220,7 @@ void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString&
 QString InsertWithNewKey(adodb::Connection& cn, DiaryRow row, const std::function<QString()>& makeKey)
 {
     // A save done again writes its row under the key its earlier save stored it with.
-    const QVariant kept = cn.keyToKeep(QStringLiteral("Diary"));
+    const QVariant kept = cn.keyToKeep(QStringLiteral("Diary"), {{QStringLiteral("Who"), row.who}, {QStringLiteral("Date"), row.date}});
     for (int attempt = 1;; ++attempt) {
         row.key = attempt == 1 && kept.isValid() ? kept.toString() : makeKey();
         try {

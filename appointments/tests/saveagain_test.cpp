@@ -558,8 +558,13 @@ TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNo
                 const bool meeting = QString(road.dialog) == "frmMeeting";
                 MsgBoxScript boxes;
                 bool closed = false;
-                QStringList firstKeys;
+                QStringList firstKeys, firstPlaces;
                 QString series;
+                // Each row as "user day key": a row kept keeps its own key (a participant's, a day's).
+                const auto placesOf = [&](const QString& text) {
+                    return column("SELECT CONCAT(Who, ' ', Date, ' ', KeyId) FROM Diary "
+                                  "WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY) ORDER BY Who, Date", {text});
+                };
                 ModalScript dialogs;
                 dialogs.expect(road.dialog, [&](QDialog& d) {
                     road.fill(d, first, false);
@@ -573,6 +578,7 @@ TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNo
                         server.answerAgain();
                     QCoreApplication::processEvents();
                     firstKeys = keysOf(first);
+                    firstPlaces = placesOf(first);
                     series = column("SELECT RepeatId FROM Diary WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY)", {first}).value(0);
                     // Another desktop adds a participant to the meeting the first save stored.
                     if (meeting)
@@ -609,6 +615,8 @@ TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNo
                 ASSERT_EQ(stored.size(), road.rows);
                 for (const QString& k : stored)
                     EXPECT_TRUE(firstKeys.contains(k)) << k.toStdString();
+                for (const QString& p : placesOf(last))
+                    EXPECT_TRUE(firstPlaces.contains(p)) << p.toStdString() << " not among " << firstPlaces.join(", ").toStdString();
                 EXPECT_EQ(column("SELECT Who FROM Diary WHERE CAST(Detail AS BINARY) = CAST(? AS BINARY) ORDER BY Who", {last}),
                           road.users);
                 EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE KeyId <> 'AnnaAdded'"), road.rows);

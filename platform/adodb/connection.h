@@ -62,12 +62,13 @@ public:
     // once: a hundred thousand keys keep the data file's read lock for milliseconds only.
     std::vector<qint64> readWholeNumbers(const QString& sql, const QVariantList& params = {});
 
-    // In a transaction of a save done again (SentSave), the key of the next row of `table`
-    // that its earlier save was found to have stored, in the order that save wrote them: the
-    // row inserted under it is written in place of that row, so that it keeps its key and
-    // what hangs on it. Nothing when none is left. (A row of a table the server numbers takes
-    // its number back by itself.)
-    QVariant keyToKeep(const QString& table);
+    // In a transaction of a save done again (SentSave), the key of a row of `table` that its
+    // earlier save was found to have stored: the first such row (in the order that save wrote
+    // them) that holds the `holding` values (a meeting's participant, a series' day), else the
+    // first such row. The row inserted under it is written in place of that row, so that it
+    // keeps its key and what hangs on it. Nothing when none is left. (A row of a table the
+    // server numbers takes its number back by itself.)
+    QVariant keyToKeep(const QString& table, const QList<QPair<QString, QVariant>>& holding = {});
     // In such a transaction, what the earlier save wrote to `column` of the next row of
     // `table` it stored and this one has not written again yet (a series number the rows it
     // writes are to keep). Nothing when none is left.

@@ -279,7 +279,7 @@ public:
     // Looks, on this connection, for what the changes did: all, none or a part of it stored.
     SentFound lookFor(const std::vector<SentChange>& changes, bool someUnlooked);
     // The key of the next row of the table the save writes again (empty when none is left).
-    QVariant takeKeyToKeep(const QString& table);
+    QVariant takeKeyToKeep(const QString& table, const QList<QPair<QString, QVariant>>& holding);
     // A change of rows about to be sent to a server: one outside a save's noting (and outside a
     // WriteOffTheSaveRoad) is counted, once for its transaction, or refused while refusal is on.
     void checkSaveRoad(const QString& sql);

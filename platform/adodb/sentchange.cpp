@@ -192,14 +192,28 @@ WriteOffTheSaveRoad::~WriteOffTheSaveRoad()
     offTheSaveRoad = m_previous;
 }
 
-QVariant ConnectionImpl::takeKeyToKeep(const QString& table)
+QVariant ConnectionImpl::takeKeyToKeep(const QString& table, const QList<QPair<QString, QVariant>>& holding)
 {
-    for (SentPlace& place : places)
-        if (!place.used && !place.keyHandedOut && place.key.isValid() && sameName(place.table, table)) {
-            place.keyHandedOut = true;
-            return place.key;
+    const auto free = [&](const SentPlace& place) {
+        return !place.used && !place.keyHandedOut && place.key.isValid() && sameName(place.table, table);
+    };
+    const auto holds = [&](const SentPlace& place) {
+        for (const auto& [column, value] : holding) {
+            const auto at = std::find_if(place.columns.begin(), place.columns.end(),
+                                         [&](const QString& c) { return sameName(c, column); });
+            if (at == place.columns.end() || !sameValue(place.values.value(at - place.columns.begin()), value))
+                return false;
         }
-    return {};
+        return true;
+    };
+    SentPlace* chosen = nullptr;
+    for (SentPlace& place : places)
+        if (free(place) && (!chosen || (!holding.isEmpty() && holds(place) && !holds(*chosen))))
+            chosen = &place;
+    if (!chosen)
+        return {};
+    chosen->keyHandedOut = true;
+    return chosen->key;
 }
 
 SentPlace* ConnectionImpl::placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values)
@@ -901,9 +915,9 @@ void SentSave::forget()
     d->commits.clear();
 }
 
-QVariant Connection::keyToKeep(const QString& table)
+QVariant Connection::keyToKeep(const QString& table, const QList<QPair<QString, QVariant>>& holding)
 {
-    return d->takeKeyToKeep(table);
+    return d->takeKeyToKeep(table, holding);
 }
 
 QVariant Connection::valueToKeep(const QString& table, const QString& column) const
