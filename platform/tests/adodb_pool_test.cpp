@@ -34,22 +34,9 @@ namespace {
 
 long long realOpens() { return adodb::poolDiagnostics().realOpens; }
 
-class PoolTest : public qvtest::BackendTest {
+class PoolTest : public qvtest::SmallSchemaTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        makeSmallSchema();
-        addCompanies(40);
-        adodb::releaseIdleConnections();
-    }
-    void TearDown() override
-    {
-        adodb::releaseIdleConnections();
-        BackendTest::TearDown();
-    }
+    PoolTest() : SmallSchemaTest(40) {}
 
     QString townOf(Connection& c, int id)
     {
