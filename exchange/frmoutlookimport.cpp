@@ -741,6 +741,372 @@ QString ImportOutcome(const Outcome& o)
     return text;
 }
 
+
+// What an import does with one day piece of an item of the file: stores it, as a new row or
+// over the row an earlier import stored of it, or leaves that row as the user changed it.
+struct PlannedPiece {
+    const vb::CalendarItem* item = nullptr;
+    Piece piece{};
+    QString occurrence;
+    int number = 0;
+    // The row an earlier import stored of the piece, or none.
+    const StoredPiece* was = nullptr;
+    // That row was written since an import stored it and the file brings no newer revision
+    // of it: it stays as it is, and nothing is stored of the piece.
+    bool keepWritten = false;
+    // The revision its row notes (RevisionMark), and its reminder: the mark in the view and
+    // the alarm's minute (0 for none).
+    int revision = 0;
+    bool reminder = false;
+    int alarmMinute = 0;
+};
+
+// What an import does with one event of the file: the copy it is stored as, the rows of that
+// copy, those it replaces and what of them the file cancels; its pieces; the revision its
+// series' rows are to note (that of the series the file applied, or of an occurrence it
+// cancelled; -1 for none) and the rows of the series that are to note it.
+struct EventPlan {
+    FileEvent event;
+    int copy = 0;
+    QList<StoredAs> all;
+    QList<StoredAs> earlier;
+    bool wholeCancelled = false;
+    QSet<QString> cancelledOccurrences;
+    bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
+    int seriesRevision = -1;
+    // The newest revision the file gives of any component of the event.
+    int newest = -1;
+    // Rows of occurrences given on their own of a newer revision than this stay.
+    int keepsOwnAbove = std::numeric_limits<int>::max();
+    QList<PlannedPiece> pieces;
+    QList<const StoredPiece*> noteRevision;
+};
+
+// A row an earlier import stored, today or later, that the file no longer gives or cancels:
+// it goes, with its reminder, or where it was written since an import stored it and the file
+// brings no newer revision of its event, it stays.
+struct PlannedRemoval {
+    const StoredPiece* row = nullptr;
+    bool cancelled = false;
+    bool keepWritten = false;
+};
+
+// What an import of the file does, decided before anything is written: each event's plan,
+// the rows to remove, and what the closing box names of what is not imported or kept. The
+// plan holds the file's items by reference, never a copy of their texts; the later
+// occurrences that an occurrence changes with every later one are made here and kept with it.
+struct ImportPlan {
+    std::deque<vb::CalendarItem> laterOccurrences;
+    QList<EventPlan> events;
+    QList<PlannedRemoval> removals;
+    Outcome told;
+    QDate today;
+};
+
+// Decides what the import does with each event of the file, as placed, against what earlier
+// imports stored; reads nothing further and writes nothing.
+ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& places, const StoredImports& stored,
+                      const QDateTime& todayStart)
+{
+    ImportPlan plan;
+    Outcome& result = plan.told;
+    const QDate today = todayStart.date();
+    plan.today = today;
+    // The keys of the rows that stay, or that a piece of the file replaces: what is stored
+    // under them is not removed.
+    QSet<QString> keys;
+    plan.events.reserve(events.size());
+    for (qsizetype e = 0; e < events.size(); ++e) {
+        EventPlan& r = plan.events.emplace_back();
+        r.event = events[e];
+        r.copy = places[e].copy;
+        FileEvent& event = r.event;
+        const int copy = r.copy;
+        r.all = stored.of(event, copy);
+        // Revisions are compared component by component: the series the file gives with
+        // the series stored (where none of its rows was stored, it is older than none),
+        // each occurrence given on its own with that and with what was stored of that
+        // occurrence on its own. An older one changes nothing and is named.
+        const StoredRevisions revisions(r.all);
+        const int seriesRevision = SeriesRevision(event);
+        const bool seriesOlder = seriesRevision >= 0 && seriesRevision < revisions.series;
+        if (seriesOlder) {
+            const auto current = std::find_if(event.items.cbegin(), event.items.cend(), [&](const vb::CalendarItem* i) {
+                return !i->Instance && i->End >= todayStart;
+            });
+            if (current != event.items.cend())
+                result.older << TitleAndStart(**current);
+        } else if (seriesRevision >= 0) {
+            r.seriesRevision = seriesRevision;
+            r.keepsOwnAbove = seriesRevision;
+        }
+        // An occurrence its series does not have: one the reader marked against the series
+        // the file gives, or where the file gives only occurrences, one the series an
+        // earlier import stored does not have.
+        const auto noSuchOccurrence = [&](const vb::CalendarItem& item, const QString& occurrence) {
+            return item.NoSuchOccurrence || (item.Instance && seriesRevision < 0 && StoredSeriesLacks(revisions, occurrence));
+        };
+        // Where the file gives only occurrences, one given with every later one changes the
+        // later occurrences of the series an earlier import stored; the latest such one
+        // first, so that each earlier one changes only those up to it.
+        if (seriesRevision < 0) {
+            QList<const vb::CalendarItem*> changing;
+            for (const vb::CalendarItem* item : std::as_const(event.items)) {
+                const QString occurrence = OccurrenceOf(event, *item);
+                if (item->ThisAndFuture && !noSuchOccurrence(*item, occurrence)
+                    && item->Sequence >= revisions.bar(*item, occurrence))
+                    changing << item;
+            }
+            std::sort(changing.begin(), changing.end(), [&](const vb::CalendarItem* a, const vb::CalendarItem* b) {
+                return OccurrenceStart(OccurrenceOf(event, *a)) > OccurrenceStart(OccurrenceOf(event, *b));
+            });
+            for (const vb::CalendarItem* item : std::as_const(changing))
+                AddLaterOccurrences(event, *item, r.all, revisions, today, plan.laterOccurrences);
+        }
+        r.earlier = Replaced(stored, event, copy, GivesWhole(event) && !seriesOlder);
+        const QList<StoredAs>& earlier = r.earlier;
+        // What stays of an occurrence whose item changes nothing: its stored rows.
+        const auto keepStored = [&](const QString& occurrence) {
+            for (const StoredAs& s : std::as_const(r.all))
+                if (s.occurrence == occurrence)
+                    keys.insert(s.row->key);
+        };
+        // The row each piece stored before has, by its occurrence and number.
+        QHash<QString, const StoredAs*> storedPieces;
+        for (const StoredAs& s : earlier) {
+            const QString piece = s.occurrence + QLatin1Char('-') + QString::number(s.number);
+            if (!storedPieces.contains(piece))
+                storedPieces.insert(piece, &s);
+        }
+        const auto storedPiece = [&](const QString& occurrence, int number) {
+            return storedPieces.value(occurrence + QLatin1Char('-') + QString::number(number), nullptr);
+        };
+        const auto storedFromToday = [&](const QString* occurrence) {
+            return std::any_of(earlier.cbegin(), earlier.cend(), [&](const StoredAs& s) {
+                return s.row->date >= today && (!occurrence || s.occurrence == *occurrence);
+            });
+        };
+        // A cancelled event itself (a single event or a series' master) takes all that was
+        // stored of it; a cancelled occurrence what was stored of that occurrence.
+        bool wholeGiven = false;
+        bool wholeCancelled = true;
+        bool wholeNamed = false;
+        // The running number counts the pieces of each occurrence over every item of the
+        // calendar, ended or cancelled or not: an import of the same file on a later day,
+        // when some of its items have ended, builds the same keys again and updates those
+        // rows.
+        QHash<QString, int> numbers;
+        for (const vb::CalendarItem* itemAt : std::as_const(event.items)) {
+            const vb::CalendarItem& item = *itemAt;
+            r.newest = qMax(r.newest, item.Sequence);
+            const QString occurrence = OccurrenceOf(event, item);
+            const QList<Piece> pieces = PiecesOf(item);
+            int& number = numbers[occurrence];
+            // An occurrence its series does not have replaces nothing and is named.
+            if (noSuchOccurrence(item, occurrence)) {
+                number += int(pieces.size());
+                if (item.End >= todayStart)
+                    result.noSuchOccurrence << TitleAndStart(item);
+                continue;
+            }
+            // Of an older revision than what was stored of it: the series' occurrences
+            // where the series is older (named once, above); an occurrence of the series
+            // whose own component a newer revision stored keeps it; an occurrence given on
+            // its own is named.
+            if ((!item.Instance && seriesOlder) || item.Sequence < revisions.bar(item, occurrence)) {
+                number += int(pieces.size());
+                keepStored(occurrence);
+                if (item.Instance && item.End >= todayStart)
+                    result.older << TitleAndStart(item);
+                continue;
+            }
+            if (!item.Instance) {
+                wholeGiven = true;
+                wholeCancelled = wholeCancelled && item.Cancelled;
+            }
+            if (item.Cancelled) {
+                number += int(pieces.size());
+                // The series no longer has a cancelled occurrence: its rows note that
+                // revision, so that an older revision of the series does not bring it back.
+                if (item.Instance) {
+                    r.cancelledOccurrences.insert(occurrence);
+                    r.seriesRevision = qMax(r.seriesRevision, item.Sequence);
+                }
+                // A cancelled appointment of which nothing is stored from today on is named;
+                // a series once, by its first occurrence.
+                if (item.End >= todayStart && !storedFromToday(item.Instance ? &occurrence : nullptr)
+                    && (item.Instance || !std::exchange(wholeNamed, true)))
+                    result.notImported << TitleAndStart(item);
+                continue;
+            }
+            // Ended: its pieces keep their numbers, and what is stored of it from today on
+            // (an appointment moved back before today) goes.
+            if (item.End < todayStart) {
+                number += int(pieces.size());
+                continue;
+            }
+            const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
+            const int revision = item.Instance ? item.Sequence : seriesRevision;
+            for (const Piece& piece : pieces) {
+                PlannedPiece planned;
+                planned.item = &item;
+                planned.piece = piece;
+                planned.occurrence = occurrence;
+                planned.number = number++;
+                planned.revision = revision;
+                if (piece.first && reminder > 0) {
+                    planned.reminder = true;
+                    planned.alarmMinute = piece.startMinute - reminder;
+                }
+                if (const StoredAs* was = storedPiece(occurrence, planned.number)) {
+                    planned.was = was->row;
+                    keys.insert(was->row->key);
+                    // What an import stored and was written since (changed by the user) is
+                    // what the user made: it stays as it is, unless the file brings a newer
+                    // revision of what it was stored from.
+                    if (was->row->written && revision <= was->row->revision) {
+                        planned.keepWritten = true;
+                        ++result.keptWritten;
+                    }
+                }
+                r.pieces.append(planned);
+            }
+        }
+        r.wholeCancelled = wholeGiven && wholeCancelled;
+        // The series' rows, those the file does not touch too, note the revision of the
+        // series it applies, or of an occurrence it cancels: a later file of an older revision
+        // of the series then finds it. The rows of occurrences given on their own are left as
+        // they are, as is a row that notes it already.
+        if (r.seriesRevision >= 0) {
+            QSet<QString> seen;
+            for (const StoredAs& s : std::as_const(r.all))
+                if (!s.row->ownOccurrence && FirstSeen(seen, s.row->key) && s.row->revision < r.seriesRevision)
+                    r.noteRevision << s.row;
+        }
+    }
+    // What an earlier import stored for an event of the file, today or later, and the file
+    // no longer gives it or cancels goes. The days before today are left: the file's series
+    // are read from today on.
+    for (const EventPlan& r : std::as_const(plan.events))
+        for (const StoredAs& s : r.earlier) {
+            if (s.row->date < today || keys.contains(s.row->key) || (s.row->ownOccurrence && s.row->revision > r.keepsOwnAbove))
+                continue;
+            keys.insert(s.row->key);
+            // Written since an import stored it: it goes only for a newer revision of its
+            // event.
+            plan.removals.append({s.row, r.cancels(s), s.row->written && r.newest <= s.row->revision});
+        }
+    return plan;
+}
+
+// Stores the piece in the transaction of cn through the day view, which holds one piece of the
+// import at a time (the day is read again after the commit), under the key of the row it
+// replaces, else of its own; where another user's appointment holds that key (one allocated to
+// them since it was imported, also while this import ran), it stays theirs and the piece
+// takes a key of its own, and a row of its own so taken is counted as changed meanwhile.
+SavedAppointment SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
+                           const PlannedPiece& p, const QString& text, Outcome& result)
+{
+    const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
+    view.setItemLocation(index, p.item->Location);
+    view.setItemColumn(index, 0);
+    if (p.reminder)
+        view.setItemReminderMark(index, true);
+    const QString own = p.was ? p.was->key : QString();
+    for (int variant = 0;; ++variant) {
+        const QString key =
+            variant == 0 && !own.isEmpty() ? own : OutlookPieceKey(gstrCurrentUser, r.event.id, r.copy, p.occurrence, p.number, variant);
+        view.setItemKey(index, key);
+        try {
+            // The view is read again after the commit: what the save wrote needs no hand-over
+            // to it.
+            const SavedAppointment saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, p.alarmMinute,
+                                                           RevisionMark(p.revision, p.item->Instance));
+            dropPiecesAfter(view, shown);
+            return saved;
+        } catch (const vb::VbError& failure) {
+            if (!diary::IsDuplicate(failure) || variant >= KeyVariants)
+                throw;
+            if (variant == 0 && !own.isEmpty())
+                ++result.changedMeanwhile;
+        }
+    }
+}
+
+// Writes what the plan decided, in the transaction of cn: the pieces, the removals, and the
+// revisions the series' rows that stay note; what was done, with what the plan named.
+Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& view, int shown)
+{
+    Outcome result = plan.told;
+    // The keys the pieces were saved under, each with the events that saved it.
+    QMultiHash<QString, qsizetype> saved;
+    for (qsizetype e = 0; e < plan.events.size(); ++e) {
+        const EventPlan& r = plan.events[e];
+        // The occurrences of a series share their texts: their pieces hold one text.
+        QString text;
+        std::pair<const QChar*, const QChar*> textOf{nullptr, nullptr};
+        for (const PlannedPiece& p : r.pieces) {
+            if (p.keepWritten)
+                continue;
+            const vb::CalendarItem& item = *p.item;
+            if (item.Subject.constData() != textOf.first || item.Body.constData() != textOf.second || text.isNull()) {
+                text = PieceText(item);
+                textOf = {item.Subject.constData(), item.Body.constData()};
+            }
+            const SavedAppointment piece = SavePiece(cn, view, shown, r, p, text, result);
+            saved.insert(piece.key, e);
+            // A newer revision replaced what was written since the import: named, as it was,
+            // where the row held anything other than the file's piece now.
+            if (p.was && p.was->written && piece.key == p.was->key) {
+                const StoredPiece& row = *p.was;
+                if (row.text != text.trimmed() || row.location != item.Location || row.date != p.piece.date
+                    || row.start != p.piece.startMinute || row.end != p.piece.endMinute)
+                    result.overWritten << NamedRow(row);
+            }
+            if (piece.inserted) {
+                ++result.added;
+            } else {
+                ++result.replaced;
+                // The piece stored by an earlier import keeps no alarm the file no longer
+                // gives it.
+                if (p.alarmMinute <= 0)
+                    DeleteAlarm(cn, piece.key);
+            }
+        }
+    }
+    // A row another desktop has given to another user or moved before today since it was read
+    // stays.
+    QSet<QString> removed;
+    for (const PlannedRemoval& d : plan.removals) {
+        if (saved.contains(d.row->key))
+            continue;
+        if (d.keepWritten) {
+            ++result.keptWritten;
+            continue;
+        }
+        switch (diary::DeleteAppointmentRowAsRead(cn, d.row->key, gstrCurrentUser, plan.today)) {
+        case diary::Removal::Deleted:
+            removed.insert(d.row->key);
+            ++(d.cancelled ? result.removedCancelled : result.removedGone);
+            // Written since an import stored it, a newer revision removed it: named.
+            if (d.row->written)
+                result.overWritten << NamedRow(*d.row);
+            break;
+        case diary::Removal::Changed:
+            ++result.changedMeanwhile;
+            break;
+        case diary::Removal::Gone:
+            break;
+        }
+    }
+    // Each piece saved noted what it was stored from as it was written.
+    for (qsizetype e = 0; e < plan.events.size(); ++e)
+        for (const StoredPiece* row : plan.events[e].noteRevision)
+            if (!removed.contains(row->key) && !saved.contains(row->key, e))
+                StampRevision(cn, row->key, plan.events[e].seriesRevision, false);
+    return result;
+}
+
 } // namespace
 
 void ShowOutlookImport()
@@ -910,288 +1276,8 @@ void frmOutlookImport::cmdImport_Click()
             stored.emplace(cn, gstrCurrentUser);
         }
         diary::ReachedWriteOnRead(QStringLiteral("import"));
-        const QDate today = todayStart.date();
-        // The keys of every piece of the file, ended ones too: what is stored under them stays.
-        QSet<QString> keys;
-        Outcome result;
-        // What each event of the file replaces of what was stored, and what of it the file
-        // cancels; the rows of its copy, the revision its series' rows are to note (that of
-        // the series the file applied, or of an occurrence it cancelled; -1 for none), and
-        // the pieces saved of it with what each is to note.
-        struct Replacing {
-            QList<StoredAs> earlier;
-            bool wholeCancelled = false;
-            QSet<QString> cancelledOccurrences;
-            bool cancels(const StoredAs& r) const { return wholeCancelled || cancelledOccurrences.contains(r.occurrence); }
-            QList<StoredAs> all;
-            int seriesRevision = -1;
-            // The newest revision the file gives of any component of the event.
-            int newest = -1;
-            // Rows of occurrences given on their own of a newer revision than this stay.
-            int keepsOwnAbove = std::numeric_limits<int>::max();
-            struct Saved {
-                QString key;
-                int revision;
-                bool ownOccurrence;
-            };
-            QList<Saved> saved;
-        };
-        QList<Replacing> replacing(events.size());
-        // The later occurrences of a series that an occurrence changes with every later one.
-        std::deque<vb::CalendarItem> laterOccurrences;
-        for (qsizetype e = 0; e < events.size(); ++e) {
-            FileEvent event = events[e];
-            const int copy = places[e].copy;
-            Replacing& r = replacing[e];
-            r.all = stored->of(event, copy);
-            // Revisions are compared component by component: the series the file gives with
-            // the series stored (where none of its rows was stored, it is older than none),
-            // each occurrence given on its own with that and with what was stored of that
-            // occurrence on its own. An older one changes nothing and is named.
-            const StoredRevisions revisions(r.all);
-            const int seriesRevision = SeriesRevision(event);
-            const bool seriesOlder = seriesRevision >= 0 && seriesRevision < revisions.series;
-            if (seriesOlder) {
-                const auto current = std::find_if(event.items.cbegin(), event.items.cend(), [&](const vb::CalendarItem* i) {
-                    return !i->Instance && i->End >= todayStart;
-                });
-                if (current != event.items.cend())
-                    result.older << TitleAndStart(**current);
-            } else if (seriesRevision >= 0) {
-                r.seriesRevision = seriesRevision;
-                r.keepsOwnAbove = seriesRevision;
-            }
-            // An occurrence its series does not have: one the reader marked against the series
-            // the file gives, or where the file gives only occurrences, one the series an
-            // earlier import stored does not have.
-            const auto noSuchOccurrence = [&](const vb::CalendarItem& item, const QString& occurrence) {
-                return item.NoSuchOccurrence || (item.Instance && seriesRevision < 0 && StoredSeriesLacks(revisions, occurrence));
-            };
-            // Where the file gives only occurrences, one given with every later one changes the
-            // later occurrences of the series an earlier import stored; the latest such one
-            // first, so that each earlier one changes only those up to it.
-            if (seriesRevision < 0) {
-                QList<const vb::CalendarItem*> changing;
-                for (const vb::CalendarItem* item : std::as_const(event.items)) {
-                    const QString occurrence = OccurrenceOf(event, *item);
-                    if (item->ThisAndFuture && !noSuchOccurrence(*item, occurrence)
-                        && item->Sequence >= revisions.bar(*item, occurrence))
-                        changing << item;
-                }
-                std::sort(changing.begin(), changing.end(), [&](const vb::CalendarItem* a, const vb::CalendarItem* b) {
-                    return OccurrenceStart(OccurrenceOf(event, *a)) > OccurrenceStart(OccurrenceOf(event, *b));
-                });
-                for (const vb::CalendarItem* item : std::as_const(changing))
-                    AddLaterOccurrences(event, *item, r.all, revisions, today, laterOccurrences);
-            }
-            r.earlier = Replaced(*stored, event, copy, GivesWhole(event) && !seriesOlder);
-            const QList<StoredAs>& earlier = r.earlier;
-            // What stays of an occurrence whose item changes nothing: its stored rows.
-            const auto keepStored = [&](const QString& occurrence) {
-                for (const StoredAs& s : std::as_const(r.all))
-                    if (s.occurrence == occurrence)
-                        keys.insert(s.row->key);
-            };
-            // The row each piece stored before has, by its occurrence and number.
-            QHash<QString, const StoredAs*> storedPieces;
-            for (const StoredAs& s : earlier) {
-                const QString piece = s.occurrence + QLatin1Char('-') + QString::number(s.number);
-                if (!storedPieces.contains(piece))
-                    storedPieces.insert(piece, &s);
-            }
-            const auto storedPiece = [&](const QString& occurrence, int number) {
-                return storedPieces.value(occurrence + QLatin1Char('-') + QString::number(number), nullptr);
-            };
-            const auto storedFromToday = [&](const QString* occurrence) {
-                return std::any_of(earlier.cbegin(), earlier.cend(), [&](const StoredAs& s) {
-                    return s.row->date >= today && (!occurrence || s.occurrence == *occurrence);
-                });
-            };
-            // A cancelled event itself (a single event or a series' master) takes all that was
-            // stored of it; a cancelled occurrence what was stored of that occurrence.
-            bool wholeGiven = false;
-            bool wholeCancelled = true;
-            bool wholeNamed = false;
-            // The running number counts the pieces of each occurrence over every item of the
-            // calendar, ended or cancelled or not: an import of the same file on a later day,
-            // when some of its items have ended, builds the same keys again and updates those
-            // rows.
-            QHash<QString, int> numbers;
-            QString text;
-            std::pair<const QChar*, const QChar*> textOf{nullptr, nullptr};
-            for (const vb::CalendarItem* itemAt : event.items) {
-                const vb::CalendarItem& item = *itemAt;
-                r.newest = qMax(r.newest, item.Sequence);
-                const QString occurrence = OccurrenceOf(event, item);
-                const QList<Piece> pieces = PiecesOf(item);
-                int& number = numbers[occurrence];
-                // An occurrence its series does not have replaces nothing and is named.
-                if (noSuchOccurrence(item, occurrence)) {
-                    number += int(pieces.size());
-                    if (item.End >= todayStart)
-                        result.noSuchOccurrence << TitleAndStart(item);
-                    continue;
-                }
-                // Of an older revision than what was stored of it: the series' occurrences
-                // where the series is older (named once, above); an occurrence of the series
-                // whose own component a newer revision stored keeps it; an occurrence given on
-                // its own is named.
-                if ((!item.Instance && seriesOlder) || item.Sequence < revisions.bar(item, occurrence)) {
-                    number += int(pieces.size());
-                    keepStored(occurrence);
-                    if (item.Instance && item.End >= todayStart)
-                        result.older << TitleAndStart(item);
-                    continue;
-                }
-                if (!item.Instance) {
-                    wholeGiven = true;
-                    wholeCancelled = wholeCancelled && item.Cancelled;
-                }
-                if (item.Cancelled) {
-                    number += int(pieces.size());
-                    // The series no longer has a cancelled occurrence: its rows note that
-                    // revision, so that an older revision of the series does not bring it back.
-                    if (item.Instance) {
-                        r.cancelledOccurrences.insert(occurrence);
-                        r.seriesRevision = qMax(r.seriesRevision, item.Sequence);
-                    }
-                    // A cancelled appointment of which nothing is stored from today on is named;
-                    // a series once, by its first occurrence.
-                    if (item.End >= todayStart && !storedFromToday(item.Instance ? &occurrence : nullptr)
-                        && (item.Instance || !std::exchange(wholeNamed, true)))
-                        result.notImported << TitleAndStart(item);
-                    continue;
-                }
-                // Ended: its pieces keep their numbers, and what is stored of it from today on
-                // (an appointment moved back before today) goes.
-                if (item.End < todayStart) {
-                    number += int(pieces.size());
-                    continue;
-                }
-                // The occurrences of a series share their texts: their pieces hold one text.
-                if (item.Subject.constData() != textOf.first || item.Body.constData() != textOf.second || text.isNull()) {
-                    text = PieceText(item);
-                    textOf = {item.Subject.constData(), item.Body.constData()};
-                }
-                const int reminder = item.ReminderSet && item.ReminderMinutesBeforeStart > 0 ? item.ReminderMinutesBeforeStart : 0;
-                const int revision = item.Instance ? item.Sequence : seriesRevision;
-                for (const Piece& piece : pieces) {
-                    const int n = number++;
-                    const StoredAs* was = storedPiece(occurrence, n);
-                    // What an import stored and was written since (changed by the user) is
-                    // what the user made: it stays as it is, unless the file brings a newer
-                    // revision of what it was stored from.
-                    if (was && was->row->written && revision <= was->row->revision) {
-                        keys.insert(was->row->key);
-                        ++result.keptWritten;
-                        continue;
-                    }
-                    const int index = view.AddItem(piece.startMinute, piece.endMinute, vb::DayNumber(piece.date), text);
-                    view.setItemLocation(index, item.Location);
-                    view.setItemColumn(index, 0);
-                    int alarmMinute = 0;
-                    if (piece.first && reminder > 0) {
-                        view.setItemReminderMark(index, true);
-                        alarmMinute = piece.startMinute - reminder;
-                    }
-                    const QString own = was ? was->row->key : QString();
-                    SavedAppointment saved;
-                    for (int variant = 0;; ++variant) {
-                        const QString key =
-                            variant == 0 && !own.isEmpty() ? own
-                                                            : OutlookPieceKey(gstrCurrentUser, event.id, copy, occurrence, n, variant);
-                        view.setItemKey(index, key);
-                        try {
-                            // The view is read again after the commit: what the save wrote needs
-                            // no hand-over to it.
-                            saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, alarmMinute,
-                                                    RevisionMark(revision, item.Instance));
-                            break;
-                        } catch (const vb::VbError& failure) {
-                            // Another user's appointment holds the key (one allocated to them
-                            // since it was imported, also while this import ran): it stays
-                            // theirs, and the piece takes a key of its own.
-                            if (!diary::IsDuplicate(failure) || variant >= KeyVariants)
-                                throw;
-                            if (variant == 0 && !own.isEmpty()) {
-                                ++result.changedMeanwhile;
-                                keys.insert(own);
-                            }
-                        }
-                    }
-                    // Saved, the piece leaves the view, which holds one piece of the import at
-                    // a time: the day is read again after the commit.
-                    dropPiecesAfter(view, shown);
-                    keys.insert(saved.key);
-                    // A newer revision replaced what was written since the import: named, as
-                    // it was, where the row held anything other than the file's piece now.
-                    if (was && was->row->written && saved.key == own) {
-                        const StoredPiece& row = *was->row;
-                        if (row.text != text.trimmed() || row.location != item.Location || row.date != piece.date
-                            || row.start != piece.startMinute || row.end != piece.endMinute)
-                            result.overWritten << NamedRow(row);
-                    }
-                    r.saved.append({saved.key, item.Instance ? item.Sequence : seriesRevision, item.Instance});
-                    if (saved.inserted) {
-                        ++result.added;
-                    } else {
-                        ++result.replaced;
-                        // The piece stored by an earlier import keeps no alarm the file no
-                        // longer gives it.
-                        if (alarmMinute <= 0)
-                            DeleteAlarm(cn, saved.key);
-                    }
-                }
-            }
-            r.wholeCancelled = wholeGiven && wholeCancelled;
-        }
-        // What an earlier import stored for an event of the file, today or later, and the
-        // file no longer gives it or cancels goes, with its reminder. The days before today
-        // are left: the file's series are read from today on. A row another desktop has
-        // given to another user or moved before today since it was read stays.
-        QSet<QString> removed;
-        for (const Replacing& r : std::as_const(replacing))
-            for (const StoredAs& s : r.earlier) {
-                if (s.row->date < today || keys.contains(s.row->key)
-                    || (s.row->ownOccurrence && s.row->revision > r.keepsOwnAbove))
-                    continue;
-                keys.insert(s.row->key);
-                // Written since an import stored it: it goes only for a newer revision of
-                // its event, and is named.
-                if (s.row->written && r.newest <= s.row->revision) {
-                    ++result.keptWritten;
-                    continue;
-                }
-                switch (diary::DeleteAppointmentRowAsRead(cn, s.row->key, gstrCurrentUser, today)) {
-                case diary::Removal::Deleted:
-                    removed.insert(s.row->key);
-                    ++(r.cancels(s) ? result.removedCancelled : result.removedGone);
-                    if (s.row->written)
-                        result.overWritten << NamedRow(*s.row);
-                    break;
-                case diary::Removal::Changed:
-                    ++result.changedMeanwhile;
-                    break;
-                case diary::Removal::Gone:
-                    break;
-                }
-            }
-        // Each piece saved noted what it was stored from as it was written; the series' rows
-        // that stay, those this file did not touch too, note the revision of the series it
-        // applied, or of an occurrence it cancelled: a later file of an older revision of the
-        // series then finds it. The rows of occurrences given on their own that it did not
-        // touch are left as they are, as is a row that notes it already.
-        for (const Replacing& r : std::as_const(replacing)) {
-            QSet<QString> seen;
-            for (const Replacing::Saved& saved : r.saved)
-                seen.insert(saved.key);
-            if (r.seriesRevision < 0)
-                continue;
-            for (const StoredAs& s : r.all)
-                if (!s.row->ownOccurrence && !removed.contains(s.row->key) && FirstSeen(seen, s.row->key)
-                    && s.row->revision < r.seriesRevision)
-                    StampRevision(cn, s.row->key, r.seriesRevision, false);
-        }
+        const ImportPlan plan = PlanImport(events, places, *stored, todayStart);
+        const Outcome result = ApplyPlan(plan, cn, view, shown);
         trans->commit();
         outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {

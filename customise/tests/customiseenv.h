@@ -12,6 +12,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/msgbox.h"
+#include "platform/pagecontrol.h"
 #include "startup/dataconnection.h"
 #include "startup/inifiles.h"
 #include "startup/modglobals.h"
@@ -21,6 +22,7 @@
 #include "testsupport/testenv.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -115,6 +117,19 @@ protected:
 
     // Unloads the main window as a change of data file does.
     static void releaseWindows() { release(); }
+
+    // The main window, shown at 1200 x 800 on the diary page of the day (the day not read
+    // again here).
+    static frmCompanies& showDiaryPage(const QDate& day)
+    {
+        frmCompanies& w = frmCompanies::instance();
+        w.resize(1200, 800);
+        w.show();
+        w.mvwDiary->setSelectedDate(day);
+        w.tabPages->setCurrentPage(7);
+        QApplication::processEvents();
+        return w;
+    }
 
     QString commonFolder() const { return tmp.filePath("data") + "/Quorvia Desk"; }
     QString userFolder() const { return tmp.filePath("config") + "/Quorvia Desk"; }

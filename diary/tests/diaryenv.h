@@ -73,18 +73,6 @@ protected:
         qv::LoadAppointments(day);
     }
 
-    // The main window, shown at 1200 x 800 on the diary page of the day (the day not read
-    // again here).
-    frmCompanies& showDiaryPage(const QDate& day = Monday)
-    {
-        frmCompanies& w = frmCompanies::instance();
-        w.resize(1200, 800);
-        w.show();
-        w.mvwDiary->setSelectedDate(day);
-        w.tabPages->setCurrentPage(7);
-        QApplication::processEvents();
-        return w;
-    }
     // What opening the diary page also does to the day view: FirstColumn takes the user
     // column chosen before back to the first, EmptyItems empties the view before the day is
     // read (so nothing that waits in it is saved first).

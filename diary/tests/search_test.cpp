@@ -97,7 +97,7 @@ TEST_P(DiarySearch, FindingAnotherUsersAppointmentShowsEveryUserInTheirOwnColumn
         qv::gintDisplayOptions = c.options;
         releaseWindows();
         qv::gintUserColumn = 0;
-        frmCompanies& w = showDiaryPage();
+        frmCompanies& w = showDiaryPage(Monday);
         ASSERT_TRUE(w.optUsers[c.options]->isChecked());
 
         // Search for a found row of a user not shown and double-click it.

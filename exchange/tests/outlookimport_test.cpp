@@ -1099,14 +1099,8 @@ TEST_P(OutlookImport, AUsersChangeToAnImportedAppointmentStaysUntilTheFileBrings
     ASSERT_EQ(boxes->last().prompt, "Import successful!");
 
     // The diary page of the day, as the user opens it.
-    frmCompanies& w = frmCompanies::instance();
-    w.resize(1200, 800);
-    w.show();
-    w.mvwDiary->setSelectedDate(day);
-    w.tabPages->setCurrentPage(7);
-    QApplication::processEvents();
+    vb::DayView& v = *showDiaryPage(day).ctAppt;
     qv::LoadAppointments(day);
-    vb::DayView& v = *w.ctAppt;
     {
         ModalScript script;
         script.expect("frmSingleAppt", [](QDialog& d) {

@@ -157,6 +157,30 @@ protected:
     std::optional<MariaDbServer> server;
 };
 
+// The small schema with companies "C1".."Cn" (addCompanies), on a pool that holds no idle
+// connection as the test begins or after it ends.
+class SmallSchemaTest : public BackendTest {
+protected:
+    explicit SmallSchemaTest(int companies) : m_companies(companies) {}
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        makeSmallSchema();
+        addCompanies(m_companies);
+        adodb::releaseIdleConnections();
+    }
+    void TearDown() override
+    {
+        adodb::releaseIdleConnections();
+        BackendTest::TearDown();
+    }
+
+private:
+    int m_companies;
+};
+
 } // namespace qvtest
 
 // The statement raises an AdoError whose description holds the words (without regard to

@@ -34,22 +34,9 @@ namespace {
 
 long long realOpens() { return adodb::poolDiagnostics().realOpens; }
 
-class PoolTest : public qvtest::BackendTest {
+class PoolTest : public qvtest::SmallSchemaTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        makeSmallSchema();
-        addCompanies(40);
-        adodb::releaseIdleConnections();
-    }
-    void TearDown() override
-    {
-        adodb::releaseIdleConnections();
-        BackendTest::TearDown();
-    }
+    PoolTest() : SmallSchemaTest(40) {}
 
     QString townOf(Connection& c, int id)
     {
@@ -679,25 +666,47 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
                 connect().execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
             if (c.road == Road::Frozen)
                 answersShort();
-            Connection cn = linked();
+            Connection cn;
             std::optional<adodb::Transaction> save;
             std::optional<Recordset> row;
-            if (c.statement == Statement::Commit) {
-                save.emplace(cn);
-                cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
-            } else if (c.statement == Statement::CommitKeyless) {
-                save.emplace(cn);
-                cn.execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
-            } else if (c.statement == Statement::RowUpdate) {
-                row = cn.openRecordset("SELECT * FROM Company WHERE CompanyId = 3", LockType::Optimistic);
-            } else if (c.statement == Statement::RowDelete) {
-                row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
-            } else if (c.statement == Statement::CommitUpdate) {
-                save.emplace(cn);
-                cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker});
-            } else if (c.statement == Statement::CommitDelete) {
-                save.emplace(cn);
-                cn.execute("DELETE FROM Journal WHERE Body = ?", {marker});
+            // What the statement meets its road on: the session, and the transaction or the
+            // row read it belongs to. A frozen case's session is opened under the short time
+            // (the client library sets a session's time as it opens it, never after), so what
+            // leads up to its statement runs under that time too, before the link freezes: on
+            // a loaded machine the short time can end one of those, which is no road the case
+            // tests, and the case's set-up is made again on a new session (once the action
+            // has ended, as the program's end at their events). Only the statement under test
+            // meets the road.
+            for (int tries = 1;; ++tries) {
+                try {
+                    cn = linked();
+                    if (c.statement == Statement::Commit) {
+                        save.emplace(cn);
+                        cn.execute("INSERT INTO Company (Reference, Company) VALUES (?, ?)", {reference, marker});
+                    } else if (c.statement == Statement::CommitKeyless) {
+                        save.emplace(cn);
+                        cn.execute("INSERT INTO Journal (Body, Stamp) VALUES (?, ?)", {marker, stamp});
+                    } else if (c.statement == Statement::RowUpdate) {
+                        row = cn.openRecordset("SELECT * FROM Company WHERE CompanyId = 3", LockType::Optimistic);
+                    } else if (c.statement == Statement::RowDelete) {
+                        row = cn.openRecordset("SELECT * FROM Journal WHERE Body = ?", LockType::Optimistic, {marker});
+                    } else if (c.statement == Statement::CommitUpdate) {
+                        save.emplace(cn);
+                        cn.execute("UPDATE Company SET Town = ? WHERE CompanyId = 2", {marker});
+                    } else if (c.statement == Statement::CommitDelete) {
+                        save.emplace(cn);
+                        cn.execute("DELETE FROM Journal WHERE Body = ?", {marker});
+                    }
+                    break;
+                } catch (const adodb::AdoError&) {
+                    if (c.road != Road::Frozen || tries == 3)
+                        throw;
+                    row.reset();
+                    save.reset();
+                    cn = Connection();
+                    adodb::releaseIdleConnections();
+                    QCoreApplication::processEvents();
+                }
             }
             const bool committing = c.statement == Statement::Commit || c.statement == Statement::CommitKeyless
                                     || c.statement == Statement::CommitUpdate || c.statement == Statement::CommitDelete;

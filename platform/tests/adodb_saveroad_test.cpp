@@ -17,22 +17,13 @@ using adodb::Recordset;
 
 namespace {
 
-class SaveRoad : public qvtest::BackendTest {
+class SaveRoad : public qvtest::SmallSchemaTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        makeSmallSchema();
-        addCompanies(3);
-        adodb::releaseIdleConnections();
-    }
+    SaveRoad() : SmallSchemaTest(3) {}
     void TearDown() override
     {
         adodb::refuseWritesOffTheSaveRoad(false);
-        adodb::releaseIdleConnections();
-        BackendTest::TearDown();
+        SmallSchemaTest::TearDown();
     }
     static long long offRoad() { return adodb::writesOffTheSaveRoad().count; }
     int companies() const
