@@ -12,7 +12,10 @@
 #include "platform/dayview.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
+
+#include <map>
 
 namespace qv {
 
@@ -114,21 +117,62 @@ void ctAppt_AppMoved(int index, int target)
     }
 }
 
-// Rewrites the rows of a series (from the moved day on) or of a meeting in one batch.
-// Returns false when the all-day limit refused it (the view has been rebuilt).
-bool writeRows(int index, const QString& series, bool meeting, int start, int end, int column, int shift)
+// The record of what a drag of a series or a meeting sent: one for each drag (the series,
+// the day it was dragged from, and where to), so that the same drag done again after its
+// commit's answer was lost meets what the first one stored, and moves nothing twice.
+QString dragItem(const QString& series, int start, int end, int column, int shift)
+{
+    return QStringLiteral("Drag %1 %2 %3 %4 %5 %6")
+        .arg(series, vb::DateOfDay(mlngMoveDate).toString(Qt::ISODate))
+        .arg(start)
+        .arg(end)
+        .arg(column)
+        .arg(shift);
+}
+
+// The stamps of the rows a drag's first try found, kept with its record while the outcome of
+// its commit is not known, by the drag's record.
+std::map<QString, QHash<QString, QVariant>>& dragReads()
+{
+    static std::map<QString, QHash<QString, QVariant>> reads;
+    return reads;
+}
+
+void dropDrag(const QString& item)
+{
+    vb::DropSentSave(item);
+    dragReads().erase(item);
+}
+
+// Rewrites the rows of a series (from the moved day on) or of a meeting in one transaction,
+// each row and its alarm. Each row is read and held in the transaction, and written only as
+// the day view read it: a row another desktop changed since is a conflict, and nothing is
+// written. The same drag done again after its answer was lost finds the rows its first try
+// wrote as that try found them (the data layer gives them back); a row the day view never
+// showed is then held to what that try found (`firstRead`, noted by the first try), so that
+// another desktop's change of it since is a conflict too. Returns false when the all-day limit
+// refused it (`fullDay` the day; nothing written).
+bool writeRows(int index, const QString& series, bool meeting, int start, int end, int column, int shift,
+               QDate& fullDay, QHash<QString, QVariant>& firstRead)
 {
     vb::DayView& view = DayView();
     const QString key = view.ItemKey(index);
     const bool allDay = view.ItemAllDay(index);
     const QString text = view.ItemText(index);
     adodb::Connection cn = Open();
+    if (BeforeBatchSend())
+        BeforeBatchSend()();
+    // The rows and their alarms land together or not at all: the alarms follow their
+    // appointments, the dragged row's too (its end of edit finds nothing pending), each by
+    // its own row's change of start and for its own row's user.
+    adodb::Transaction transaction(cn);
     adodb::Recordset rs;
     if (meeting)
-        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ?"), cn, adodb::LockType::BatchOptimistic, {series});
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? ORDER BY KeyId"), cn, adodb::LockType::BatchOptimistic,
+                {series});
     else
-        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? AND Date >= ?"), cn, adodb::LockType::BatchOptimistic,
-                {series, vb::DateOfDay(mlngMoveDate)});
+        rs.open(QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ? AND Date >= ? ORDER BY KeyId"), cn,
+                adodb::LockType::BatchOptimistic, {series, vb::DateOfDay(mlngMoveDate)});
     struct Row {
         QString key;
         QDate date;
@@ -136,34 +180,35 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         int oldStart;
     };
     QList<Row> rows;
+    const bool again = !firstRead.isEmpty();
     for (; !rs.eof(); rs.moveNext()) {
         rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(),
                      rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift),
                      rs.fields(QStringLiteral("Who")).value().toString(),
                      qMax(0, rs.fields(QStringLiteral("StartTime")).value().toInt())});
-        // A row another desktop changed since this one read it is not overwritten.
-        const auto read = ReadStamps().constFind(rows.last().key);
-        if (read != ReadStamps().cend() && !SameStamp(*read, rs.fields(QStringLiteral("DTG")).value())) {
-            rs.cancelBatch();
+        // Held until the transaction ends; one another desktop changed (or removed) since the
+        // day view read it is not overwritten.
+        const QString& key = rows.last().key;
+        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, again && firstRead.contains(key) ? firstRead : ReadStamps()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
-        }
+        if (!again)
+            RememberStamp(cn, QStringLiteral("Diary"), key, firstRead);
     }
     if (allDay) {
         for (const Row& r : std::as_const(rows)) {
-            if (!AllDaySlotFree(r.date, gstrCurrentUser)) {
-                rs.cancelBatch();
-                rs.close();
-                cn.close();
-                changeCancelled(QStringLiteral("This change is not allowed as two all day appointments already exist on ")
-                                + QLocale::system().toString(r.date, QLocale::ShortFormat)
-                                + QStringLiteral("\r\nYou could try again but only apply the change to this appointment."));
+            adodb::Recordset n = cn.openRecordset(
+                QStringLiteral("SELECT COUNT(*) FROM Diary WHERE Date = ? AND AllDay = 1 AND Who = ?"),
+                adodb::LockType::ReadOnly, {r.date, gstrCurrentUser});
+            if (n.fields(0).value().toInt() >= 2) {
+                fullDay = r.date;
                 return false;
             }
         }
     }
     const QString who = meeting ? QString() : gintDiaryViewDays == 0 ? view.ColumnCaption(column) : gstrCurrentUser;
     const QDateTime now = vb::Now();
-    rs.moveFirst();
+    if (!rows.isEmpty())
+        rs.moveFirst();
     for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
         rs.fields(QStringLiteral("StartTime")).setValue(start);
         rs.fields(QStringLiteral("EndTime")).setValue(qMin(end, 1440));
@@ -177,12 +222,6 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         }
         rs.update();
     }
-    if (BeforeBatchSend())
-        BeforeBatchSend()();
-    // The rows and their alarms land together or not at all: the alarms follow their
-    // appointments, the dragged row's too (its end of edit finds nothing pending), each by
-    // its own row's change of start and for its own row's user.
-    adodb::Transaction transaction(cn);
     if (!meeting && !rows.isEmpty())
         RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
     rs.updateBatch();
@@ -205,6 +244,9 @@ bool tellMoveRefused(const vb::VbError& e, int index, int column)
 void ctAppt_AppChanged(int index, const QString&, int start, int end, int column)
 {
     vb::DayView& view = DayView();
+    QString dragged;
+    QString item;
+    adodb::SentSave* sent = nullptr;
     try {
         if (view.ItemAllDay(index) && !AllDaySlotFree(vb::DateOfDay(view.ItemDate(index)), gstrCurrentUser)) {
             changeCancelled(QStringLiteral("This is not allowed as there are two all day appointments already"));
@@ -240,11 +282,38 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         // The rows are written together, or the batch is discarded whole: the end of the
         // edit must not write the dragged row alone (a meeting would split).
         NoLongerPending(key);
-        if (!writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift))
+        dragged = key;
+        item = dragItem(series, start, end, column, shift);
+        sent = &vb::SentSaveOf(item);
+        QDate fullDay;
+        QHash<QString, QVariant>& firstRead = dragReads()[item];
+        const bool written = vb::SaveOnce(*sent, [&] {
+            return writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift, fullDay,
+                             firstRead);
+        });
+        if (!sent->pending())
+            dropDrag(item);
+        if (!written) {
+            changeCancelled(QStringLiteral("This change is not allowed as two all day appointments already exist on ")
+                            + QLocale::system().toString(fullDay, QLocale::ShortFormat)
+                            + QStringLiteral("\r\nYou could try again but only apply the change to this appointment."));
             return;
+        }
         ReloadAfterSave();
     } catch (const vb::VbError& e) {
-        if (IsConflict(e)) {
+        // Whether the drag's commit was done is not known (a conflict or a refusal met in a
+        // drag done again says what is stored): the item goes back where it was read, so
+        // that the same drag can be done again, which first looks for what this one stored.
+        const bool unknown = sent && sent->pending() && vb::IsDataFault(e)
+            && vb::DataFaultOf(e) != vb::DataFault::SavedChanged;
+        if (sent && !unknown)
+            dropDrag(item);
+        if (unknown) {
+            if (view.FindItem(dragged) == index)
+                view.UndoMove();
+            if (!vb::TellDataFault(e))
+                vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
+        } else if (IsConflict(e)) {
             // Another desktop changed the rows since they were read.
             ShowEditingConflict();
             rebuild();

@@ -135,7 +135,8 @@ public:
     int SelectedColumn() const { return m_selColumn; }
     void setSelectedColumn(int column);
 
-    // Puts the item being dragged back where it was; called from AppMoved.
+    // Puts the item being dragged back where it was; called from AppMoved, or from AppChanged
+    // when the change could not be kept.
     void UndoMove();
 
     // ---- Where things are (widget coordinates), for gestures and accessibility --------

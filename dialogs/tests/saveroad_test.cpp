@@ -16,6 +16,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -176,8 +177,9 @@ TEST_F(SaveRoad, EveryRoadThatWritesAUsersEntryToAServerGoesThroughTheSaveRoad)
     takeEach(roads);
 }
 
-// The diary's Paste and the task list's Edit Task, driven as the user drives them.
-TEST_F(SaveRoad, TheDiarysPasteAndEditTaskGoThroughTheSaveRoad)
+// The diary's Paste, the day view's drags and the task list's Edit Task, driven as the user
+// drives them.
+TEST_F(SaveRoad, TheDiarysPasteDragsAndEditTaskGoThroughTheSaveRoad)
 {
     if (!onServer())
         return;
@@ -188,6 +190,37 @@ TEST_F(SaveRoad, TheDiarysPasteAndEditTaskGoThroughTheSaveRoad)
     exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, DTG) VALUES ('AnnaK1', 'Anna', ?, 540, 570, "
          "'Visit Łódź', ?)",
          {FixedNow.date(), FixedNow});
+    const QDate today = FixedNow.date();
+    for (int week = 0; week < 2; ++week)
+        exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, DTG) VALUES (?, 'Anna', ?, 720, "
+             "780, 'Team Zoë', 'Anna4-1', ?)",
+             {QStringLiteral("AnnaW%1").arg(week), today.addDays(7 * week), FixedNow});
+    for (const char* who : {"Anna", "Bob"})
+        exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, RepeatId, DTG) VALUES (?, ?, ?, 900, 960, "
+             "'Plan Søn', 'Anna7-u', ?)",
+             {QStringLiteral("%1M1").arg(who), who, today, FixedNow});
+    exec("INSERT INTO Diary (KeyId, Who, Date, StartTime, EndTime, Detail, DTG) VALUES ('AnnaK2', 'Anna', ?, 1020, 1080, "
+         "'Ring Ångström', ?)",
+         {today, FixedNow});
+    // The day view's item of key dragged an hour later in its own column, every question
+    // answered Yes, the day shown first; the drag ends the item's edit.
+    const auto dragLater = [&](const char* key) {
+        w.mvwDiary->setSelectedDate(today);
+        w.ctAppt->ClearItems();
+        qv::LoadAppointments(today);
+        vb::DayView& v = *w.ctAppt;
+        const int i = v.FindItem(key);
+        ASSERT_GT(i, 0);
+        const QPoint from(v.ItemRect(i).center().x(), v.ItemRect(i).top() + 6);
+        const QPoint to = v.SlotRect(v.ItemColumn(i), v.ItemStart(i) + 60).center();
+        MsgBoxScript yes({vb::vbYes, vb::vbYes});
+        QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&v, from + QPoint(0, 12));
+        QTest::mouseMove(&v, to);
+        QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, to);
+        for (const auto& box : yes.shown())
+            EXPECT_NE(box.title, "Editing Conflict");
+    };
     const std::vector<Road> roads = {
         {"a stored task edited with a double-click",
          [&] {
@@ -221,6 +254,12 @@ TEST_F(SaveRoad, TheDiarysPasteAndEditTaskGoThroughTheSaveRoad)
              qv::RunMenuChoice("miPasteAppt", 7);
          },
          "SELECT COUNT(*) FROM Diary WHERE Detail = 'Visit Łódź' HAVING COUNT(*) = 2"},
+        {"a weekly series dragged an hour later, from this day on", [&] { dragLater("AnnaW0"); },
+         "SELECT COUNT(*) FROM Diary WHERE RepeatId = 'Anna4-1' AND StartTime = 780 HAVING COUNT(*) = 2"},
+        {"a meeting dragged an hour later", [&] { dragLater("AnnaM1"); },
+         "SELECT COUNT(*) FROM Diary WHERE RepeatId = 'Anna7-u' AND StartTime = 960 HAVING COUNT(*) = 2"},
+        {"a single appointment dragged an hour later", [&] { dragLater("AnnaK2"); },
+         "SELECT * FROM Diary WHERE KeyId = 'AnnaK2' AND StartTime = 1080"},
     };
     takeEach(roads);
 }

@@ -283,14 +283,17 @@ TEST_P(DayViewGestures, ASeriesChangeAnotherUserOvertookIsRefusedAndWritesNothin
     for (int week = 0; week < 3; ++week)
         addAppt(QString("W%1").arg(week), "Anna", Monday.addDays(7 * week), 600, 660, "Team", "Anna4-1");
     vb::DayView& v = open(0);
-    // Another user moves next week's meeting while this one decides.
-    qv::diary::BeforeBatchSend() = [this] { exec("UPDATE Diary SET StartTime = 900 WHERE KeyId = 'W1'"); };
+    // Another user moves this week's meeting, stamping it as every writer does, after this
+    // one read the day and before the change is sent.
+    qv::diary::BeforeBatchSend() = [this] {
+        exec("UPDATE Diary SET StartTime = 900, DTG = ? WHERE KeyId = 'W0'", {QDateTime(Monday, QTime(10, 1))});
+    };
     MsgBoxScript boxes({vb::vbYes});
     const int i = v.FindItem("W0");
     drag(i, v.SlotRect(1, middleSlot(i) + 60));
     ASSERT_EQ(boxes.count(), 2);
     EXPECT_EQ(boxes.last().title, "Editing Conflict");
-    EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"600", "900", "600"}));
+    EXPECT_EQ(column("SELECT StartTime FROM Diary ORDER BY KeyId"), (QStringList{"900", "600", "600"}));
     // The whole change is discarded: nothing waits to write the dragged occurrence alone.
     EXPECT_FALSE(qv::gblnApptChanged);
 }

@@ -207,6 +207,88 @@ TEST_P(DiarySavedAgain, AnItemTypedInPlaceIsStoredAsAnEntryOfItsOwnOnlyWhenTheUs
     }
 }
 
+// A weekly series of three with an alarm each, dragged in the day view an hour later, or in the
+// five-day view to the next day, and answered Yes for every occurrence from this day on, on the
+// machine's own clock: the answer to the drag's commit is lost ("Server Not Answering") and the
+// item shows where it was. Once the server answers, as it was or restarted, the same drag done
+// again is no editing conflict with itself: every occurrence and its alarm moved once. Where
+// another desktop changed an occurrence meanwhile, that change is named ("Editing Conflict")
+// and stays, and the drag done again writes nothing.
+TEST_P(DiarySavedAgain, ASeriesDraggedAgainAfterALostAnswerMovesOnce)
+{
+    vb::setFixedNow(QDateTime());
+    const QDate today = vb::Date();
+    const struct Drag {
+        bool fiveDays;
+        const char* name;
+    } drags[] = {{false, "an hour later in the day view"}, {true, "to the next day in the five-day view"}};
+    for (const Drag& d : drags) {
+        for (const BackCase& b : Backs) {
+            for (const bool theirs : {false, true}) {
+                SCOPED_TRACE(std::string(d.name) + ", " + b.name + (theirs ? ", another desktop changes W1" : ""));
+                exec("DELETE FROM Reminders");
+                exec("DELETE FROM Diary");
+                for (int week = 0; week < 3; ++week) {
+                    const QString key = QStringLiteral("W%1").arg(week);
+                    addAppt(key, "Anna", today.addDays(7 * week), 600, 660, Visit, "Anna4-1");
+                    addAlarm(key, 585, today.addDays(7 * week), "Anna");
+                }
+                setUser("DiaryView", d.fiveDays ? "5" : "1");
+                vb::DayView& v = openDiaryPage(0, today, EmptyItems | FirstColumn);
+                qv::RunMenuChoice(d.fiveDays ? "miB5Day" : "miB1Day", 7);
+                ASSERT_EQ(v.MultiDay(), d.fiveDays);
+                const int i = v.FindItem("W0");
+                ASSERT_GT(i, 0);
+                const int column = v.ItemColumn(i);
+                // The next day, or the day before where this one is the last shown.
+                const int days = !d.fiveDays ? 0 : column < v.ColumnCount() ? 1 : -1;
+                const int minutes = d.fiveDays ? 0 : 60;
+                const QRect to = v.SlotRect(d.fiveDays ? column + days : column, 600 + minutes);
+                // Another day's change is confirmed first in the five-day view.
+                const QStringList asked =
+                    d.fiveDays ? QStringList{"Confirm Change", "Confirm Change"} : QStringList{"Confirm Change"};
+
+                server.arm(SavedAgain::SameText, QString());
+                {
+                    MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+                    drag(v.FindItem("W0"), to);
+                    EXPECT_EQ(titles(boxes.shown()), asked + QStringList{"Server Not Answering"});
+                }
+                // Whether it was stored is not known: the item shows where it was read.
+                ASSERT_GT(v.FindItem("W0"), 0);
+                EXPECT_EQ(v.ItemStart(v.FindItem("W0")), 600);
+                EXPECT_EQ(v.ItemDate(v.FindItem("W0")), vb::DayNumber(today));
+                back(b.back);
+                if (theirs)
+                    server.exec("UPDATE Diary SET Detail = ?, DTG = ? WHERE KeyId = 'W1'",
+                                {Theirs, QDateTime(today, QTime(9, 0))});
+
+                {
+                    MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+                    drag(v.FindItem("W0"), to);
+                    EXPECT_EQ(titles(boxes.shown()), theirs ? asked + QStringList{"Editing Conflict"} : asked);
+                }
+                // Moved once, by the first drag or by the drag done again.
+                for (int week = 0; week < 3; ++week) {
+                    const QString key = QStringLiteral("W%1").arg(week);
+                    const QString day = today.addDays(7 * week + days).toString(Qt::ISODate);
+                    EXPECT_EQ(diary(key, "StartTime"), QString::number(600 + minutes)) << key.toStdString();
+                    EXPECT_EQ(diary(key, "Date").left(10), day) << key.toStdString();
+                    EXPECT_EQ(alarm(key, "Time"), QString::number(585 + minutes)) << key.toStdString();
+                    EXPECT_EQ(alarm(key, "Date").left(10), day) << key.toStdString();
+                }
+                EXPECT_EQ(keys(), (QStringList{"W0", "W1", "W2"}));
+                EXPECT_EQ(diary("W1", "Detail"), theirs ? Theirs : Visit);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 3);
+                ASSERT_GT(v.FindItem("W0"), 0);
+                EXPECT_EQ(v.ItemStart(v.FindItem("W0")), 600 + minutes);
+                qv::RunMenuChoice("miB1Day", 7);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DiarySavedAgain, ::testing::Values(adodb::Backend::MySql), backendName);
 
 } // namespace
