@@ -210,9 +210,14 @@ void frmMeeting::changeMeeting(int start, int end)
             throw adodb::makeError(adodb::ErrorKind::Conflict);
     rs.moveFirst();
     const QDateTime now = vb::Now();
+    // A lead chosen in the dialog is every participant's; an unchanged one leaves each
+    // participant's own alarm (or its absence), moved with the meeting.
+    const bool leadChosen = mintWarnMinutes != mintOpenedWarn;
     // Each row stays with its own user: a participant kept keeps their row, key and alarm
     // (or none); the row of one no longer chosen goes with its alarm; one newly chosen gets
-    // a row of their own.
+    // a row of their own. A kept row the change leaves as it is (only others came or went)
+    // is not written, nor its alarm: it keeps the stamp it has, which a save of another
+    // desktop's still waiting to be done again looks for.
     const QStringList people = participants();
     QSet<QString> kept;
     for (; !rs.eof(); rs.moveNext()) {
@@ -225,6 +230,14 @@ void frmMeeting::changeMeeting(int start, int end)
         kept.insert(who);
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
         const int oldStart = rs.fields(QStringLiteral("StartTime")).value().toInt();
+        const bool rowKept = shift == 0 && oldStart == start && rs.fields(QStringLiteral("EndTime")).value().toInt() == end
+                             && rs.fields(QStringLiteral("Detail")).value().toString() == detail
+                             && rs.fields(QStringLiteral("Location")).value().toString() == location;
+        if (rowKept) {
+            if (leadChosen)
+                changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart});
+            continue;
+        }
         rs.fields(QStringLiteral("StartTime")).setValue(start);
         rs.fields(QStringLiteral("EndTime")).setValue(end);
         rs.fields(QStringLiteral("Detail")).setValue(detail);
@@ -241,9 +254,6 @@ void frmMeeting::changeMeeting(int start, int end)
         diary::DiaryRow row{QString(), a.who, series, start, end, detail, location, a.date, false};
         a.key = diary::InsertWithNewKey(cn, row, [&] { return GenerateTaskId(a.who); });
     }
-    // A lead chosen in the dialog is every participant's; an unchanged one leaves each
-    // participant's own alarm (or its absence), moved with the meeting.
-    const bool leadChosen = mintWarnMinutes != mintOpenedWarn;
     for (const Alarm& a : std::as_const(changed)) {
         if (!leadChosen)
             diary::MoveAlarmRow(cn, a.key, start, a.oldStart, a.date, a.who);

@@ -37,6 +37,17 @@ QStringList diary::diaryUsers(adodb::Connection& cn)
 
 namespace {
 
+// The users of a day's columns as they were last set up, each row going under the column
+// captioned with its user; none for a view of several days, whose columns are days.
+QStringList shownColumnUsers(const vb::DayView& view)
+{
+    QStringList users;
+    if (gintDiaryViewDays == 0 && !view.MultiDay() && !view.ColumnCaption(1).isEmpty())
+        for (int c = 1; c <= view.ColumnCount(); ++c)
+            users << view.ColumnCaption(c);
+    return users;
+}
+
 // The columns of the one-day view; failures are raised.
 void buildColumns()
 {
@@ -237,22 +248,22 @@ void readDay(const QDate& datDate)
             where += QStringLiteral(" AND ") + who + QStringLiteral(" = ?");
             params << gstrCurrentUser;
         } else if (gintDisplayOptions == 2) {
-            columnUsers = SelectedUserNames(cn);
+            const QStringList selected = SelectedUserNames(cn);
             QStringList terms;
-            for (const QString& name : std::as_const(columnUsers)) {
+            for (const QString& name : selected) {
                 terms << who + QStringLiteral(" = ?");
                 params << name;
             }
             where += QStringLiteral(" AND (") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "))) + QLatin1Char(')');
+            // The setting may still name a user another desktop removed, or list the users in
+            // another order than the columns: a row goes under its user's column.
+            columnUsers = shownColumnUsers(view);
+            if (columnUsers.isEmpty())
+                columnUsers = selected;
         } else if (gintDisplayOptions == 1) {
-            // A day of all users: a row goes under the column captioned with its user, as the
-            // columns were last set up; the columns of several days are days, not users.
-            if (gintDiaryViewDays == 0 && !view.MultiDay() && !view.ColumnCaption(1).isEmpty()) {
-                for (int c = 1; c <= view.ColumnCount(); ++c)
-                    columnUsers << view.ColumnCaption(c);
-            } else {
+            columnUsers = shownColumnUsers(view);
+            if (columnUsers.isEmpty())
                 columnUsers = diaryUsers(cn);
-            }
         } else {
             throw vb::VbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
         }

@@ -131,6 +131,18 @@ void Relay::awayAfterLoss(bool away)
     m_awayAfterLoss = away;
 }
 
+void Relay::refuseAfterLoss(bool refuse)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_refuseAfterLoss = refuse;
+}
+
+void Relay::refuseNewLinks(bool refuse)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_refuseNew = refuse;
+}
+
 void Relay::freezeAt(const QByteArray& marker)
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
@@ -180,7 +192,7 @@ void Relay::run()
                 bool away = false;
                 {
                     const std::lock_guard<std::mutex> hold(m_mutex);
-                    away = m_away;
+                    away = m_away || m_refuseNew;
                 }
                 const int server = away ? -1 : connectTo(m_host, m_upstreamPort);
                 if (server < 0) {
@@ -235,6 +247,8 @@ void Relay::run()
                         m_away = true;
                         m_dropAll = true;
                     }
+                    if (m_refuseAfterLoss)
+                        m_refuseNew = true;
                     continue;
                 }
                 if (n <= 0 || !sendAll(link->client, buffer, n))

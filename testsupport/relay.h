@@ -45,6 +45,11 @@ public:
     // With `away`, the server is away (as away(true)) from the moment such an answer is lost:
     // a server that acted on a statement and went before its answer came back.
     void awayAfterLoss(bool away);
+    // With `refuse`, new links are refused from the moment such an answer is lost, while the
+    // other open links (idle sessions the program keeps) go on: only the link that carried the
+    // statement is cut, as a network fault does to one connection. refuseNewLinks(false) ends it.
+    void refuseAfterLoss(bool refuse);
+    void refuseNewLinks(bool refuse);
     // True once such an answer has been lost.
     bool answerLost() const { return m_lost; }
     // The links taken so far: each a session the program opened, or tried to.
@@ -68,6 +73,8 @@ private:
     QByteArray m_marker;
     QByteArray m_freezeMarker;
     bool m_awayAfterLoss = false;
+    bool m_refuseAfterLoss = false;
+    bool m_refuseNew = false;
     std::atomic<bool> m_lost{false};
     std::atomic<int> m_taken{0};
     std::atomic<bool> m_stop{false};

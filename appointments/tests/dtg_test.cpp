@@ -94,6 +94,7 @@ TEST_P(Stamps, EveryDialogWriteStampsItsRowsAndAlarms)
          [&](ModalScript& s) {
              save<frmMeeting>(s, "frmMeeting", [](frmMeeting& d) {
                  chooseUsers(*d.lstUser, {"Anna", "Bob", "Cy"});
+                 d.txtDetails->setPlainText("Plan with Cy");
                  d.optWarn[3]->click();
              });
              dblClick("M1");

@@ -168,6 +168,30 @@ TEST_P(Meeting, ParticipantsAddedAndRemovedAreWrittenWithTheirAlarmsAndJournal)
     EXPECT_EQ(journal("Diary").size(), 3);
 }
 
+// A participant added (or taken out) writes only that participant's row: the others, whose
+// times, text and alarms stay as they were, are not written and keep their stamps, which a
+// save of another desktop's waiting to be done again looks for. A change of the meeting
+// itself writes every row.
+TEST_P(Meeting, AParticipantAddedWritesNoRowOfTheOthers)
+{
+    addMeeting({"Anna", "Bob"});
+    const QStringList before{stamp("Diary", "M1"), stamp("Diary", "M2"), stamp("Reminders", "M1"), stamp("Reminders", "M2")};
+    MsgBoxScript boxes;
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Bob", "Dee"}); });
+    EXPECT_EQ(keys("Who = 'Dee'").size(), 1);
+    EXPECT_EQ((QStringList{stamp("Diary", "M1"), stamp("Diary", "M2"), stamp("Reminders", "M1"), stamp("Reminders", "M2")}),
+              before);
+    edit("M1", [&](frmMeeting& d) { chooseUsers(*d.lstUser, {"Anna", "Bob"}); });
+    EXPECT_EQ(keys("Who = 'Dee'").size(), 0);
+    EXPECT_EQ((QStringList{stamp("Diary", "M1"), stamp("Diary", "M2")}), before.mid(0, 2));
+
+    edit("M1", [&](frmMeeting& d) { d.txtDetails->setPlainText("Plan for Łódź & Søn"); });
+    for (const char* key : {"M1", "M2"}) {
+        EXPECT_EQ(diary(key, "Detail"), "Plan for Łódź & Søn") << key;
+        EXPECT_EQ(stamp("Diary", key), nowText()) << key;
+    }
+}
+
 TEST_P(Meeting, EachParticipantKeepsTheirOwnRowKeyAndAlarmWhenOthersComeAndGo)
 {
     addMeeting({"Anna", "Cy"});

@@ -139,6 +139,28 @@ TEST_P(KeptNames, SelectedUsersWhoseNamesPass255CharactersAllKeepTheirColumns)
     EXPECT_EQ(shownUnder("Typed for Anna"), "Anna");
 }
 
+// A selected user another desktop removed: the setting still names them, the columns set up
+// again (the 1 Day button) are of the users as they stand, and each appointment stays under
+// its own user's column, then and at Refresh, none shown under a neighbour's name nor dropped
+// past the last column.
+TEST_P(KeptNames, SelectedUsersOnlyKeepsEachAppointmentUnderItsUserWhenASelectedUserIsRemoved)
+{
+    addUsers({"Ángel & Søn", "Zoë"});
+    setUser("UserList", "Ángel & Søn;Bob;Zoë");
+    addAppt("B1", "Bob", Monday, 540, 600, "Bob's own");
+    addAppt("Z1", "Zoë", Monday, 600, 660, "Zoë's own");
+    openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+    ASSERT_EQ(captions(), (QStringList{"Ángel & Søn", "Bob", "Zoë"}));
+    exec("DELETE FROM DiaryUsers WHERE Who = ?", {"Ángel & Søn"});
+    qv::RunMenuChoice("miB1Day", 7);
+    ASSERT_EQ(captions(), (QStringList{"Bob", "Zoë"}));
+    EXPECT_EQ(shownUnder("Bob's own"), "Bob");
+    EXPECT_EQ(shownUnder("Zoë's own"), "Zoë");
+    qv::RunMenuChoice("miBRefresh", 7);
+    EXPECT_EQ(shownUnder("Bob's own"), "Bob");
+    EXPECT_EQ(shownUnder("Zoë's own"), "Zoë");
+}
+
 // What the selected list ticks for what the setting holds (listed in name order): each name
 // whole as a user has it, also last in the list;
 // a name beside a longer one that holds it ("Smith" and "Smith; Jones") is not taken for it;

@@ -943,7 +943,7 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
     try {
         QueryPtr q = attempt();
         waitedInPool = false;
-        lastAnswer = std::chrono::steady_clock::now();
+        answered();
         return q;
     } catch (const AdoError& e) {
         if (std::exchange(lockWaitEnded, false))
@@ -974,9 +974,19 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         // row now is looked at by its caller (the record set's write).
         replayed = !failedBeforeRunning;
         QueryPtr q = attempt();
-        lastAnswer = std::chrono::steady_clock::now();
+        answered();
         return q;
     }
+}
+
+// The session answered a statement. A server that answers, on a session kept open as much
+// as on a new one, is no longer away: the next whole wait with no answer is a passing
+// failure again, not the network taken for lost.
+void ConnectionImpl::answered()
+{
+    lastAnswer = std::chrono::steady_clock::now();
+    if (info.backend != Backend::File)
+        awayTold = false;
 }
 
 // The server dropped the session in a transaction: the server has undone it. The caller

@@ -291,6 +291,8 @@ private:
     // Reuses an idle session of the pool: false when there was none fit for use.
     bool reuse(const QString& key, const FileIdentity& identity);
     QueryPtr onLiveSession(const QString& sql, const std::function<QueryPtr()>& attempt);
+    // A statement answered: the time of it, and a server no longer away.
+    void answered();
     QueryPtr waitForServerLock(const std::function<QueryPtr()>& attempt, AdoError refusal);
     // `since`: when the server was first found not answering.
     void replaceSession(std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace qvtest;
 
@@ -965,6 +966,85 @@ TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDel
         EXPECT_EQ(count("SELECT * FROM Company"), refreshFirst ? 2 : 1);
         QCoreApplication::processEvents();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A save's commit whose answer is lost on its own link only, the server then refusing new
+// sessions a while: the user is told the server is not answering. The record page goes on on
+// the sessions the program kept open, so the server has answered since: a deletion whose
+// answer is then lost the same way is told as the server not answering once more, and never
+// taken for a lost network that ends the program.
+TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsToldAwayAgainNotALostNetwork)
+{
+    Relay relay(mariaDb->host, mariaDb->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
+    adodb::releaseIdleConnections();
+    const ShortAnswerWait shortWait;
+    const auto thaw = qScopeGuard([&] {
+        relay.refuseAfterLoss(false);
+        relay.refuseNewLinks(false);
+    });
+    const long company = addCompany("Ångström & Søn's", "K1");
+    addCompany("Łódź & Co", "K2");
+    frmCompanies& w = load();
+    w.datPrimaryRS->Refresh();
+    goTo(w, company);
+    w.tabPages->setCurrentPage(1);
+    w.ShowCompanyCaption();
+    w.show();
+    w.txtFields[1]->setFocus();
+
+    // Sessions left idle as the program's windows, lists and reminder checks leave them.
+    {
+        std::vector<adodb::Connection> idle(8);
+        for (adodb::Connection& cn : idle)
+            qv::OpenDataConnection(cn);
+    }
+    // Another window's save, on a session of its own, whose commit's answer is lost: told.
+    relay.loseAnswerTo("COMMIT");
+    relay.refuseAfterLoss(true);
+    {
+        MsgBoxScript boxes;
+        try {
+            adodb::Connection cn;
+            qv::OpenDataConnection(cn);
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("UPDATE Company SET Town = ? WHERE CompanyId <> ?"), {"Zoë's town", qlonglong(company)});
+            transaction.commit();
+            ADD_FAILURE() << "the lost answer was not met";
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(vb::TellDataFault(e));
+        }
+        EXPECT_TRUE(relay.answerLost());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+    }
+    relay.refuseAfterLoss(false);
+    relay.refuseNewLinks(false);
+    QCoreApplication::processEvents();
+    {
+        MsgBoxScript boxes;
+        refresh(w);
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    QCoreApplication::processEvents();
+
+    relay.loseAnswerTo("COMMIT");
+    relay.refuseAfterLoss(true);
+    {
+        MsgBoxScript boxes({vb::vbYes, vb::vbOK});
+        EXPECT_NO_THROW(w.tool("AStandard", "miBDelete").action()->trigger());
+        EXPECT_TRUE(relay.answerLost());
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+    }
+    relay.refuseAfterLoss(false);
+    relay.refuseNewLinks(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("SELECT * FROM Company WHERE CompanyId = ?", {qlonglong(company)}), 0);
 }
 
 } // namespace
