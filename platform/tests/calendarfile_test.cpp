@@ -1275,17 +1275,21 @@ TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefuse
 // two thousand characters of notes each, a file of 16 MB. The program holds what it read and
 // not much more meanwhile (not the reader's frames besides it: a quarter of the bound at
 // most), and the reader what it reads and the file parsed, never copies of the file's bytes
-// or of its outcome (twice the bound at most, beside its own start).
+// or of its outcome (twice the bound at most, beside its own start). A file of 8,000 such
+// events, just past the bound, is refused before the program holds any of its outcome.
 TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
 {
     const qint64 bound = 32LL * 1024 * 1024;
     const LowerBounds bounds([&](vb::CalendarFile::Bounds& b) { b.Memory = bound; });
-    QString body;
     const QString notes = QString("Readings of the boiler house at Łódź & Søn's, ").repeated(50).left(2000);
-    for (int i = 0; i < 7000; ++i)
-        body += event(QString("UID:n%1\nSUMMARY:Visit %1\nDTSTART:20270105T090000Z\nDESCRIPTION:%2 %1\n").arg(i).arg(notes));
-    const QString path = write(body);
-    body.clear();
+    const auto file = [&](int events) {
+        QString body;
+        for (int i = 0; i < events; ++i)
+            body += event(QString("UID:n%1\nSUMMARY:Visit %1\nDTSTART:20270105T090000Z\nDESCRIPTION:%2 %1\n").arg(i).arg(notes));
+        return write(body);
+    };
+    const QString path = file(7000);
+    const QString past = file(8000);
     // The reader's own start (Qt and libical), read on a file of one event.
     read(write(event("UID:one\nDTSTART:20270105T090000Z\n")));
     rusage started{};
@@ -1301,6 +1305,11 @@ TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
     EXPECT_EQ(cal.Item(7000).Body, notes + " 6999");
     EXPECT_LT(program, bound + bound / 4);
     EXPECT_LT(reader, 2 * bound);
+
+    const qint64 beforeRefusal = qvtest::peakSinceMark(true);
+    EXPECT_EQ(outcome(past), "error 321: The calendar file \"" + QFileInfo(past).fileName()
+                                 + "\" is not imported: its appointments and their texts would take more than 32 MB of memory.");
+    EXPECT_LT(qvtest::peakSinceMark() - beforeRefusal, bound / 4);
 }
 
 // A file that gives more events than an import takes, its own or its series' occurrences
