@@ -25,6 +25,7 @@
 #include <QIODevice>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -93,15 +94,39 @@ inline qint64 heldItem(const CalendarItem& item)
 // that neither side holds more than one frame besides the items themselves.
 constexpr qsizetype ItemFrameBytes = 1 << 20;
 
+// What the program would hold of the items read back (heldText, heldItem), each text once
+// (a text the items share is one text, as writeItems writes it).
+inline qint64 heldOf(const QList<CalendarItem>& items)
+{
+    QSet<const QChar*> counted;
+    qint64 held = 0;
+    const auto text = [&](const QString& t) {
+        if (!counted.contains(t.constData())) {
+            counted.insert(t.constData());
+            held += heldText(t);
+        }
+    };
+    for (const CalendarItem& i : items) {
+        text(i.Subject);
+        text(i.Body);
+        text(i.Location);
+        text(i.SeriesId);
+        held += heldItem(i);
+    }
+    return held;
+}
+
 // Writes the items in frames (each handed to `frame`), each text once: a text met again (the
 // same text that earlier items share, as the occurrences of a series share their event's) is
 // written as the number of its first writing, in whichever frame that was. Each frame holds
-// the number of all items and then its own. False, with the items not written whole, as soon
-// as what the program would hold of them (heldText, heldItem) passes `limit` bytes.
+// the number of all items and then its own. False, with nothing written, where what the
+// program would hold of them (heldOf) passes `limit` bytes: the program is refused the
+// outcome before it holds any of it.
 inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std::function<void(const QByteArray&)>& frame)
 {
+    if (heldOf(items) > limit)
+        return false;
     QHash<const QChar*, qint32> written;
-    qint64 held = 0;
     QByteArray batch;
     QByteArray body;
     qint32 inBatch = 0;
@@ -125,7 +150,6 @@ inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std
         }
         out << qint32(-1) << t;
         written.insert(t.constData(), qint32(written.size()));
-        held += heldText(t);
     };
     for (const CalendarItem& i : items) {
         // In UTC: a local time the clock shows twice (as it is put back) is one moment.
@@ -136,9 +160,6 @@ inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std
         text(i.SeriesId);
         out << i.EntryId << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled
             << i.NoSuchOccurrence << qint32(i.Sequence) << i.ThisAndFuture;
-        held += heldItem(i);
-        if (held > limit)
-            return false;
         ++inBatch;
         if (body.size() >= ItemFrameBytes) {
             flush();

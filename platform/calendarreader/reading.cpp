@@ -1084,6 +1084,15 @@ std::pair<icaltimetype, std::optional<QDateTime>> untilOf(Work& work, const Even
     return {t, moment};
 }
 
+// How many of a rule's COUNT DTSTART takes beside the times the rule gives from it on, the
+// first of which is `firstGiven`: DTSTART always counts as the first of COUNT (RFC 5545
+// 3.8.5.3), so that where the rule does not give DTSTART itself, one time fewer follows it.
+// (libical counts the times the rule gives alone, as the positions' walk picks them.)
+int countTakenByStart(const icaltimetype& firstGiven, const icaltimetype& dtstart)
+{
+    return icaltime_compare(firstGiven, dtstart) == 0 ? 0 : 1;
+}
+
 // A rule with BYSETPOS, which libical applies to the days of a month or a year only: of a
 // rule of weeks or shorter it would give every time of the period, and of months or years
 // with several times a day it would pick among the days, not the times.
@@ -1229,9 +1238,10 @@ icaltimetype ByPosition::periodBefore(qint64 every, const QDate& day) const
 // - a rule of hours, minutes or seconds without COUNT from the start of a period of it
 //   (counted from DTSTART on its wall clock) just before each run of days its parts can
 //   give, each walk ending after that run: days its parts never give are not walked;
-// - a rule with COUNT, whose times are numbered from DTSTART, from a period's start before
-//   the window with the periods passed taken from COUNT, where each period gives one time
-//   (no BYxxx part, of days or weeks or shorter), else from DTSTART;
+// - a rule with COUNT, whose times are numbered from DTSTART (the first of them, whether
+//   the rule gives it or not), from a period's start before the window with the periods
+//   passed taken from COUNT, where each period gives one time (no BYxxx part, of days or
+//   weeks or shorter), else from DTSTART;
 // - a rule whose parts no day of the calendar ever meets (the 31st of February) gives nothing.
 QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, const QDate& until,
                               const QSet<QString>& overridden, const QList<LaterOccurrences>& later = {},
@@ -1343,7 +1353,8 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
     };
     // Walks a rule with BYSETPOS from `start`, a period's start, to the end of the period in
     // which `endDay` begins, picking each period's times by their positions. `counted` counts
-    // the times picked from DTSTART on, for a rule with COUNT (walked from DTSTART's period);
+    // the times picked from DTSTART on, and DTSTART where it is none of them, for a rule with
+    // COUNT (walked from DTSTART's period);
     // false once the rule has ended or passed the window.
     const auto walkPositions = [&](const ByPosition& b, qint64 count, const icaltimetype& ownUntil,
                                    const std::optional<QDateTime>& last, const icaltimetype& start, QDate endDay,
@@ -1376,8 +1387,12 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 const icaltimetype& t = set.at(n);
                 if (icaltime_compare(t, wallStart) < 0)
                     continue;
-                if (count > 0 && ++counted > count)
-                    return false;
+                if (count > 0) {
+                    if (counted == 0)
+                        counted = countTakenByStart(t, wallStart);
+                    if (++counted > count)
+                        return false;
+                }
                 if (!icaltime_is_null_time(ownUntil) && icaltime_compare(t, ownUntil) > 0)
                     return false;
                 if (dayKey(t) > lastDay)
@@ -1461,7 +1476,15 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 rule.count -= int(passed);
                 walkFrom(rule, start, last);
             } else {
-                walkFrom(rule, wallStart, last);
+                const Iterator first(work.iterator(rule, wallStart), icalrecur_iterator_free);
+                if (!first)
+                    continue;
+                const icaltimetype given = work.next(first.get());
+                if (icaltime_is_null_time(given))
+                    continue;
+                rule.count -= countTakenByStart(given, wallStart);
+                if (rule.count > 0)
+                    walkFrom(rule, wallStart, last);
             }
         } else if (rule.freq >= ICAL_DAILY_RECURRENCE) {
             Iterator it(work.iterator(rule, wallStart), icalrecur_iterator_free);

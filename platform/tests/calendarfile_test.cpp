@@ -454,42 +454,60 @@ TEST_F(CalendarFileTest, TimesAroundTheChangesOfTheClockAreReadAsAnotherReaderRe
 // gives it): the times of each month, week, day or hour (of a month several times a day, not
 // its days, as libical would pick them, looking for the first until the year 20000 where it
 // finds none), then those at the positions, counted from
-// the end where negative; a position the period does not have picks nothing; COUNT counts the
-// times picked, and UNTIL ends them after they were picked from the whole period. The series
-// begin in December, so that each is read from a period begun before the window. A rule that
-// picks nothing at all gives its first date alone.
+// the end where negative; a position the period does not have picks nothing; UNTIL ends them
+// after they were picked from the whole period. Most series begin in December, so that each is
+// read from a period begun before the window. COUNT counts DTSTART as the first of its times,
+// whether the rule gives it or not, as it does for a rule libical walks itself (the last rows);
+// the other reader leaves out a DTSTART its rule does not give and gives COUNT times beside it,
+// so that a row where the two differ says how many of its times lie in the window, DTSTART
+// and the other reader's first ones. A rule that picks nothing at all gives its first date
+// alone.
 TEST_F(CalendarFileTest, ARuleThatPicksAmongEachPeriodsTimesIsReadAsAnotherReaderReadsIt)
 {
-    const QStringList rules = {
-        "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=2",
-        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1",
-        "FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=1,-1",
-        "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;BYHOUR=9,17;BYSETPOS=2,-2",
-        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;COUNT=20",
-        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;UNTIL=20270601T000000Z",
-        "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2,-1;UNTIL=20270608T120000Z",
-        "FREQ=WEEKLY;WKST=SU;BYDAY=SU,MO;BYSETPOS=1",
-        "FREQ=WEEKLY;BYDAY=SU,MO;BYSETPOS=1",
-        "FREQ=WEEKLY;BYSETPOS=1",
-        "FREQ=DAILY;BYHOUR=9,10,11;BYSETPOS=-2",
-        "FREQ=DAILY;INTERVAL=3;BYHOUR=8,12,16;BYMINUTE=0,30;BYSETPOS=1,-1;COUNT=400",
-        "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9,14;BYSETPOS=2",
-        "FREQ=DAILY;BYHOUR=1,2;BYMINUTE=30;BYSETPOS=1",
-        "FREQ=DAILY;BYHOUR=8,9;BYSETPOS=-1;UNTIL=20270401T083000Z",
-        "FREQ=HOURLY;INTERVAL=6;BYMINUTE=0,20,40;BYSETPOS=-1;UNTIL=20270301T000000Z",
-        "FREQ=HOURLY;BYDAY=MO;BYHOUR=9,10;BYMINUTE=0,15,30,45;BYSETPOS=2",
-        "FREQ=MINUTELY;INTERVAL=90;BYSECOND=0,30;BYSETPOS=2;COUNT=5000",
-        "FREQ=MONTHLY;BYDAY=1MO;BYHOUR=9,10;BYSETPOS=2",
-        "FREQ=MONTHLY;BYDAY=MO,FR;BYHOUR=9,17;BYSETPOS=-1",
-        "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=1,15;BYHOUR=9,12;BYSETPOS=-2",
-        "FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2;UNTIL=20271201T000000Z",
-        "FREQ=YEARLY;BYMONTH=3,9;BYDAY=-1FR;BYHOUR=8,16;BYSETPOS=1,-1;COUNT=10",
+    const struct {
+        const char* rule;
+        const char* start = "20261130T090000";
+        int inWindow = -1;   // where DTSTART is none of the rule's times and COUNT ends it in the window
+    } rows[] = {
+        {"FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=2"},
+        {"FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1"},
+        {"FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=1,-1"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;BYHOUR=9,17;BYSETPOS=2,-2"},
+        {"FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;COUNT=20", "20261130T090000", 14},
+        {"FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=-1;UNTIL=20270601T000000Z"},
+        {"FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2,-1;UNTIL=20270608T120000Z"},
+        {"FREQ=WEEKLY;WKST=SU;BYDAY=SU,MO;BYSETPOS=1"},
+        {"FREQ=WEEKLY;BYDAY=SU,MO;BYSETPOS=1"},
+        {"FREQ=WEEKLY;BYSETPOS=1"},
+        {"FREQ=DAILY;BYHOUR=9,10,11;BYSETPOS=-2"},
+        {"FREQ=DAILY;INTERVAL=3;BYHOUR=8,12,16;BYMINUTE=0,30;BYSETPOS=1,-1;COUNT=400"},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9,14;BYSETPOS=2"},
+        {"FREQ=DAILY;BYHOUR=1,2;BYMINUTE=30;BYSETPOS=1"},
+        {"FREQ=DAILY;BYHOUR=8,9;BYSETPOS=-1;UNTIL=20270401T083000Z"},
+        {"FREQ=HOURLY;INTERVAL=6;BYMINUTE=0,20,40;BYSETPOS=-1;UNTIL=20270301T000000Z"},
+        {"FREQ=HOURLY;BYDAY=MO;BYHOUR=9,10;BYMINUTE=0,15,30,45;BYSETPOS=2"},
+        {"FREQ=MINUTELY;INTERVAL=90;BYSECOND=0,30;BYSETPOS=2;COUNT=5000", "20261130T090000", 4461},
+        {"FREQ=MONTHLY;BYDAY=1MO;BYHOUR=9,10;BYSETPOS=2"},
+        {"FREQ=MONTHLY;BYDAY=MO,FR;BYHOUR=9,17;BYSETPOS=-1"},
+        {"FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=1,15;BYHOUR=9,12;BYSETPOS=-2"},
+        {"FREQ=MONTHLY;BYMONTHDAY=1;BYDAY=MO;BYHOUR=9,10;BYSETPOS=2;UNTIL=20271201T000000Z"},
+        {"FREQ=YEARLY;BYMONTH=3,9;BYDAY=-1FR;BYHOUR=8,16;BYSETPOS=1,-1;COUNT=10"},
+        {"FREQ=DAILY;BYHOUR=9,10;BYSETPOS=2;COUNT=3", "20270104T090000", 3},
+        {"FREQ=DAILY;BYHOUR=9,10;BYSETPOS=1;COUNT=3", "20270104T090000"},
+        {"FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=1;COUNT=1", "20270106T090000", 1},
+        {"FREQ=MONTHLY;BYDAY=1MO;BYHOUR=9,10;BYSETPOS=2;COUNT=2", "20270110T090000", 2},
+        {"FREQ=MONTHLY;BYMONTHDAY=15;COUNT=3", "20270104T090000", 3},
+        {"FREQ=MONTHLY;BYMONTHDAY=4,15;COUNT=3", "20270104T090000"},
+        {"FREQ=WEEKLY;BYDAY=TU,TH;COUNT=4", "20270104T090000", 4},
     };
+    QStringList rules;
     QString body;
-    for (int n = 0; n < rules.size(); ++n)
-        body += event(QString("UID:r%1\nSUMMARY:r%1\nDTSTART;TZID=Europe/London:20261130T090000\nDURATION:PT10M\nRRULE:%2\n")
-                          .arg(n)
-                          .arg(rules[n]));
+    for (const auto& row : rows) {
+        body += event(QString("UID:r%1\nSUMMARY:r%1\nDTSTART;TZID=Europe/London:%2\nDURATION:PT10M\nRRULE:%3\n")
+                          .arg(rules.size())
+                          .arg(row.start, row.rule));
+        rules << row.rule;
+    }
     const QString path = write(body);
     const QDateTime from(QDate(2027, 1, 3), QTime(0, 0), QTimeZone::utc());
     const QDateTime until(QDate(2027, 12, 29), QTime(0, 0), QTimeZone::utc());
@@ -498,12 +516,30 @@ TEST_F(CalendarFileTest, ARuleThatPicksAmongEachPeriodsTimesIsReadAsAnotherReade
                  {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, from.date().toString(Qt::ISODate),
                   until.date().toString(Qt::ISODate)});
     ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
-    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     // A few as RFC 5545 gives them: the Tuesdays of Mondays and Tuesdays, the Sunday that
     // begins a week from Sunday.
     for (const char* line : {"r0 2027-01-05T09:00:00Z 2027-01-05T09:10:00Z", "r7 2027-01-03T09:00:00Z 2027-01-03T09:10:00Z"})
         EXPECT_TRUE(expected.contains(line)) << line;
     EXPECT_EQ(expected.filter(QRegularExpression("^r0 ")).size(), 52);
+    // Where DTSTART is none of the rule's times: DTSTART and the other reader's first times, as
+    // many as the row says.
+    for (int n = 0; n < rules.size(); ++n) {
+        if (rows[n].inWindow < 0)
+            continue;
+        const QString uid = QString("r%1 ").arg(n);
+        QStringList own = expected.filter(QRegularExpression("^" + uid));
+        expected = QSet<QString>(expected.cbegin(), expected.cend()).subtract(QSet<QString>(own.cbegin(), own.cend())).values();
+        const QString wall = rows[n].start;
+        const QDateTime start = QDateTime(QDate::fromString(wall.left(8), "yyyyMMdd"), QTime::fromString(wall.mid(9), "HHmmss"),
+                                          QTimeZone("Europe/London"))
+                                    .toUTC();
+        if (start >= from)
+            own << uid + start.toString(Qt::ISODate) + " " + start.addSecs(600).toString(Qt::ISODate);
+        own.sort();
+        EXPECT_GT(own.size(), rows[n].inWindow) << rows[n].rule;
+        expected += own.mid(0, rows[n].inWindow);
+    }
     const vb::CalendarFile cal = read(path);
     EXPECT_EQ(cal.Skipped().join("; ").toStdString(), "");
     const QStringList got = inUtc(cal, from, until);
@@ -1239,17 +1275,21 @@ TEST_F(CalendarFileTest, EachTextIsHeldOnceAndAReadingPastTheMemoryBoundIsRefuse
 // two thousand characters of notes each, a file of 16 MB. The program holds what it read and
 // not much more meanwhile (not the reader's frames besides it: a quarter of the bound at
 // most), and the reader what it reads and the file parsed, never copies of the file's bytes
-// or of its outcome (twice the bound at most, beside its own start).
+// or of its outcome (twice the bound at most, beside its own start). A file of 8,000 such
+// events, just past the bound, is refused before the program holds any of its outcome.
 TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
 {
     const qint64 bound = 32LL * 1024 * 1024;
     const LowerBounds bounds([&](vb::CalendarFile::Bounds& b) { b.Memory = bound; });
-    QString body;
     const QString notes = QString("Readings of the boiler house at Łódź & Søn's, ").repeated(50).left(2000);
-    for (int i = 0; i < 7000; ++i)
-        body += event(QString("UID:n%1\nSUMMARY:Visit %1\nDTSTART:20270105T090000Z\nDESCRIPTION:%2 %1\n").arg(i).arg(notes));
-    const QString path = write(body);
-    body.clear();
+    const auto file = [&](int events) {
+        QString body;
+        for (int i = 0; i < events; ++i)
+            body += event(QString("UID:n%1\nSUMMARY:Visit %1\nDTSTART:20270105T090000Z\nDESCRIPTION:%2 %1\n").arg(i).arg(notes));
+        return write(body);
+    };
+    const QString path = file(7000);
+    const QString past = file(8000);
     // The reader's own start (Qt and libical), read on a file of one event.
     read(write(event("UID:one\nDTSTART:20270105T090000Z\n")));
     rusage started{};
@@ -1265,6 +1305,11 @@ TEST_F(CalendarFileTest, AReadingNearTheMemoryBoundHoldsLittleBesidesWhatItRead)
     EXPECT_EQ(cal.Item(7000).Body, notes + " 6999");
     EXPECT_LT(program, bound + bound / 4);
     EXPECT_LT(reader, 2 * bound);
+
+    const qint64 beforeRefusal = qvtest::peakSinceMark(true);
+    EXPECT_EQ(outcome(past), "error 321: The calendar file \"" + QFileInfo(past).fileName()
+                                 + "\" is not imported: its appointments and their texts would take more than 32 MB of memory.");
+    EXPECT_LT(qvtest::peakSinceMark() - beforeRefusal, bound / 4);
 }
 
 // A file that gives more events than an import takes, its own or its series' occurrences
