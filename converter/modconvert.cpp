@@ -162,22 +162,29 @@ QString ConversionFailedOpening()
     return QStringLiteral("The conversion failed before completing succesfully. ");
 }
 
-// What became of the earlier offline copy, for the words of a failure that name other steps
-// too: empty where it is as it was.
-QString OfflineCopyDone()
+// What became of the earlier offline copy ("the earlier offline copy … is now kept as …"):
+// empty where it is as it was.
+QString OfflineCopyFate()
 {
     const ConvertState& s = state();
     switch (s.offline) {
     case OfflineCopy::AsItWas:
         break;
     case OfflineCopy::Copied:
-        return QStringLiteral("The earlier offline copy ") + s.offlinePath + QStringLiteral(" has been copied to ")
-               + s.offlineBackup + QStringLiteral(". ");
+        return QStringLiteral("the earlier offline copy ") + s.offlinePath + QStringLiteral(" has been copied to ")
+               + s.offlineBackup;
     case OfflineCopy::Kept:
-        return QStringLiteral("The earlier offline copy ") + s.offlinePath + QStringLiteral(" is now kept as ")
-               + s.offlineBackup + QStringLiteral(". ");
+        return QStringLiteral("the earlier offline copy ") + s.offlinePath + QStringLiteral(" is now kept as ")
+               + s.offlineBackup;
     }
     return {};
+}
+
+// That fate as a sentence, for the words of a failure that name other steps too.
+QString OfflineCopyDone()
+{
+    const QString fate = OfflineCopyFate();
+    return fate.isEmpty() ? QString() : fate.at(0).toUpper() + fate.mid(1) + QStringLiteral(". ");
 }
 
 // The line a box of the road adds where the earlier offline copy changed before it stopped.
@@ -190,18 +197,9 @@ QString OfflineCopyLine()
 // What a refusal says has been changed: nothing, or only the earlier offline copy.
 QString NothingElseChanged()
 {
-    const ConvertState& s = state();
-    switch (s.offline) {
-    case OfflineCopy::AsItWas:
-        break;
-    case OfflineCopy::Copied:
-        return QStringLiteral("Only the earlier offline copy ") + s.offlinePath + QStringLiteral(" has been copied to ")
-               + s.offlineBackup + QStringLiteral("; nothing else has been changed");
-    case OfflineCopy::Kept:
-        return QStringLiteral("Only the earlier offline copy ") + s.offlinePath + QStringLiteral(" is now kept as ")
-               + s.offlineBackup + QStringLiteral("; nothing else has been changed");
-    }
-    return QStringLiteral("Nothing has been changed");
+    const QString fate = OfflineCopyFate();
+    return fate.isEmpty() ? QStringLiteral("Nothing has been changed")
+                          : QStringLiteral("Only ") + fate + QStringLiteral("; nothing else has been changed");
 }
 
 void ReportRoadError(frmConvert& form, const vb::VbError& e)

@@ -219,6 +219,19 @@ public:
         w.datPrimaryRS->Recordset().setBookmark(qlonglong(companyId));
     }
 
+    // The record page shown at a company, its name box clicked into.
+    frmCompanies& showWithNameClickedInto(long companyId)
+    {
+        frmCompanies& w = load();
+        w.datPrimaryRS->Refresh();
+        goTo(w, companyId);
+        w.tabPages->setCurrentPage(1);
+        w.ShowCompanyCaption();
+        w.show();
+        w.txtFields[1]->setFocus();
+        return w;
+    }
+
     static QString text(const QWidget* box)
     {
         if (auto* line = qobject_cast<const QLineEdit*>(box))

@@ -923,14 +923,8 @@ TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDel
         const QString name = refreshFirst ? QStringLiteral("Łódź Ó Súilleabháin") : QStringLiteral("Ångström & Søn's");
         const long company = addCompany(name, refreshFirst ? "R2" : "R1");
         addCompany(name + " Zeta", refreshFirst ? "R3" : "R4");
-        frmCompanies& w = load();
-        w.datPrimaryRS->Refresh();
-        goTo(w, company);
-        w.tabPages->setCurrentPage(1);
-        w.ShowCompanyCaption();
         // The company's name box clicked into, then Delete.
-        w.show();
-        w.txtFields[1]->setFocus();
+        frmCompanies& w = showWithNameClickedInto(company);
         ASSERT_EQ(w.windowTitle(), qv::gstrCaptionPrefix + name);
         const auto deleteTool = [&] { w.tool("AStandard", "miBDelete").action()->trigger(); };
         relay.loseAnswerTo("COMMIT");
@@ -989,13 +983,7 @@ TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsTol
     });
     const long company = addCompany("Ångström & Søn's", "K1");
     addCompany("Łódź & Co", "K2");
-    frmCompanies& w = load();
-    w.datPrimaryRS->Refresh();
-    goTo(w, company);
-    w.tabPages->setCurrentPage(1);
-    w.ShowCompanyCaption();
-    w.show();
-    w.txtFields[1]->setFocus();
+    frmCompanies& w = showWithNameClickedInto(company);
 
     // Sessions left idle as the program's windows, lists and reminder checks leave them.
     {
