@@ -448,6 +448,8 @@ void mnuRefresh(int intTab)
         // The changes that wait are saved first; one that cannot be saved keeps the day as it is.
         if (!CheckSaveAppt())
             return;
+        // The users another desktop added or removed meanwhile are offered as they are now.
+        FillSelectedList();
         reloadDiary(w);
         return;
     }

@@ -210,6 +210,11 @@ void ServerRestarted::newEntries(SavedAgain how)
                     server.exec(QStringLiteral("UPDATE %1 SET %2 = ?, DTG = '2026-03-15 09:00:00' WHERE KeyId = ?")
                                     .arg(r.table, r.textColumn),
                                 {other, neighbourKey});
+                    // Its save also left an empty text where this window saved none (or the
+                    // other way round): no difference the box can show, so not named.
+                    if (QString(r.table) == "Diary")
+                        server.exec("UPDATE Diary SET Location = CASE WHEN Location IS NULL THEN '' ELSE NULL END WHERE KeyId = ?",
+                                    {neighbourKey});
                     firstKeys.removeOne(neighbourKey);
                 }
                 return last;
@@ -222,6 +227,7 @@ void ServerRestarted::newEntries(SavedAgain how)
                 EXPECT_EQ(boxes.count(), 2);
                 EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
                 EXPECT_TRUE(boxes.last().prompt.contains(other)) << boxes.last().prompt.toStdString();
+                EXPECT_FALSE(boxes.last().prompt.contains("Location holds")) << boxes.last().prompt.toStdString();
                 EXPECT_EQ(keysOf(r.table, r.textColumn, other), QStringList{neighbourKey});
                 EXPECT_EQ(keysOf(r.table, r.textColumn, first), firstKeys);
                 EXPECT_EQ(alarmsOf(firstKeys + QStringList{neighbourKey}), how == SavedAgain::OtherDesktopChanges ? r.alarms : 0);

@@ -156,9 +156,19 @@ TEST_P(KeptNames, SelectedUsersOnlyKeepsEachAppointmentUnderItsUserWhenASelected
     ASSERT_EQ(captions(), (QStringList{"Bob", "Zoë"}));
     EXPECT_EQ(shownUnder("Bob's own"), "Bob");
     EXPECT_EQ(shownUnder("Zoë's own"), "Zoë");
+    // Another desktop adds a user too: Refresh offers the users as they are now, and the one
+    // removed is no longer there to be chosen again.
+    addUsers({"Ó Súilleabháin"});
     qv::RunMenuChoice("miBRefresh", 7);
     EXPECT_EQ(shownUnder("Bob's own"), "Bob");
     EXPECT_EQ(shownUnder("Zoë's own"), "Zoë");
+    QStringList offered;
+    const QListWidget& list = *frmCompanies::instance().lstSelectedUsers;
+    for (int i = 0; i < list.count(); ++i)
+        offered << list.item(i)->text();
+    EXPECT_TRUE(offered.contains("Ó Súilleabháin")) << offered.join(", ").toStdString();
+    EXPECT_FALSE(offered.contains("Ángel & Søn")) << offered.join(", ").toStdString();
+    EXPECT_EQ(selected(), (QStringList{"Bob", "Zoë"}));
 }
 
 // What the selected list ticks for what the setting holds (listed in name order): each name

@@ -649,12 +649,19 @@ QString ConnectionImpl::describeChanged(const SentChange& c, const QString& was)
         return {};
     }
     Differences differs;
+    // A column that differs only as the box cannot show it (no value against an empty text) is
+    // named only where nothing else is.
+    Differences unseen;
     for (int i = 0; i < c.columns.size(); ++i) {
         if (q->value(2 * i + 1).toInt() == 1)
             continue;
         const QString column = unquoted(c.columns[i]);
-        differs.add(column, QStringLiteral("%1 holds %2 where %3").arg(column, shown(q->value(2 * i)), was.arg(shown(c.values[i]))));
+        const QString now = shown(q->value(2 * i));
+        const QString saved = shown(c.values[i]);
+        (now == saved ? unseen : differs).add(column, QStringLiteral("%1 holds %2 where %3").arg(column, now, was.arg(saved)));
     }
+    if (differs.isEmpty())
+        differs = unseen;
     q->finish();
     return QStringLiteral("%1 %2: %3").arg(unquoted(c.table), c.key.toString(), differs.text());
 }
