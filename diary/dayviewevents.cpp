@@ -189,10 +189,12 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         // Held until the transaction ends; one another desktop changed (or removed) since the
         // day view read it is not overwritten.
         const QString& key = rows.last().key;
-        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, again && firstRead.contains(key) ? firstRead : ReadStamps()))
+        QVariant held;
+        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, again && firstRead.contains(key) ? firstRead : ReadStamps(),
+                            &held))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
         if (!again)
-            RememberStamp(cn, QStringLiteral("Diary"), key, firstRead);
+            firstRead.insert(key, held);
     }
     if (allDay) {
         for (const Row& r : std::as_const(rows)) {

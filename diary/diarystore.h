@@ -159,9 +159,10 @@ QHash<QString, ReadTime>& ReadTimes();
 bool SameStamp(const QVariant& a, const QVariant& b);
 // Inside the caller's transaction: holds the row of key in table (Diary or Tasks) and raises
 // the editing conflict when another desktop wrote it since its stamp was read into stamps.
-// False when the row is gone; a row whose stamp was never read is taken as it is.
+// False when the row is gone; a row whose stamp was never read is taken as it is. The stamp
+// the row holds goes to `held` where one is given.
 bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
-                    const QHash<QString, QVariant>& stamps);
+                    const QHash<QString, QVariant>& stamps, QVariant* held = nullptr);
 // Reads the stamp of the row of key in table as it now stands into stamps.
 void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps);
 // How the last SaveAppointment ended: written, refused (the change still waits), met

@@ -414,7 +414,7 @@ QVariant storedStamp(adodb::Connection& cn, const QString& table, const QString&
 } // namespace
 
 bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
-                    const QHash<QString, QVariant>& stamps)
+                    const QHash<QString, QVariant>& stamps, QVariant* held)
 {
     bool found = false;
     const QVariant now = storedStamp(cn, table, key, found);
@@ -423,6 +423,8 @@ bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& 
     const auto read = stamps.constFind(key);
     if (read != stamps.cend() && !SameStamp(*read, now))
         throw adodb::makeError(adodb::ErrorKind::Conflict);
+    if (held)
+        *held = now;
     return true;
 }
 
