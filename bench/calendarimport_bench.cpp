@@ -99,7 +99,7 @@ std::unique_ptr<frmOutlookImport> importWindow(const QString& file)
         return a;
     });
     vb::setMsgBoxHook([](const vb::MsgBoxCall& c) {
-        if (c.title == QLatin1String("Import Appointments From Outlook") && !(c.buttons & vb::vbQuestion))
+        if (c.title == QLatin1String("Import Appointments From Outlook") && (c.buttons & 0x70) != vb::vbQuestion)
             return int(vb::vbOK);
         std::fprintf(stderr, "unexpected message box \"%s\": %s\n", qPrintable(c.title), qPrintable(c.prompt));
         std::abort();
