@@ -9,8 +9,10 @@
 #include "diary/diarystore.h"
 #include "mainwindow/modmenusandtools.h"
 #include "testsupport/longsave.h"
+#include "testsupport/modalscript.h"
 
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <optional>
@@ -211,6 +213,59 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
         EXPECT_EQ(diary("A1", "AllDay"), "0");
         EXPECT_EQ(column("SELECT StartTime FROM Diary WHERE KeyId IN ('A2', 'L1')"),
                   row.kind == Single ? QStringList{} : QStringList{"660"});
+        EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+        EXPECT_FALSE(qv::gblnApptChanged);
+    }
+}
+
+// The window opened on the waiting item (a double-click) shows the text typed into it, and its
+// save stores the item with the window's values once, with no word of another desktop.
+TEST_P(TypedWaits, TheWindowOpenedOnTheWaitingItemShowsTheTypedTextAndItsSaveStoresIt)
+{
+    const struct Item {
+        const char* window;
+        QString series;
+        QList<int> answers;
+        QStringList told;
+    } items[] = {{"frmSingleAppt", "", {}, {}},
+                 {"frmSingleAppt", "Anna77-1", {vb::vbNo}, {"Confirm Change"}},
+                 {"frmSingleAppt", "Anna77-1", {vb::vbYes}, {"Confirm Change"}},
+                 {"frmMeeting", "Anna78-u", {}, {"Meeting Change"}}};
+    const QString typed = Stored + Added;
+    for (const Item& item : items) {
+        SCOPED_TRACE(std::string(item.window) + " " + item.series.toStdString() + " answered "
+                     + std::to_string(item.answers.value(0)));
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Lucja});
+        addAppt("A1", "Anna", Monday, 660, 720, Stored, item.series);
+        if (!item.series.isEmpty())
+            addAppt(item.series.endsWith('u') ? "L1" : "A2", item.series.endsWith('u') ? Lucja : "Anna",
+                    item.series.endsWith('u') ? Monday : Monday.addDays(7), 660, 720, Stored, item.series);
+        vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
+        colleagueSaves();
+        {
+            MsgBoxScript boxes;
+            typeOnto("A1", Added);
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+        }
+        colleagueDone();
+        QString shown;
+        ModalScript dialogs;
+        dialogs.expect(item.window, [&](QDialog& d) {
+            shown = d.findChild<QPlainTextEdit*>("txtDetails")->toPlainText();
+            d.findChild<QPushButton*>("cmdCreate")->click();
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the window stayed open";
+                d.reject();
+            }
+        });
+        MsgBoxScript boxes(item.answers);
+        QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+        EXPECT_EQ(dialogs.shown(), QStringList{item.window});
+        EXPECT_EQ(shown, typed);
+        EXPECT_EQ(titles(boxes.shown()), item.told);
+        EXPECT_EQ(diary("A1", "Detail"), typed);
         EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
         EXPECT_FALSE(qv::gblnApptChanged);
     }
