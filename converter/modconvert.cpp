@@ -134,6 +134,15 @@ void Kill(const QString& path)
         throw fileError(ec);
 }
 
+// Removes the work copy where it can be (one left behind is replaced by the next conversion).
+void KillWorkCopy()
+{
+    try {
+        Kill(state().workingPath);
+    } catch (const vb::VbError&) {
+    }
+}
+
 // The path with its last three characters replaced by the extension.
 QString withExtension(const QString& path, const QString& ext)
 {
@@ -460,9 +469,9 @@ void InitialiseConnection(frmConvert& form)
 
         // The earlier offline copy is kept as "MFQuorvia.bak"; a missing one is no matter.
         const QString appFolder = ReadFolderValue(QStringLiteral("AppFolder"));
-        // It is held from before the copy to its removal, so that nothing the earlier program
-        // saves to it meanwhile is removed with it; and one another program has open (which
-        // could save to it after its removal) is copied and kept.
+        // It is held until it bears the new name, so that nothing the earlier program saves to it
+        // meanwhile is lost with its old name; one another program has open (which could save to
+        // it after that), or begins to open meanwhile, is copied and kept.
         s.offline = OfflineCopy::AsItWas;
         s.offlinePath = appFolder + QStringLiteral("/MFQuorvia.ofl");
         s.offlineBackup = appFolder + QStringLiteral("/MFQuorvia.bak");
@@ -470,19 +479,25 @@ void InitialiseConnection(frmConvert& form)
             checkSource(s.offlinePath);
             adodb::releaseIdleConnections();
             vb::HeldDataFile held(s.offlinePath);
-            const bool alone = held.holdAlone() == vb::HeldAlone::Alone;
-            CopyHeld(held, s.offlineBackup);
-            s.offline = OfflineCopy::Copied;
-            if (alone) {
-                held.remove();
-                s.offline = OfflineCopy::Kept;
+            if (held.holdAlone() == vb::HeldAlone::Alone) {
+                vb::RemoveAbandonedCopies(s.offlineBackup);
+                try {
+                    // One that another program began to open meanwhile keeps its name, and is copied.
+                    if (held.keepAs(s.offlineBackup) != vb::KeptAs::OpenedMeanwhile)
+                        s.offline = OfflineCopy::Kept;
+                } catch (const vb::VbError&) {
+                }
+            }
+            if (s.offline != OfflineCopy::Kept) {
+                CopyHeld(held, s.offlineBackup);
+                s.offline = OfflineCopy::Copied;
             }
         } catch (const vb::VbError&) {
         }
 
         const QString folder = ReadFolderValue(QStringLiteral("Folder"));
         s.workingPath = folder + QStringLiteral("/MFQuorvia.dat");
-        // The earlier file is removed at the end, which only a desktop that may write to it
+        // The earlier file leaves its name at the end, which only a desktop that may write to it
         // can do safely (holding it against other programs' saves): any other is refused now,
         // before anything is copied.
         checkSource(s.workingPath);
@@ -572,6 +587,8 @@ void UpgradeTables(frmConvert& form)
     } catch (const vb::VbError&) {
     }
     const QString oldData = withExtension(s.workingPath, QStringLiteral("dat"));
+    const QString keptName = QStringLiteral("MFQuorvia.old");
+    const QString kept = withExtension(oldData, QStringLiteral("old"));
     if (!missing.isEmpty()) {
         vb::MsgBox(ConversionFailedOpening() + QStringLiteral("The converted file lacks ") + missing
                        + QStringLiteral(". Your data file ") + oldData + QStringLiteral(" has not been changed. ")
@@ -581,13 +598,19 @@ void UpgradeTables(frmConvert& form)
         return;
     }
 
-    // The earlier file is held from here to its removal: nothing another program saves to it
-    // can be removed unconverted. One that holds anything else than was converted is kept,
-    // and so is one another program goes on saving to, or has open (and could save to after
-    // its removal, into no file), or one of which that cannot be told.
+    // The earlier file is held from here until the converted file has taken its place: nothing
+    // another program saves to it can be lost unconverted. One that holds anything else than was
+    // converted is kept, and so is one another program goes on saving to, or has open (and could
+    // save to after its removal, into no file), or one of which that cannot be told. It then
+    // leaves its name for "MFQuorvia.old" before the converted file is saved, so that a program
+    // that begins to open it meanwhile lands in a file that stays, and is seen: then it keeps its
+    // name, and nothing is installed.
     std::optional<vb::HeldDataFile> earlier;
     QString refusal;
     QString advice = QStringLiteral("close every program that uses it and run the conversion utility again.");
+    const QString openElsewhere = QStringLiteral("Another program has the data file ") + oldData
+        + QStringLiteral(" open, and could go on saving to it after it was removed.");
+    bool keeping = false;
     try {
         checkSource(oldData);
         adodb::releaseIdleConnections();
@@ -598,8 +621,7 @@ void UpgradeTables(frmConvert& form)
                       + QStringLiteral(" after it was copied for the conversion, so the converted file does not hold "
                                        "everything it holds.");
         } else if (alone == vb::HeldAlone::OpenElsewhere) {
-            refusal = QStringLiteral("Another program has the data file ") + oldData
-                      + QStringLiteral(" open, and could go on saving to it after it was removed.");
+            refusal = openElsewhere;
         } else if (alone == vb::HeldAlone::AnotherUsers) {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" belongs to another user, so whether another program has it open (and could go "
@@ -610,59 +632,75 @@ void UpgradeTables(frmConvert& form)
                       + QStringLiteral(" open (and could go on saving to it after it was removed) cannot be told in "
                                        "its folder.");
             advice = QStringLiteral("run the conversion utility again on the computer whose disk holds it.");
+        } else {
+            keeping = true;
+            vb::RemoveAbandonedCopies(kept);
+            switch (earlier->keepAs(kept)) {
+            case vb::KeptAs::Moved:
+                break;
+            case vb::KeptAs::OpenedMeanwhile:
+                refusal = openElsewhere;
+                break;
+            case vb::KeptAs::OpenedAndLeftMoved:
+                // Rare: the program that opened it saves into it under its new name.
+                earlier.reset();
+                KillWorkCopy();
+                vb::MsgBox(ConversionFailedOpening() + QStringLiteral("Another program began to open the data file ")
+                               + oldData + QStringLiteral(" as it was being kept as ") + keptName
+                               + QStringLiteral(", and another file has taken its name since: it is kept as ") + kept
+                               + QStringLiteral(", where that program saves. ") + OfflineCopyDone()
+                               + QStringLiteral("Close every program that uses it, give it back its name and run the "
+                                                "conversion utility again."),
+                           vb::vbCritical, QStringLiteral("Conversion Failed"));
+                return;
+            }
         }
     } catch (const vb::VbError& e) {
-        if (vb::DataFaultOf(e) == vb::DataFault::Busy)
+        const bool busy = vb::DataFaultOf(e) == vb::DataFault::Busy;
+        if (keeping) {
+            refusal = QStringLiteral("The data file ") + oldData + QStringLiteral(" could not be kept as ") + keptName
+                      + QStringLiteral(" (")
+                      + (busy ? QStringLiteral("another program is still saving to ") + kept : e.description())
+                      + QStringLiteral(").");
+            advice = QStringLiteral("please correct this and run the conversion utility again.");
+        } else if (busy) {
             refusal = QStringLiteral("Another program is still saving to the data file ") + oldData + QStringLiteral(".");
-        else
+        } else {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" could not be read again before it was replaced (") + e.description()
                       + QStringLiteral(").");
+        }
     }
     if (!refusal.isEmpty()) {
         earlier.reset();
-        try {
-            Kill(s.workingPath);
-        } catch (const vb::VbError&) {
-            // A work copy left behind is replaced by the next conversion.
-        }
+        KillWorkCopy();
         vb::MsgBox(ConversionFailedOpening() + refusal + QLatin1Char(' ') + NothingElseChanged() + QStringLiteral(": ")
                        + advice,
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
 
-    // Each step says what has been done when a later one fails.
-    bool copied = false;
-    QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
+    // Where the converted file cannot be saved, the earlier file gets its own name back.
     try {
         FileCopy(s.workingPath, s.chosenPath);
-        copied = true;
-        try {
-            Kill(s.workingPath);
-        } catch (const vb::VbError&) {
-            // A work copy left behind is replaced by the next conversion.
-        }
-        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
-               + QStringLiteral(", but the old data file ") + oldData
-               + QStringLiteral(" could not be kept as MFQuorvia.old");
-        CopyHeld(*earlier, withExtension(oldData, QStringLiteral("old")));
-        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
-               + QStringLiteral(" and the old data file kept as MFQuorvia.old, but ") + oldData
-               + QStringLiteral(" could not be removed");
-        earlier->remove();
     } catch (const vb::VbError& e) {
-        // The words name the file that failed and what was done before: before the copy only
-        // the earlier offline copy may have changed, after it every step done is named.
-        const QString denied = !copied && e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
+        const bool back = earlier->putBack();
+        earlier.reset();
+        const QString denied = e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
             ? QStringLiteral("You do not have permission to copy the converted file to the folder used by Quorvia Desk. ")
             : QString();
-        const QString done = copied ? OfflineCopyDone() : NothingElseChanged() + QStringLiteral(". ");
-        vb::MsgBox(ConversionFailedOpening() + denied + step + QStringLiteral(" (") + e.description()
-                       + QStringLiteral("). ") + done + QStringLiteral("Please correct this and run the conversion utility again."),
+        const QString done = back ? NothingElseChanged() + QStringLiteral(". ")
+                                  : QStringLiteral("The data file ") + oldData + QStringLiteral(" is now kept as ") + kept
+                                        + QStringLiteral(", as another file has taken its name meanwhile. ")
+                                        + OfflineCopyDone();
+        vb::MsgBox(ConversionFailedOpening() + denied + QStringLiteral("The converted file could not be saved as ")
+                       + s.chosenPath + QStringLiteral(" (") + e.description() + QStringLiteral("). ") + done
+                       + QStringLiteral("Please correct this and run the conversion utility again."),
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
+    earlier.reset();
+    KillWorkCopy();
 
     vb::MsgBox(QStringLiteral("Conversion has been completed. You may now use your new software with the converted "
                               "data. Start your new program again."),

@@ -287,8 +287,7 @@ HeldDataFile::HeldDataFile(const QString& path) : path_(path)
 
 HeldDataFile::~HeldDataFile()
 {
-    if (leaseFd_ >= 0)
-        ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
+    letGo();
     if (h_) {
         sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(h_);
@@ -462,16 +461,85 @@ void HeldDataFile::copyTo(const QString& target) const
     copyOpenDataFile(h_, path_, held, target, {});
 }
 
-void HeldDataFile::remove()
+void HeldDataFile::letGo()
+{
+    if (leaseFd_ >= 0)
+        ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
+    leaseFd_ = -1;
+}
+
+KeptAs HeldDataFile::keepAs(const QString& target)
 {
     if (leaseFd_ < 0)
         throw adodb::makeError(adodb::ErrorKind::Locked);
-    std::error_code ec;
-    std::filesystem::remove(QFile::encodeName(path_).toStdString(), ec);
-    if (ec)
-        throw FileError(diskFullErrno(ec.value()) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    // Under its new name the file must hold all it holds: a "-wal" keeps its name, and would be
+    // lost to it (and at the close, SQLite would take away a "-wal" by the old name, which by
+    // then could be another file's). Nobody else has it open, so it can leave WAL mode.
+    const auto inWalMode = [this] {
+        sqlite3_stmt* st = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(h_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        return wal;
+    };
+    if (inWalMode()) {
+        sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(h_, "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                         nullptr)
+                != SQLITE_OK
+            || inWalMode())
+            raise(h_, path_);
+    }
+    // A file already at the target (settled first, so that no journal of it stays by the name)
+    // is moved aside, and goes only once the held file has taken its place.
+    SettleDataFile(target);
+    QString displaced;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+        int taken = EEXIST;
+        for (int attempt = 0; attempt < 100 && taken == EEXIST; ++attempt) {
+            displaced = qv::newTemporaryName(target);
+            taken = qv::renameWhereFree(target, displaced);
+        }
+        if (taken != 0)
+            throw FileError(diskFullErrno(taken) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    }
+    const auto putDisplacedBack = [&] {
+        if (!displaced.isEmpty())
+            qv::renameWhereFree(displaced, target);
+    };
+    int error = 0;
+    switch (qv::moveHeldAlone(leaseFd_, path_, target, &error)) {
+    case qv::HeldMove::Moved:
+        break;
+    case qv::HeldMove::MovedBack:
+        putDisplacedBack();
+        letGo();
+        return KeptAs::OpenedMeanwhile;
+    case qv::HeldMove::LeftMoved:
+        letGo();
+        keptAs_ = target;
+        return KeptAs::OpenedAndLeftMoved;
+    case qv::HeldMove::NotMoved:
+        putDisplacedBack();
+        throw FileError(diskFullErrno(error) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    }
+    keptAs_ = target;
+    if (!displaced.isEmpty())
+        qv::RemoveIfAbandoned(displaced);
     for (const char* part : {"-journal", "-wal", "-shm"})
-        QFile::remove(path_ + QLatin1String(part));
+        qv::RemoveIfAbandoned(path_ + QLatin1String(part));
+    return KeptAs::Moved;
+}
+
+bool HeldDataFile::putBack()
+{
+    if (keptAs_.isEmpty())
+        return true;
+    if (qv::renameWhereFree(keptAs_, path_) != 0)
+        return false;
+    keptAs_.clear();
+    return true;
 }
 
 } // namespace vb

@@ -19,6 +19,7 @@
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/openingprogram.h"
 #include "testsupport/smalldisk.h"
 #include "testsupport/testenv.h"
 #include "testsupport/unfinishedsave.h"
@@ -39,8 +40,10 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <linux/capability.h>
 #include <string>
+#include <utility>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,8 +159,7 @@ TEST_F(ConverterTest, FullConversion)
     // Files and the key as the earlier version's programs and the main program see them.
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(runConverter(), 0);
-    EXPECT_FALSE(QFile::exists(oldFile("dat")));
-    EXPECT_FALSE(QFile::exists(oldFile("new")));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
     EXPECT_EQ(qvtest::rowsOf(oldFile("old")).join("\n").toStdString(), earlierRows.join("\n").toStdString());
     EXPECT_FALSE(QFile::exists(appFolder() + "/MFQuorvia.ofl"));
     EXPECT_EQ(qvtest::readOnFile(appFolder() + "/MFQuorvia.bak", "SELECT Company FROM Company WHERE CompanyId = 5"),
@@ -300,32 +302,57 @@ TEST_F(ConverterTest, NoToTheQuestionOrCancelledSaveConvertsNothing)
     EXPECT_FALSE(QFile::exists(target() + "/Converted.dat"));
 }
 
-// The earlier offline copy is kept as "MFQuorvia.bak" over an earlier one: on a full disk the
-// earlier backup stays as it was, and so does the offline copy.
+// The earlier offline copy is kept as "MFQuorvia.bak" over an earlier one. On a full disk, one
+// that nobody else has open is still kept whole: it takes the name, which needs no room. One
+// that another program has open must be copied: the copy fails, and the earlier backup stays
+// as it was, and so does the offline copy.
 TEST_F(ConverterTest, TheOfflineCopysBackupOnAFullDiskLeavesTheEarlierBackupAsItWas)
 {
-    qvtest::SmallDisk disk(2048, appFolder());
-    QV_SKIP_WITHOUT_SMALL_DISK(disk);
-    const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
-    QFile earlierBackup(appFolder() + "/MFQuorvia.bak");
-    ASSERT_TRUE(earlierBackup.open(QIODevice::WriteOnly));
-    ASSERT_EQ(earlierBackup.write(backup), backup.size());
-    earlierBackup.close();
-    const QString ofl = appFolder() + "/MFQuorvia.ofl";
-    qvtest::writeEarlierDataFile(ofl);
-    qvtest::execOnFile(ofl, "CREATE TABLE Pictures (Picture BLOB); "
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                            "INSERT INTO Pictures SELECT randomblob(6000) FROM n");
-    const QByteArray offline = contents(ofl);
-    disk.fill();
-    qvtest::MsgBoxScript boxes;
-    qvtest::DialogScript dialogs;
-    dialogs.cancel();
-    pressConvert();
-    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.bak"), backup);
-    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.ofl"), offline);
-    EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({".filler", "MFQuorvia.bak", "MFQuorvia.ofl"}));
+    const QString ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    for (const bool openElsewhere : {false, true}) {
+        SCOPED_TRACE(openElsewhere ? "open in another program" : "open nowhere else");
+        adodb::releaseIdleConnections();
+        QFile::remove(ofl);
+        QFile::remove(bak);
+        qvtest::SmallDisk disk(2048, appFolder());
+        QV_SKIP_WITHOUT_SMALL_DISK(disk);
+        const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
+        QFile earlierBackup(bak);
+        ASSERT_TRUE(earlierBackup.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlierBackup.write(backup), backup.size());
+        earlierBackup.close();
+        qvtest::writeEarlierDataFile(ofl);
+        qvtest::execOnFile(ofl, "CREATE TABLE Pictures (Picture BLOB); "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                "INSERT INTO Pictures SELECT randomblob(6000) FROM n");
+        const QByteArray offline = contents(ofl);
+        // Another program that has it open as its input.
+        QProcess other;
+        if (openElsewhere) {
+            other.setStandardInputFile(ofl);
+            qvtest::endsWithTest(other);
+            other.start("sleep", {"infinity"});
+            ASSERT_TRUE(other.waitForStarted(-1)) << other.errorString().toStdString();
+        }
+        disk.fill();
+        {
+            qvtest::MsgBoxScript boxes;
+            qvtest::DialogScript dialogs;
+            dialogs.cancel();
+            pressConvert();
+        }
+        if (openElsewhere) {
+            EXPECT_EQ(contents(bak), backup);
+            EXPECT_EQ(contents(ofl), offline);
+            EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList({".filler", "MFQuorvia.bak", "MFQuorvia.ofl"}));
+            other.kill();
+            other.waitForFinished(-1);
+        } else {
+            EXPECT_EQ(contents(bak), offline);
+            EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "MFQuorvia.bak"}));
+        }
+    }
 }
 
 TEST_F(ConverterTest, NoEarlierDataFileClearsTheValue)
@@ -1178,7 +1205,8 @@ private:
 };
 
 // The earlier data file lies in a shared folder with the sticky bit, where this user may write
-// it but only its owner may remove it: the words say what was done and what failed.
+// it but only its owner may rename or remove it; or the converted file goes to such a folder,
+// which holds another user's data file: the words say what was done and what failed.
 TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsSayWhatWasDone)
 {
     if (::geteuid() != 0)
@@ -1189,29 +1217,26 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         const char* what;
         bool mayTakeLeases;
         // A data file of the superuser's already where the converted file goes, in a folder
-        // shared the same way: it may be written but not replaced.
+        // shared the same way: it may be written but not replaced. The earlier data file's own
+        // folder is then shared without the sticky bit.
         bool occupiedTarget;
         QString prompt;
-        bool copied;
     } rows[] = {
         // Whether another program has a file open is told only to its owner.
         {"a user who is not its owner", false, false,
          gone + "The data file " + dat + " belongs to another user, so whether another program has it open (and could "
              "go on saving to it after it was removed) cannot be told. Only the earlier offline copy " + ofl + " has been "
              "copied to " + bak + "; nothing else has been changed: run the conversion utility again as the user it "
-             "belongs to.",
-         false},
+             "belongs to."},
         {"a user who may take leases on every file", true, false,
-         gone + "The converted file has been saved as " + targetFile() + " and the old data file kept as MFQuorvia.old, "
-             "but " + dat + " could not be removed (Permission denied). The earlier offline copy " + ofl + " is now kept "
-             "as " + bak + ". Please correct this and run the conversion utility again.",
-         true},
+         gone + "The data file " + dat + " could not be kept as MFQuorvia.old (Permission denied). Only the earlier "
+             "offline copy " + ofl + " is now kept as " + bak + "; nothing else has been changed: please correct this and "
+             "run the conversion utility again."},
         {"a data file of another user's where the converted file goes", true, true,
          gone + "You do not have permission to copy the converted file to the folder used by Quorvia Desk. The converted "
              "file could not be saved as " + targetFile() + " (Permission denied). Only the earlier offline copy " + ofl +
              " is now kept as " + bak + "; nothing else has been changed. Please correct this and run the conversion "
-             "utility again.",
-         false},
+             "utility again."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1221,7 +1246,7 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         for (const QString& folder : {tmp.path(), tmp.filePath("data"), tmp.filePath("config")})
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(appFolder()).constData(), 0777), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 01777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), row.occupiedTarget ? 0777 : 01777), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), row.occupiedTarget ? 01777 : 0777), 0);
         if (row.occupiedTarget) {
             ASSERT_TRUE(QFile::copy(ofl, targetFile()));
@@ -1251,12 +1276,98 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         EXPECT_EQ(QFile::exists(ofl), !row.mayTakeLeases);
         EXPECT_TRUE(QFile::exists(bak));
         // The converted work copy stays where the converted file could not be saved.
-        EXPECT_EQ(QFile::exists(oldFile("new")), row.occupiedTarget);
-        EXPECT_EQ(QFile::exists(targetFile()), row.copied || row.occupiedTarget);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  row.occupiedTarget ? QStringList({"MFQuorvia.dat", "MFQuorvia.new"}) : QStringList{"MFQuorvia.dat"});
+        EXPECT_EQ(QFile::exists(targetFile()), row.occupiedTarget);
         if (row.occupiedTarget) {
             EXPECT_EQ(contents(targetFile()), occupying);
         }
-        EXPECT_EQ(QFile::exists(oldFile("old")), row.copied);
+    }
+}
+
+// A program that begins to open the earlier data file or its offline copy after the Converter's
+// last look at whether another has it open, before the file has left its name: its open waits
+// on the Converter's lease, and then finds the file where it was, so that what it saves stays.
+// (The Converter is held in that moment by another program's save to the file that bears the
+// name the file is to take, which it waits for; the other program's open is told by the system.)
+TEST_F(WriterKilledMidSave, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeepsItsNameAndItsSave)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const struct {
+        const char* what;
+        QString file;
+        QString keptAs;
+        const char* journal;
+        bool converted;
+    } rows[] = {
+        {"the earlier data file, opened with its journal in memory", dat, oldFile("old"), "MEMORY", false},
+        {"the earlier data file, opened in WAL mode", dat, oldFile("old"), "WAL", false},
+        {"the offline copy, opened with its journal in memory", ofl, bak, "MEMORY", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        startAgain();
+        // What an earlier conversion kept, which another program is saving to (in WAL mode, its
+        // last save still in its "-wal").
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/NewDataFile.dat"), row.keptAs));
+        QFile::setPermissions(row.keptAs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3* saving = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(row.keptAs).constData(), &saving, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(saving,
+                               "PRAGMA journal_mode = WAL; CREATE TABLE Saving (a); BEGIN IMMEDIATE; "
+                               "INSERT INTO Saving VALUES (1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+
+        const qvtest::LockWaitFor wait(qvtest::Fuse);
+        const qvtest::LeaseBreakWatch watch;
+        std::optional<qvtest::OpeningProgram> other;
+        struct WaitTold : qvtest::LockWaitWatch {
+            void waitingForLock(std::chrono::milliseconds) override
+            {
+                if (std::exchange(first, false))
+                    told();
+            }
+            bool first = true;
+            std::function<void()> told;
+        } waiting;
+        waiting.told = [&] {
+            other.emplace(row.file, row.journal);
+            EXPECT_TRUE(watch.waitForBreak()) << "the other program's open was never told";
+            sqlite3_exec(saving, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(std::exchange(saving, nullptr));
+        };
+        qvtest::MsgBoxScript boxes;
+        convert(boxes);
+        sqlite3_close_v2(saving);
+
+        ASSERT_TRUE(other) << "the Converter never waited for the save: " << titles(boxes).join(", ").toStdString()
+                           << ": " << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+        EXPECT_EQ(other->outcome(), "committed");
+        // Nothing else beside the earlier data file (looked at before this test reads files in
+        // WAL mode, which leaves their "-wal" and "-shm").
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  row.converted ? QStringList{"MFQuorvia.old"} : QStringList({"MFQuorvia.dat", "MFQuorvia.old"}));
+        EXPECT_EQ(liveRowsIn(row.file), "10");
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        if (row.converted) {
+            expectConverted(boxes, 0);
+            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
+            EXPECT_FALSE(QFile::exists(dat));
+        } else {
+            EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+            EXPECT_EQ(boxes.last().prompt.toStdString(),
+                      ("The conversion failed before completing succesfully. Another program has the data file " + dat
+                       + " open, and could go on saving to it after it was removed. Only the earlier offline copy " + ofl
+                       + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
+                       "and run the conversion utility again.").toStdString());
+            EXPECT_FALSE(unloaded);
+            EXPECT_EQ(runConverter(), 1);
+            EXPECT_FALSE(QFile::exists(targetFile()));
+            // The earlier conversion's file is back where it was.
+            EXPECT_EQ(readIn(row.keptAs, "SELECT count(*) FROM sqlite_master WHERE name = 'Saving'"), "1");
+        }
     }
 }
 

@@ -406,6 +406,13 @@ TEST(HeldAlone, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeepsItsNameAndIt
                  return true;
              });
          }},
+        {"a data file, kept under another name", dir.filePath("MFQuorvia.dat"),
+         [](const QString& file, const Opens& opens) {
+             vb::HeldDataFile held(file);
+             EXPECT_EQ(held.holdAlone(), vb::HeldAlone::Alone);
+             opens();
+             return held.keepAs(file + ".old") == vb::KeptAs::OpenedMeanwhile && !QFileInfo::exists(file + ".old");
+         }},
         {"a file whose lease the system ended before it was moved", dir.filePath("MFQuorvia.ofl"),
          [](const QString& file, const Opens& opens) {
              const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
