@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,9 @@ const QString DataFileName = QStringLiteral("QVData.dat");
 enum class OfflineCopy { AsItWas, Copied, Kept };
 
 struct ConvertState {
+    QString earlierPath;
     QString workingPath;
+    std::unique_ptr<vb::HeldTemporary> work;
     QString chosenPath;
     std::unique_ptr<adodb::Connection> connection;
     QByteArray converted;
@@ -110,6 +113,38 @@ void FileCopy(const QString& from, const QString& to)
     vb::SnapshotDataFile(from, to);
 }
 
+// Copies the earlier data file into a work file of this conversion's own beside it, named as a
+// temporary of "MFQuorvia.new" is named (vb::HeldTemporary) and held locked until
+// DropWorkFile, as FileCopy copies: two conversions of one file never work on one copy, and
+// what killed conversions left there is removed first.
+void MakeWorkFile(const QString& from)
+{
+    checkSource(from);
+    adodb::releaseIdleConnections();
+    const QString name = from.left(from.size() - 3) + QStringLiteral("new");
+    vb::RemoveAbandonedCopies(name);
+    auto work = std::make_unique<vb::HeldTemporary>(name);
+    vb::SnapshotDataFileInto(from, *work);
+    state().work = std::move(work);
+}
+
+void Kill(const QString& path);
+
+// Removes this conversion's work file, at every end of the road: nothing of it is left.
+void DropWorkFile()
+{
+    ConvertState& s = state();
+    if (!s.work)
+        return;
+    s.connection.reset();
+    try {
+        Kill(s.work->path);
+    } catch (const vb::VbError&) {
+        // Left where it cannot be removed: the next conversion removes it (RemoveAbandonedCopies).
+    }
+    s.work.reset();
+}
+
 // Copies a data file as it is held (vb::HeldDataFile::copyTo) over any file of the target's
 // name, as FileCopy copies.
 void CopyHeld(const vb::HeldDataFile& held, const QString& to)
@@ -132,15 +167,6 @@ void Kill(const QString& path)
     fs::remove(toPath(path), ec);
     if (ec)
         throw fileError(ec);
-}
-
-// Removes the work copy where it can be (one left behind is replaced by the next conversion).
-void KillWorkCopy()
-{
-    try {
-        Kill(state().workingPath);
-    } catch (const vb::VbError&) {
-    }
 }
 
 // The path with its last three characters replaced by the extension.
@@ -216,7 +242,7 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
     const QString description = e.description().toLower();
     // The earlier file is refused by its own name, not by its work copy's.
     const auto* refusal = dynamic_cast<const adodb::AdoError*>(&e);
-    const QString earlier = withExtension(state().workingPath, QStringLiteral("dat"));
+    const QString& earlier = state().earlierPath;
     if (refusal && refusal->kind() == adodb::ErrorKind::NotDataFile) {
         vb::MsgBox(QStringLiteral("The file ") + earlier + QStringLiteral(" is not a Quorvia data file.") + CRLF
                        + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
@@ -232,7 +258,8 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + OfflineCopyLine(),
                    vb::vbCritical, QStringLiteral("Data File Damaged"));
     } else if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave || vb::DataFaultOf(e) == vb::DataFault::Busy) {
-        vb::TellDataFault(e);
+        const vb::DataFaultMessage told = vb::DataFaultMessageOf(e);
+        vb::MsgBox(told.text + OfflineCopyLine(), vb::vbOKOnly | vb::vbExclamation, told.title);
     } else if (refusal && refusal->kind() == adodb::ErrorKind::ReadFailed) {
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" could not be read (disk or network error).") + CRLF
@@ -241,7 +268,7 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("Error"));
     } else if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
-        vb::MsgBox(QStringLiteral("There is no ") + state().workingPath + QStringLiteral(" present.") + CRLF
+        vb::MsgBox(QStringLiteral("There is no ") + earlier + QStringLiteral(" present.") + CRLF
                        + QStringLiteral("Conversion cannot continue.") + CRLF
                        + QStringLiteral("If you are sharing data with others Quorvia users this may") + CRLF
                        + QStringLiteral("be due to another user running the conversion program first. If you are")
@@ -464,6 +491,8 @@ void InitialiseConnection(frmConvert& form)
 {
     ConvertState& s = state();
     s.connection.reset();
+    // However the road ends, the work file goes with it.
+    const auto dropWork = qScopeGuard(DropWorkFile);
     try {
         s.connection = std::make_unique<adodb::Connection>();
 
@@ -496,16 +525,16 @@ void InitialiseConnection(frmConvert& form)
         }
 
         const QString folder = ReadFolderValue(QStringLiteral("Folder"));
-        s.workingPath = folder + QStringLiteral("/MFQuorvia.dat");
+        s.earlierPath = folder + QStringLiteral("/MFQuorvia.dat");
+        s.workingPath = s.earlierPath;
         // The earlier file leaves its name at the end, which only a desktop that may write to it
         // can do safely (holding it against other programs' saves): any other is refused now,
         // before anything is copied.
         checkSource(s.workingPath);
         if (!vb::MayWriteDataFile(s.workingPath))
             throw vb::VbError(70, QStringLiteral("Permission denied"));
-        const QString workCopy = withExtension(s.workingPath, QStringLiteral("new"));
-        FileCopy(s.workingPath, workCopy);
-        s.converted = vb::DataFileDigest(workCopy);
+        MakeWorkFile(s.earlierPath);
+        s.converted = vb::DataFileDigest(s.work->path);
 
         vb::MsgBox(QStringLiteral("If this converted file is going to be shared across the network save it to a "
                                   "shared network folder"),
@@ -529,22 +558,18 @@ void InitialiseConnection(frmConvert& form)
             if (QFileInfo(s.chosenPath).fileName() == DataFileName) {
                 if (!MayReplace(s.chosenPath))
                     continue;
-                s.workingPath = folder + QStringLiteral("/MFQuorvia.new");
+                s.workingPath = s.work->path;
                 try {
                     s.connection->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
                                        + s.workingPath + QStringLiteral(";Persist Security Info=False"));
                     qv::CheckIsDataFile(*s.connection, s.workingPath);
                 } catch (const vb::VbError&) {
                     // A work copy that cannot be converted is not left behind.
-                    s.connection.reset();
-                    try {
-                        Kill(s.workingPath);
-                    } catch (const vb::VbError&) {
-                    }
+                    DropWorkFile();
                     throw;
                 }
                 UpgradeTables(form);
-                s.connection.reset();
+                DropWorkFile();
                 return;
             }
             vb::MsgBox(QStringLiteral("You must keep the filename of QVData.dat and just choose the folder to store "
@@ -552,9 +577,11 @@ void InitialiseConnection(frmConvert& form)
                        vb::vbInformation, QStringLiteral("Error"));
         }
     } catch (const vb::VbError& e) {
+        DropWorkFile();
         s.connection.reset();
         ReportRoadError(form, e);
     } catch (const std::exception& e) {
+        DropWorkFile();
         s.connection.reset();
         ReportRoadError(form, vb::VbError(51, QString::fromLocal8Bit(e.what())));
     }
@@ -586,10 +613,11 @@ void UpgradeTables(frmConvert& form)
         cn.close();
     } catch (const vb::VbError&) {
     }
-    const QString oldData = withExtension(s.workingPath, QStringLiteral("dat"));
+    const QString oldData = s.earlierPath;
     const QString keptName = QStringLiteral("MFQuorvia.old");
     const QString kept = withExtension(oldData, QStringLiteral("old"));
     if (!missing.isEmpty()) {
+        DropWorkFile();
         vb::MsgBox(ConversionFailedOpening() + QStringLiteral("The converted file lacks ") + missing
                        + QStringLiteral(". Your data file ") + oldData + QStringLiteral(" has not been changed. ")
                        + OfflineCopyDone()
@@ -644,7 +672,7 @@ void UpgradeTables(frmConvert& form)
             case vb::KeptAs::OpenedAndLeftMoved:
                 // Rare: the program that opened it saves into it under its new name.
                 earlier.reset();
-                KillWorkCopy();
+                DropWorkFile();
                 vb::MsgBox(ConversionFailedOpening() + QStringLiteral("Another program began to open the data file ")
                                + oldData + QStringLiteral(" as it was being kept as ") + keptName
                                + QStringLiteral(", and another file has taken its name since: it is kept as ") + kept
@@ -665,6 +693,10 @@ void UpgradeTables(frmConvert& form)
             advice = QStringLiteral("please correct this and run the conversion utility again.");
         } else if (busy) {
             refusal = QStringLiteral("Another program is still saving to the data file ") + oldData + QStringLiteral(".");
+        } else if (e.number() == 53 && !QFileInfo::exists(oldData)) {
+            refusal = QStringLiteral("The data file ") + oldData
+                      + QStringLiteral(" is no longer there: another conversion of it may have been completed meanwhile.");
+            advice = QStringLiteral("if it was not converted, put it back and run the conversion utility again.");
         } else {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" could not be read again before it was replaced (") + e.description()
@@ -673,7 +705,7 @@ void UpgradeTables(frmConvert& form)
     }
     if (!refusal.isEmpty()) {
         earlier.reset();
-        KillWorkCopy();
+        DropWorkFile();
         vb::MsgBox(ConversionFailedOpening() + refusal + QLatin1Char(' ') + NothingElseChanged() + QStringLiteral(": ")
                        + advice,
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
@@ -686,6 +718,7 @@ void UpgradeTables(frmConvert& form)
     } catch (const vb::VbError& e) {
         const bool back = earlier->putBack();
         earlier.reset();
+        DropWorkFile();
         const QString denied = e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
             ? QStringLiteral("You do not have permission to copy the converted file to the folder used by Quorvia Desk. ")
             : QString();
@@ -700,7 +733,7 @@ void UpgradeTables(frmConvert& form)
         return;
     }
     earlier.reset();
-    KillWorkCopy();
+    DropWorkFile();
 
     vb::MsgBox(QStringLiteral("Conversion has been completed. You may now use your new software with the converted "
                               "data. Start your new program again."),

@@ -310,7 +310,8 @@ namespace {
 // Copies the data file `source`, open on `from` in a read transaction that lasts the whole
 // copy, into the temporary `held` of `target`, and puts it in the target's place, as
 // SnapshotDataFile tells; the temporary is removed when the copy fails. `read` is called once
-// the source has been read (to end its read transaction, where nothing else needs it).
+// the source has been read (to end its read transaction, where nothing else needs it). Where
+// `target` is empty, the copy stays in the temporary.
 void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary& held, const QString& target,
                       const SnapshotProgress& progress, const std::function<void()>& read = {})
 {
@@ -346,11 +347,14 @@ void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary&
             throw adodb::makeError(adodb::ErrorKind::BadFormat, {source});
         }
         // A journal left beside the target would be played into the copy that takes its name.
-        SettleDataFile(target);
+        if (!target.isEmpty())
+            SettleDataFile(target);
     } catch (...) {
         QFile::remove(part);
         throw;
     }
+    if (target.isEmpty())
+        return;
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(), ec);
     if (ec) {
@@ -362,15 +366,11 @@ void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary&
 
 } // namespace
 
-void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
-{
-    if (!QFileInfo::exists(source))
-        throw FileError(fileerr::FileNotFound);
-    if (!QFileInfo(target).absoluteDir().exists())
-        throw FileError(fileerr::PathNotFound);
-    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+namespace {
 
-    const HeldTemporary held(target);
+// SnapshotDataFile into the temporary `held` of `target` (none: the copy stays there).
+void snapshotInto(const QString& source, const HeldTemporary& held, const QString& target, const SnapshotProgress& progress)
+{
     Db from;
     try {
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, openFlags(source), nullptr) != SQLITE_OK)
@@ -390,6 +390,38 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     }
     copyOpenDataFile(from.h, source, held, target, progress,
                      [&from] { sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr); });
+}
+
+void refuseMissingSource(const QString& source)
+{
+    if (!QFileInfo::exists(source))
+        throw FileError(fileerr::FileNotFound);
+}
+
+} // namespace
+
+void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
+{
+    refuseMissingSource(source);
+    if (!QFileInfo(target).absoluteDir().exists())
+        throw FileError(fileerr::PathNotFound);
+    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+    const HeldTemporary held(target);
+    snapshotInto(source, held, target, progress);
+}
+
+void SnapshotDataFileInto(const QString& source, const HeldTemporary& into)
+{
+    try {
+        refuseMissingSource(source);
+        adodb::refuseNonDatabase(source, QFileInfo(source).size());
+    } catch (...) {
+        QFile::remove(into.path);
+        throw;
+    }
+    snapshotInto(source, into, QString(), {});
+    // As a copy that takes a target's place: the source's permissions, and its owner's own.
+    QFile::setPermissions(into.path, QFileInfo(source).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
 }
 
 namespace {

@@ -30,6 +30,13 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // cannot be.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
+struct HeldTemporary;
+
+// Copies the data file `source` as SnapshotDataFile copies it, into the temporary `into`, which
+// stays where it is (a work file of the caller's own, held locked as long as `into` lives). A
+// copy that fails leaves no file.
+void SnapshotDataFileInto(const QString& source, const HeldTemporary& into);
+
 // Makes the data file `path` whole in itself before another file takes its place, so that no
 // journal stays behind to be played into whatever comes to bear the name. A rollback journal
 // counts only where SQLite would play it: its first byte not zero (a journal whose header is

@@ -467,8 +467,8 @@ TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
     EXPECT_FALSE(unloaded);
     EXPECT_EQ(runConverter(), 1);
     EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
-    EXPECT_TRUE(QFile::exists(oldFile("new")));
-    EXPECT_FALSE(QFile::exists(oldFile("old")));
+    // Nothing of the conversion is left beside it: no work copy, no "MFQuorvia.old".
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
 }
 
 } // namespace
@@ -663,6 +663,9 @@ protected:
         form.show();
     }
 
+    // A work copy a killed conversion left, named as the Converter names its own.
+    QString KilledWorkCopy() const { return oldFile("new") + ".~qv-Kd4Wk7"; }
+
     // No journal stays beside any file of the conversion.
     void expectNoJournalLeft()
     {
@@ -762,8 +765,8 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
         {"the work copy of a conversion that was killed, the earlier file changed since",
          [&] {
              addNotes(dat);
-             ASSERT_TRUE(QFile::copy(dat, oldFile("new")));
-             qvtest::LeaveUnfinishedSave(oldFile("new"), KilledSave);
+             ASSERT_TRUE(QFile::copy(dat, KilledWorkCopy()));
+             qvtest::LeaveUnfinishedSave(KilledWorkCopy(), KilledSave);
              qvtest::execOnFile(dat, "UPDATE Company SET Notes = 'changed?? note ' || substr(Notes, 16) "
                                      "WHERE Notes LIKE 'committed note %'");
          },
@@ -771,8 +774,7 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              qvtest::MsgBoxScript boxes;
              convert(boxes);
              expectConverted(boxes, Notes, "changed?? note %");
-             EXPECT_FALSE(QFile::exists(oldFile("new")));
-             expectNoJournalLeft();
+             EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
          }},
         {"a data file at the chosen place",
          [&] { leaveKilledDataFile(targetFile()); },
@@ -976,9 +978,13 @@ TEST_F(WriterKilledMidSave, AJournalThatHoldsNoSaveOfItsFileNeverStopsTheConvers
     } rows[] = {
         {"4,616 bytes, beside the chosen data file", targetFile() + "-journal",
          [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, true},
-        // The upgrade's own saves to the work copy use the journal's name, and end by removing it.
-        {"4,616 bytes, beside the work copy", oldFile("new") + "-journal",
-         [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
+        // What a killed conversion left goes, its work copy with it.
+        {"4,616 bytes, beside the work copy of a conversion that was killed", KilledWorkCopy() + "-journal",
+         [&](const QString& j) {
+             ASSERT_TRUE(QFile::copy(oldFile("dat"), KilledWorkCopy()));
+             writeFile(j, zeroHeaded(4616));
+         },
+         false},
         {"4,616 bytes, beside the earlier data file", oldFile("dat") + "-journal",
          [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
         {"324,728 bytes, beside the earlier data file", oldFile("dat") + "-journal",
@@ -1206,7 +1212,8 @@ private:
 
 // The earlier data file lies in a shared folder with the sticky bit, where this user may write
 // it but only its owner may rename or remove it; or the converted file goes to such a folder,
-// which holds another user's data file: the words say what was done and what failed.
+// which holds another user's data file: the words say what was done and what failed, and
+// nothing else is changed (no work copy is left).
 TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsSayWhatWasDone)
 {
     if (::geteuid() != 0)
@@ -1275,9 +1282,7 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         // nobody else has it open.
         EXPECT_EQ(QFile::exists(ofl), !row.mayTakeLeases);
         EXPECT_TRUE(QFile::exists(bak));
-        // The converted work copy stays where the converted file could not be saved.
-        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
-                  row.occupiedTarget ? QStringList({"MFQuorvia.dat", "MFQuorvia.new"}) : QStringList{"MFQuorvia.dat"});
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
         EXPECT_EQ(QFile::exists(targetFile()), row.occupiedTarget);
         if (row.occupiedTarget) {
             EXPECT_EQ(contents(targetFile()), occupying);
@@ -1369,6 +1374,85 @@ TEST_F(WriterKilledMidSave, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeeps
             EXPECT_EQ(readIn(row.keptAs, "SELECT count(*) FROM sqlite_master WHERE name = 'Saving'"), "1");
         }
     }
+}
+
+// The earlier data file is busy with another desktop's long save when the Converter copies it:
+// "Data File Busy" says so, and that the earlier offline copy has already been kept as its
+// backup; no work copy is left.
+TEST_F(WriterKilledMidSave, ABusyEarlierFileIsToldWithWhatBecameOfTheOfflineCopy)
+{
+    const QString ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const qvtest::LongSave save(oldFile("dat"));
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title.toStdString(), "Data File Busy");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("The data file is busy")) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(boxes.last().prompt.endsWith("\r\nThe earlier offline copy " + ofl + " is now kept as " + bak + "."))
+        << boxes.last().prompt.toStdString();
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
+}
+
+// A second Converter, run by the test below in a process of its own on the earlier files its
+// environment names: it converts them into QV_CONVERT_TARGET as a user would, and says the
+// title and words of its last box.
+TEST(SecondConverter, DISABLED_ConvertsAsAUserWould)
+{
+    qvconv::frmConvert form;
+    form.show();
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Field Name"), QStringLiteral("Order Ref")));
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QStringLiteral("Cost GBP")));
+    dialogs.choose(qEnvironmentVariable("QV_CONVERT_TARGET"));
+    form.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    std::cout << "last box: " << boxes.last().title.toStdString() << " | " << boxes.last().prompt.toStdString()
+              << std::endl;
+}
+
+// Two Converters at once on one earlier data file, the second run whole while the first asks for
+// a field's new name: each upgrades a work copy of its own, the second converts the file, and
+// the first then says in plain words that the file is no longer there, and leaves nothing.
+TEST_F(WriterKilledMidSave, TwoConvertersAtOnceEachWorkOnACopyOfTheirOwnAndTheSecondToFinishSaysWhy)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    std::string second;
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    modal.expect(QStringLiteral("InputBox"), [&](QDialog& d) {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_CONVERT_TARGET", targetFile());
+        other.setProcessEnvironment(env);
+        qvtest::endsWithTest(other);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=SecondConverter.DISABLED_ConvertsAsAUserWould"});
+        other.waitForFinished(qvtest::FuseMs);
+        for (const QByteArray& line : other.readAllStandardOutput().split('\n'))
+            if (line.startsWith("last box: "))
+                second = line.toStdString();
+        answerInput(QStringLiteral("Illegal Field Name"), QStringLiteral("Order Ref"))(d);
+    });
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QStringLiteral("Cost GBP")));
+    dialogs.choose(targetFile());
+    pressConvert();
+
+    EXPECT_EQ(second, "last box: Conversion Complete | Conversion has been completed. You may now use your new software "
+                      "with the converted data. Start your new program again.");
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Sharing on a network", "Not Allowed", "Conversion Failed"}));
+    EXPECT_EQ(boxes.last().prompt.toStdString(),
+              ("The conversion failed before completing succesfully. The data file " + dat + " is no longer there: "
+               "another conversion of it may have been completed meanwhile. Only the earlier offline copy " + ofl
+               + " is now kept as " + bak + "; nothing else has been changed: if it was not converted, put it back and "
+               "run the conversion utility again.").toStdString());
+    EXPECT_EQ(runConverter(), 0);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
+    EXPECT_EQ(readIn(targetFile(), "SELECT Company FROM Company WHERE CompanyId = 3"), "Carter's");
+    EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
 }
 
 } // namespace
