@@ -260,6 +260,15 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
     } else if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave || vb::DataFaultOf(e) == vb::DataFault::Busy) {
         const vb::DataFaultMessage told = vb::DataFaultMessageOf(e);
         vb::MsgBox(told.text + OfflineCopyLine(), vb::vbOKOnly | vb::vbExclamation, told.title);
+    } else if (e.number() == 61 || vb::DataFaultOf(e) == vb::DataFault::DiskFull) {
+        // On the road only the work copy is written, beside the earlier file.
+        vb::MsgBox(QStringLiteral("The disk that holds ") + earlier
+                       + QStringLiteral(" is full: there is no room beside it for the copy of it that the conversion "
+                                        "works on.")
+                       + CRLF + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
+                       + QStringLiteral("Free some space on that disk and run this conversion program again.")
+                       + OfflineCopyLine(),
+                   vb::vbExclamation, QStringLiteral("Disk Full"));
     } else if (refusal && refusal->kind() == adodb::ErrorKind::ReadFailed) {
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" could not be read (disk or network error).") + CRLF

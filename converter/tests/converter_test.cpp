@@ -1394,6 +1394,30 @@ TEST_F(WriterKilledMidSave, ABusyEarlierFileIsToldWithWhatBecameOfTheOfflineCopy
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
 }
 
+// The disk that holds the earlier data file has no room for the copy the conversion works on:
+// the box says so plainly, with what became of the earlier offline copy, and nothing is left.
+TEST_F(ConverterTest, NoRoomForTheWorkCopyIsToldInPlainWordsAndLeavesNothing)
+{
+    qvtest::SmallDisk disk(1024, folder());
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    qvtest::writeEarlierDataFile(dat);
+    const QByteArray earlier = contents(dat);
+    disk.fill();
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title.toStdString(), "Disk Full");
+    EXPECT_EQ(boxes.last().prompt.toStdString(),
+              ("The disk that holds " + dat + " is full: there is no room beside it for the copy of it that the "
+               "conversion works on.\r\nConversion cannot continue. The file has not been changed.\r\nFree some space "
+               "on that disk and run this conversion program again.\r\nThe earlier offline copy " + ofl
+               + " is now kept as " + bak + ".").toStdString());
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(dat), earlier);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "MFQuorvia.dat"}));
+}
+
 // A second Converter, run by the test below in a process of its own on the earlier files its
 // environment names: it converts them into QV_CONVERT_TARGET as a user would, and says the
 // title and words of its last box.
