@@ -79,7 +79,10 @@ bool removeWhileAlone(int fd, const QByteArray& path, const std::function<bool()
         int error = 0;
         switch (moveWhileAlone(fd, path, aside, alone, &error)) {
         case HeldMove::Moved:
-            return removeAt(aside);
+            if (removeAt(aside))
+                return true;
+            renameNoReplace(aside, path);   // what could not be removed keeps its own name
+            return false;
         case HeldMove::NotMoved:
             if (error == EEXIST)
                 continue;   // that name is taken: another
