@@ -67,10 +67,11 @@ bool serverRuns(const QString& dir)
     return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
 }
 
-// The register's entry that lists `dir` as a folder made for an owner.
-QString folderEntry(const QString& dir)
+// The entry of the register of the user numbered `user` (this program's own, unless given)
+// that lists `dir` as a folder made for an owner.
+QString folderEntry(const QString& dir, uid_t user = ::getuid())
 {
-    return Register + QStringLiteral("/folders/")
+    return QStringLiteral("/tmp/qv-test-servers/%1/folders/").arg(user)
            + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(dir), QCryptographicHash::Md5).toHex());
 }
 
@@ -370,11 +371,16 @@ TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
         else
             p.start(as.first(), as.mid(1) + QStringList{script, command, dir});
     };
+    // The folder the watchdog left goes with the test, and with it its entry in the register
+    // of the user who started it (nobody else's start would ever tidy it away).
     const auto removable = qScopeGuard([&] {
         QProcess stop;
         run(stop, QStringLiteral("stop"));
         stop.waitForFinished(-1);
         ::chmod(parentPath.constData(), 0700);
+        QDir(dir).removeRecursively();
+        if (!QFileInfo::exists(dir))
+            QFile::remove(folderEntry(dir, user));
     });
 
     QProcess owner;
@@ -396,6 +402,7 @@ TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
     EXPECT_TRUE(qvtest::eventually([&] { return !serverRuns(dir) && processesWith(watchdog).isEmpty(); }))
         << (serverRuns(dir) ? "the server runs" : "the watchdog runs");
     EXPECT_TRUE(QFileInfo::exists(dir));
+    EXPECT_TRUE(QFileInfo::exists(folderEntry(dir, user))) << "the folder left is listed for the user's next start";
     // Its port is given up.
     QFile entry(QStringLiteral("/tmp/qv-test-servers/%1/%2").arg(user).arg(port));
     EXPECT_FALSE(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
