@@ -679,7 +679,6 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
 {
     SaveAgainServer server;
     throughRelay(server);
-    const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
@@ -763,7 +762,6 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
 {
     SaveAgainServer server;
     throughRelay(server);
-    const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     // The row of a list whose data holds the key, selected; false where none does.
     const auto pick = [](vb::GridList& list, const QVariant& key, bool contact = false) {
@@ -913,7 +911,6 @@ TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDel
     Relay relay(mariaDb->host, mariaDb->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
     adodb::releaseIdleConnections();
-    const ShortAnswerWait shortWait;
     const auto thaw = qScopeGuard([&] {
         relay.awayAfterLoss(false);
         relay.away(false);
@@ -976,7 +973,6 @@ TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsTol
     Relay relay(mariaDb->host, mariaDb->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
     adodb::releaseIdleConnections();
-    const ShortAnswerWait shortWait;
     const auto thaw = qScopeGuard([&] {
         relay.refuseAfterLoss(false);
         relay.refuseNewLinks(false);
