@@ -11,6 +11,7 @@
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
 #include "testsupport/relay.h"
+#include "testsupport/roadtrace.h"
 #include "testsupport/saveagain.h"
 #include "testsupport/smalldisk.h"
 
@@ -541,7 +542,7 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.meets);
+        QV_ROAD(c.meets);
         const QString typed = QStringLiteral("Ó Súilleabháin %1").arg(++n);
         type(w.txtFields[6], typed);
         own.stop();
@@ -682,7 +683,7 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
     frmCompanies& w = load();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
-        SCOPED_TRACE(c.name);
+        QV_ROAD(c.name);
         const QString first = QStringLiteral("Łódź Fabryka %1").arg(++n);
         const QString last = c.how == SavedAgain::ChangedText ? first + QStringLiteral(" & Søn") : first;
         w.tabPages->setCurrentPage(1);
@@ -847,7 +848,7 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
     int n = 0;
     for (const Road& road : roads) {
         for (const SavedAgain how : cases) {
-            SCOPED_TRACE(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
+            QV_ROAD(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
             const long company = addCompany(QStringLiteral("Ångström & Søn's %1").arg(++n), QStringLiteral("D%1").arg(n));
             const QVariant key = road.add(company);
             const QString rows = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(road.table, road.keyColumn);
@@ -916,7 +917,7 @@ TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDel
         relay.away(false);
     });
     for (const bool refreshFirst : {false, true}) {
-        SCOPED_TRACE(refreshFirst ? "Refresh" : "Delete again");
+        QV_ROAD(refreshFirst ? "Refresh" : "Delete again");
         const QString name = refreshFirst ? QStringLiteral("Łódź Ó Súilleabháin") : QStringLiteral("Ångström & Søn's");
         const long company = addCompany(name, refreshFirst ? "R2" : "R1");
         addCompany(name + " Zeta", refreshFirst ? "R3" : "R4");
