@@ -329,10 +329,11 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             rebuild();
         } else if (vb::TellDataFault(e) || IsLockError(e)) {
             // Nobody changed them: a lock outlasted the wait (or the disk is full), and the
-            // change was not saved.
+            // change was not saved. The view already shows the item back where it is stored,
+            // and the day is not read again: a lock still held would be waited for, and told,
+            // a second time for the one drag.
             if (!vb::IsDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
-            rebuild();
         } else {
             vb::MsgBox(NumberAndDescription(e) + QStringLiteral(" in procedure ctAppt_AppChanged of Form frmCompanies"));
             // The change was not written: the view shows the stored rows again, so that

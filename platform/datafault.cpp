@@ -62,6 +62,15 @@ QString nothingLost()
     return QStringLiteral("\r\n\r\nNothing has been written to it, and nothing is lost. Try again in a moment.");
 }
 
+// Why a lock kept this from being done, as it is on the back end: the data file another
+// desktop is saving to, or the server (named) where another desktop holds the rows.
+QString busyCause(const VbError& e)
+{
+    if (adodb::isBusyOnServer(e))
+        return e.description();
+    return QStringLiteral("The data file is busy: another desktop is still saving a large change to it.");
+}
+
 } // namespace
 
 DataFaultMessage DataFaultMessageOf(const VbError& e)
@@ -71,8 +80,9 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
         return {};
     case DataFault::Busy:
         return {QStringLiteral("Data File Busy"),
-                QStringLiteral("The data file is busy: another desktop is still saving a large change to it.\r\n\r\n"
-                               "Nothing has been saved yet, and nothing is lost. Wait a moment, then try again.")};
+                busyCause(e)
+                    + QStringLiteral("\r\n\r\nNothing has been saved yet, and nothing is lost. Wait a moment, then "
+                                     "try again.")};
     case DataFault::DiskFull:
         return {QStringLiteral("Disk Full"),
                 QStringLiteral("The disk holding the data file is full. Your change was not saved: free some space and "
@@ -209,7 +219,7 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
     case DataFault::NetworkLost:
         return DataFaultMessageOf(e);
     case DataFault::Busy:
-        cause = QStringLiteral("The data file is busy: another desktop is still saving a large change to it.");
+        cause = busyCause(e);
         break;
     case DataFault::DiskFull:
         cause = QStringLiteral("The disk holding the data file is full.");
@@ -247,6 +257,12 @@ public:
     {
         waiting(QStringLiteral("Another desktop is saving to the data file. ") + QCoreApplication::applicationName()
                 + QStringLiteral(" goes on as soon as it is done."));
+    }
+
+    void waitingForServerLock(std::chrono::milliseconds) override
+    {
+        waiting(QStringLiteral("Another desktop holds the entries this needs on the server. ")
+                + QCoreApplication::applicationName() + QStringLiteral(" goes on as soon as it lets them go."));
     }
 
     void waitingForServer(std::chrono::milliseconds) override
@@ -299,11 +315,22 @@ private:
         QObject::connect(&m_ended, &QTimer::timeout, [this] {
             if (m_lastCall.isValid() && m_lastCall.elapsed() < 300)
                 return;
-            m_ended.stop();
-            m_window->hide();
-            QApplication::restoreOverrideCursor();
+            end();
         });
     }
+
+public:
+    // The line and the busy pointer go.
+    void end()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        m_ended.stop();
+        m_window->hide();
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
 
     // Over the middle of the active window, else of the screen.
     void place()
@@ -326,11 +353,26 @@ private:
 
 } // namespace
 
+namespace {
+
+// Made by the first ShowLockWaits, and kept for the run.
+LockWaitDisplay* lockWaitDisplay = nullptr;
+
+} // namespace
+
 void ShowLockWaits()
 {
-    static LockWaitDisplay* display = new LockWaitDisplay;
-    adodb::setLockWaitObserver(display);
-    adodb::setServerWaitObserver(display);
+    if (!lockWaitDisplay)
+        lockWaitDisplay = new LockWaitDisplay;
+    adodb::setLockWaitObserver(lockWaitDisplay);
+    adodb::setServerWaitObserver(lockWaitDisplay);
+}
+
+void EndWaitLine()
+{
+    if (lockWaitDisplay && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        lockWaitDisplay->end();
 }
 
 } // namespace vb

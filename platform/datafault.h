@@ -94,9 +94,18 @@ bool TellViewNotRefreshed(const VbError& e);
 
 // Installs the display of the data layer's waits: from half a second into a wait for a lock
 // until it ends, a busy pointer and a small window with the line "Another desktop is saving
-// to the data file. Quorvia goes on as soon as it is done." over the active window; while a
-// server that does not answer is tried again, the same with the line "The server is not
-// answering. Quorvia goes on as soon as it answers again."
+// to the data file. Quorvia goes on as soon as it is done." over the active window (for rows
+// another desktop holds on a server, "Another desktop holds the entries this needs on the
+// server. Quorvia goes on as soon as it lets them go."); while a server that does not answer
+// is tried again, the same with the line "The server is not answering. Quorvia goes on as
+// soon as it answers again."
 void ShowLockWaits();
+
+// The wait's line and busy pointer go at once: every box calls this as it shows (vb::MsgBox).
+// The wait the line told of has ended (a refusal or an answer is being told), or, for a box
+// shown by an event handled while the wait went on, cannot go on until the box is answered;
+// either way the line is never drawn over a box. A wait that goes on after the box shows the
+// line again.
+void EndWaitLine();
 
 } // namespace vb

@@ -1,5 +1,6 @@
 #include "msgbox.h"
 
+#include "datafault.h"
 #include "launcher.h"
 
 #include <QAccessible>
@@ -206,6 +207,8 @@ bool ShowHelp(const QString& helpFile, int context)
 int MsgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)
 {
     MsgBoxCall call{prompt, buttons, title.isEmpty() ? defaultMsgBoxTitle() : title, helpFile, context};
+    // A wait's line is not drawn over the box.
+    EndWaitLine();
     if (hook())
         return hook()(call);
 

@@ -269,8 +269,10 @@ TEST_P(Meeting, AnotherUsersLockKeepsTheDialogOpenWithTheChangeToSaveAgain)
         ASSERT_GE(boxes.count(), 2);
         // Nobody changed the meeting: no editing conflict, but the data file said to be busy.
         EXPECT_EQ(boxes.shown()[1].title, "Data File Busy");
-        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith("The data file is busy: another desktop is still saving a large "
-                                                       "change to it."))
+        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(onServer() ? "The server '" + server->host
+                                                                        + "' is busy: another desktop holds the entries"
+                                                                  : QString("The data file is busy: another desktop is "
+                                                                            "still saving a large change to it.")))
             << boxes.shown()[1].prompt.toStdString();
         for (const auto& b : boxes.shown())
             EXPECT_NE(b.title, "Editing Conflict");

@@ -198,8 +198,10 @@ TEST_P(TwoDesktops, ASaveALockRefusesStaysPendingAndIsMadeWhenTheDayIsLeft)
         dragBy("K1", 60);
         // Nobody edited it: the data is busy, and the change waits on screen.
         ASSERT_EQ(titles(boxes), QStringList{"Data File Busy"});
-        EXPECT_TRUE(boxes.last().prompt.startsWith("The data file is busy: another desktop is still saving a large "
-                                                   "change to it."))
+        EXPECT_TRUE(boxes.last().prompt.startsWith(onServer() ? "The server '" + mariaDbServer()->host
+                                                                    + "' is busy: another desktop holds the entries"
+                                                              : QString("The data file is busy: another desktop is still "
+                                                                        "saving a large change to it.")))
             << boxes.last().prompt.toStdString();
     }
     otherUnlocks();

@@ -8,12 +8,15 @@
 
 #include "diary/diarystore.h"
 #include "mainwindow/modmenusandtools.h"
+#include "platform/datafault.h"
 #include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <optional>
 
@@ -215,6 +218,121 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
                   row.kind == Single ? QStringList{} : QStringList{"660"});
         EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
         EXPECT_FALSE(qv::gblnApptChanged);
+    }
+}
+
+// One action on the item whose typed text waits, while another desktop's long save still holds
+// the data past the wait: Return pressed on the text, or a drag of the item. The action waits
+// for the lock once and says "Data File Busy" once, and the line that told of the wait is gone
+// by the time the box shows. Its words are true of the back end: on a server no data file is
+// busy, the server is named and another desktop holds the rows.
+TEST_P(TypedWaits, AnActionThatMeetsTheBusyDataWaitsOnceAndTellsItOnceInTrueWordsWithNoWaitLineOverTheBox)
+{
+    enum Kind { Single, Series, Meeting };
+    const struct Row {
+        const char* name;
+        Kind kind;
+        bool typedBefore;             // the text was typed and refused before the action
+        std::function<void()> act;
+        QList<int> answers;
+        QStringList told;
+        QStringList toldOnServer = {};   // where it differs: a server's plain read waits for no lock
+    } rows[] = {
+        {"Return pressed on a text typed in place", Single, false, [&] { typeOnto("A1", Added); }, {},
+         {"Data File Busy"}},
+        {"a single appointment dragged an hour and a half later", Single, true, [&] { dragTo("A1", "Anna", 750); },
+         {}, {"Data File Busy"}},
+        {"a series dragged an hour and a half later, from this day on", Series, true,
+         [&] { dragTo("A1", "Anna", 750); }, {vb::vbYes}, {"Confirm Change", "Data File Busy"}},
+        {"a series dragged into the all-day band", Series, true, [&] { dragTo("A1", "Anna", -1); }, {vb::vbYes},
+         {"Data File Busy"}, {"Confirm Change", "Data File Busy"}},
+        {"a meeting dragged an hour and a half later", Meeting, true, [&] { dragTo("A1", "Anna", 750); }, {},
+         {"Meeting Change", "Data File Busy"}},
+        {"a meeting made half an hour longer by keys", Meeting, true,
+         [&] {
+             vb::DayView& v = view();
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("A1")).center());
+             QTest::keyClick(&v, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         {}, {"Meeting Change", "Data File Busy"}},
+    };
+    // The program's wait line, as start-up installs it, with the waits begun counted.
+    vb::ShowLockWaits();
+    adodb::LockWaitObserver* line = adodb::lockWaitObserver();
+    const auto noLine = qScopeGuard([] { adodb::setServerWaitObserver(nullptr); });
+    struct CountedAndShown : WaitsBegun {
+        explicit CountedAndShown(adodb::LockWaitObserver* line) : line(line) {}
+        void waitingForLock(std::chrono::milliseconds waited) override
+        {
+            WaitsBegun::waitingForLock(waited);
+            line->waitingForLock(waited);
+        }
+        void waitingForServerLock(std::chrono::milliseconds waited) override
+        {
+            WaitsBegun::waitingForLock(waited);
+            line->waitingForServerLock(waited);
+        }
+        adodb::LockWaitObserver* line;
+    };
+    const auto lineShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frmLockWait" && top->isVisible())
+                return true;
+        return false;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        exec("DELETE FROM Diary");
+        const QString series = row.kind == Series ? "Anna77-1" : row.kind == Meeting ? "Anna78-u" : "";
+        addAppt("A1", "Anna", Monday, 660, 720, Stored, series);
+        if (row.kind == Series)
+            addAppt("A2", "Anna", Monday.addDays(7), 660, 720, Stored, series);
+        vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
+        if (onServer())
+            colleague.emplace(connect(), "UPDATE Diary SET DTG = DTG", Fuse);
+        else
+            colleague.emplace(dataFile, Fuse);
+        if (row.typedBefore) {
+            CountedAndShown waits(line);
+            MsgBoxScript boxes;
+            typeOnto("A1", Added);
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+        }
+        QCoreApplication::processEvents();
+        int waitsBegun = 0;
+        QStringList overBox;
+        {
+            CountedAndShown waits(line);
+            MsgBoxScript boxes(row.answers);
+            boxes.whileShown([&](const vb::MsgBoxCall& box) {
+                if (lineShown())
+                    overBox << box.title;
+            });
+            row.act();
+            waitsBegun = waits.begun;
+            EXPECT_EQ(titles(boxes.shown()), onServer() && !row.toldOnServer.isEmpty() ? row.toldOnServer : row.told);
+            const QString busy = boxes.shown().isEmpty() ? QString() : boxes.last().prompt;
+            if (onServer()) {
+                EXPECT_TRUE(busy.startsWith("The server '" + mariaDbServer()->host + "' is busy: another desktop holds the entries"))
+                    << busy.toStdString();
+                EXPECT_FALSE(busy.contains("data file")) << busy.toStdString();
+            } else {
+                EXPECT_TRUE(busy.startsWith("The data file is busy: another desktop is still saving")) << busy.toStdString();
+            }
+            EXPECT_TRUE(busy.contains("Nothing has been saved yet, and nothing is lost.")) << busy.toStdString();
+        }
+        EXPECT_EQ(waitsBegun, 1);
+        EXPECT_EQ(overBox, QStringList{}) << "the wait line was on screen over these boxes";
+        colleagueDone();
+        // Nothing was written, and the text still waits on its item.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = ?", {Stored + Added}), 0);
+        ASSERT_GT(v.FindItem("A1"), 0);
+        EXPECT_EQ(v.ItemText(v.FindItem("A1")), Stored + Added);
+        EXPECT_TRUE(qv::diary::PendingKeys().contains("A1"));
+        MsgBoxScript boxes;
+        refresh();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(column("SELECT KeyId FROM Diary WHERE Detail = ?", {Stored + Added}), QStringList{"A1"});
     }
 }
 

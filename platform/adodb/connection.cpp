@@ -150,12 +150,16 @@ bool serverNotAnswering(const AdoError& e)
     }
 }
 
-void tellLockWait(std::chrono::milliseconds waited)
+void tellLockWait(std::chrono::milliseconds waited, bool onServer = false)
 {
     if (waited < quietWait)
         return;
-    if (LockWaitObserver* o = lockObserver.load())
-        o->waitingForLock(waited);
+    if (LockWaitObserver* o = lockObserver.load()) {
+        if (onServer)
+            o->waitingForServerLock(waited);
+        else
+            o->waitingForLock(waited);
+    }
 }
 
 // SQLite's wait for the file's lock: short sleeps, the observer told, and no wait at all
@@ -1084,7 +1088,7 @@ QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& atte
         const auto waited = duration_cast<milliseconds>(steady_clock::now() - since);
         if (waited >= milliseconds(lockWaitMs.load()))
             throw refusal;
-        whileShown(since, [&] { tellLockWait(waited); });
+        whileShown(since, [&] { tellLockWait(waited, true); });
         try {
             return attempt();
         } catch (const AdoError& e) {
@@ -1421,6 +1425,11 @@ std::chrono::milliseconds lockWait()
 void setLockWaitObserver(LockWaitObserver* observer)
 {
     lockObserver = observer;
+}
+
+LockWaitObserver* lockWaitObserver()
+{
+    return lockObserver.load();
 }
 
 void useLockWait(sqlite3* connection)

@@ -39,8 +39,11 @@ const Rule rules[] = {
      "The record cannot be deleted or changed because table '%1' includes related records.",
      "", "1451 1217", ""},
     {K::NullKey, P, "Index or primary key cannot contain a Null value.", "1299", "1048 1364 1171", "515"},
-    {K::Locked, P, "Could not update; currently locked by another session on this machine.",
-     "5 6", "1205 1213 1099", "1205 1222 HYT00"},
+    {K::Locked, P, "Could not update; currently locked by another session on this machine.", "5 6", "", ""},
+    // On a server the lock is not on a file: another desktop's session holds the rows.
+    {K::Locked, P,
+     "The server '%1' is busy: another desktop holds the entries this needs while it saves a change to them.", "",
+     "1205 1213 1099", "1205 1222 HYT00"},
     {K::TableLocked, P,
      "The database engine could not lock table '%1' because it is already in use by another "
      "person or process.",
@@ -324,6 +327,16 @@ bool isBusy(const vb::VbError& error)
     return kindOf(error) == K::Locked;
 }
 
+bool isBusyOnServer(const vb::VbError& error)
+{
+    if (kindOf(error) != K::Locked)
+        return false;
+    for (const Rule& r : rules)
+        if (r.kind == K::Locked && *r.mysql)
+            return patternOf(r).match(error.description()).hasMatch();
+    return false;
+}
+
 bool isDiskFull(const vb::VbError& error)
 {
     return kindOf(error) == K::DiskFull;
@@ -361,7 +374,7 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
     case K::Locked:
         if (ctx.ddl)
             return makeError(K::TableLocked, {ctx.statementTable});
-        return fromRule(*r, {});
+        return fromRule(*r, {ctx.host});
     case K::AccessDenied:
     case K::ColumnMissing:
         return fromRule(*r, {f.message});

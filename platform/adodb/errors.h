@@ -106,6 +106,9 @@ bool isDamagedFile(const vb::VbError& error);
 // its lock on the data past the lock wait: nobody changed the row, and the same statement
 // can succeed once the lock is gone ("currently locked").
 bool isBusy(const vb::VbError& error);
+// True for such a refusal on a server, where another desktop's session holds the rows (its
+// description names the server), as against the data file's lock.
+bool isBusyOnServer(const vb::VbError& error);
 // True for a write refused because the disk holding the data is full.
 bool isDiskFull(const vb::VbError& error);
 

@@ -23,9 +23,13 @@ class LockWaitObserver {
 public:
     virtual ~LockWaitObserver() = default;
     virtual void waitingForLock(std::chrono::milliseconds waited) = 0;
+    // The same wait on a server, where another desktop's session holds the rows rather than
+    // a file's lock; told as any other wait unless the observer says it in its own words.
+    virtual void waitingForServerLock(std::chrono::milliseconds waited) { waitingForLock(waited); }
 };
 // The process's observer; none at first, nullptr removes it.
 void setLockWaitObserver(LockWaitObserver* observer);
+LockWaitObserver* lockWaitObserver();
 
 // Makes a connection opened through the SQLite API itself (the copy of a data file) wait
 // for another desktop's lock on the file as the layer's own connections do: as long as the

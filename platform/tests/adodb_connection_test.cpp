@@ -317,7 +317,10 @@ TEST_P(ConnectionTest, LocksHeldByAnotherSession)
     holder.beginTrans();
     holder.execute("UPDATE Company SET Town = 'held'");
     Connection other = connect();
-    EXPECT_ADO_ERROR(other.execute("UPDATE Company SET Town = 'mine'"), "Could not update; currently locked by another session");
+    // On a server another session holds the rows, and the server is named.
+    EXPECT_ADO_ERROR(other.execute("UPDATE Company SET Town = 'mine'"),
+                     onFile() ? "Could not update; currently locked by another session"
+                              : "is busy: another desktop holds the entries this needs");
     EXPECT_ADO_ERROR(other.execute("ALTER TABLE Company ADD Region varchar(255)"),
                      "could not lock table 'Company' because it is already in use");
     holder.rollbackTrans();
@@ -375,7 +378,11 @@ TEST_P(ConnectionTest, ALongSaveElsewhereIsWaitedForThenRefusedAsBusy)
         } catch (const adodb::AdoError& e) {
             EXPECT_TRUE(adodb::isBusy(e));
             EXPECT_FALSE(adodb::isDiskFull(e));
-            EXPECT_EQ(e.description(), "Could not update; currently locked by another session on this machine.");
+            if (onFile())
+                EXPECT_EQ(e.description(), "Could not update; currently locked by another session on this machine.");
+            else
+                EXPECT_TRUE(adodb::isBusyOnServer(e)) << e.description().toStdString();
+            EXPECT_EQ(adodb::isBusyOnServer(e), !onFile());
         }
         EXPECT_GE(waited.elapsed(), 300);
         lock->release();
@@ -498,7 +505,7 @@ TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
         try {
             b.commitTrans();
         } catch (const adodb::AdoError& e) {
-            threadCommitRefused = e.description().contains("currently locked");
+            threadCommitRefused = adodb::isBusy(e);
         }
     });
     Connection a = connect();
@@ -511,13 +518,13 @@ TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
     try {
         a.execute("UPDATE Pair SET V = 1 WHERE Id = 2");
     } catch (const adodb::AdoError& e) {
-        EXPECT_TRUE(e.description().contains("currently locked")) << e.description().toStdString();
+        EXPECT_TRUE(adodb::isBusy(e)) << e.description().toStdString();
         mainLost = true;
     }
     try {
         a.commitTrans();
     } catch (const adodb::AdoError& e) {
-        mainCommitRefused = e.description().contains("currently locked");
+        mainCommitRefused = adodb::isBusy(e);
     }
     other.join();
     // Exactly one session lost; its commit was refused, the other's work is all there.

@@ -465,8 +465,14 @@ TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
         refresh();
         ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(boxes.last().title, "Data File Busy");
-        EXPECT_EQ(boxes.last().prompt, "The data file is busy: another desktop is still saving a large change to it.\r\n\r\n"
-                                       "Nothing has been saved yet, and nothing is lost. Wait a moment, then try again.");
+        // On a server no data file is busy: the server is named, and another desktop holds the rows.
+        const QString cause = onServer() ? "The server '" + qvtest::mariaDbServer()->host
+                                               + "' is busy: another desktop holds the entries this needs while it saves "
+                                                 "a change to them."
+                                         : QString("The data file is busy: another desktop is still saving a large change "
+                                                   "to it.");
+        EXPECT_EQ(boxes.last().prompt,
+                  cause + "\r\n\r\nNothing has been saved yet, and nothing is lost. Wait a moment, then try again.");
         EXPECT_EQ(text(w.txtFields[6]), "Ó Súilleabháin");
         EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
     }
