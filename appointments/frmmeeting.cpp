@@ -114,6 +114,21 @@ void frmMeeting::Activate()
         const QString series = view.ItemSeriesKey(i);
         if (!series.isEmpty()) {
             lblStart->setText(QStringLiteral("and ") + DescribeRepeat(series));
+            // The rows the window opened with, read before the participants are listed (a
+            // participant added after this read is one the window never read): each
+            // participant's as it stands now, the opened item's as the day view read it, as
+            // the window shows what the view shows.
+            {
+                adodb::Connection cn = diary::Open();
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, DTG, Who FROM Diary WHERE RepeatId = ?"),
+                                                       adodb::LockType::ReadOnly, {series});
+                for (; !rs.eof(); rs.moveNext()) {
+                    mOpened.insert(rs.fields(0).value().toString(), rs.fields(1).value());
+                    mOpenedWho.insert(rs.fields(0).value().toString(), rs.fields(2).value().toString());
+                }
+            }
+            if (const auto shown = diary::ReadStamps().constFind(view.ItemKey(i)); shown != diary::ReadStamps().cend())
+                mOpened.insert(view.ItemKey(i), *shown);
             // The participants are those who have a row of the meeting.
             lstUser->clearSelection();
             FillDialogUserList(*this, series);
@@ -200,13 +215,23 @@ void frmMeeting::changeMeeting(int start, int end)
     rs.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
     if (rs.eof())
         return;
-    // Each row as the day view read it, held until the save ends, in the save's transaction:
-    // one another desktop changed (or removed) since is not overwritten. A save done again
-    // finds the rows its earlier save stored as they were before it, so a change of this
-    // desktop's whose answer was lost is no other desktop's.
-    for (; !rs.eof(); rs.moveNext())
-        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), rs.fields(QStringLiteral("KeyId")).value().toString(),
-                                   diary::ReadStamps()))
+    // Each row as the window read it when it opened, held until the save ends, in the save's
+    // transaction: one another desktop changed or added since is not overwritten (nor
+    // removed), whoever's it is and whichever users the day view shows. A save done again finds the
+    // rows its earlier save stored as they were before it, so a change of this desktop's
+    // whose answer was lost is no other desktop's.
+    const QStringList people = participants();
+    QSet<QString> stored;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, mOpened))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
+        stored.insert(key);
+    }
+    // A participant's row that another desktop removed since is not written again for them
+    // while they are still chosen here.
+    for (auto it = mOpenedWho.cbegin(); it != mOpenedWho.cend(); ++it)
+        if (!stored.contains(it.key()) && people.contains(it.value()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
     rs.moveFirst();
     const QDateTime now = vb::Now();
@@ -218,7 +243,6 @@ void frmMeeting::changeMeeting(int start, int end)
     // a row of their own. A kept row the change leaves as it is (only others came or went)
     // is not written, nor its alarm: it keeps the stamp it has, which a save of another
     // desktop's still waiting to be done again looks for.
-    const QStringList people = participants();
     QSet<QString> kept;
     for (; !rs.eof(); rs.moveNext()) {
         const QString who = rs.fields(QStringLiteral("Who")).value().toString();

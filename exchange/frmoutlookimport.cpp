@@ -268,7 +268,7 @@ public:
     {
         static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
         adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt, Location FROM Diary WHERE Who = ?"),
+            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt, Location, DTG FROM Diary WHERE Who = ?"),
             adodb::LockType::ReadOnly, {user});
         for (; !rs.eof(); rs.moveNext()) {
             if (rs.fields(1).value().toString() != user)
@@ -299,8 +299,12 @@ public:
                 }
             }
             m_rows.append(row);
+            m_read.insert(row.key, rs.fields(8).value());
         }
     }
+
+    // What the import read of the rows it may write: a stored row is replaced only as it was read.
+    const diary::RowsRead& read() const { return m_read; }
 
     // The rows of the event's copy, each with its occurrence and number.
     QList<StoredAs> of(const FileEvent& event, int copy) const
@@ -335,6 +339,7 @@ private:
     };
     QString m_user;
     QList<StoredPiece> m_rows;
+    diary::RowsRead m_read;
     QHash<QString, QList<Entry>> m_byEvent;
     QHash<QString, QList<Entry>> m_earlier;
 };
@@ -1005,7 +1010,7 @@ ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& pl
 // them since it was imported, also while this import ran), it stays theirs and the piece
 // takes a key of its own, and a row of its own so taken is counted as changed meanwhile.
 SavedAppointment SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
-                           const PlannedPiece& p, const QString& text, Outcome& result)
+                           const PlannedPiece& p, const QString& text, const diary::RowsRead& read, Outcome& result)
 {
     const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
     view.setItemLocation(index, p.item->Location);
@@ -1020,7 +1025,7 @@ SavedAppointment SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, 
         try {
             // The view is read again after the commit: what the save wrote needs no hand-over
             // to it.
-            const SavedAppointment saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, p.alarmMinute,
+            const SavedAppointment saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, p.alarmMinute, read,
                                                            RevisionMark(p.revision, p.item->Instance));
             dropPiecesAfter(view, shown);
             return saved;
@@ -1035,7 +1040,7 @@ SavedAppointment SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, 
 
 // Writes what the plan decided, in the transaction of cn: the pieces, the removals, and the
 // revisions the series' rows that stay note; what was done, with what the plan named.
-Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& view, int shown)
+Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& view, int shown, const diary::RowsRead& read)
 {
     Outcome result = plan.told;
     // The keys the pieces were saved under, each with the events that saved it.
@@ -1053,7 +1058,7 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
                 text = PieceText(item);
                 textOf = {item.Subject.constData(), item.Body.constData()};
             }
-            const SavedAppointment piece = SavePiece(cn, view, shown, r, p, text, result);
+            const SavedAppointment piece = SavePiece(cn, view, shown, r, p, text, read, result);
             saved.insert(piece.key, e);
             // A newer revision replaced what was written since the import: named, as it was,
             // where the row held anything other than the file's piece now.
@@ -1277,7 +1282,7 @@ void frmOutlookImport::cmdImport_Click()
         }
         diary::ReachedWriteOnRead(QStringLiteral("import"));
         const ImportPlan plan = PlanImport(events, places, *stored, todayStart);
-        const Outcome result = ApplyPlan(plan, cn, view, shown);
+        const Outcome result = ApplyPlan(plan, cn, view, shown, stored->read());
         trans->commit();
         outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {

@@ -226,9 +226,12 @@ TEST_P(TwoDesktops, UnderALockAMeetingMoveSaysItWasNotSavedAndTheDayStays)
         dragBy("M1", 60);
         const QStringList shown = titles(boxes);
         otherUnlocks();
-        ASSERT_GE(shown.size(), 2);
-        EXPECT_EQ(shown[0], "Meeting Change");
-        EXPECT_EQ(shown[1], "Data File Busy");
+        // On the data file the drag's own read of the rows, as it is dropped, meets the lock
+        // before anything is asked; on a server its write does.
+        const QStringList asked = onServer() ? QStringList{"Meeting Change"} : QStringList{};
+        ASSERT_GE(shown.size(), asked.size() + 1);
+        EXPECT_EQ(shown.mid(0, asked.size()), asked);
+        EXPECT_EQ(shown[asked.size()], "Data File Busy");
         EXPECT_FALSE(shown.contains("Editing Conflict"));
         EXPECT_FALSE(shown.contains("Error in SetColumnNumbers"));
         EXPECT_LE(shown.size(), 3) << shown.join(" | ").toStdString();
@@ -476,7 +479,7 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
              });
              emit view().AppDblClick(view().FindItem("W0"));
          },
-         false, true, {{"Confirm Change", "Editing Conflict"}, {}}, {{"Confirm Change"}, {}}},
+         true, true, {}, {{"Confirm Change"}, {}}},
         {"a meeting is changed without Cy while Cy's row is changed",
          [&] {
              addAppt("M1", "Anna", Monday, 720, 780, "Plan", "Anna7-u");
