@@ -276,8 +276,8 @@ bool frmSingleAppt::saveItem(int start, int end)
         }
     }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
-    // A typed item's earlier save in place whose outcome was not known is met first, in
-    // this save's transaction.
+    // The item's earlier save (in place, or in a window since closed) whose outcome was not
+    // known is met first, in this save's transaction.
     const auto write = [&] {
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
@@ -319,7 +319,12 @@ bool frmSingleAppt::saveItem(int start, int end)
         glngApptContactId = 0;
         return true;
     };
-    return typed ? vb::SaveOnce(diary::SentSaveOf(key), write) : write();
+    // Noted as the item's: a save whose outcome is not known stays with the item when the
+    // window is closed, and the item's next save, in this window or another, meets it first.
+    const bool written = vb::SaveOnce(diary::SentSaveOf(key), write);
+    if (!diary::SentSaveOf(key).pending())
+        vb::DropSentSave(QStringLiteral("Diary ") + key);
+    return written;
 }
 
 bool frmSingleAppt::saveStored(int start, int end)
