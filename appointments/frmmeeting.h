@@ -64,4 +64,10 @@ private:
     // key, with its stamp, and whose it is): the save writes a row only as it was read then.
     QHash<QString, QVariant> mOpened;
     QHash<QString, QString> mOpenedWho;
+    // The opened row's times, details and location as stored when the window opened: a save
+    // writes to the participants' rows only what the user changed from them.
+    int mintOpenedStart = 0;
+    int mintOpenedEnd = 0;
+    QString mstrOpenedDetail;
+    QString mstrOpenedLocation;
 };
