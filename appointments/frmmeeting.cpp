@@ -165,7 +165,7 @@ void frmMeeting::cmdCreate_Click()
 {
     int start = 0;
     int end = 0;
-    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+    if (!appt::ReadTimes(*cboStart, *cboEnd, start, end))
         return;
     // A lock that outlasted the wait leaves the dialog open with the change, to be saved again.
     appt::SaveAndClose(*this, QStringLiteral("Create Meeting"), [&] {

@@ -215,7 +215,7 @@ void frmSingleAppt::cmdCreate_Click()
 {
     int start = 0;
     int end = 0;
-    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+    if (!appt::ReadTimes(*cboStart, *cboEnd, start, end))
         return;
     appt::SaveAndClose(*this, QStringLiteral("Error creating single appointment"), [&] {
         switch (mode()) {

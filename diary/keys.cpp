@@ -8,6 +8,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <cfenv>
 #include <cmath>
@@ -516,27 +518,26 @@ using namespace diary;
 
 int TimeToInteger(const QString& strTime)
 {
-    const int colon = strTime.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
+    const auto wrongFormat = [] {
         vb::MsgBox(QStringLiteral("The wrong time format has been used.  The time should be in 24 hour format\r\n"
                                   "and use the : symbol to separate hours and minutes, such as 09:45 or 13:00"),
                    vb::vbExclamation, QStringLiteral("Incorrect Time Format"));
         return -1;
-    }
-    bool hoursOk = false;
-    bool minutesOk = false;
-    const qint64 hours = strTime.left(colon).trimmed().toLongLong(&hoursOk);
-    const qint64 minutes = strTime.mid(colon + 1).trimmed().toLongLong(&minutesOk);
-    QString failure;
-    if (!hoursOk || !minutesOk)
-        failure = QStringLiteral("13 Type mismatch");
-    else if (hours * 60 + minutes > 32767 || hours * 60 + minutes < -32768)
-        failure = QStringLiteral("6 Overflow");
-    if (!failure.isEmpty()) {
-        vb::MsgBox(failure, vb::vbCritical, QStringLiteral("Error in TimeToInteger"));
-        return 0;
-    }
-    return int(hours * 60 + minutes);
+    };
+    if (!strTime.contains(QLatin1Char(':')))
+        return wrongFormat();
+    // A time of day as every time box reads it ("9:30pm" is 21:30); one with seconds only on
+    // the whole minute, as the diary keeps whole minutes.
+    if (const std::optional<QTime> t = vb::ReadTypedTime(strTime))
+        return t->second() == 0 ? t->hour() * 60 + t->minute() : wrongFormat();
+    // Hours and minutes as the diary counts them beyond a clock's: a minute of one digit
+    // ("7:5"), the end of the day ("24:00") and times past it ("25:00", which the windows
+    // refuse in words of their own). Any other text is no time: never read as one.
+    static const QRegularExpression hoursAndMinutes(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = hoursAndMinutes.match(strTime.trimmed());
+    if (m.hasMatch() && m.captured(2).toInt() < 60)
+        return m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    return wrongFormat();
 }
 
 QString TimeFromInteger(int intMinutes)

@@ -53,8 +53,8 @@ QDate DiaryDate();
 
 // ---- Keys and times ---------------------------------------------------------------------
 
-// Minutes since midnight of an "hh:mm" text: -1 (with a box) for a text without ":", 0
-// (with a box) for a part that is not a number.
+// Minutes since midnight of a typed time ("09:45", "9:30pm", "24:00"): -1, with the box
+// "Incorrect Time Format", for a text that is no time ("0945", "9::5", "9:60").
 int TimeToInteger(const QString& strTime);
 // "hh:mm" of a minute count (1440 gives 24:00).
 QString TimeFromInteger(int intMinutes);

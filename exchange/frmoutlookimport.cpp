@@ -586,10 +586,10 @@ bool StoredSeriesLacks(const StoredRevisions& stored, const QString& occurrence)
 // The later occurrences that an occurrence given on its own with RANGE=THISANDFUTURE
 // changes where the file does not give its series: those an earlier import stored of the
 // series, from today on, that the file gives no item of its own. Each becomes an item of
-// the file's occurrence moved as far as it moved (whole days for a series of dates; the days
-// and time on the machine's wall clock for one of times, as the reader moves them on the
-// series' own), with its length, texts and reminder; one whose own component a newer
-// revision stored stays.
+// the file's occurrence moved as far as it moved (whole days for a series of dates; for one
+// of times the days and time it moved on the series' wall clock, `MovedBy`, on the machine's
+// clock), with its length, texts and reminder; one whose own component a newer revision
+// stored stays.
 void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, const QList<StoredAs>& rows,
                          const StoredRevisions& revisions, const QDate& today, std::deque<vb::CalendarItem>& made)
 {
@@ -613,7 +613,7 @@ void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, cons
     }
     for (auto it = later.cbegin(); it != later.cend(); ++it) {
         vb::CalendarItem item = changed;
-        item.Start = dates ? it.key().addDays(shift) : vb::MovedAsChanged(it.key(), fromStart, changed.Start);
+        item.Start = dates ? it.key().addDays(shift) : vb::MovedAsChanged(it.key(), changed.MovedBy);
         item.End = dates ? item.Start.addDays(length) : item.Start.addSecs(length);
         item.EntryId = event.id + it.value();
         item.ThisAndFuture = false;

@@ -1061,6 +1061,76 @@ TEST_P(OutlookImport, AnUpdateSentOnItsOwnMovesTheStoredSeriesByDaysAndTimeAcros
     tzset();
 }
 
+// An update sent on its own that moves an occurrence and every later one to a time the clocks
+// skip (the Sunday 01:30 of the night London's clocks go from 1:00 to 2:00; the machine's clock
+// in the series' zone) stores that day's appointment at 02:30, as RFC 5545 reads a skipped
+// time, and each later occurrence an earlier import stored at 01:30 of its Sunday: the gap moves
+// only the day it falls on. As another reader (platform/tests/calendarreference.py) reads the
+// series and the update together; in London, New York and on Lord Howe.
+TEST_P(OutlookImport, AnUpdateSentOnItsOwnIntoTheGapOfAChangeOfTheClocksMovesOnlyTheDayItFallsOn)
+{
+    const std::optional<QByteArray> savedTz = qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+    const auto restoreTz = qScopeGuard([&] {
+        if (savedTz)
+            qputenv("TZ", *savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const struct {
+        const char* zone;
+        const char* first;   // the series' first Monday, 10:00 to 11:00
+        const char* named;   // the occurrence moved with every later one
+        const char* start;
+        const char* end;
+        QStringList rows;
+    } cases[] = {
+        {"Europe/London", "20270315", "20270322T100000", "20270328T013000", "20270328T030000",
+         {"2027-03-15 600-660 Review", "2027-03-28 150-180 Review, Sundays", "2027-04-04 90-120 Review, Sundays",
+          "2027-04-11 90-120 Review, Sundays"}},
+        {"America/New_York", "20270301", "20270308T100000", "20270314T023000", "20270314T040000",
+         {"2027-03-01 600-660 Review", "2027-03-14 210-240 Review, Sundays", "2027-03-21 150-180 Review, Sundays",
+          "2027-03-28 150-180 Review, Sundays"}},
+        {"Australia/Lord_Howe", "20270920", "20270927T100000", "20271003T021500", "20271003T040000",
+         {"2027-09-20 600-660 Review", "2027-10-03 165-240 Review, Sundays", "2027-10-10 135-210 Review, Sundays",
+          "2027-10-17 135-210 Review, Sundays"}},
+    };
+    qv::gstrCurrentUser = "Anna";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Diary");
+        const QString s = uid("s") + c.zone;
+        const QString zone = QString(";TZID=") + c.zone + ":";
+        const QString series = "UID:" + s + "\nDTSTART" + zone + c.first + "T100000\nDTEND" + zone + c.first
+            + "T110000\nSUMMARY:Review\nRRULE:FREQ=WEEKLY;COUNT=4\n";
+        const QString update = "UID:" + s + "\nRECURRENCE-ID;TZID=" + c.zone + ";RANGE=THISANDFUTURE:" + c.named
+            + "\nSEQUENCE:1\nDTSTART" + zone + c.start + "\nDTEND" + zone + c.end + "\nSUMMARY:Review, Sundays\n";
+        import(calendar({series}));
+        EXPECT_EQ(boxes->last().prompt, "Import successful!");
+        import(calendar({update}, "METHOD:REQUEST\n"));
+        EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime, Detail FROM Diary", "%1 %2-%3 %4")), sorted(c.rows));
+
+        // The other reader's occurrences, on the machine's clock.
+        QProcess python;
+        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                     {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", calendar({series, update}),
+                      "2027-01-01", "2028-01-01"});
+        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        QStringList expected;
+        for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QDateTime from = QDateTime::fromString(line.section(' ', 1, 1), Qt::ISODate).toLocalTime();
+            const QDateTime to = QDateTime::fromString(line.section(' ', 2, 2), Qt::ISODate).toLocalTime();
+            expected << QString("%1 %2-%3").arg(from.date().toString(Qt::ISODate))
+                            .arg(from.time().msecsSinceStartOfDay() / 60000)
+                            .arg(to.time().msecsSinceStartOfDay() / 60000);
+        }
+        EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime FROM Diary", "%1 %2-%3")), sorted(expected));
+    }
+}
+
 TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
 {
     exec("INSERT INTO Diary (KeyId, Who, StartTime, EndTime, Detail, Date, AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
