@@ -131,19 +131,29 @@ bool TellMoveRefused(const vb::VbError& e, int index, const QString& to)
     const vb::DayView& view = DayView();
     if (e.number() != UserRemovedError || index < 1 || index > view.ItemCount())
         return false;
-    const auto read = ReadTimes().constFind(view.ItemKey(index));
+    const QString key = view.ItemKey(index);
+    const auto read = ReadTimes().constFind(key);
     if (read == ReadTimes().cend() || read->who.isEmpty() || read->who == to)
         return false;
+    const ReadTime was = *read;
+    index = TakeBackMove(key);
     DiaryRow stored;
-    stored.who = read->who;
+    stored.who = was.who;
     stored.detail = view.ItemText(index);
-    stored.date = read->date;
-    stored.start = read->start;
-    stored.allDay = view.ItemAllDay(index);
+    stored.date = was.date;
+    stored.start = was.start;
+    stored.allDay = was.allDay;
+    // Where the item now shows, and what of it still waits.
+    const bool atStored = view.ItemStart(index) == was.start && view.ItemEnd(index) == was.end
+        && view.ItemDate(index) == vb::DayNumber(was.date) && view.ItemAllDay(index) == was.allDay;
+    QString after = atStored ? QStringLiteral("shown where it is stored") : QStringLiteral("shown where it was before this move");
+    if (PendingKeys().contains(key))
+        after += view.ItemText(index) != was.text ? QStringLiteral(", and the text typed into it still waits to be saved")
+                                                  : QStringLiteral(", and its earlier change still waits to be saved");
     vb::MsgBox(appointmentWords(stored) + QStringLiteral(" is ") + stored.who + QStringLiteral("'s. It was moved into the column of ")
                    + to + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
                                          "It has not been moved, and nothing of it has been saved: it is still ")
-                   + stored.who + QStringLiteral("'s, shown where it is stored."),
+                   + stored.who + QStringLiteral("'s, ") + after + QLatin1Char('.'),
                vb::vbExclamation, QStringLiteral("Diary User Removed"));
     return true;
 }
@@ -387,6 +397,91 @@ void NoLongerPending(const QString& key)
     pendingOwners().remove(key);
     ToldWhatIsStored().remove(key);
     gblnApptChanged = !PendingKeys().isEmpty();
+}
+
+namespace {
+
+// Where the item of the last drag, resize or move by keys stood when it began, and for whom.
+struct GestureStart {
+    QString key;
+    int start = 0;
+    int end = 0;
+    long date = 0;
+    int column = 0;
+    bool allDay = false;
+    QString owner;
+};
+
+GestureStart& gestureStart()
+{
+    static GestureStart start;
+    return start;
+}
+
+} // namespace
+
+void GestureBegins(int index)
+{
+    const vb::DayView& view = DayView();
+    gestureStart() = {view.ItemKey(index),   view.ItemStart(index),  view.ItemEnd(index),
+                      view.ItemDate(index),  view.ItemColumn(index), view.ItemAllDay(index),
+                      OwnerOf(SavedItem::InPlace, index).who};
+}
+
+int TakeBackMove(const QString& key)
+{
+    vb::DayView& view = DayView();
+    const int i = view.FindItem(key);
+    if (i < 1)
+        return 0;
+    const auto read = ReadTimes().constFind(key);
+    const bool stored = read != ReadTimes().cend();
+    const GestureStart& began = gestureStart();
+    GestureStart back;
+    if (began.key == key && (!stored || began.owner == read->who)) {
+        back = began;
+    } else if (stored) {
+        // Where it is stored, in its own user's column as the columns now stand (the day's,
+        // in the view of several days).
+        int column = view.ItemColumn(i);
+        if (!view.MultiDay())
+            for (int c = 1; c <= view.ColumnCount(); ++c)
+                if (view.ColumnCaption(c) == read->who)
+                    column = c;
+        back = {key, read->start, read->end, vb::DayNumber(read->date), column, read->allDay, read->who};
+    } else {
+        return i;
+    }
+    // The item as it is, at that place: its text, place and marks stay.
+    const QString text = view.ItemText(i);
+    const QString location = view.ItemLocation(i);
+    const bool locationMark = view.ItemLocationMark(i);
+    const QString series = view.ItemSeriesKey(i);
+    const int picture = view.ItemPicture(i);
+    const bool reminder = view.ItemReminderMark(i);
+    view.RemoveItem(key);
+    const int n = view.AddItemWithKey(back.start, back.end, back.date, text, key);
+    view.setItemLocation(n, location);
+    view.setItemLocationMark(n, locationMark);
+    view.setItemSeriesKey(n, series);
+    view.setItemPicture(n, picture);
+    view.setItemReminderMark(n, reminder);
+    view.setItemAllDay(n, back.allDay);
+    view.setItemColumn(n, back.column);
+    // What else waits of it: all of an item not stored yet; of a stored one, a text or a place
+    // other than the stored ones.
+    const bool waits = !stored || UnsavedKeys().contains(key) || text != read->text || back.start != read->start
+        || back.end != read->end || back.date != vb::DayNumber(read->date) || back.allDay != read->allDay
+        || back.owner != read->who;
+    if (!waits) {
+        NoLongerPending(key);
+        return n;
+    }
+    if (!PendingKeys().contains(key))
+        PendingKeys().append(key);
+    pendingOwners().insert(key, back.owner);
+    gblnApptChanged = true;
+    return n;
 }
 
 bool SameStamp(const QVariant& a, const QVariant& b)

@@ -226,8 +226,8 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     } catch (const vb::VbError& e) {
         if (stored && TellMoveRefused(e, intIndex, owner.who)) {
             // A stored appointment moved into the column of a user removed meanwhile: nothing
-            // is written, and it shows again where it is stored, its own user's.
-            NoLongerPending(vntKey);
+            // is written, the move is taken back, and what else was changed in it (a text
+            // typed into it) still waits, its own user's.
             LastSave() = SaveOutcome::Conflict;
             LoadAppointments(DiaryDate());
             return;
