@@ -203,24 +203,38 @@ bool firstTryStored(const QString& series, const DragRead& read)
 
 // The editing conflict of a drag of a series or a meeting, naming the appointment another
 // desktop changed; where the same drag done again met it, saying whether the move is stored.
-void tellDragConflict(bool doneAgain, bool stored)
+// The dragged item (key) is back where it was: what still waits of it is said to wait.
+void tellDragConflict(const QString& key, bool doneAgain, bool stored)
 {
     const ChangedRow& row = changedRow();
     QString which;
     if (!row.key.isEmpty())
         which = QStringLiteral("the one on ") + QLocale::system().toString(row.date, gstrDateFormat)
             + (row.allDay ? QStringLiteral(" (all day)") : QStringLiteral(" at ") + TimeFromInteger(qMax(0, row.start)));
+    QString waits;
+    if (PendingKeys().contains(key)) {
+        const vb::DayView& view = DayView();
+        const auto read = ReadTimes().constFind(key);
+        const int i = view.FindItem(key);
+        waits = read != ReadTimes().cend() && i > 0 && view.ItemText(i) == read->text
+            ? QStringLiteral("Its earlier change still waits to be saved.")
+            : QStringLiteral("The text typed into it still waits to be saved, shown on it.");
+    }
     if (!doneAgain || !stored) {
-        if (which.isEmpty()) {
+        if (which.isEmpty() && waits.isEmpty()) {
             ShowEditingConflict();
             return;
         }
-        vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n"
-                                  "Unfortunately your changes will have to be discarded. The record\r\n"
-                                  "will now show the other user's changes.  Please examine the details\r\n"
-                                  "then input your changes again, if necessary.\r\n\r\n"
-                                  "The appointment changed on another desktop is ")
-                       + which + QLatin1Char('.'),
+        const QString before = waits.isEmpty()
+            ? QStringLiteral("Unfortunately your changes will have to be discarded. The record\r\n"
+                             "will now show the other user's changes.  Please examine the details\r\n"
+                             "then input your changes again, if necessary.")
+            : QStringLiteral("Your move of these appointments has not been saved: it has been taken back, and the\r\n"
+                             "diary now shows the other user's changes. ")
+                + waits;
+        vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n") + before
+                       + (which.isEmpty() ? QString() : QStringLiteral("\r\n\r\nThe appointment changed on another desktop is ") + which
+                                                           + QLatin1Char('.')),
                    vb::vbExclamation, QStringLiteral("Editing Conflict"));
         return;
     }
@@ -228,7 +242,8 @@ void tellDragConflict(bool doneAgain, bool stored)
                               "never came back.\r\n\r\nSince then another desktop has changed ")
                    + (which.isEmpty() ? QStringLiteral("one of them") : which)
                    + QStringLiteral(", which keeps that change. Nothing more has been written, and the diary now shows "
-                                    "what is stored."),
+                                    "what is stored.")
+                   + (waits.isEmpty() ? QString() : QStringLiteral(" ") + waits),
                vb::vbExclamation, QStringLiteral("Editing Conflict"));
 }
 
@@ -444,7 +459,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         } else if (IsConflict(e)) {
             // Another desktop changed the rows since the drag read them: named, and the day
             // shows what is stored.
-            tellDragConflict(doneAgain, stored);
+            tellDragConflict(key, doneAgain, stored);
             rebuild();
         } else if (tellMoveRefused(e, index, column) || TellUserRemoved(e, QStringLiteral("."))) {
             // Nothing was written: the view shows the stored rows again.
