@@ -226,12 +226,9 @@ TEST_P(TwoDesktops, UnderALockAMeetingMoveSaysItWasNotSavedAndTheDayStays)
         dragBy("M1", 60);
         const QStringList shown = titles(boxes);
         otherUnlocks();
-        // On the data file the drag's own read of the rows, as it is dropped, meets the lock
-        // before anything is asked; on a server its write does.
-        const QStringList asked = onServer() ? QStringList{"Meeting Change"} : QStringList{};
-        ASSERT_GE(shown.size(), asked.size() + 1);
-        EXPECT_EQ(shown.mid(0, asked.size()), asked);
-        EXPECT_EQ(shown[asked.size()], "Data File Busy");
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown[0], "Meeting Change");
+        EXPECT_EQ(shown[1], "Data File Busy");
         EXPECT_FALSE(shown.contains("Editing Conflict"));
         EXPECT_FALSE(shown.contains("Error in SetColumnNumbers"));
         EXPECT_LE(shown.size(), 3) << shown.join(" | ").toStdString();
