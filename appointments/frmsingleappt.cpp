@@ -353,7 +353,7 @@ bool frmSingleAppt::saveStored(int start, int end)
     rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
     rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
     rs.fields(QStringLiteral("Who")).setValue(who);
-    rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value()));
+    rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value(), Tag));
     rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
     rs.update();
     rs.close();

@@ -105,10 +105,14 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
 // the View/Edit windows' save of a stored row) moves that note by WrittenSinceImport away
 // from 0, so that the next import tells exactly a row written since it stored it (in any
 // window, on any desktop, or in the offline copy, whose merge carries the column) from one
-// that holds what it stored. A row no import noted (Null) stays Null; a note moved already
-// stays as it is.
+// that holds what it stored. A row of an import key whose import noted nothing (Null: an
+// earlier version's import, which the import reads as the revision 0) is noted as written
+// since too; any other row's Null stays Null, and a note moved already stays as it is.
 constexpr qint64 WrittenSinceImport = qint64(1) << 30;
-QVariant NoteWrittenSinceImport(const QVariant& mark);
+QVariant NoteWrittenSinceImport(const QVariant& mark, const QString& key);
+// A key of this length or more was brought in from outside (the calendar import's); the keys
+// the diary draws itself are shorter.
+constexpr qsizetype OutsideKeyLength = 38;
 // The alarm rows of key become who's (DTG now), where they name another user: an
 // appointment given to another user takes its alarm with it.
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);
@@ -271,7 +275,7 @@ adodb::SentSave& SentSaveOf(const QString& key);
 // another user's change may come in between).
 std::function<void()>& BeforeBatchSend();
 // Test seam: runs where a write decided on an earlier read is about to be sent, with the
-// name of the place ("import", "duplicate key", "series delete", "reminder check",
+// name of the place ("import", "import row held", "series delete", "reminder check",
 // "archive"): another desktop's change may come in there.
 std::function<void(const QString&)>& BetweenReadAndWrite();
 void ReachedWriteOnRead(const QString& place);

@@ -190,7 +190,7 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
                                                adodb::LockType::ReadOnly, {row.key});
         if (rs.eof())
             return false;
-        mark = NoteWrittenSinceImport(rs.fields(0).value());
+        mark = NoteWrittenSinceImport(rs.fields(0).value(), row.key);
     }
     if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
                                   "Location = ?, AllDay = ?, PrivateAppt = ?, DTG = ? WHERE KeyId = ?"),
@@ -202,10 +202,10 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
     return true;
 }
 
-QVariant NoteWrittenSinceImport(const QVariant& mark)
+QVariant NoteWrittenSinceImport(const QVariant& mark, const QString& key)
 {
     if (mark.isNull() || !mark.isValid())
-        return mark;
+        return key.size() >= OutsideKeyLength ? QVariant(WrittenSinceImport) : mark;
     const qint64 m = mark.toLongLong();
     if (m >= 0 && m < WrittenSinceImport)
         return m + WrittenSinceImport;

@@ -111,8 +111,9 @@ QString ExtractUser(int intColumn);
 // (diary::OwnerOf), or the row of vntKey, and its alarm when intReminder is above 0, in one
 // transaction: whole or not at all. (The items changed in place that wait are saved by
 // CheckSaveAppt, each for its own column's user.) Once committed, the item takes its stored
-// key, and blnNew becomes False when an outside key of 38 characters or more was found
-// stored already and the save updated that row; a failed save leaves both as they were.
+// key (an outside key of diary::OutsideKeyLength characters or more is kept as it is, and a
+// row stored under it already refuses the new row as a duplicate); a failed save leaves it
+// as it was.
 // Failures (another desktop's change included) are raised to the caller, which keeps what
 // the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.

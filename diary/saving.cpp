@@ -67,27 +67,11 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     bool updated = !blnNew;
     if (blnNew) {
         row.repeatId = owner.series;
-        if (vntKey.size() >= 38) {
-            // A key brought in from outside: stored already, its row is updated.
+        if (vntKey.size() >= OutsideKeyLength) {
+            // A key brought in from outside is kept: a row stored under it already (which its
+            // writer updates as a row it read itself) refuses the insert as a duplicate.
             row.key = owner.keyPrefix + vntKey;
-            try {
-                InsertRow(cn, row);
-            } catch (const vb::VbError& e) {
-                if (!IsDuplicate(e))
-                    throw;
-                // Only the user's own row is updated: another user's appointment under the
-                // key stays theirs, and the refusal is raised. (Names are compared here, as
-                // the back end compares them without regard to case or accents.)
-                // The row is held from this look to the update, so that it is still the user's
-                // when it is written.
-                adodb::Recordset held = cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE KeyId = ?") + HoldRows(cn),
-                                                         adodb::LockType::ReadOnly, {row.key});
-                if (held.eof() || held.fields(0).value().toString() != row.who)
-                    throw;
-                ReachedWriteOnRead(QStringLiteral("duplicate key"));
-                blnNew = false;
-                updated = true;
-            }
+            InsertRow(cn, row);
         } else {
             row.key = InsertWithNewKey(cn, row, [&] { return owner.keyPrefix + GenerateTaskId(keyUser); });
         }

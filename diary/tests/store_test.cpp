@@ -372,7 +372,9 @@ TEST_P(DiarySave, TimesAndTextAreBoundedAndTheColumnsUserOwnsTheRow)
     EXPECT_EQ(diary(fromDialog, "Who"), "Anna");
 }
 
-TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdated)
+// An outside key is kept; a row stored under it already refuses a second new row as a
+// duplicate, and is updated by its writer as the stored row it is.
+TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdatedAsStored)
 {
     showDay(Monday);
     const QString outside = QString("{%1}").arg(QString(38, 'E'));
@@ -381,8 +383,14 @@ TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdated)
     EXPECT_TRUE(lastNew);
     EXPECT_EQ(diary(outside, "Detail"), "Imported");
     view().setItemText(i, "Imported again");
-    save(i, true);
-    EXPECT_FALSE(lastNew);
+    try {
+        save(i, true);
+        ADD_FAILURE() << "a second row was taken under the key";
+    } catch (const vb::VbError& e) {
+        EXPECT_TRUE(qv::diary::IsDuplicate(e)) << e.description().toStdString();
+    }
+    EXPECT_EQ(diary(outside, "Detail"), "Imported");
+    save(i, false);
     EXPECT_EQ(keys(), QStringList{outside});
     EXPECT_EQ(diary(outside, "Detail"), "Imported again");
 }
