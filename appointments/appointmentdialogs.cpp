@@ -6,6 +6,7 @@
 #include "frmrepeatappt.h"
 #include "frmsingleappt.h"
 
+#include "diary/diarypage.h"
 #include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "mainwindow/frmcompanies.h"
@@ -16,6 +17,7 @@
 #include "platform/gridlist.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 
 #include <QScopeGuard>
@@ -29,6 +31,26 @@ frmCompanies& mainWindow()
     return frmCompanies::instance();
 }
 
+// After a window has closed whose save's outcome is not known (its commit's answer lost, and
+// the server not answering in time for the look): the day is read again, so that the view
+// shows what the server holds. The day-view item the window opened (key) then shows its row
+// as stored, and the record of what its save sent, kept with the item, goes: the item's next
+// save acts on what it shows. Where the day cannot be read (told), the record stays, and the
+// item's next save meets it first, so that this desktop's own change is never taken for
+// another's.
+void showWhatIsStored(QDialog& d, const QString& key)
+{
+    const bool item = !key.isEmpty() && diary::SentSaveOf(key).pending();
+    if (!key.isEmpty() && !item)
+        vb::DropSentSave(QStringLiteral("Diary ") + key);
+    if (!item && !vb::SentSaveOf(d).pending())
+        return;
+    if (!LoadAppointments(DiaryDate()))
+        return;
+    if (item && !diary::PendingKeys().contains(key) && !diary::UnsavedKeys().contains(key))
+        vb::DropSentSave(QStringLiteral("Diary ") + key);
+}
+
 // Loads the dialog for its Tag and shows it, unless it unloaded itself while loading.
 template <typename Dialog>
 void show(const QString& tag, const QString& caption)
@@ -38,8 +60,14 @@ void show(const QString& tag, const QString& caption)
         d.setWindowTitle(caption);
     d.Tag = tag;
     d.Activate();
-    if (!vb::IsUnloaded(d))
-        vb::ShowModal(d);
+    if (vb::IsUnloaded(d))
+        return;
+    // The day-view item the window opens (its index as Tag), by key.
+    bool numeric = false;
+    const int index = tag.toInt(&numeric);
+    const QString key = numeric && index >= 1 && index <= DayView().ItemCount() ? DayView().ItemKey(index) : QString();
+    vb::ShowModal(d);
+    showWhatIsStored(d, key);
 }
 
 // An opener: the window given is unloaded, then the dialog opens for a new appointment.
@@ -125,6 +153,7 @@ void ShowRepeating(QWidget* frm)
         frmRepeatAppt d(&mainWindow());
         d.Load();
         vb::ShowModal(d);
+        showWhatIsStored(d, QString());
     });
 }
 

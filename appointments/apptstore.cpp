@@ -32,6 +32,22 @@ QString NewSeriesBase(adodb::Connection& cn, const QString& code)
     }
 }
 
+QHash<QString, QVariant> ReadOpenedRows(const QString& key, const std::optional<QVariant>& stamp, const QString& series,
+                                        const QDate& from)
+{
+    diary::RowsRead read;
+    if (!series.isEmpty()) {
+        adodb::Connection cn = diary::Open();
+        read = from.isValid() ? diary::ReadRows(cn, QStringLiteral("RepeatId = ? AND Date >= ?"), {series, from})
+                              : diary::ReadRows(cn, QStringLiteral("RepeatId = ?"), {series});
+    }
+    if (stamp)
+        read.insert(key, *stamp);
+    else
+        read.remove(key);
+    return read;
+}
+
 void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
 {
     struct Written {
@@ -54,9 +70,9 @@ void ChangeSeries(adodb::Connection& cn, const SeriesChange& c)
         const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
         if (key == c.skipKey)
             continue;
-        // A row another desktop changed since this one read it is not overwritten.
-        const auto read = diary::ReadStamps().constFind(key);
-        if (read != diary::ReadStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
+        // A row another desktop changed (or added) since the window read the rows is not
+        // overwritten; it is held until the transaction ends.
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, c.read ? *c.read : diary::RowsRead()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(c.shift);
         const QString before = rs.fields(QStringLiteral("Who")).value().toString();

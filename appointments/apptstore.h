@@ -3,7 +3,9 @@
 // each moved by the same number of days.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace adodb {
@@ -27,7 +29,17 @@ struct SeriesChange {
     bool reminders = false;  // each row's alarm: at start less lead, or removed for lead 0 (without,
                              // an alarm only follows its row to its new user)
     int lead = 0;
+    // What the window read of the rows as it opened (ReadOpenedRows): each row is written
+    // only as it was read there; a row it never read is a conflict.
+    const QHash<QString, QVariant>* read = nullptr;
 };
+
+// What a window read as it opened of the stored rows its save may write, by key with their
+// stamps: the opened row with the stamp it was read with (`stamp`: the day view's for an item
+// of the view, none for an item not stored yet) and, for a row of a series, the series' rows
+// from `from` on (every row where from is invalid) as they stand now.
+QHash<QString, QVariant> ReadOpenedRows(const QString& key, const std::optional<QVariant>& stamp, const QString& series,
+                                        const QDate& from);
 
 // A new series key base, drawn with the current diary user's name, that no stored row
 // carries with this code yet; in a save done again, the base its earlier save stored.

@@ -102,6 +102,14 @@ void frmAllDay::Activate()
             const QString series = view.ItemSeriesKey(i);
             lblStart->setText(!series.isEmpty() && !series.endsWith(QLatin1Char('u')) ? QStringLiteral("and ") + DescribeRepeat(series)
                                                                                       : QString());
+            // The item as the day view read it (one typed in place is not stored yet), and
+            // every row of its series as it stands now.
+            const QString key = view.ItemKey(i);
+            std::optional<QVariant> stamp;
+            if (const auto shown = diary::ReadStamps().constFind(key);
+                shown != diary::ReadStamps().cend() && !diary::UnsavedKeys().contains(key))
+                stamp = *shown;
+            mOpened = appt::ReadOpenedRows(key, stamp, series, QDate());
         } else {
             adodb::Connection cn = diary::Open();
             adodb::Recordset rs =
@@ -114,6 +122,8 @@ void frmAllDay::Activate()
             const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
             lblStart->setText(series.isEmpty() ? QString() : QStringLiteral("and ") + DescribeRepeat(series));
             who = rs.fields(QStringLiteral("Who")).value().toString();
+            mOpened = appt::ReadOpenedRows(Tag, rs.fields(QStringLiteral("DTG")).value(), series,
+                                           rs.fields(QStringLiteral("Date")).value().toDate());
         }
         mdatOpenedDate = dtpRepeatStart->date();
         FillDialogUserList(*this, QString());
@@ -185,6 +195,7 @@ void frmAllDay::saveItem(int shift)
         c.start = 0;
         c.end = 1440;
         c.allDay = true;
+        c.read = &mOpened;
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
         appt::ChangeSeries(cn, c);
@@ -207,7 +218,7 @@ void frmAllDay::saveItem(int shift)
     // Its earlier save in place whose outcome was not known is met first, in this save's
     // transaction.
     const auto write = [&] {
-        SaveAppointment(key, k, blnNew, user(), 0);
+        SaveAppointment(key, k, blnNew, user(), 0, {}, &mOpened);
         return true;
     };
     if (blnNew)
@@ -227,6 +238,10 @@ void frmAllDay::saveStored(int shift)
     const bool restOfSeries = appt::AskRestOfSeries(cn, Tag, series);
     adodb::Transaction transaction(cn);
     {
+        // The row as the window read it, held to the end of the save: one another desktop
+        // changed since is not overwritten.
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), Tag, mOpened))
+            throw vb::VbError(3021, NoCurrentRecord);
         adodb::Recordset rs =
             cn.openRecordset(QStringLiteral("SELECT * FROM Diary WHERE KeyId = ?"), adodb::LockType::Optimistic, {Tag});
         if (rs.eof())
@@ -252,6 +267,7 @@ void frmAllDay::saveStored(int shift)
         c.detail = txtDetails->toPlainText();
         c.location = txtLocation->text();
         c.who = who;
+        c.read = &mOpened;
         appt::ChangeSeries(cn, c);
     }
     transaction.commit();

@@ -8,6 +8,8 @@
 #include "diary/isformloaded.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 
 class QLabel;
 class QLineEdit;
@@ -46,4 +48,6 @@ private:
     QString user() const;
 
     QDate mdatOpenedDate;
+    // What the window read as it opened of the rows its save may write (appt::ReadOpenedRows).
+    QHash<QString, QVariant> mOpened;
 };

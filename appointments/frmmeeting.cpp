@@ -114,6 +114,33 @@ void frmMeeting::Activate()
         const QString series = view.ItemSeriesKey(i);
         if (!series.isEmpty()) {
             lblStart->setText(QStringLiteral("and ") + DescribeRepeat(series));
+            // The rows the window opened with, read before the participants are listed (a
+            // participant added after this read is one the window never read): each
+            // participant's as it stands now, the opened item's as the day view read it, as
+            // the window shows what the view shows.
+            {
+                mintOpenedStart = view.ItemStart(i);
+                mintOpenedEnd = view.ItemEnd(i);
+                mstrOpenedDetail = view.ItemText(i);
+                mstrOpenedLocation = view.ItemLocation(i);
+                adodb::Connection cn = diary::Open();
+                adodb::Recordset rs = cn.openRecordset(
+                    QStringLiteral("SELECT KeyId, DTG, Who, StartTime, EndTime, Detail, Location FROM Diary WHERE RepeatId = ?"),
+                    adodb::LockType::ReadOnly, {series});
+                for (; !rs.eof(); rs.moveNext()) {
+                    const QString key = rs.fields(0).value().toString();
+                    mOpened.insert(key, rs.fields(1).value());
+                    mOpenedWho.insert(key, rs.fields(2).value().toString());
+                    if (key == view.ItemKey(i)) {
+                        mintOpenedStart = rs.fields(3).value().toInt();
+                        mintOpenedEnd = rs.fields(4).value().toInt();
+                        mstrOpenedDetail = rs.fields(5).value().toString();
+                        mstrOpenedLocation = rs.fields(6).value().toString();
+                    }
+                }
+            }
+            if (const auto shown = diary::ReadStamps().constFind(view.ItemKey(i)); shown != diary::ReadStamps().cend())
+                mOpened.insert(view.ItemKey(i), *shown);
             // The participants are those who have a row of the meeting.
             lstUser->clearSelection();
             FillDialogUserList(*this, series);
@@ -186,6 +213,7 @@ void frmMeeting::changeMeeting(int start, int end)
         QDate date;
         QString who;
         int oldStart = 0;
+        int start = 0;
     };
     QList<Alarm> changed;
     QList<Alarm> added;
@@ -205,13 +233,23 @@ void frmMeeting::changeMeeting(int start, int end)
     rs.setUpdateCriteria(adodb::UpdateCriteria::AllCols);
     if (rs.eof())
         return;
-    // Each row as the day view read it, held until the save ends, in the save's transaction:
-    // one another desktop changed (or removed) since is not overwritten. A save done again
-    // finds the rows its earlier save stored as they were before it, so a change of this
-    // desktop's whose answer was lost is no other desktop's.
-    for (; !rs.eof(); rs.moveNext())
-        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), rs.fields(QStringLiteral("KeyId")).value().toString(),
-                                   diary::ReadStamps()))
+    // Each row as the window read it when it opened, held until the save ends, in the save's
+    // transaction: one another desktop changed or added since is not overwritten (nor
+    // removed), whoever's it is and whichever users the day view shows. A save done again finds the
+    // rows its earlier save stored as they were before it, so a change of this desktop's
+    // whose answer was lost is no other desktop's.
+    const QStringList people = participants();
+    QSet<QString> stored;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, mOpened))
+            throw adodb::makeError(adodb::ErrorKind::Conflict);
+        stored.insert(key);
+    }
+    // A participant's row that another desktop removed since is not written again for them
+    // while they are still chosen here.
+    for (auto it = mOpenedWho.cbegin(); it != mOpenedWho.cend(); ++it)
+        if (!stored.contains(it.key()) && people.contains(it.value()))
             throw adodb::makeError(adodb::ErrorKind::Conflict);
     rs.moveFirst();
     const QDateTime now = vb::Now();
@@ -223,7 +261,11 @@ void frmMeeting::changeMeeting(int start, int end)
     // a row of their own. A kept row the change leaves as it is (only others came or went)
     // is not written, nor its alarm: it keeps the stamp it has, which a save of another
     // desktop's still waiting to be done again looks for.
-    const QStringList people = participants();
+    // Only what the user changed in the window is written to each participant's row: a
+    // participant's own value of another column (a place of their own) stays.
+    const bool timesChanged = start != mintOpenedStart || end != mintOpenedEnd;
+    const bool detailChanged = detail != mstrOpenedDetail;
+    const bool locationChanged = location != mstrOpenedLocation;
     QSet<QString> kept;
     for (; !rs.eof(); rs.moveNext()) {
         const QString who = rs.fields(QStringLiteral("Who")).value().toString();
@@ -235,21 +277,31 @@ void frmMeeting::changeMeeting(int start, int end)
         kept.insert(who);
         const QDate date = rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift);
         const int oldStart = rs.fields(QStringLiteral("StartTime")).value().toInt();
-        const bool rowKept = shift == 0 && oldStart == start && rs.fields(QStringLiteral("EndTime")).value().toInt() == end
-                             && rs.fields(QStringLiteral("Detail")).value().toString() == detail
-                             && rs.fields(QStringLiteral("Location")).value().toString() == location;
+        const int oldEnd = rs.fields(QStringLiteral("EndTime")).value().toInt();
+        const QString oldDetail = rs.fields(QStringLiteral("Detail")).value().toString();
+        const QString oldLocation = rs.fields(QStringLiteral("Location")).value().toString();
+        const int rowStart = timesChanged ? start : oldStart;
+        const int rowEnd = timesChanged ? end : oldEnd;
+        const QString rowDetail = detailChanged ? detail : oldDetail;
+        const QString rowLocation = locationChanged ? location : oldLocation;
+        const bool rowKept = shift == 0 && rowStart == oldStart && rowEnd == oldEnd && rowDetail == oldDetail
+                             && rowLocation == oldLocation;
         if (rowKept) {
             if (leadChosen)
-                changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart});
+                changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart, rowStart});
             continue;
         }
-        rs.fields(QStringLiteral("StartTime")).setValue(start);
-        rs.fields(QStringLiteral("EndTime")).setValue(end);
-        rs.fields(QStringLiteral("Detail")).setValue(detail);
-        rs.fields(QStringLiteral("Location")).setValue(location);
+        if (timesChanged) {
+            rs.fields(QStringLiteral("StartTime")).setValue(start);
+            rs.fields(QStringLiteral("EndTime")).setValue(end);
+        }
+        if (detailChanged)
+            rs.fields(QStringLiteral("Detail")).setValue(detail);
+        if (locationChanged)
+            rs.fields(QStringLiteral("Location")).setValue(location);
         rs.fields(QStringLiteral("Date")).setValue(date);
         rs.fields(QStringLiteral("DTG")).setValue(now);
-        changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart});
+        changed.append({rs.fields(QStringLiteral("KeyId")).value().toString(), date, who, oldStart, rowStart});
     }
     for (const QString& who : people)
         if (!kept.contains(who))
@@ -261,9 +313,9 @@ void frmMeeting::changeMeeting(int start, int end)
     }
     for (const Alarm& a : std::as_const(changed)) {
         if (!leadChosen)
-            diary::MoveAlarmRow(cn, a.key, start, a.oldStart, a.date, a.who);
+            diary::MoveAlarmRow(cn, a.key, a.start, a.oldStart, a.date, a.who);
         else if (mintWarnMinutes > 0)
-            diary::WriteAlarm(cn, a.key, start - mintWarnMinutes, a.date, a.who, true);
+            diary::WriteAlarm(cn, a.key, a.start - mintWarnMinutes, a.date, a.who, true);
         else
             diary::DeleteAlarmRows(cn, a.key);
     }

@@ -8,7 +8,9 @@
 #include "diary/isformloaded.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QVariant>
 
 class QComboBox;
 class QGroupBox;
@@ -58,4 +60,14 @@ private:
     // alarms alone (moved with the meeting) unless the user chose another lead.
     int mintOpenedWarn = 0;
     QDate mdatOpenedDate;
+    // What the window read as it opened of the rows its save writes (each participant's, by
+    // key, with its stamp, and whose it is): the save writes a row only as it was read then.
+    QHash<QString, QVariant> mOpened;
+    QHash<QString, QString> mOpenedWho;
+    // The opened row's times, details and location as stored when the window opened: a save
+    // writes to the participants' rows only what the user changed from them.
+    int mintOpenedStart = 0;
+    int mintOpenedEnd = 0;
+    QString mstrOpenedDetail;
+    QString mstrOpenedLocation;
 };

@@ -136,6 +136,14 @@ void frmSingleAppt::Activate()
             const int i = Tag.toInt();
             fillFromRow(vb::DateOfDay(view.ItemDate(i)), view.ItemStart(i), view.ItemEnd(i), view.ItemLocation(i),
                         view.ItemText(i), view.ItemSeriesKey(i));
+            // The window shows the item as the day view read it (an item typed in place and
+            // not stored yet has no row), and the rest of its series as it stands now.
+            const QString key = view.ItemKey(i);
+            std::optional<QVariant> stamp;
+            if (const auto shown = diary::ReadStamps().constFind(key);
+                shown != diary::ReadStamps().cend() && !diary::UnsavedKeys().contains(key))
+                stamp = *shown;
+            mOpened = appt::ReadOpenedRows(key, stamp, view.ItemSeriesKey(i), mdatOpenedDate);
             if (view.ItemReminderMark(i)) {
                 adodb::Connection cn = diary::Open();
                 adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"),
@@ -165,7 +173,8 @@ void frmSingleAppt::Activate()
                         rs.fields(QStringLiteral("RepeatId")).value().toString());
             // The row keeps its own user unless the user chooses another.
             appt::ChooseUser(*lstUser, rs.fields(QStringLiteral("Who")).value().toString());
-            mvntOpenedStamp = rs.fields(QStringLiteral("DTG")).value();
+            mOpened = appt::ReadOpenedRows(Tag, rs.fields(QStringLiteral("DTG")).value(),
+                                           rs.fields(QStringLiteral("RepeatId")).value().toString(), mdatOpenedDate);
             rs.close();
             rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"), adodb::LockType::ReadOnly,
                                   {Tag});
@@ -198,6 +207,7 @@ void frmSingleAppt::changeSeries(adodb::Connection& cn, const QString& series, c
     c.end = end;
     c.reminders = true;
     c.lead = mintWarnMinutes;
+    c.read = &mOpened;
     appt::ChangeSeries(cn, c);
 }
 
@@ -219,13 +229,7 @@ void frmSingleAppt::cmdCreate_Click()
 
 bool frmSingleAppt::openedRowHeld(adodb::Connection& cn, const QString& key) const
 {
-    QHash<QString, QVariant> opened;
-    if (mode() == Mode::Stored) {
-        opened.insert(key, mvntOpenedStamp);
-    } else if (const auto read = diary::ReadStamps().constFind(key); read != diary::ReadStamps().cend()) {
-        opened.insert(key, *read);
-    }
-    return diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, opened);
+    return diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, mOpened);
 }
 
 void frmSingleAppt::appointmentGone()
@@ -265,15 +269,15 @@ bool frmSingleAppt::saveItem(int start, int end)
         // A row gone already is said before anything is asked; whether it is as the day view
         // read it is seen in the save's transaction.
         adodb::Connection cn = diary::Open();
-        if (!diary::CheckUnchanged(cn, QStringLiteral("Diary"), key, {})) {
+        if (!diary::StillStored(cn, QStringLiteral("Diary"), key)) {
             cn.close();
             appointmentGone();
             return false;
         }
     }
     const bool wholeSeries = !series.isEmpty() && appt::ConfirmRestOfSeries(series);
-    // A typed item's earlier save in place whose outcome was not known is met first, in
-    // this save's transaction.
+    // The item's earlier save (in place, or in a window since closed) whose outcome was not
+    // known is met first, in this save's transaction.
     const auto write = [&] {
         adodb::Connection cn = diary::Open();
         adodb::Transaction transaction(cn);
@@ -305,7 +309,7 @@ bool frmSingleAppt::saveItem(int start, int end)
         if (mintWarnMinutes <= 0 && !typed)
             diary::DeleteAlarmRows(cn, key);
         const SavedAppointment saved =
-            SaveAppointment(cn, key, k, typed, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0);
+            SaveAppointment(cn, key, k, typed, user(), mintWarnMinutes > 0 ? start - mintWarnMinutes : 0, mOpened);
         transaction.commit();
         TakeSavedAppointment(saved);
         keep.saved();
@@ -315,7 +319,12 @@ bool frmSingleAppt::saveItem(int start, int end)
         glngApptContactId = 0;
         return true;
     };
-    return typed ? vb::SaveOnce(diary::SentSaveOf(key), write) : write();
+    // Noted as the item's: a save whose outcome is not known stays with the item when the
+    // window is closed, and the item's next save, in this window or another, meets it first.
+    const bool written = vb::SaveOnce(diary::SentSaveOf(key), write);
+    if (!diary::SentSaveOf(key).pending())
+        vb::DropSentSave(QStringLiteral("Diary ") + key);
+    return written;
 }
 
 bool frmSingleAppt::saveStored(int start, int end)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QHash>
 #include <QVariant>
 
 class QComboBox;
@@ -70,14 +71,16 @@ private:
 
     int mintWarnMinutes = 0;
     QDate mdatOpenedDate;
-    // The stamp (DTG) of a stored appointment opened by key, as it was read.
-    QVariant mvntOpenedStamp;
+    // What the window read as it opened of the rows its save may write (ReadOpenedRows): the
+    // opened appointment's (as the day view read it, or as read by key) and the rest of its
+    // series.
+    QHash<QString, QVariant> mOpened;
     // The opened appointment proves gone at its save: the dialog closes and says so.
     void appointmentGone();
     // The opened appointment's row, read in the save's own transaction and held to its end,
     // whichever way the dialog was opened: false where it is gone; another desktop's change
-    // since the dialog (or the day view) read it is raised as a conflict. Read there, after
-    // an earlier save of this dialog whose answer was lost has been met, that save's change
-    // is no conflict with itself.
+    // since the dialog read it as it opened is raised as a conflict. Read there, after an
+    // earlier save of this dialog whose answer was lost has been met, that save's change is no
+    // conflict with itself.
     bool openedRowHeld(adodb::Connection& cn, const QString& key) const;
 };

@@ -166,14 +166,14 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
             }
         }
         adodb::Transaction transaction(cn);
+        // The task as the list read it, held to the end of the save: another desktop's change
+        // since is not overwritten.
+        if (!diary::CheckUnchanged(cn, QStringLiteral("Tasks"), strKey, diary::TaskStamps()))
+            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
         adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM Tasks WHERE KeyId = ?"),
                                                adodb::LockType::Optimistic, {strKey});
         if (rs.eof())
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
-        // Another desktop's change since the list was read is not overwritten.
-        const auto read = diary::TaskStamps().constFind(strKey);
-        if (read != diary::TaskStamps().cend() && !diary::SameStamp(*read, rs.fields(QStringLiteral("DTG")).value()))
-            throw adodb::makeError(adodb::ErrorKind::Conflict);
         diary::RequireDiaryUser(cn, strWho, diary::TaskWords(strItem));
         rs.fields(QStringLiteral("Item")).setValue(strItem);
         rs.fields(QStringLiteral("Extra")).setValue(strExtra);

@@ -14,6 +14,9 @@
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
 #include "startup/modglobals.h"
+#include "startup/regioninfo.h"
+
+#include <QLocale>
 
 #include <map>
 
@@ -134,11 +137,17 @@ QString dragItem(const QString& series, int start, int end, int column, int shif
         .arg(shift);
 }
 
-// The stamps of the rows a drag's first try found, kept with its record while the outcome of
-// its commit is not known, by the drag's record.
-std::map<QString, QHash<QString, QVariant>>& dragReads()
+// What a drag of a series or a meeting read of the rows it moves, as it was dropped, and when
+// its first try wrote them; kept with its record while the outcome of its commit is not known,
+// by the drag's record.
+struct DragRead {
+    RowsRead rows;
+    QDateTime sentAt;
+};
+
+std::map<QString, DragRead>& dragReads()
 {
-    static std::map<QString, QHash<QString, QVariant>> reads;
+    static std::map<QString, DragRead> reads;
     return reads;
 }
 
@@ -148,16 +157,105 @@ void dropDrag(const QString& item)
     dragReads().erase(item);
 }
 
+// The drag's own read of the rows it is to move: the series from the moved day on, or every
+// participant's row of a meeting, as they stand when the drag is dropped; a row the day view
+// shows is taken as the view read it (the user moved what the view showed).
+RowsRead readDraggedRows(const QString& series, bool meeting)
+{
+    adodb::Connection cn = Open();
+    RowsRead read = meeting ? ReadRows(cn, QStringLiteral("RepeatId = ?"), {series})
+                            : ReadRows(cn, QStringLiteral("RepeatId = ? AND Date >= ?"), {series, vb::DateOfDay(mlngMoveDate)});
+    for (auto it = read.begin(); it != read.end(); ++it)
+        if (const auto shown = ReadStamps().constFind(it.key()); shown != ReadStamps().cend())
+            it.value() = *shown;
+    return read;
+}
+
+// The row of a dragged series or meeting that another desktop changed (or added) since the
+// drag read the rows, as it is stored.
+struct ChangedRow {
+    QString key;
+    QDate date;
+    int start = 0;
+    bool allDay = false;
+};
+
+ChangedRow& changedRow()
+{
+    static ChangedRow row;
+    return row;
+}
+
+// True where a drag's first try, whose answer was lost, is stored: a row it moved holds the
+// stamp that try wrote.
+bool firstTryStored(const QString& series, const DragRead& read)
+{
+    if (!read.sentAt.isValid())
+        return false;
+    adodb::Connection cn = Open();
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, DTG FROM Diary WHERE RepeatId = ?"),
+                                           adodb::LockType::ReadOnly, {series});
+    for (; !rs.eof(); rs.moveNext())
+        if (read.rows.contains(rs.fields(0).value().toString()) && SameStamp(rs.fields(1).value(), read.sentAt))
+            return true;
+    return false;
+}
+
+// The editing conflict of a drag of a series or a meeting, naming the appointment another
+// desktop changed; where the same drag done again met it, saying whether the move is stored.
+// The dragged item (key) is back where it was: what still waits of it is said to wait.
+void tellDragConflict(const QString& key, bool doneAgain, bool stored)
+{
+    const ChangedRow& row = changedRow();
+    QString which;
+    if (!row.key.isEmpty())
+        which = QStringLiteral("the one on ") + QLocale::system().toString(row.date, gstrDateFormat)
+            + (row.allDay ? QStringLiteral(" (all day)") : QStringLiteral(" at ") + TimeFromInteger(qMax(0, row.start)));
+    QString waits;
+    if (PendingKeys().contains(key)) {
+        const vb::DayView& view = DayView();
+        const auto read = ReadTimes().constFind(key);
+        const int i = view.FindItem(key);
+        waits = read != ReadTimes().cend() && i > 0 && view.ItemText(i) == read->text
+            ? QStringLiteral("Its earlier change still waits to be saved.")
+            : QStringLiteral("The text typed into it still waits to be saved, shown on it.");
+    }
+    if (!doneAgain || !stored) {
+        if (which.isEmpty() && waits.isEmpty()) {
+            ShowEditingConflict();
+            return;
+        }
+        const QString before = waits.isEmpty()
+            ? QStringLiteral("Unfortunately your changes will have to be discarded. The record\r\n"
+                             "will now show the other user's changes.  Please examine the details\r\n"
+                             "then input your changes again, if necessary.")
+            : QStringLiteral("Your move of these appointments has not been saved: it has been taken back, and the\r\n"
+                             "diary now shows the other user's changes. ")
+                + waits;
+        vb::MsgBox(QStringLiteral("It seems another user edited appointments just before you did.\r\n") + before
+                       + (which.isEmpty() ? QString() : QStringLiteral("\r\n\r\nThe appointment changed on another desktop is ") + which
+                                                           + QLatin1Char('.')),
+                   vb::vbExclamation, QStringLiteral("Editing Conflict"));
+        return;
+    }
+    vb::MsgBox(QStringLiteral("Your earlier move of these appointments was stored: the server made it, but its answer "
+                              "never came back.\r\n\r\nSince then another desktop has changed ")
+                   + (which.isEmpty() ? QStringLiteral("one of them") : which)
+                   + QStringLiteral(", which keeps that change. Nothing more has been written, and the diary now shows "
+                                    "what is stored.")
+                   + (waits.isEmpty() ? QString() : QStringLiteral(" ") + waits),
+               vb::vbExclamation, QStringLiteral("Editing Conflict"));
+}
+
 // Rewrites the rows of a series (from the moved day on) or of a meeting in one transaction,
-// each row and its alarm. Each row is read and held in the transaction, and written only as
-// the day view read it: a row another desktop changed since is a conflict, and nothing is
-// written. The same drag done again after its answer was lost finds the rows its first try
-// wrote as that try found them (the data layer gives them back); a row the day view never
-// showed is then held to what that try found (`firstRead`, noted by the first try), so that
-// another desktop's change of it since is a conflict too. Returns false when the all-day limit
+// each row and its alarm. Each row is held in the transaction and written only as the drag
+// read it (`read`, when it was dropped): a row another desktop changed or added since is a
+// conflict (named by changedRow()), and nothing is written. The same drag done again after its
+// answer was lost finds the rows its first try wrote as that try found them (the data layer
+// gives them back), so it holds them to the same read. Returns false when the all-day limit
 // refused it (`fullDay` the day; nothing written).
 bool writeRows(int index, const QString& series, bool meeting, int start, int end, int column, int shift,
-               QDate& fullDay, QHash<QString, QVariant>& firstRead)
+               QDate& fullDay, DragRead& read)
 {
     vb::DayView& view = DayView();
     const QString key = view.ItemKey(index);
@@ -184,21 +282,22 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         int oldStart;
     };
     QList<Row> rows;
-    const bool again = !firstRead.isEmpty();
+    changedRow() = {};
     for (; !rs.eof(); rs.moveNext()) {
-        rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(),
-                     rs.fields(QStringLiteral("Date")).value().toDate().addDays(shift),
+        const QDate stored = rs.fields(QStringLiteral("Date")).value().toDate();
+        rows.append({rs.fields(QStringLiteral("KeyId")).value().toString(), stored.addDays(shift),
                      rs.fields(QStringLiteral("Who")).value().toString(),
                      qMax(0, rs.fields(QStringLiteral("StartTime")).value().toInt())});
-        // Held until the transaction ends; one another desktop changed (or removed) since the
-        // day view read it is not overwritten.
-        const QString& key = rows.last().key;
-        QVariant held;
-        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, again && firstRead.contains(key) ? firstRead : ReadStamps(),
-                            &held))
-            throw adodb::makeError(adodb::ErrorKind::Conflict);
-        if (!again)
-            firstRead.insert(key, held);
+        // Held until the transaction ends; one another desktop changed (or added) since the
+        // drag read the rows is not overwritten.
+        try {
+            CheckUnchanged(cn, QStringLiteral("Diary"), rows.last().key, read.rows);
+        } catch (const vb::VbError& e) {
+            if (IsConflict(e))
+                changedRow() = {rows.last().key, stored, rs.fields(QStringLiteral("StartTime")).value().toInt(),
+                                rs.fields(QStringLiteral("AllDay")).value().toInt() != 0};
+            throw;
+        }
     }
     if (allDay) {
         for (const Row& r : std::as_const(rows)) {
@@ -213,6 +312,10 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     }
     const QString who = meeting ? QString() : gintDiaryViewDays == 0 ? view.ColumnCaption(column) : gstrCurrentUser;
     const QDateTime now = vb::Now();
+    // The first try's stamp, by which a conflict met by the same drag done again tells whether
+    // that try is stored.
+    if (!read.sentAt.isValid())
+        read.sentAt = now;
     if (!rows.isEmpty())
         rs.moveFirst();
     for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
@@ -252,7 +355,9 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
     vb::DayView& view = DayView();
     const QString key = view.ItemKey(index);
     QString item;
+    QString series;
     adodb::SentSave* sent = nullptr;
+    bool doneAgain = false;
     try {
         if (view.ItemAllDay(index) && !AllDaySlotFree(vb::DateOfDay(view.ItemDate(index)), gstrCurrentUser)) {
             changeCancelled(key, QStringLiteral("This is not allowed as there are two all day appointments already"));
@@ -261,7 +366,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         if (mlngDragDay > 5)
             mlngDragDay = 0;
         const int shift = int(mlngDragDay);
-        const QString series = view.ItemSeriesKey(index);
+        series = view.ItemSeriesKey(index);
         // Its change waits to be saved: dropped in another column, for that column's user.
         const auto markChanged = [&] {
             if (column != mintDragColumn)
@@ -273,7 +378,27 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             markChanged();
             return;
         }
-        if (series.endsWith(QLatin1Char('u'))) {
+        const bool meeting = series.endsWith(QLatin1Char('u'));
+        // The drag reads the rows it is to move as it is dropped, before it asks: a change
+        // another desktop makes to any of them from now on is met by its write. The same drag
+        // done again after its answer was lost keeps what its first try read.
+        item = dragItem(series, start, end, column, shift);
+        const auto earlier = dragReads().find(item);
+        doneAgain = earlier != dragReads().end();
+        DragRead fresh;
+        // Another desktop's long save that holds the rows from being read puts the read after
+        // the question; its failure is then told once, as the write's would be.
+        bool unread = false;
+        if (!doneAgain) {
+            try {
+                fresh.rows = readDraggedRows(series, meeting);
+            } catch (const vb::VbError& e) {
+                if (vb::DataFaultOf(e) != vb::DataFault::Busy && !IsLockError(e))
+                    throw;
+                unread = true;
+            }
+        }
+        if (meeting) {
             vb::MsgBox(QStringLiteral("The meeting will change for all users."), vb::vbExclamation, QStringLiteral("Meeting Change"));
         } else if (vb::MsgBox(QStringLiteral("This ") + DescribeRepeat(series) + QStringLiteral(". Click Yes to change all\r"
                                                                                     "the repeating appointments from this day onwards.\r"
@@ -286,13 +411,13 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         }
         // The rows are written together, with the item's text as it shows (what was typed
         // into it and waits), or the batch is discarded whole and the move taken back.
-        item = dragItem(series, start, end, column, shift);
+        if (unread)
+            fresh.rows = readDraggedRows(series, meeting);
         sent = &vb::SentSaveOf(item);
         QDate fullDay;
-        QHash<QString, QVariant>& firstRead = dragReads()[item];
+        DragRead& read = doneAgain ? earlier->second : (dragReads()[item] = std::move(fresh));
         const bool written = vb::SaveOnce(*sent, [&] {
-            return writeRows(index, series, series.endsWith(QLatin1Char('u')), start, end, column, shift, fullDay,
-                             firstRead);
+            return writeRows(index, series, meeting, start, end, column, shift, fullDay, read);
         });
         if (!sent->pending())
             dropDrag(item);
@@ -312,6 +437,17 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         // that the same drag can be done again, which first looks for what this one stored.
         const bool unknown = sent && sent->pending() && vb::IsDataFault(e)
             && vb::DataFaultOf(e) != vb::DataFault::SavedChanged;
+        // A conflict met by the same drag done again: whether its first try is stored is read
+        // before its record goes.
+        bool stored = false;
+        if (sent && doneAgain && IsConflict(e)) {
+            try {
+                if (const auto read = dragReads().find(item); read != dragReads().end())
+                    stored = firstTryStored(series, read->second);
+            } catch (const vb::VbError&) {
+                stored = false;
+            }
+        }
         if (sent && !unknown)
             dropDrag(item);
         // Not written (or not known to be): the move is taken back, and what else waits of
@@ -321,8 +457,9 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             if (!vb::TellDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
         } else if (IsConflict(e)) {
-            // Another desktop changed the rows since they were read.
-            ShowEditingConflict();
+            // Another desktop changed the rows since the drag read them: named, and the day
+            // shows what is stored.
+            tellDragConflict(key, doneAgain, stored);
             rebuild();
         } else if (tellMoveRefused(e, index, column) || TellUserRemoved(e, QStringLiteral("."))) {
             // Nothing was written: the view shows the stored rows again.

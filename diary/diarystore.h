@@ -148,11 +148,15 @@ Removal DeleteAppointmentRowAsRead(adodb::Connection& cn, const QString& key, co
 // its start.
 QString HoldRows(const adodb::Connection& cn);
 
-// The last-change stamp (DTG) of each appointment row as this desktop last read or wrote
-// it, by key: the loader fills it with the rows it shows.
-QHash<QString, QVariant>& ReadStamps();
-// The same for the tasks of the task list.
-QHash<QString, QVariant>& TaskStamps();
+// What a road read of the rows it is to write: each row's last-change stamp (DTG) as the road
+// read it, by key. Every road that writes rows read earlier keeps its own: the day view the
+// rows it shows, a window the rows it opened with, a drag the rows it moves, the task list
+// its tasks. A road checks against its own read only, never another's.
+using RowsRead = QHash<QString, QVariant>;
+// The day view's read: each appointment row it shows (and each it wrote since), by key.
+RowsRead& ReadStamps();
+// The task list's read.
+RowsRead& TaskStamps();
 // The start, day and user of each appointment row as this desktop last read or wrote it, by
 // key, with its end, all-day mark and text: an edit in place moves the row's alarm by its own
 // change of start and day, the row keeps its own user where no column names one, and a move
@@ -168,14 +172,20 @@ struct ReadTime {
 QHash<QString, ReadTime>& ReadTimes();
 // True when two stamps name the same second (or both are empty).
 bool SameStamp(const QVariant& a, const QVariant& b);
-// Inside the caller's transaction: holds the row of key in table (Diary or Tasks) and raises
-// the editing conflict when another desktop wrote it since its stamp was read into stamps.
-// False when the row is gone; a row whose stamp was never read is taken as it is. The stamp
-// the row holds goes to `held` where one is given.
-bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
-                    const QHash<QString, QVariant>& stamps, QVariant* held = nullptr);
+// The one check of a row a road writes: inside the caller's transaction, holds the row of key
+// in table (Diary or Tasks) and raises the editing conflict unless it is as the road read it,
+// its stamp the one in `read`. A row the road never read is never taken as it is: another
+// desktop added it, or it is not the road's to write; that is a conflict too. False when the
+// row is gone. The stamp the row holds goes to `held` where one is given.
+bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key, const RowsRead& read,
+                    QVariant* held = nullptr);
+// Whether the row of key in table is stored now (a look, nothing held).
+bool StillStored(adodb::Connection& cn, const QString& table, const QString& key);
+// The stamps of the rows of Diary that `where` (with params) finds, as they stand now: a
+// road's own read of rows it is to write.
+RowsRead ReadRows(adodb::Connection& cn, const QString& where, const QVariantList& params);
 // Reads the stamp of the row of key in table as it now stands into stamps.
-void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps);
+void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, RowsRead& stamps);
 // How the last SaveAppointment ended: written, refused (the change still waits), met
 // another desktop's change or the removal of the user it was moved to (nothing written, the
 // day reloaded; a refused move taken back, TakeBackMove), or found its row deleted

@@ -353,9 +353,9 @@ void ReachedWriteOnRead(const QString& place)
         BetweenReadAndWrite()(place);
 }
 
-QHash<QString, QVariant>& ReadStamps()
+RowsRead& ReadStamps()
 {
-    static QHash<QString, QVariant> stamps;
+    static RowsRead stamps;
     return stamps;
 }
 
@@ -365,9 +365,9 @@ QHash<QString, ReadTime>& ReadTimes()
     return times;
 }
 
-QHash<QString, QVariant>& TaskStamps()
+RowsRead& TaskStamps()
 {
-    static QHash<QString, QVariant> stamps;
+    static RowsRead stamps;
     return stamps;
 }
 
@@ -543,22 +543,39 @@ QVariant storedStamp(adodb::Connection& cn, const QString& table, const QString&
 
 } // namespace
 
-bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key,
-                    const QHash<QString, QVariant>& stamps, QVariant* held)
+bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key, const RowsRead& read,
+                    QVariant* held)
 {
     bool found = false;
     const QVariant now = storedStamp(cn, table, key, found);
     if (!found)
         return false;
-    const auto read = stamps.constFind(key);
-    if (read != stamps.cend() && !SameStamp(*read, now))
+    const auto was = read.constFind(key);
+    if (was == read.cend() || !SameStamp(*was, now))
         throw adodb::makeError(adodb::ErrorKind::Conflict);
     if (held)
         *held = now;
     return true;
 }
 
-void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps)
+bool StillStored(adodb::Connection& cn, const QString& table, const QString& key)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId FROM ") + table + QStringLiteral(" WHERE KeyId = ?"),
+                                           adodb::LockType::ReadOnly, {key});
+    return !rs.eof();
+}
+
+RowsRead ReadRows(adodb::Connection& cn, const QString& where, const QVariantList& params)
+{
+    RowsRead read;
+    adodb::Recordset rs =
+        cn.openRecordset(QStringLiteral("SELECT KeyId, DTG FROM Diary WHERE ") + where, adodb::LockType::ReadOnly, params);
+    for (; !rs.eof(); rs.moveNext())
+        read.insert(rs.fields(0).value().toString(), rs.fields(1).value());
+    return read;
+}
+
+void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, RowsRead& stamps)
 {
     bool found = false;
     const QVariant now = storedStamp(cn, table, key, found);

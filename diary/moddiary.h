@@ -117,8 +117,12 @@ QString ExtractUser(int intColumn);
 // Failures (another desktop's change included) are raised to the caller, which keeps what
 // the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.
+// A stored row is written only as `read` holds it (the stamps the road that saves it read:
+// a window's, as it opened; the day view's where none is given); a row it never read is a
+// conflict.
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
-                     const std::function<void(adodb::Connection&)>& alsoWrite = {});
+                     const std::function<void(adodb::Connection&)>& alsoWrite = {},
+                     const QHash<QString, QVariant>* read = nullptr);
 // What a save of a day-view item wrote: a new row or an update, the stored key of the item
 // at index, the row's stamp as written and its times.
 struct SavedAppointment {
@@ -134,13 +138,12 @@ struct SavedAppointment {
 // items land together or not at all; failures are raised, not reported. Nothing outside
 // the transaction changes: once the caller has committed, TakeSavedAppointment gives the
 // view's item its stored key and keeps the stamp for the next save.
-// importMark: what the calendar import notes of the row it writes (DiaryRow::importMark).
-// readStamps: the stamps the row was read with, against which an update checks it (the day
-// view's where none are given; a writer that holds and checks each row it updates itself gives
-// its own, which no other window's read changes).
+// read: the stamps the road that saves read of the rows it may write (a stored row is written
+// only as that road read it). importMark: what the calendar import notes of the row it
+// writes (DiaryRow::importMark).
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder, const QVariant& importMark = {},
-                                 const QHash<QString, QVariant>* readStamps = nullptr);
+                                 const QString& strWho, int intReminder, const QHash<QString, QVariant>& read,
+                                 const QVariant& importMark = {});
 void TakeSavedAppointment(const SavedAppointment& saved);
 // Saves every item whose change waits, oldest first (or the selected item when a change is
 // marked without its item). False when a change still waits unsaved: a save failed and has

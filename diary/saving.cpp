@@ -47,10 +47,11 @@ RowOwner diary::OwnerOf(SavedItem item, int index, const QString& strWho)
 
 namespace {
 
-// Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
+// Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser. A
+// stored row is written only as the road that saves it read it (`read`).
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                          const QString& keyUser, const RowOwner& owner, int intReminder, const QVariant& importMark = {},
-                          const QHash<QString, QVariant>& readStamps = ReadStamps())
+                          const QString& keyUser, const RowOwner& owner, int intReminder, const RowsRead& read,
+                          const QVariant& importMark = {})
 {
     const vb::DayView& view = DayView();
     DiaryRow row;
@@ -78,8 +79,8 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     }
     if (updated) {
         row.key = key;
-        // Another desktop's change since this one read the row is not overwritten.
-        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, readStamps) || !UpdateRow(cn, row))
+        // Another desktop's change since the road read the row is not overwritten.
+        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, read) || !UpdateRow(cn, row))
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     }
     SavedAppointment saved;
@@ -100,11 +101,11 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
 // The same in a transaction of its own, with what alsoWrite writes; only a committed save
 // reaches the view.
 void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString& keyUser, const RowOwner& owner,
-                int intReminder, const std::function<void(adodb::Connection&)>& alsoWrite)
+                int intReminder, const RowsRead& read, const std::function<void(adodb::Connection&)>& alsoWrite)
 {
     adodb::Connection cn = Open();
     adodb::Transaction transaction(cn);
-    const SavedAppointment saved = saveItem(cn, vntKey, intIndex, blnNew, keyUser, owner, intReminder);
+    const SavedAppointment saved = saveItem(cn, vntKey, intIndex, blnNew, keyUser, owner, intReminder, read);
     if (alsoWrite)
         alsoWrite(cn);
     transaction.commit();
@@ -117,11 +118,10 @@ void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString
 } // namespace
 
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder, const QVariant& importMark,
-                                 const QHash<QString, QVariant>* readStamps)
+                                 const QString& strWho, int intReminder, const RowsRead& read, const QVariant& importMark)
 {
-    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
-                    importMark, readStamps ? *readStamps : ReadStamps());
+    return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder, read,
+                    importMark);
 }
 
 void TakeSavedAppointment(const SavedAppointment& saved)
@@ -138,9 +138,10 @@ void TakeSavedAppointment(const SavedAppointment& saved)
 }
 
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
-                     const std::function<void(adodb::Connection&)>& alsoWrite)
+                     const std::function<void(adodb::Connection&)>& alsoWrite, const QHash<QString, QVariant>* read)
 {
-    commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder, alsoWrite);
+    commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
+               read ? *read : ReadStamps(), alsoWrite);
 }
 
 adodb::SentSave& diary::SentSaveOf(const QString& key)
@@ -200,7 +201,8 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
         // An earlier save of the item whose outcome was not known is taken back first where
         // it was stored.
         vb::SaveOnce(SentSaveOf(vntKey), [&] {
-            commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, alsoWrite);
+            // The day view's item, written as the view read it.
+            commitItem(vntKey, intIndex, blnNew, gstrCurrentUser, owner, 0, ReadStamps(), alsoWrite);
             return true;
         });
         vb::DropSentSave(QStringLiteral("Diary ") + vntKey);

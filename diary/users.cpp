@@ -174,6 +174,25 @@ void lstSelectedUsers_Click()
         for (int i = 0; i < list.count(); ++i)
             if (list.item(i)->isSelected())
                 names << list.item(i)->text();
+        // The users as they are now: one another desktop removed since the list was read is
+        // not written back into the choice; the list then shows the users as they are, with
+        // the user's choice among them.
+        if (!names.isEmpty()) {
+            adodb::Connection cn = Open();
+            const QStringList users = diaryUsers(cn);
+            QStringList kept;
+            for (const QString& name : std::as_const(names))
+                if (users.contains(name))
+                    kept << name;
+            if (kept.size() != names.size()) {
+                names = kept;
+                FillingSelectedList filling;
+                list.clear();
+                list.addItems(users);
+                for (int i = 0; i < list.count(); ++i)
+                    list.item(i)->setSelected(names.contains(list.item(i)->text()));
+            }
+        }
         if (names.isEmpty()) {
             const auto found = list.findItems(gstrCurrentUser, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (!found.isEmpty()) {

@@ -1148,15 +1148,17 @@ std::optional<SavedAppointment> SavePiece(adodb::Connection& cn, vb::DayView& vi
         view.setItemReminderMark(index, true);
     const QString key = p.was ? p.was->key : OutlookPieceKey(gstrCurrentUser, r.event.id, r.copy, p.occurrence, p.number);
     view.setItemKey(index, key);
-    // The rows were read and are held by the import itself: no other window's read of them
-    // counts.
-    static const QHash<QString, QVariant> checkedHere;
+    // The rows were read and are held by the import itself: a stored row is written as the
+    // import read it, no other window's read of it counts.
+    diary::RowsRead read;
+    if (p.was)
+        read.insert(key, p.was->stamp);
     try {
         // The view is read again after the commit: what the save wrote needs no hand-over
         // to it.
         const SavedAppointment saved =
-            SaveAppointment(cn, key, index, !p.was, p.was ? p.was->who : gstrCurrentUser, p.alarmMinute,
-                            RevisionMark(p.revision, p.item->Instance), &checkedHere);
+            SaveAppointment(cn, key, index, !p.was, p.was ? p.was->who : gstrCurrentUser, p.alarmMinute, read,
+                            RevisionMark(p.revision, p.item->Instance));
         dropPiecesAfter(view, shown);
         return saved;
     } catch (const vb::VbError& failure) {

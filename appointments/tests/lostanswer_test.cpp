@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QTest>
 
 using namespace qvtest;
 
@@ -192,6 +193,94 @@ TEST_P(LostAnswer, AMeetingSavedWhileTheServerIsAwayIsKeptAndStoredOnceItIsBack)
               (QStringList{"Bob 2026-03-02 540-600 Łódź & Ó Súilleabháin", "Cy 2026-03-02 540-600 Łódź & Ó Súilleabháin",
                            "Dee 2026-03-02 540-600 Łódź & Ó Súilleabháin"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 3);
+}
+
+// A stored appointment opened by a double-click in the day view and changed, the answer to
+// its save's commit lost and the server away past the look-up ("Server Not Answering"), then
+// back without a restart, and the window closed with Cancel: the day shows what the server
+// holds, and the appointment opened again and changed is saved as this desktop's own, no
+// editing conflict with the save before.
+TEST_P(LostAnswer, AWindowCancelledAfterALostAnswerLeavesTheDayShowingWhatIsStored)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server's link";
+    Relay relay(server->host, server->port);
+    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
+    adodb::releaseIdleConnections();
+    const auto thaw = qScopeGuard([&] {
+        relay.awayAfterLoss(false);
+        relay.away(false);
+    });
+    const struct {
+        const char* name;
+        const char* dialog;
+        std::function<void()> add;
+        int notices;   // the boxes each save shows before it is sent
+    } roads[] = {
+        {"View/Edit Appointment", "frmSingleAppt", [this] { addAppt("K1", "Anna", Monday, 600, 660, "Visit Łódź"); }, 0},
+        {"View/Edit Meeting", "frmMeeting",
+         [this] {
+             addAppt("K1", "Anna", Monday, 600, 660, "Visit Łódź", "Anna7-u");
+             addAppt("K2", "Bob", Monday, 600, 660, "Visit Łódź", "Anna7-u");
+         },
+         1},
+        {"Edit All Day Appointment", "frmAllDay", [this] { addAppt("K1", "Anna", Monday, 0, 1440, "Visit Łódź", {}, true); },
+         0},
+    };
+    const QString first = QStringLiteral("Visit Łódź & Søn's");
+    const QString again = QStringLiteral("Visit Łódź & Søn's, with the invoice");
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        exec("DELETE FROM Diary");
+        road.add();
+        vb::DayView& v = openDiary();
+        const auto open = [&](const std::function<void(QDialog&)>& drive) {
+            ModalScript dialogs;
+            dialogs.expect(road.dialog, [&](QDialog& d) {
+                drive(d);
+                if (d.isVisible())
+                    d.findChild<QPushButton*>("cmdCancel")->click();
+            });
+            const int i = v.FindItem("K1");
+            ASSERT_GT(i, 0);
+            QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(i).center());
+        };
+        {
+            MsgBoxScript boxes;
+            open([&](QDialog& d) {
+                d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(first);
+                relay.loseAnswerTo("COMMIT");
+                relay.awayAfterLoss(true);
+                d.findChild<QPushButton*>("cmdCreate")->click();
+                ASSERT_TRUE(relay.answerLost());
+                ASSERT_EQ(boxes.count(), road.notices + 1);
+                EXPECT_EQ(boxes.last().title, "Server Not Answering") << boxes.last().prompt.toStdString();
+                ASSERT_TRUE(d.isVisible());
+                relay.awayAfterLoss(false);
+                relay.away(false);
+                QCoreApplication::processEvents();
+            });
+            EXPECT_EQ(boxes.count(), road.notices + 1) << boxes.last().title.toStdString();
+        }
+        EXPECT_EQ(diary("K1", "Detail"), first);
+        ASSERT_GT(v.FindItem("K1"), 0);
+        EXPECT_EQ(v.ItemText(v.FindItem("K1")), first);
+        {
+            MsgBoxScript boxes;
+            bool closed = false;
+            open([&](QDialog& d) {
+                EXPECT_EQ(d.findChild<QPlainTextEdit*>("txtDetails")->toPlainText(), first);
+                d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(again);
+                d.findChild<QPushButton*>("cmdCreate")->click();
+                closed = !d.isVisible();
+            });
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(boxes.count(), road.notices) << boxes.last().title.toStdString() << ": "
+                                                   << boxes.last().prompt.toStdString();
+        }
+        EXPECT_EQ(diary("K1", "Detail"), again);
+        QCoreApplication::processEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostAnswer, ::testing::Values(adodb::Backend::MySql), backendName);

@@ -137,6 +137,24 @@ TEST_P(Meeting, AnUnchangedListKeepsEveryRowWithItsUser)
     }
 }
 
+// A save writes to each participant's row only what the user changed in the window: a place
+// of Bob's own (his row's location, set from another desktop) stays when the details change,
+// and goes with the meeting's own once the location is changed too.
+TEST_P(Meeting, EachRowTakesOnlyWhatTheWindowChanged)
+{
+    addMeeting({"Anna", "Bob", "Cy"});
+    exec("UPDATE Diary SET Location = 'Łódź & Søn''s office' WHERE KeyId = 'M2'");
+    MsgBoxScript boxes;
+    edit("M1", [&](frmMeeting& d) { d.txtDetails->setPlainText("Plan, with the figures"); });
+    EXPECT_EQ(column("SELECT Detail FROM Diary ORDER BY KeyId"),
+              (QStringList{"Plan, with the figures", "Plan, with the figures", "Plan, with the figures"}));
+    EXPECT_EQ(column("SELECT Location FROM Diary ORDER BY KeyId"), (QStringList{"", "Łódź & Søn's office", ""}));
+    edit("M1", [&](frmMeeting& d) { d.txtLocation->setText("Room 2"); });
+    EXPECT_EQ(column("SELECT Location FROM Diary ORDER BY KeyId"), (QStringList{"Room 2", "Room 2", "Room 2"}));
+    for (const auto& b : boxes.shown())
+        EXPECT_EQ(b.title, "Meeting Change");
+}
+
 TEST_P(Meeting, ParticipantsAddedAndRemovedAreWrittenWithTheirAlarmsAndJournal)
 {
     qv::gstrDataExt = ".ofl";

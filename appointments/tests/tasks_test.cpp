@@ -320,6 +320,9 @@ TEST_P(Tasks, DeletingAsksNamesTheTaskAndJournalsOnTheOfflineCopy)
 
 TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
 {
+    // The task list has read the stored tasks, as it has before any of them is edited.
+    load(1);
+    ASSERT_GE(rowOf("T1"), 0);
     MsgBoxScript boxes;
     const QString key = qv::SaveTask("Post", "", "Bob", "1-High", 0, 0, "T1", "new");
     EXPECT_NE(key, "T1");

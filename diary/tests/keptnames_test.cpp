@@ -11,6 +11,9 @@
 #include "platform/inistore.h"
 #include "startup/registerdatabase.h"
 
+#include <QAccessible>
+#include <QTest>
+
 using namespace qvtest;
 
 namespace {
@@ -169,6 +172,63 @@ TEST_P(KeptNames, SelectedUsersOnlyKeepsEachAppointmentUnderItsUserWhenASelected
     EXPECT_TRUE(offered.contains("Ó Súilleabháin")) << offered.join(", ").toStdString();
     EXPECT_FALSE(offered.contains("Ángel & Søn")) << offered.join(", ").toStdString();
     EXPECT_EQ(selected(), (QStringList{"Bob", "Zoë"}));
+}
+
+// Selected Users Only, a user another desktop removed still in the list: a click in the list
+// before Refresh never writes that user back into the stored choice, and the list then offers
+// the users as they are, the user's choice among them.
+TEST_P(KeptNames, AClickInTheSelectedListNeverStoresAUserRemovedMeanwhile)
+{
+    const QString nowak = QStringLiteral("Wiśniewska-Nowak & Co");
+    addUsers({nowak, "Zoë"});
+    setUser("UserList", nowak + ";Bob");
+    openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+    ASSERT_EQ(selected(), (QStringList{"Bob", nowak}));
+    exec("DELETE FROM DiaryUsers WHERE Who = ?", {nowak});
+    QListWidget& list = *frmCompanies::instance().lstSelectedUsers;
+    const auto zoe = list.findItems("Zoë", Qt::MatchExactly);
+    ASSERT_EQ(zoe.size(), 1);
+    MsgBoxScript boxes;
+    list.scrollToItem(zoe.first());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(zoe.first()).center());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(stored("UserList"), "Bob;Zoë");
+    EXPECT_EQ(selected(), (QStringList{"Bob", "Zoë"}));
+    QStringList offered;
+    for (int i = 0; i < list.count(); ++i)
+        offered << list.item(i)->text();
+    EXPECT_FALSE(offered.contains(nowak)) << offered.join(", ").toStdString();
+    EXPECT_EQ(captions(), (QStringList{"Bob", "Zoë"}));
+}
+
+// A user's name holding "&" is data, read whole by assistive tools: in the selected-users
+// list and as the heading of the user's column.
+TEST_P(KeptNames, ANameWithAnAmpersandIsReadWholeInTheUserListAndItsColumnHeading)
+{
+    const QString nowak = QStringLiteral("Wiśniewska-Nowak & Co");
+    addUsers({nowak});
+    setUser("UserList", nowak + ";Bob");
+    vb::DayView& v = openDiaryPage(2, Monday, FirstColumn | EmptyItems);
+    QStringList items;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(frmCompanies::instance().lstSelectedUsers);
+    ASSERT_NE(list, nullptr);
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+        for (int i = 0; a && i < a->childCount(); ++i) {
+            QAccessibleInterface* child = a->child(i);
+            if (child && child->role() == QAccessible::ListItem)
+                items << child->text(QAccessible::Name);
+            else
+                walk(child);
+        }
+    };
+    walk(list);
+    EXPECT_TRUE(items.contains(nowak)) << items.join(" | ").toStdString();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&v);
+    ASSERT_NE(view, nullptr);
+    QStringList headings;
+    for (int c = 0; c < v.ColumnCount(); ++c)
+        headings << view->child(c)->text(QAccessible::Name);
+    EXPECT_EQ(headings, (QStringList{"Bob", nowak}));
 }
 
 // What the selected list ticks for what the setting holds (listed in name order): each name

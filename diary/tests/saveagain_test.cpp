@@ -268,6 +268,17 @@ TEST_P(DiarySavedAgain, ASeriesDraggedAgainAfterALostAnswerMovesOnce)
                     MsgBoxScript boxes({vb::vbYes, vb::vbYes});
                     drag(v.FindItem("W0"), to);
                     EXPECT_EQ(titles(boxes.shown()), theirs ? asked + QStringList{"Editing Conflict"} : asked);
+                    // The words say that the move is stored, and name the occurrence changed
+                    // since, where it is stored.
+                    if (theirs && !boxes.shown().isEmpty()) {
+                        EXPECT_EQ(boxes.last().prompt,
+                                  "Your earlier move of these appointments was stored: the server made it, but its "
+                                  "answer never came back.\r\n\r\nSince then another desktop has changed the one on "
+                                      + QLocale::system().toString(today.addDays(7 + days), qv::gstrDateFormat) + " at "
+                                      + qv::TimeFromInteger(600 + minutes)
+                                      + ", which keeps that change. Nothing more has been written, and the diary now "
+                                        "shows what is stored.");
+                    }
                 }
                 // Moved once, by the first drag or by the drag done again.
                 for (int week = 0; week < 3; ++week) {

@@ -125,6 +125,8 @@ TEST_P(DiaryStore, ASeriesDeletionTakesThisAndLaterRowsWithTheirAlarmsInOneJourn
     }
     addAppt("Other", "Anna", Monday.addDays(21), 540, 600, "Other", "Anna78-1");
     MsgBoxScript boxes;
+    // Deleted as the day view shows it.
+    showDay(Monday.addDays(14));
     qv::DeleteAppointment("W2", true);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(keys(), (QStringList{"Other", "W0", "W1"}));
@@ -135,6 +137,7 @@ TEST_P(DiaryStore, ASeriesDeletionTakesThisAndLaterRowsWithTheirAlarmsInOneJourn
 
     // One row, on the back end: nothing journalled; a key that is gone is no error.
     qv::gstrDataExt = ".dat";
+    showDay(Monday);
     qv::DeleteAppointment("W0", false);
     qv::DeleteAppointment("Gone", false);
     EXPECT_EQ(boxes.count(), 0);

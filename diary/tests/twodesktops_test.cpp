@@ -483,7 +483,7 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
              });
              emit view().AppDblClick(view().FindItem("W0"));
          },
-         false, true, {{"Confirm Change", "Editing Conflict"}, {}}, {{"Confirm Change"}, {}}},
+         true, true, {}, {{"Confirm Change"}, {}}},
         {"a meeting is changed without Cy while Cy's row is changed",
          [&] {
              addAppt("M1", "Anna", Monday, 720, 780, "Plan", "Anna7-u");

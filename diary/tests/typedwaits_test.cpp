@@ -389,6 +389,60 @@ TEST_P(TypedWaits, TheWindowOpenedOnTheWaitingItemShowsTheTypedTextAndItsSaveSto
     }
 }
 
+// A drag of a series or a meeting that meets another desktop's change to another of its rows
+// is not stored: the words say so, and that the text typed into the item still waits, which
+// the next Refresh stores.
+TEST_P(TypedWaits, ADragThatMeetsAnotherDesktopsChangeSaysTheTypedTextStillWaits)
+{
+    const QString theirs = QStringLiteral("Wiśniewska-Nowak & Co changed this");
+    for (const bool meeting : {false, true}) {
+        SCOPED_TRACE(meeting ? "a meeting" : "a series, from this day on");
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM DiaryUsers WHERE Who <> 'Anna'");
+        addUsers({Bjorn, Lucja});
+        const QString series = meeting ? "Anna78-u" : "Anna77-1";
+        const QString other = meeting ? "L1" : "A2";
+        addAppt("A1", "Anna", Monday, 660, 720, Stored, series);
+        addAppt(other, meeting ? Lucja : "Anna", meeting ? Monday : Monday.addDays(7), 660, 720, Stored, series);
+        vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
+        colleagueSaves();
+        {
+            MsgBoxScript boxes;
+            typeOnto("A1", Added);
+            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+        }
+        colleagueDone();
+        {
+            MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+            boxes.whileShown([&](const vb::MsgBoxCall& box) {
+                if (box.title == "Confirm Change" || box.title == "Meeting Change")
+                    exec("UPDATE Diary SET Location = ?, DTG = ? WHERE KeyId = ?", {theirs, QDateTime(Monday, QTime(10, 1)), other});
+            });
+            dragTo("A1", "Anna", 750);
+            ASSERT_FALSE(boxes.shown().isEmpty());
+            EXPECT_EQ(boxes.last().title, "Editing Conflict");
+            const QString words = boxes.last().prompt;
+            EXPECT_TRUE(words.contains("has not been saved")) << words.toStdString();
+            EXPECT_TRUE(words.contains("The text typed into it still waits to be saved")) << words.toStdString();
+            EXPECT_FALSE(words.contains("discarded")) << words.toStdString();
+        }
+        const int i = v.FindItem("A1");
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(v.ItemText(i), Stored + Added);
+        EXPECT_EQ(v.ItemStart(i), 660);
+        EXPECT_TRUE(qv::diary::PendingKeys().contains("A1"));
+        {
+            MsgBoxScript boxes;
+            refresh();
+            EXPECT_EQ(boxes.count(), 0);
+        }
+        EXPECT_EQ(diary("A1", "Detail"), Stored + Added);
+        EXPECT_EQ(diary("A1", "StartTime"), "660");
+        EXPECT_EQ(diary(other, "Location"), theirs);
+        EXPECT_EQ(diary(other, "StartTime"), "660");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TypedWaits, ::testing::Values(adodb::Backend::File, adodb::Backend::MySql), backendName);
 
 } // namespace
