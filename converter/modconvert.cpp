@@ -638,15 +638,16 @@ void UpgradeTables(frmConvert& form)
     // The earlier file is held from here until the converted file has taken its place: nothing
     // another program saves to it can be lost unconverted. One that holds anything else than was
     // converted is kept, and so is one another program goes on saving to, or has open (and could
-    // save to after its removal, into no file), or one of which that cannot be told. It then
-    // leaves its name for "MFQuorvia.old" before the converted file is saved, so that a program
-    // that begins to open it meanwhile lands in a file that stays, and is seen: then it keeps its
-    // name, and nothing is installed.
+    // save to after its conversion, where the converted file would not hold it), or one of which
+    // that cannot be told. It then leaves its name for "MFQuorvia.old" before the converted file
+    // is saved, so that a program that begins to open it meanwhile lands in a file that stays, and
+    // is seen: then it keeps its name, and nothing is installed.
     std::optional<vb::HeldDataFile> earlier;
     QString refusal;
     QString advice = QStringLiteral("close every program that uses it and run the conversion utility again.");
     const QString openElsewhere = QStringLiteral("Another program has the data file ") + oldData
-        + QStringLiteral(" open, and could go on saving to it after it was removed.");
+        + QStringLiteral(" open, and could go on saving to it after its conversion, where the converted file would "
+                         "not hold what it saved.");
     bool keeping = false;
     try {
         checkSource(oldData);
@@ -662,11 +663,11 @@ void UpgradeTables(frmConvert& form)
         } else if (alone == vb::HeldAlone::AnotherUsers) {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" belongs to another user, so whether another program has it open (and could go "
-                                       "on saving to it after it was removed) cannot be told.");
+                                       "on saving to it after its conversion) cannot be told.");
             advice = QStringLiteral("run the conversion utility again as the user it belongs to.");
         } else if (alone == vb::HeldAlone::NotTold) {
             refusal = QStringLiteral("Whether another program has the data file ") + oldData
-                      + QStringLiteral(" open (and could go on saving to it after it was removed) cannot be told in "
+                      + QStringLiteral(" open (and could go on saving to it after its conversion) cannot be told in "
                                        "its folder.");
             advice = QStringLiteral("run the conversion utility again on the computer whose disk holds it.");
         } else {

@@ -1158,7 +1158,8 @@ TEST_F(WriterKilledMidSave, AFileAnotherProgramHasOpenIsKeptAndItsSaveGoesIntoAF
             EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
             EXPECT_EQ(boxes.last().prompt.toStdString(),
                       ("The conversion failed before completing succesfully. Another program has the data file " + dat
-                       + " open, and could go on saving to it after it was removed. Only the earlier offline copy " + ofl
+                       + " open, and could go on saving to it after its conversion, where the converted file would not "
+                       "hold what it saved. Only the earlier offline copy " + ofl
                        + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
                        "and run the conversion utility again.").toStdString());
             EXPECT_FALSE(unloaded);
@@ -1232,7 +1233,7 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         // Whether another program has a file open is told only to its owner.
         {"a user who is not its owner", false, false,
          gone + "The data file " + dat + " belongs to another user, so whether another program has it open (and could "
-             "go on saving to it after it was removed) cannot be told. Only the earlier offline copy " + ofl + " has been "
+             "go on saving to it after its conversion) cannot be told. Only the earlier offline copy " + ofl + " has been "
              "copied to " + bak + "; nothing else has been changed: run the conversion utility again as the user it "
              "belongs to."},
         {"a user who may take leases on every file", true, false,
@@ -1364,7 +1365,8 @@ TEST_F(WriterKilledMidSave, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeeps
             EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
             EXPECT_EQ(boxes.last().prompt.toStdString(),
                       ("The conversion failed before completing succesfully. Another program has the data file " + dat
-                       + " open, and could go on saving to it after it was removed. Only the earlier offline copy " + ofl
+                       + " open, and could go on saving to it after its conversion, where the converted file would not "
+                       "hold what it saved. Only the earlier offline copy " + ofl
                        + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
                        "and run the conversion utility again.").toStdString());
             EXPECT_FALSE(unloaded);
