@@ -7,6 +7,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/datafault.h"
 #include "platform/adodb/connection.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/dayview.h"
@@ -387,10 +388,12 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         doneAgain = earlier != dragReads().end();
         DragRead fresh;
         // Another desktop's long save that holds the rows from being read puts the read after
-        // the question; its failure is then told once, as the write's would be.
+        // the question, unwaited for here: the action waits for it once, after the question,
+        // and its failure is then told once, as the write's would be.
         bool unread = false;
         if (!doneAgain) {
             try {
+                adodb::NoLockWaitHere noWaitBeforeTheQuestion;
                 fresh.rows = readDraggedRows(series, meeting);
             } catch (const vb::VbError& e) {
                 if (vb::DataFaultOf(e) != vb::DataFault::Busy && !IsLockError(e))

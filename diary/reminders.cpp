@@ -4,6 +4,7 @@
 #include "moddiary.h"
 
 #include "platform/adodb/connection.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/saveroad.h"
 #include "platform/clock.h"
@@ -146,13 +147,16 @@ void CheckRemindersDue()
         return;
     checking = true;
     try {
+        // The check is no action of the user: it never waits for another desktop's lock, which
+        // would hold the user's windows, and a box open meanwhile, until the lock went.
+        adodb::NoLockWaitHere noWait;
         takeDueRows();
     } catch (const vb::VbError& e) {
-        // Another user's lock, or a server that does not answer or a network that is lost
-        // (the wait's line said so meanwhile): the due rows wait for a later tick, without a
-        // word; the pending alarms are still shown. The check is no action of the user: it
-        // never ends the program, and what is typed elsewhere stays. The user's own next
-        // action meets the same fault and takes its road. Every other failure is told.
+        // Another user's lock (not waited for), or a server that does not answer or a network
+        // that is lost (the wait's line said so meanwhile): the due rows wait for a later tick,
+        // without a word; the pending alarms are still shown. The check never ends the
+        // program, and what is typed elsewhere stays. The user's own next action meets the
+        // same fault and takes its road. Every other failure is told.
         const vb::DataFault fault = vb::DataFaultOf(e);
         if (!IsLockError(e) && fault != vb::DataFault::ServerAway && fault != vb::DataFault::NetworkLost
             && fault != vb::DataFault::ConnectionLost) {

@@ -101,11 +101,14 @@ TEST_P(DiaryReminders, ATickThatCannotReadTakesTheRoadOfItsKindAndALaterTickRais
         addAppt("Now", "Anna", Monday, 660, 720, "Sales meeting");
         addAlarm("Now", 645, Monday, "Anna");
         MsgBoxScript boxes;
+        WaitEndedOnceTold told;
         {
             std::optional<LongSave> lock;
             std::optional<FailingReads> reads;
             if (c.lock) {
-                lock.emplace(dataFile);
+                // A save as long as the fuse: a check that waited for it would be told, and
+                // would hold the windows (a box the user has open among them) until it ended.
+                lock.emplace(dataFile, Fuse);
             } else {
                 reads.emplace();
                 adodb::releaseIdleConnections();
@@ -122,6 +125,7 @@ TEST_P(DiaryReminders, ATickThatCannotReadTakesTheRoadOfItsKindAndALaterTickRais
         for (const auto& b : boxes.shown())
             shown << b.title;
         EXPECT_EQ(shown, c.boxes);
+        EXPECT_EQ(told.calls, 0) << "the check waited for the lock";
         EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
         tickAt(QTime(10, 51));
         ASSERT_EQ(boxes.count(), c.boxes.size() + 1);

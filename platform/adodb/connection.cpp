@@ -98,6 +98,15 @@ void giveUpForThisAction(const QString& server, bool still)
 // commit could never end sooner: the user would wait twice for one save.
 thread_local std::optional<std::chrono::steady_clock::time_point> shownWaitSince;
 
+// How many NoLockWaitHere live on this thread.
+thread_local int lockWaitsRefused = 0;
+
+// The lock wait on this thread.
+std::chrono::milliseconds lockWaitHere()
+{
+    return lockWaitsRefused > 0 ? std::chrono::milliseconds(0) : std::chrono::milliseconds(lockWaitMs.load());
+}
+
 // When a wait that begins now started: the start of the one shown, or now.
 std::chrono::steady_clock::time_point waitStart(std::chrono::steady_clock::time_point now)
 {
@@ -185,7 +194,7 @@ int waitForFileLock(void* handle, int count)
         it = waits.end() - 1;
     }
     const auto waited = duration_cast<milliseconds>(now - it->since);
-    const milliseconds limit{lockWaitMs.load()};
+    const milliseconds limit = lockWaitHere();
     if (waited >= limit) {
         waits.erase(it);
         return 0;
@@ -1086,7 +1095,7 @@ QueryPtr ConnectionImpl::waitForServerLock(const std::function<QueryPtr()>& atte
     const auto since = waitStart(steady_clock::now() - seconds(serverLockSliceSeconds));
     for (;;) {
         const auto waited = duration_cast<milliseconds>(steady_clock::now() - since);
-        if (waited >= milliseconds(lockWaitMs.load()))
+        if (waited >= lockWaitHere())
             throw refusal;
         whileShown(since, [&] { tellLockWait(waited, true); });
         try {
@@ -1415,6 +1424,16 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
 void setLockWait(std::chrono::milliseconds wait)
 {
     lockWaitMs = std::max<long long>(wait.count(), 0);
+}
+
+NoLockWaitHere::NoLockWaitHere()
+{
+    ++lockWaitsRefused;
+}
+
+NoLockWaitHere::~NoLockWaitHere()
+{
+    --lockWaitsRefused;
 }
 
 std::chrono::milliseconds lockWait()

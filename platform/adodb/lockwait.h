@@ -15,6 +15,18 @@ namespace adodb {
 void setLockWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds lockWait();
 
+// While one lives on this thread, a lock another session holds is not waited for: the
+// statement is refused as busy at once, with nothing told to the observer (on a server,
+// after the server's own wait of a second). For work that is no action of the user (a
+// check run by a timer), which must never hold the user's windows waiting.
+class NoLockWaitHere {
+public:
+    NoLockWaitHere();
+    ~NoLockWaitHere();
+    NoLockWaitHere(const NoLockWaitHere&) = delete;
+    NoLockWaitHere& operator=(const NoLockWaitHere&) = delete;
+};
+
 // What a wait for a lock tells the windows above the data layer: called on the waiting
 // thread several times a second once a wait has gone on for half a second (on a server,
 // between the server's own waits of a second), until it ends. There is no call at its end:
