@@ -756,11 +756,16 @@ void ConnectionImpl::beginSave()
     // True where a row holds what `c` looks for, held from here to the end of the save.
     const auto holds = [&](const SentChange& c) { return isThere(c, QStringLiteral(" FOR UPDATE")); };
     try {
+        // The rows the latest commit that inserted any stored, where none of the commits is
+        // found: each is gone, deleted by another desktop since, or never stored.
+        QStringList notStored;
+        bool foundOne = false;
         // The latest commit first: one made by a save done again, when it is stored, is the
         // only one stored. Its changes last to first, so that a row it inserted and then
         // updated is looked for as the insert left it.
         for (auto commit = txSave->d->commits.rbegin(); commit != txSave->d->commits.rend(); ++commit) {
             bool found = false;
+            QStringList inserts;
             std::vector<SentPlace> inserted;
             std::vector<SentGone> deleted;
             QStringList changed, gone;
@@ -772,6 +777,8 @@ void ConnectionImpl::beginSave()
                     const TableInfo* t = table(unquoted(c->table));
                     const ColumnInfo* key = keyOf(t);
                     const bool keyed = key && c->key.isValid();
+                    inserts.prepend(keyed ? QStringLiteral("%1 %2").arg(unquoted(c->table), c->key.toString())
+                                          : QStringLiteral("%1 of %2").arg(unquoted(c->table), shown(c->values.value(0))));
                     if (there) {
                         found = true;
                         SentPlace place{c->table, QVariant(), c->look, c->lookValues, c->columns, c->values};
@@ -867,8 +874,22 @@ void ConnectionImpl::beginSave()
             if (found) {
                 places = std::move(inserted);
                 sentGone = std::move(deleted);
+                foundOne = true;
                 break;
             }
+            if (notStored.isEmpty())
+                notStored = inserts;
+        }
+        // Nothing of what the earlier save stored is there: another desktop may have deleted
+        // it since the server took it, which nothing here tells from a save the server never
+        // took. Stored again unasked, it would bring back what was deleted: the user is told
+        // first, and nothing is written; the next save stores the window's entry as its own.
+        if (!foundOne && !notStored.isEmpty()) {
+            for (QString& row : notStored)
+                row += QStringLiteral(" is not stored: another desktop has deleted it since, or the server never stored "
+                                      "that save");
+            txSave->forget();
+            throw makeError(ErrorKind::SavedRowChanged, {notStored.join(QStringLiteral("\r\n"))});
         }
     } catch (...) {
         txLevel = 1;

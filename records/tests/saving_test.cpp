@@ -674,7 +674,8 @@ namespace {
 // and is no editing conflict; another desktop's company at the number the lost row had, or
 // the page's company another desktop changed meanwhile, is never taken for it nor written
 // over: the user is told what is stored, and the Refresh after stores the page's company
-// beside it.
+// beside it. A commit that never reached the server leaves no row, which the page cannot tell
+// from one another desktop deleted since: it asks first the same way.
 TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefresh)
 {
     SaveAgainServer server;
@@ -718,17 +719,21 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
             type(w.txtFields[1], last);
         QCoreApplication::processEvents();
         refresh(w);
-        if (toldWhatIsStored(c.how)) {
+        const bool asked = toldWhatIsStored(c.how) || c.how == SavedAgain::NeverReached;
+        if (asked) {
             // Nothing written, what is stored named; the page still holds the company, and the
             // next Refresh stores it as one of its own.
             ASSERT_EQ(boxes.count(), 2);
             EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
-            EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Company %1: ").arg(sentKey))) << boxes.last().prompt.toStdString();
+            const QString named = c.how == SavedAgain::NeverReached ? QStringLiteral("Company %1 is not stored")
+                                                                     : QStringLiteral("Company %1: ");
+            EXPECT_TRUE(boxes.last().prompt.contains(named.arg(sentKey)))
+                << boxes.last().prompt.toStdString();
             EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 0);
             EXPECT_EQ(text(w.txtFields[1]), last);
             refresh(w);
         }
-        EXPECT_EQ(boxes.count(), toldWhatIsStored(c.how) ? 2 : 1)
+        EXPECT_EQ(boxes.count(), asked ? 2 : 1)
             << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 1);
         EXPECT_EQ(text(w.txtFields[1]), last);
