@@ -378,6 +378,10 @@ void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const Tabl
     qsizetype next = 0;   // the next bound value
     bool wrote = false;   // a value written that the look holds
     for (const sqltext::ChangePart& p : change.values) {
+        // Every column an update sets, by a value bound or written in the statement: what
+        // readBefore read of each goes back at a save done again.
+        if (change.kind == StatementKind::Update)
+            noted.setColumns << p.column;
         if (p.isParam()) {
             const QVariant& v = values.value(next);
             if (change.kind == StatementKind::Insert && key && sameName(p.column, key->name))
@@ -386,8 +390,6 @@ void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const Tabl
                 noted.columns << p.column;
                 noted.values << v;
             }
-            if (change.kind == StatementKind::Update)
-                noted.setColumns << p.column;
             holdsValue(t, p.column, v, look, noted.lookValues);
             wrote = true;
         }
