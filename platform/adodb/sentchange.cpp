@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace adodb {
 
@@ -176,10 +177,10 @@ WritesOffTheSaveRoad writesOffTheSaveRoad()
     return offRoad().seen;
 }
 
-void refuseWritesOffTheSaveRoad(bool refuse)
+bool refuseWritesOffTheSaveRoad(bool refuse)
 {
     const QMutexLocker lock(&offRoad().guard);
-    offRoad().refuse = refuse;
+    return std::exchange(offRoad().refuse, refuse);
 }
 
 WriteOffTheSaveRoad::WriteOffTheSaveRoad(const char* what) : m_previous(offTheSaveRoad)

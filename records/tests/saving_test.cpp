@@ -4,6 +4,7 @@
 
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
+#include "platform/sentsave.h"
 #include "dialogs/modsales.h"
 #include "records/contacts.h"
 #include "testsupport/damagedfile.h"
@@ -56,7 +57,11 @@ struct OtherUser {
         town.setText(value);
         dat.Recordset().update();
     }
-    void deleteCompany() { dat.Recordset().deleteCurrent(); }
+    void deleteCompany()
+    {
+        const adodb::WriteOffTheSaveRoad other("another desktop's deletion");
+        dat.Recordset().deleteCurrent();
+    }
 };
 
 using Saving = RecordTest;
@@ -1002,11 +1007,15 @@ TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsTol
     {
         MsgBoxScript boxes;
         try {
-            adodb::Connection cn;
-            qv::OpenDataConnection(cn);
-            adodb::Transaction transaction(cn);
-            cn.execute(QStringLiteral("UPDATE Company SET Town = ? WHERE CompanyId <> ?"), {"Zoë's town", qlonglong(company)});
-            transaction.commit();
+            adodb::SentSave sent;
+            vb::SaveOnce(sent, [&] {
+                adodb::Connection cn;
+                qv::OpenDataConnection(cn);
+                adodb::Transaction transaction(cn);
+                cn.execute(QStringLiteral("UPDATE Company SET Town = ? WHERE CompanyId <> ?"), {"Zoë's town", qlonglong(company)});
+                transaction.commit();
+                return true;
+            });
             ADD_FAILURE() << "the lost answer was not met";
         } catch (const vb::VbError& e) {
             EXPECT_TRUE(vb::TellDataFault(e));

@@ -65,6 +65,7 @@ public:
     }
     void addDiaryUser(const QString& who) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         backEnd().execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {who, QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
     }
     void tearDownMachine()
