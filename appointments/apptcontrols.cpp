@@ -62,10 +62,21 @@ void FillTimes(QComboBox& list, int intCount)
     FillTimes(list, intCount, none);
 }
 
-bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, int& intEnd)
+bool ReadTimes(vb::TimeCombo& start, vb::TimeCombo& end, int& intStart, int& intEnd)
 {
-    intStart = TimeToInteger(strStart);
-    intEnd = TimeToInteger(strEnd);
+    // A box whose text is no time has been refused in words (TimeToInteger's box): the user
+    // is taken to it, the window open with what was typed.
+    const auto read = [](vb::TimeCombo& box, int& minutes) {
+        minutes = TimeToInteger(box.currentText());
+        if (minutes != -1)
+            return true;
+        box.setFocus();
+        if (box.lineEdit())
+            box.lineEdit()->selectAll();
+        return false;
+    };
+    if (!read(start, intStart) || !read(end, intEnd))
+        return false;
     const int last = DayView().LastSlotStart();
     const auto refuse = [](const QString& text) {
         vb::MsgBox(text, vb::vbExclamation, QStringLiteral("Time Error"));
@@ -76,8 +87,6 @@ bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, in
                       + QStringLiteral("!"));
     if (intEnd > 1440)
         return refuse(QStringLiteral("You cannot have an appointment end time greater than 24:00!"));
-    if (intStart == -1 || intEnd == -1)
-        return false;
     if (intStart >= intEnd)
         return refuse(QStringLiteral("The start time must occur before the end time!"));
     return true;

@@ -48,11 +48,12 @@ int SlotMinutes(int intSlotCode);
 void FillTimes(QComboBox& list, int intCount, int& intSelectTime);
 void FillTimes(QComboBox& list, int intCount);
 
-// The start and end minutes of the two time texts when they make an appointment: a start
+// The start and end minutes of the two time lists' texts when they make an appointment, as
+// every time list of the appointment windows is read: a text that is no time is refused
+// with TimeToInteger's warning and the list given the focus (the start's first); a start
 // after the day view's last slot start, an end after 24:00 and a start not before the end
-// are refused with their "Time Error" boxes; a text without ":" with TimeToInteger's own
-// warning. False when refused.
-bool ReadTimes(const QString& strStart, const QString& strEnd, int& intStart, int& intEnd);
+// with their "Time Error" boxes. False when refused.
+bool ReadTimes(vb::TimeCombo& start, vb::TimeCombo& end, int& intStart, int& intEnd);
 
 // The row of the time lists "cboStart" and "cboEnd" with their labels "Starting at:" and
 // "Ending at:".

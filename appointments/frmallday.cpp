@@ -237,7 +237,7 @@ void frmAllDay::saveStored(int shift)
         rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
         rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
         rs.fields(QStringLiteral("Who")).setValue(who);
-        rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value()));
+        rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value(), Tag));
         rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
         rs.update();
     }

@@ -138,14 +138,19 @@ void frmMeeting::cmdCreate_Click()
 {
     int start = 0;
     int end = 0;
-    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+    if (!appt::ReadTimes(*cboStart, *cboEnd, start, end))
         return;
     // A lock that outlasted the wait leaves the dialog open with the change, to be saved again.
     appt::SaveAndClose(*this, QStringLiteral("Create Meeting"), [&] {
-        if (Tag.isEmpty())
+        if (Tag.isEmpty()) {
             createMeeting(start, end);
-        else
-            changeMeeting(start, end);
+            return true;
+        }
+        // The window showed what waited of the item it was opened on (a text typed into it):
+        // stored with the window's values, it waits no more.
+        const QString key = DayView().ItemKey(Tag.toInt());
+        changeMeeting(start, end);
+        diary::NoLongerPending(key);
         return true;
     });
 }

@@ -242,7 +242,7 @@ bool frmRepeatAppt::generate()
     int intEnd = 1440;
     if (!chkAllDay->isChecked()) {
         busy.reset();
-        if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), intStart, intEnd))
+        if (!appt::ReadTimes(*cboStart, *cboEnd, intStart, intEnd))
             return false;
         busy.emplace();
     }

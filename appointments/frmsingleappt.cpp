@@ -205,7 +205,7 @@ void frmSingleAppt::cmdCreate_Click()
 {
     int start = 0;
     int end = 0;
-    if (!appt::ReadTimes(cboStart->currentText(), cboEnd->currentText(), start, end))
+    if (!appt::ReadTimes(*cboStart, *cboEnd, start, end))
         return;
     appt::SaveAndClose(*this, QStringLiteral("Error creating single appointment"), [&] {
         switch (mode()) {
@@ -344,7 +344,7 @@ bool frmSingleAppt::saveStored(int start, int end)
     rs.fields(QStringLiteral("Detail")).setValue(txtDetails->toPlainText());
     rs.fields(QStringLiteral("Location")).setValue(txtLocation->text());
     rs.fields(QStringLiteral("Who")).setValue(who);
-    rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value()));
+    rs.fields(QStringLiteral("PrivateAppt")).setValue(diary::NoteWrittenSinceImport(rs.fields(QStringLiteral("PrivateAppt")).value(), Tag));
     rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
     rs.update();
     rs.close();

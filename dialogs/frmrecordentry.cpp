@@ -14,6 +14,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datafault.h"
+#include "platform/datepicker.h"
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
 #include "platform/msgbox.h"
@@ -340,7 +341,7 @@ void frmRecordEntry::save()
         throw TypeMismatch();
     std::optional<QTime> time;
     if (txtTime) {
-        time = ReadTypedTime(txtTime->text());
+        time = vb::ReadTypedTime(txtTime->text());
         if (!time)
             throw TypeMismatch();
     }

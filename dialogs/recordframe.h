@@ -91,7 +91,6 @@ private:
 // A typed date in the long or short regional pattern (or one of the suggested forms);
 // nothing when it cannot be read.
 std::optional<QDate> ReadTypedDate(const QString& text);
-std::optional<QTime> ReadTypedTime(const QString& text);
 // Today in the long regional pattern; a time as 24-hour hours and minutes.
 QString LongDateText(const QDate& date);
 // A date box given a date: the date in the long regional pattern (none: empty). BoxDate

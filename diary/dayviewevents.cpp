@@ -54,8 +54,11 @@ void rebuild()
     LoadAppointments(DiaryDate());
 }
 
-void changeCancelled(const QString& text)
+// The move of the item of key is refused: it is taken back, what else waits of the item waits
+// on, and the day is shown again.
+void changeCancelled(const QString& key, const QString& text)
 {
+    TakeBackMove(key);
     vb::MsgBox(text, vb::vbExclamation, QStringLiteral("Change Cancelled"));
     rebuild();
 }
@@ -83,6 +86,7 @@ void ctAppt_AppBeginDrag(int index)
     const vb::DayView& view = DayView();
     mintDragColumn = view.ItemColumn(index);
     mlngDragDay = view.ItemDate(index);
+    GestureBegins(index);
 }
 
 void ctAppt_AppMoved(int index, int target)
@@ -246,18 +250,17 @@ bool tellMoveRefused(const vb::VbError& e, int index, int column)
 void ctAppt_AppChanged(int index, const QString&, int start, int end, int column)
 {
     vb::DayView& view = DayView();
-    QString dragged;
+    const QString key = view.ItemKey(index);
     QString item;
     adodb::SentSave* sent = nullptr;
     try {
         if (view.ItemAllDay(index) && !AllDaySlotFree(vb::DateOfDay(view.ItemDate(index)), gstrCurrentUser)) {
-            changeCancelled(QStringLiteral("This is not allowed as there are two all day appointments already"));
+            changeCancelled(key, QStringLiteral("This is not allowed as there are two all day appointments already"));
             return;
         }
         if (mlngDragDay > 5)
             mlngDragDay = 0;
         const int shift = int(mlngDragDay);
-        const QString key = view.ItemKey(index);
         const QString series = view.ItemSeriesKey(index);
         // Its change waits to be saved: dropped in another column, for that column's user.
         const auto markChanged = [&] {
@@ -281,10 +284,8 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             markChanged();
             return;
         }
-        // The rows are written together, or the batch is discarded whole: the end of the
-        // edit must not write the dragged row alone (a meeting would split).
-        NoLongerPending(key);
-        dragged = key;
+        // The rows are written together, with the item's text as it shows (what was typed
+        // into it and waits), or the batch is discarded whole and the move taken back.
         item = dragItem(series, start, end, column, shift);
         sent = &vb::SentSaveOf(item);
         QDate fullDay;
@@ -296,11 +297,14 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         if (!sent->pending())
             dropDrag(item);
         if (!written) {
-            changeCancelled(QStringLiteral("This change is not allowed as two all day appointments already exist on ")
-                            + QLocale::system().toString(fullDay, QLocale::ShortFormat)
-                            + QStringLiteral("\r\nYou could try again but only apply the change to this appointment."));
+            changeCancelled(key, QStringLiteral("This change is not allowed as two all day appointments already exist on ")
+                                     + QLocale::system().toString(fullDay, QLocale::ShortFormat)
+                                     + QStringLiteral("\r\nYou could try again but only apply the change to this appointment."));
             return;
         }
+        // Stored with its rows: nothing of the item waits, and the end of the edit does not
+        // write the dragged row alone (a meeting would split).
+        NoLongerPending(key);
         ReloadAfterSave();
     } catch (const vb::VbError& e) {
         // Whether the drag's commit was done is not known (a conflict or a refusal met in a
@@ -310,9 +314,10 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             && vb::DataFaultOf(e) != vb::DataFault::SavedChanged;
         if (sent && !unknown)
             dropDrag(item);
+        // Not written (or not known to be): the move is taken back, and what else waits of
+        // the item (a text typed into it) waits on, shown.
+        index = TakeBackMove(key);
         if (unknown) {
-            if (view.FindItem(dragged) == index)
-                view.UndoMove();
             if (!vb::TellDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Saving Appointments"));
         } else if (IsConflict(e)) {
@@ -396,7 +401,8 @@ bool diary::SaveEditedItem(int index)
     if (!alarmKept)
         view.setItemReminderMark(index, false);
     // Under the key the item was stored with (an item typed in place has it only now).
-    ReadTimes().insert(view.ItemKey(index), {qMax(0, start), day, who});
+    ReadTimes().insert(view.ItemKey(index),
+                       {qMax(0, start), day, who, view.ItemEnd(index), view.ItemAllDay(index), view.ItemText(index)});
     return true;
 }
 

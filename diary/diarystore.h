@@ -88,8 +88,9 @@ constexpr long UserRemovedError = 5300;
 // false for any other error.
 bool TellUserRemoved(const vb::VbError& e, const QString& then);
 // The same refusal met by the stored appointment at index of the view, moved into the column
-// of `to`: told in words that say whose it is (its user, day and start as stored) and that it
-// has not been moved; the caller shows it again where it is stored. False for any other error,
+// of `to`: the move is taken back (TakeBackMove), and the user told in words that say whose it
+// is (its user, day and start as stored), that it has not been moved, and whether what else
+// was changed in it still waits; the caller shows the day again. False for any other error,
 // or where it is stored for `to` already (its own user removed: TellUserRemoved). Its callers:
 // the save of an item moved in place, and the drag of a series.
 bool TellMoveRefused(const vb::VbError& e, int index, const QString& to);
@@ -104,10 +105,14 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row);
 // the View/Edit windows' save of a stored row) moves that note by WrittenSinceImport away
 // from 0, so that the next import tells exactly a row written since it stored it (in any
 // window, on any desktop, or in the offline copy, whose merge carries the column) from one
-// that holds what it stored. A row no import noted (Null) stays Null; a note moved already
-// stays as it is.
+// that holds what it stored. A row of an import key whose import noted nothing (Null: an
+// earlier version's import, which the import reads as the revision 0) is noted as written
+// since too; any other row's Null stays Null, and a note moved already stays as it is.
 constexpr qint64 WrittenSinceImport = qint64(1) << 30;
-QVariant NoteWrittenSinceImport(const QVariant& mark);
+QVariant NoteWrittenSinceImport(const QVariant& mark, const QString& key);
+// A key of this length or more was brought in from outside (the calendar import's); the keys
+// the diary draws itself are shorter.
+constexpr qsizetype OutsideKeyLength = 38;
 // The alarm rows of key become who's (DTG now), where they name another user: an
 // appointment given to another user takes its alarm with it.
 void AlarmFollowsOwner(adodb::Connection& cn, const QString& key, const QString& who);
@@ -147,12 +152,16 @@ QHash<QString, QVariant>& ReadStamps();
 // The same for the tasks of the task list.
 QHash<QString, QVariant>& TaskStamps();
 // The start, day and user of each appointment row as this desktop last read or wrote it, by
-// key: an edit in place moves the row's alarm by its own change of start and day, and the
-// row keeps its own user where no column names one.
+// key, with its end, all-day mark and text: an edit in place moves the row's alarm by its own
+// change of start and day, the row keeps its own user where no column names one, and a move
+// of it taken back puts it back there.
 struct ReadTime {
     int start = 0;
     QDate date;
     QString who;
+    int end = 0;
+    bool allDay = false;
+    QString text;
 };
 QHash<QString, ReadTime>& ReadTimes();
 // True when two stamps name the same second (or both are empty).
@@ -166,7 +175,8 @@ bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& 
 // Reads the stamp of the row of key in table as it now stands into stamps.
 void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, QHash<QString, QVariant>& stamps);
 // How the last SaveAppointment ended: written, refused (the change still waits), met
-// another desktop's change (nothing written, the day reloaded), or found its row deleted
+// another desktop's change or the removal of the user it was moved to (nothing written, the
+// day reloaded; a refused move taken back, TakeBackMove), or found its row deleted
 // by another desktop (nothing written, the item gone from the view).
 enum class SaveOutcome { Saved, Failed, Conflict, Gone };
 SaveOutcome& LastSave();
@@ -182,8 +192,23 @@ void MarkPending(const QString& key);
 void ReallocatePending(int index);
 // The user a waiting item is stored for; empty when key does not wait.
 QString PendingOwner(const QString& key);
-// The item of key no longer waits.
+// The item of key no longer waits: called once what waited of it is stored, or the user chose
+// to drop it (deleted it, saved a window's values over it), or another desktop's change or
+// deletion of its row met its save, which says so. Nothing else drops what waits.
 void NoLongerPending(const QString& key);
+// A drag, resize or move by keys of the item at index begins: where it stands, and for whom,
+// are noted for TakeBackMove.
+void GestureBegins(int index);
+// The one rule for a move of a day-view item that is not written: refused (a user removed
+// meanwhile, the all-day limit), or met by a lock, an error or a lost answer. The move is
+// taken back and nothing else: the item goes back to where it stood when the gesture that
+// moved it began, or, where that was in another user's column than its own (or no gesture
+// of it is known), where it is stored; what else waits of it (a text typed into it, an
+// earlier move) still waits, shown, for its user, and an item with nothing else changed no
+// longer waits. Returns the item's index (0 when it is not in the view); the caller shows the
+// day again. Its callers: every refusal and failure of a drag of a series or a meeting, the
+// all-day limit met by any drag, and the refused move of a save in place.
+int TakeBackMove(const QString& key);
 // The waiting items typed in place whose earlier save, its outcome not known, stored rows that
 // another desktop has changed since ("Saved Entry Changed"): saved again, such an item would be
 // stored as an entry of its own beside them, which the user chooses first. A key leaves it
@@ -240,7 +265,7 @@ adodb::SentSave& SentSaveOf(const QString& key);
 // another user's change may come in between).
 std::function<void()>& BeforeBatchSend();
 // Test seam: runs where a write decided on an earlier read is about to be sent, with the
-// name of the place ("import", "duplicate key", "series delete", "reminder check",
+// name of the place ("import", "import row held", "series delete", "reminder check",
 // "archive"): another desktop's change may come in there.
 std::function<void(const QString&)>& BetweenReadAndWrite();
 void ReachedWriteOnRead(const QString& place);

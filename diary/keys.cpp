@@ -8,6 +8,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
+#include "platform/datepicker.h"
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <cfenv>
 #include <cmath>
@@ -129,19 +131,29 @@ bool TellMoveRefused(const vb::VbError& e, int index, const QString& to)
     const vb::DayView& view = DayView();
     if (e.number() != UserRemovedError || index < 1 || index > view.ItemCount())
         return false;
-    const auto read = ReadTimes().constFind(view.ItemKey(index));
+    const QString key = view.ItemKey(index);
+    const auto read = ReadTimes().constFind(key);
     if (read == ReadTimes().cend() || read->who.isEmpty() || read->who == to)
         return false;
+    const ReadTime was = *read;
+    index = TakeBackMove(key);
     DiaryRow stored;
-    stored.who = read->who;
+    stored.who = was.who;
     stored.detail = view.ItemText(index);
-    stored.date = read->date;
-    stored.start = read->start;
-    stored.allDay = view.ItemAllDay(index);
+    stored.date = was.date;
+    stored.start = was.start;
+    stored.allDay = was.allDay;
+    // Where the item now shows, and what of it still waits.
+    const bool atStored = view.ItemStart(index) == was.start && view.ItemEnd(index) == was.end
+        && view.ItemDate(index) == vb::DayNumber(was.date) && view.ItemAllDay(index) == was.allDay;
+    QString after = atStored ? QStringLiteral("shown where it is stored") : QStringLiteral("shown where it was before this move");
+    if (PendingKeys().contains(key))
+        after += view.ItemText(index) != was.text ? QStringLiteral(", and the text typed into it still waits to be saved")
+                                                  : QStringLiteral(", and its earlier change still waits to be saved");
     vb::MsgBox(appointmentWords(stored) + QStringLiteral(" is ") + stored.who + QStringLiteral("'s. It was moved into the column of ")
                    + to + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
                                          "It has not been moved, and nothing of it has been saved: it is still ")
-                   + stored.who + QStringLiteral("'s, shown where it is stored."),
+                   + stored.who + QStringLiteral("'s, ") + after + QLatin1Char('.'),
                vb::vbExclamation, QStringLiteral("Diary User Removed"));
     return true;
 }
@@ -178,7 +190,7 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
                                                adodb::LockType::ReadOnly, {row.key});
         if (rs.eof())
             return false;
-        mark = NoteWrittenSinceImport(rs.fields(0).value());
+        mark = NoteWrittenSinceImport(rs.fields(0).value(), row.key);
     }
     if (cn.execute(QStringLiteral("UPDATE Diary SET Who = ?, StartTime = ?, EndTime = ?, Detail = ?, Date = ?, "
                                   "Location = ?, AllDay = ?, PrivateAppt = ?, DTG = ? WHERE KeyId = ?"),
@@ -190,10 +202,10 @@ bool UpdateRow(adodb::Connection& cn, const DiaryRow& row)
     return true;
 }
 
-QVariant NoteWrittenSinceImport(const QVariant& mark)
+QVariant NoteWrittenSinceImport(const QVariant& mark, const QString& key)
 {
     if (mark.isNull() || !mark.isValid())
-        return mark;
+        return key.size() >= OutsideKeyLength ? QVariant(WrittenSinceImport) : mark;
     const qint64 m = mark.toLongLong();
     if (m >= 0 && m < WrittenSinceImport)
         return m + WrittenSinceImport;
@@ -387,6 +399,91 @@ void NoLongerPending(const QString& key)
     gblnApptChanged = !PendingKeys().isEmpty();
 }
 
+namespace {
+
+// Where the item of the last drag, resize or move by keys stood when it began, and for whom.
+struct GestureStart {
+    QString key;
+    int start = 0;
+    int end = 0;
+    long date = 0;
+    int column = 0;
+    bool allDay = false;
+    QString owner;
+};
+
+GestureStart& gestureStart()
+{
+    static GestureStart start;
+    return start;
+}
+
+} // namespace
+
+void GestureBegins(int index)
+{
+    const vb::DayView& view = DayView();
+    gestureStart() = {view.ItemKey(index),   view.ItemStart(index),  view.ItemEnd(index),
+                      view.ItemDate(index),  view.ItemColumn(index), view.ItemAllDay(index),
+                      OwnerOf(SavedItem::InPlace, index).who};
+}
+
+int TakeBackMove(const QString& key)
+{
+    vb::DayView& view = DayView();
+    const int i = view.FindItem(key);
+    if (i < 1)
+        return 0;
+    const auto read = ReadTimes().constFind(key);
+    const bool stored = read != ReadTimes().cend();
+    const GestureStart& began = gestureStart();
+    GestureStart back;
+    if (began.key == key && (!stored || began.owner == read->who)) {
+        back = began;
+    } else if (stored) {
+        // Where it is stored, in its own user's column as the columns now stand (the day's,
+        // in the view of several days).
+        int column = view.ItemColumn(i);
+        if (!view.MultiDay())
+            for (int c = 1; c <= view.ColumnCount(); ++c)
+                if (view.ColumnCaption(c) == read->who)
+                    column = c;
+        back = {key, read->start, read->end, vb::DayNumber(read->date), column, read->allDay, read->who};
+    } else {
+        return i;
+    }
+    // The item as it is, at that place: its text, place and marks stay.
+    const QString text = view.ItemText(i);
+    const QString location = view.ItemLocation(i);
+    const bool locationMark = view.ItemLocationMark(i);
+    const QString series = view.ItemSeriesKey(i);
+    const int picture = view.ItemPicture(i);
+    const bool reminder = view.ItemReminderMark(i);
+    view.RemoveItem(key);
+    const int n = view.AddItemWithKey(back.start, back.end, back.date, text, key);
+    view.setItemLocation(n, location);
+    view.setItemLocationMark(n, locationMark);
+    view.setItemSeriesKey(n, series);
+    view.setItemPicture(n, picture);
+    view.setItemReminderMark(n, reminder);
+    view.setItemAllDay(n, back.allDay);
+    view.setItemColumn(n, back.column);
+    // What else waits of it: all of an item not stored yet; of a stored one, a text or a place
+    // other than the stored ones.
+    const bool waits = !stored || UnsavedKeys().contains(key) || text != read->text || back.start != read->start
+        || back.end != read->end || back.date != vb::DayNumber(read->date) || back.allDay != read->allDay
+        || back.owner != read->who;
+    if (!waits) {
+        NoLongerPending(key);
+        return n;
+    }
+    if (!PendingKeys().contains(key))
+        PendingKeys().append(key);
+    pendingOwners().insert(key, back.owner);
+    gblnApptChanged = true;
+    return n;
+}
+
 bool SameStamp(const QVariant& a, const QVariant& b)
 {
     const auto second = [](const QVariant& v) {
@@ -499,27 +596,26 @@ using namespace diary;
 
 int TimeToInteger(const QString& strTime)
 {
-    const int colon = strTime.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
+    const auto wrongFormat = [] {
         vb::MsgBox(QStringLiteral("The wrong time format has been used.  The time should be in 24 hour format\r\n"
                                   "and use the : symbol to separate hours and minutes, such as 09:45 or 13:00"),
                    vb::vbExclamation, QStringLiteral("Incorrect Time Format"));
         return -1;
-    }
-    bool hoursOk = false;
-    bool minutesOk = false;
-    const qint64 hours = strTime.left(colon).trimmed().toLongLong(&hoursOk);
-    const qint64 minutes = strTime.mid(colon + 1).trimmed().toLongLong(&minutesOk);
-    QString failure;
-    if (!hoursOk || !minutesOk)
-        failure = QStringLiteral("13 Type mismatch");
-    else if (hours * 60 + minutes > 32767 || hours * 60 + minutes < -32768)
-        failure = QStringLiteral("6 Overflow");
-    if (!failure.isEmpty()) {
-        vb::MsgBox(failure, vb::vbCritical, QStringLiteral("Error in TimeToInteger"));
-        return 0;
-    }
-    return int(hours * 60 + minutes);
+    };
+    if (!strTime.contains(QLatin1Char(':')))
+        return wrongFormat();
+    // A time of day as every time box reads it ("9:30pm" is 21:30); one with seconds only on
+    // the whole minute, as the diary keeps whole minutes.
+    if (const std::optional<QTime> t = vb::ReadTypedTime(strTime))
+        return t->second() == 0 ? t->hour() * 60 + t->minute() : wrongFormat();
+    // Hours and minutes as the diary counts them beyond a clock's: a minute of one digit
+    // ("7:5"), the end of the day ("24:00") and times past it ("25:00", which the windows
+    // refuse in words of their own). Any other text is no time: never read as one.
+    static const QRegularExpression hoursAndMinutes(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = hoursAndMinutes.match(strTime.trimmed());
+    if (m.hasMatch() && m.captured(2).toInt() < 60)
+        return m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    return wrongFormat();
 }
 
 QString TimeFromInteger(int intMinutes)

@@ -348,7 +348,7 @@ void readDay(const QDate& datDate)
                 gintDayEnd = qMax(gintDayEnd, end);
             }
             ReadStamps().insert(row.key, row.stamp);
-            ReadTimes().insert(row.key, {start, row.date, row.who});
+            ReadTimes().insert(row.key, {start, row.date, row.who, end, row.allDay, row.detail});
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);
             view.setItemLocation(n, row.location);

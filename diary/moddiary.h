@@ -9,6 +9,7 @@
 // copy land in one transaction.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -52,8 +53,8 @@ QDate DiaryDate();
 
 // ---- Keys and times ---------------------------------------------------------------------
 
-// Minutes since midnight of an "hh:mm" text: -1 (with a box) for a text without ":", 0
-// (with a box) for a part that is not a number.
+// Minutes since midnight of a typed time ("09:45", "9:30pm", "24:00"): -1, with the box
+// "Incorrect Time Format", for a text that is no time ("0945", "9::5", "9:60").
 int TimeToInteger(const QString& strTime);
 // "hh:mm" of a minute count (1440 gives 24:00).
 QString TimeFromInteger(int intMinutes);
@@ -110,8 +111,9 @@ QString ExtractUser(int intColumn);
 // (diary::OwnerOf), or the row of vntKey, and its alarm when intReminder is above 0, in one
 // transaction: whole or not at all. (The items changed in place that wait are saved by
 // CheckSaveAppt, each for its own column's user.) Once committed, the item takes its stored
-// key, and blnNew becomes False when an outside key of 38 characters or more was found
-// stored already and the save updated that row; a failed save leaves both as they were.
+// key (an outside key of diary::OutsideKeyLength characters or more is kept as it is, and a
+// row stored under it already refuses the new row as a duplicate); a failed save leaves it
+// as it was.
 // Failures (another desktop's change included) are raised to the caller, which keeps what
 // the user typed.
 // alsoWrite, when given, writes what must land with the row, in the same transaction.
@@ -133,8 +135,12 @@ struct SavedAppointment {
 // the transaction changes: once the caller has committed, TakeSavedAppointment gives the
 // view's item its stored key and keeps the stamp for the next save.
 // importMark: what the calendar import notes of the row it writes (DiaryRow::importMark).
+// readStamps: the stamps the row was read with, against which an update checks it (the day
+// view's where none are given; a writer that holds and checks each row it updates itself gives
+// its own, which no other window's read changes).
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder, const QVariant& importMark = {});
+                                 const QString& strWho, int intReminder, const QVariant& importMark = {},
+                                 const QHash<QString, QVariant>* readStamps = nullptr);
 void TakeSavedAppointment(const SavedAppointment& saved);
 // Saves every item whose change waits, oldest first (or the selected item when a change is
 // marked without its item). False when a change still waits unsaved: a save failed and has

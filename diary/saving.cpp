@@ -49,7 +49,8 @@ namespace {
 
 // Writes the item at intIndex for its owner; the key of a new row is drawn for keyUser.
 SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                          const QString& keyUser, const RowOwner& owner, int intReminder, const QVariant& importMark = {})
+                          const QString& keyUser, const RowOwner& owner, int intReminder, const QVariant& importMark = {},
+                          const QHash<QString, QVariant>& readStamps = ReadStamps())
 {
     const vb::DayView& view = DayView();
     DiaryRow row;
@@ -65,27 +66,11 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     bool updated = !blnNew;
     if (blnNew) {
         row.repeatId = owner.series;
-        if (vntKey.size() >= 38) {
-            // A key brought in from outside: stored already, its row is updated.
+        if (vntKey.size() >= OutsideKeyLength) {
+            // A key brought in from outside is kept: a row stored under it already (which its
+            // writer updates as a row it read itself) refuses the insert as a duplicate.
             row.key = owner.keyPrefix + vntKey;
-            try {
-                InsertRow(cn, row);
-            } catch (const vb::VbError& e) {
-                if (!IsDuplicate(e))
-                    throw;
-                // Only the user's own row is updated: another user's appointment under the
-                // key stays theirs, and the refusal is raised. (Names are compared here, as
-                // the back end compares them without regard to case or accents.)
-                // The row is held from this look to the update, so that it is still the user's
-                // when it is written.
-                adodb::Recordset held = cn.openRecordset(QStringLiteral("SELECT Who FROM Diary WHERE KeyId = ?") + HoldRows(cn),
-                                                         adodb::LockType::ReadOnly, {row.key});
-                if (held.eof() || held.fields(0).value().toString() != row.who)
-                    throw;
-                ReachedWriteOnRead(QStringLiteral("duplicate key"));
-                blnNew = false;
-                updated = true;
-            }
+            InsertRow(cn, row);
         } else {
             row.key = InsertWithNewKey(cn, row, [&] { return owner.keyPrefix + GenerateTaskId(keyUser); });
         }
@@ -94,7 +79,7 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     if (updated) {
         row.key = key;
         // Another desktop's change since this one read the row is not overwritten.
-        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, ReadStamps()) || !UpdateRow(cn, row))
+        if (!CheckUnchanged(cn, QStringLiteral("Diary"), key, readStamps) || !UpdateRow(cn, row))
             throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
     }
     SavedAppointment saved;
@@ -132,10 +117,11 @@ void commitItem(const QString& vntKey, int intIndex, bool& blnNew, const QString
 } // namespace
 
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder, const QVariant& importMark)
+                                 const QString& strWho, int intReminder, const QVariant& importMark,
+                                 const QHash<QString, QVariant>* readStamps)
 {
     return saveItem(cn, vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
-                    importMark);
+                    importMark, readStamps ? *readStamps : ReadStamps());
 }
 
 void TakeSavedAppointment(const SavedAppointment& saved)
@@ -222,8 +208,8 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
     } catch (const vb::VbError& e) {
         if (stored && TellMoveRefused(e, intIndex, owner.who)) {
             // A stored appointment moved into the column of a user removed meanwhile: nothing
-            // is written, and it shows again where it is stored, its own user's.
-            NoLongerPending(vntKey);
+            // is written, the move is taken back, and what else was changed in it (a text
+            // typed into it) still waits, its own user's.
             LastSave() = SaveOutcome::Conflict;
             LoadAppointments(DiaryDate());
             return;

@@ -17,6 +17,7 @@
 #include "platform/dayview.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/textfit.h"
 #include "platform/vberror.h"
 #include "startup/dataconnection.h"
@@ -147,8 +148,6 @@ QString StoredName(const QString& id, int copy)
 }
 // How many copies of one id are looked for.
 constexpr int CopiesOfOneId = 20;
-// How many keys a piece tries while other users' appointments hold them.
-constexpr int KeyVariants = 20;
 
 // The part of a piece key that names the user and the stored copy of the event: each text
 // after its length, so that no two users, ids and copies give the same text.
@@ -232,22 +231,85 @@ RevisionNote ReadRevisionMark(const QVariant& value)
     return note;
 }
 
-// A row that an import stored for the user.
+// A row that an import stored for the user, as it was read: every column, so that it is
+// written or removed only as it was read (HeldAsRead).
 struct StoredPiece {
     QString key;
+    // Whose row it is: the user's, or another user's to whom it was given since.
+    QString who;
+    bool givenAway = false;
     QDate date;
     int start = 0;
     int end = 0;
+    // The text as stored, and without the blanks at its ends.
+    QString detail;
     QString text;
     QString location;
+    int allDay = 0;
+    QString repeatId;
+    QVariant mark;
+    QVariant stamp;
     // The SEQUENCE of what an import stored it from (StampRevision): the series, or a
     // component of its occurrence alone.
     int revision = 0;
     bool ownOccurrence = false;
     // Written since an import stored it: by the user, in a window of this desktop or
-    // another's, or by the merge of the offline copy.
+    // another's, or by the merge of the offline copy; a row given to another user was.
     bool written = false;
 };
+
+// The columns a stored piece is read with, in ReadStoredPiece's order.
+const QString PieceColumns =
+    QStringLiteral("KeyId, Who, Date, StartTime, EndTime, Detail, Location, AllDay, RepeatId, PrivateAppt, DTG");
+
+StoredPiece ReadStoredPiece(adodb::Recordset& rs)
+{
+    StoredPiece row;
+    row.key = rs.fields(0).value().toString();
+    row.who = rs.fields(1).value().toString();
+    row.date = rs.fields(2).value().toDate();
+    row.start = rs.fields(3).value().toInt();
+    row.end = rs.fields(4).value().toInt();
+    row.detail = rs.fields(5).value().toString();
+    row.text = row.detail.trimmed();
+    row.location = rs.fields(6).value().toString();
+    row.allDay = rs.fields(7).value().toInt();
+    row.repeatId = rs.fields(8).value().toString();
+    row.mark = rs.fields(9).value();
+    row.stamp = rs.fields(10).value();
+    const RevisionNote note = ReadRevisionMark(row.mark);
+    row.revision = note.revision;
+    row.ownOccurrence = note.ownOccurrence;
+    row.written = note.written;
+    return row;
+}
+
+// Whether a row holds what was read of it: every column, names and texts exactly.
+bool SameAsRead(const StoredPiece& now, const StoredPiece& read)
+{
+    const auto sameMark = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
+    };
+    return now.key == read.key && now.who == read.who && now.date == read.date && now.start == read.start
+        && now.end == read.end && now.detail == read.detail && now.location == read.location && now.allDay == read.allDay
+        && now.repeatId == read.repeatId && sameMark(now.mark, read.mark) && diary::SameStamp(now.stamp, read.stamp);
+}
+
+// What a row the import read is as the import writes or removes it: held until the
+// transaction ends (a locking read on a server; on the data file the transaction holds the
+// write lock) and compared with what was read. A row changed or removed since is another
+// desktop's doing, and stays as it is.
+enum class AsRead { Same, Changed, Gone };
+
+AsRead HeldAsRead(adodb::Connection& cn, const StoredPiece& row)
+{
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + PieceColumns + QStringLiteral(" FROM Diary WHERE KeyId = ?")
+                                               + diary::HoldRows(cn),
+                                           adodb::LockType::ReadOnly, {row.key});
+    if (rs.eof())
+        return AsRead::Gone;
+    return SameAsRead(ReadStoredPiece(rs), row) ? AsRead::Same : AsRead::Changed;
+}
 
 // A stored row as a piece of one event: the occurrence and the number its key gives.
 struct StoredAs {
@@ -256,53 +318,89 @@ struct StoredAs {
     int number = 0;
 };
 
+// The pattern (LIKE) of a key brought in from outside: diary::OutsideKeyLength characters or
+// more.
+const QString LongKeys = QString(diary::OutsideKeyLength, QLatin1Char('_')) + QLatin1Char('%');
+
 // The rows earlier imports stored for the user: those whose Who is the user's name (the
 // back end's comparison passes over case and accents, so the name is compared again here,
 // exactly), by what their keys say of the event. A key of this version names the event by
 // its event part; one of the form earlier versions wrote by the text before "X" and the
 // user: the name, its SHA-1, either followed by an occurrence's RECURRENCE-ID, or the SHA-1
-// of the name and the occurrence together.
+// of the name and the occurrence together. And the rows of the user's import of an event of
+// the file that were given to another user since (whose keys still say so): they are the
+// user's pieces too, held by that user.
 class StoredImports {
 public:
-    StoredImports(adodb::Connection& cn, const QString& user) : m_user(user)
+    StoredImports(adodb::Connection& cn, const QString& user, const QList<FileEvent>& events) : m_user(user)
     {
-        static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
-        adodb::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, PrivateAppt, Location FROM Diary WHERE Who = ?"),
-            adodb::LockType::ReadOnly, {user});
-        for (; !rs.eof(); rs.moveNext()) {
-            if (rs.fields(1).value().toString() != user)
-                continue;
-            StoredPiece row;
-            row.key = rs.fields(0).value().toString();
-            row.date = rs.fields(2).value().toDate();
-            row.start = rs.fields(3).value().toInt();
-            row.end = rs.fields(4).value().toInt();
-            row.text = rs.fields(5).value().toString().trimmed();
-            const RevisionNote note = ReadRevisionMark(rs.fields(6).value());
-            row.revision = note.revision;
-            row.ownOccurrence = note.ownOccurrence;
-            row.written = note.written;
-            row.location = rs.fields(7).value().toString();
-            const qsizetype at = m_rows.size();
-            if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
-                m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
-            } else {
-                const QList<EarlierKey> readings = ReadEarlierPieceKey(row.key, user);
-                if (readings.isEmpty())
-                    continue;
-                for (const EarlierKey& k : readings) {
-                    m_earlier[k.base].append({at, QString(), k.number});
-                    const QRegularExpressionMatch occ = occurrence.match(k.base);
-                    if (occ.hasMatch() && occ.capturedStart() > 0)
-                        m_earlier[k.base.left(occ.capturedStart())].append({at, occ.captured(), k.number});
+        // Another user's rows whose keys may be this user's pieces, with the row where it was
+        // read already.
+        struct Candidate {
+            QString key;
+            QString who;
+            std::optional<StoredPiece> row;
+        };
+        QList<Candidate> candidates;
+        {
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + PieceColumns
+                                                       + QStringLiteral(" FROM Diary WHERE Who = ?"),
+                                                   adodb::LockType::ReadOnly, {user});
+            for (; !rs.eof(); rs.moveNext()) {
+                StoredPiece row = ReadStoredPiece(rs);
+                if (row.who == user) {
+                    take(std::move(row));
+                } else if (row.key.size() >= diary::OutsideKeyLength) {
+                    const QString key = row.key;
+                    const QString who = row.who;
+                    candidates.append({key, who, std::move(row)});
                 }
             }
-            m_rows.append(row);
+        }
+        {
+            // Only keys and users: the rows of every other user's imports are not held.
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, Who FROM Diary WHERE Who <> ? AND KeyId LIKE ?"),
+                                                   adodb::LockType::ReadOnly, {user, LongKeys});
+            for (; !rs.eof(); rs.moveNext())
+                candidates.append({rs.fields(0).value().toString(), rs.fields(1).value().toString(), std::nullopt});
+        }
+        // A key of this version is the user's where its event part is that of an event of
+        // the file (in any copy); one of the earlier form where it reads as the user's and not
+        // as its holder's own.
+        QHash<QString, QList<qsizetype>> byPart;
+        QList<qsizetype> taken;
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const Candidate& c = candidates[i];
+            if (const std::optional<PieceKeyParts> parts = ReadPieceKey(c.key))
+                byPart[parts->event].append(i);
+            else if (!ReadEarlierPieceKey(c.key, user).isEmpty() && ReadEarlierPieceKey(c.key, c.who).isEmpty())
+                taken.append(i);
+        }
+        if (!byPart.isEmpty())
+            for (const FileEvent& event : events)
+                for (int copy = 0; copy <= CopiesOfOneId; ++copy)
+                    if (const auto found = byPart.constFind(EventPart(user, event.id, copy)); found != byPart.cend())
+                        taken.append(*found);
+        std::sort(taken.begin(), taken.end());
+        taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+        for (const qsizetype i : std::as_const(taken)) {
+            Candidate& c = candidates[i];
+            if (!c.row) {
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + PieceColumns
+                                                           + QStringLiteral(" FROM Diary WHERE KeyId = ?"),
+                                                       adodb::LockType::ReadOnly, {c.key});
+                if (rs.eof())
+                    continue;
+                c.row = ReadStoredPiece(rs);
+            }
+            c.row->givenAway = true;
+            c.row->written = true;
+            take(std::move(*c.row));
         }
     }
 
-    // The rows of the event's copy, each with its occurrence and number.
+    // The rows of the event's copy, each with its occurrence and number; the user's own
+    // first.
     QList<StoredAs> of(const FileEvent& event, int copy) const
     {
         QList<StoredAs> found;
@@ -324,10 +422,32 @@ public:
                 if (const QString occ = OccurrenceOf(event, *item); !occ.isEmpty())
                     take(m_earlier.value(Sha1(name + occ)), &occ);
         }
+        std::stable_partition(found.begin(), found.end(), [](const StoredAs& s) { return !s.row->givenAway; });
         return found;
     }
 
 private:
+    // Notes a row under what its key says of the event; a key of neither form is no piece.
+    void take(StoredPiece&& row)
+    {
+        static const QRegularExpression occurrence(QStringLiteral("[0-9]{8}(T[0-9]{6}Z?)?$"));
+        const qsizetype at = m_rows.size();
+        if (const std::optional<PieceKeyParts> parts = ReadPieceKey(row.key)) {
+            m_byEvent[parts->event].append({at, parts->occurrence, parts->number});
+        } else {
+            const QList<EarlierKey> readings = ReadEarlierPieceKey(row.key, m_user);
+            if (readings.isEmpty())
+                return;
+            for (const EarlierKey& k : readings) {
+                m_earlier[k.base].append({at, QString(), k.number});
+                const QRegularExpressionMatch occ = occurrence.match(k.base);
+                if (occ.hasMatch() && occ.capturedStart() > 0)
+                    m_earlier[k.base.left(occ.capturedStart())].append({at, occ.captured(), k.number});
+            }
+        }
+        m_rows.append(std::move(row));
+    }
+
     struct Entry {
         qsizetype row;
         QString occurrence;
@@ -581,10 +701,10 @@ bool StoredSeriesLacks(const StoredRevisions& stored, const QString& occurrence)
 // The later occurrences that an occurrence given on its own with RANGE=THISANDFUTURE
 // changes where the file does not give its series: those an earlier import stored of the
 // series, from today on, that the file gives no item of its own. Each becomes an item of
-// the file's occurrence moved as far as it moved (whole days for a series of dates; the days
-// and time on the machine's wall clock for one of times, as the reader moves them on the
-// series' own), with its length, texts and reminder; one whose own component a newer
-// revision stored stays.
+// the file's occurrence moved as far as it moved (whole days for a series of dates; for one
+// of times the days and time it moved on the series' wall clock, `MovedBy`, on the machine's
+// clock), with its length, texts and reminder; one whose own component a newer revision
+// stored stays.
 void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, const QList<StoredAs>& rows,
                          const StoredRevisions& revisions, const QDate& today, std::deque<vb::CalendarItem>& made)
 {
@@ -608,7 +728,7 @@ void AddLaterOccurrences(FileEvent& event, const vb::CalendarItem& changed, cons
     }
     for (auto it = later.cbegin(); it != later.cend(); ++it) {
         vb::CalendarItem item = changed;
-        item.Start = dates ? it.key().addDays(shift) : vb::MovedAsChanged(it.key(), fromStart, changed.Start);
+        item.Start = dates ? it.key().addDays(shift) : vb::MovedAsChanged(it.key(), changed.MovedBy);
         item.End = dates ? item.Start.addDays(length) : item.Start.addSecs(length);
         item.EntryId = event.id + it.value();
         item.ThisAndFuture = false;
@@ -636,7 +756,7 @@ void StampRevision(adodb::Connection& cn, const QString& key, int revision, bool
                               "DTG = ? WHERE KeyId = ? AND Who = ? AND ")
                        .arg(moved)
                    + noted,
-               {diary::NoteWrittenSinceImport(mark), mark, vb::Now(), key, gstrCurrentUser, ownOccurrence ? -1 - mark : mark});
+               {diary::NoteWrittenSinceImport(mark, key), mark, vb::Now(), key, gstrCurrentUser, ownOccurrence ? -1 - mark : mark});
 }
 
 // Whether key is met for the first time; it is noted in seen.
@@ -871,12 +991,17 @@ ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& pl
                 if (s.occurrence == occurrence)
                     keys.insert(s.row->key);
         };
-        // The row each piece stored before has, by its occurrence and number.
+        // The row each piece stored before has, by its occurrence and number: the user's own
+        // where there is one (an earlier version kept the piece as a row of the user's beside
+        // the one given to another user), whose copy with another user then stays as it is.
         QHash<QString, const StoredAs*> storedPieces;
         for (const StoredAs& s : earlier) {
             const QString piece = s.occurrence + QLatin1Char('-') + QString::number(s.number);
-            if (!storedPieces.contains(piece))
+            const StoredAs* first = storedPieces.value(piece, nullptr);
+            if (!first)
                 storedPieces.insert(piece, &s);
+            else if (s.row->givenAway)
+                keys.insert(s.row->key);
         }
         const auto storedPiece = [&](const QString& occurrence, int number) {
             return storedPieces.value(occurrence + QLatin1Char('-') + QString::number(number), nullptr);
@@ -980,7 +1105,8 @@ ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& pl
         if (r.seriesRevision >= 0) {
             QSet<QString> seen;
             for (const StoredAs& s : std::as_const(r.all))
-                if (!s.row->ownOccurrence && FirstSeen(seen, s.row->key) && s.row->revision < r.seriesRevision)
+                if (!s.row->ownOccurrence && !s.row->givenAway && FirstSeen(seen, s.row->key)
+                    && s.row->revision < r.seriesRevision)
                     r.noteRevision << s.row;
         }
     }
@@ -1000,41 +1126,58 @@ ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& pl
 }
 
 // Stores the piece in the transaction of cn through the day view, which holds one piece of the
-// import at a time (the day is read again after the commit), under the key of the row it
-// replaces, else of its own; where another user's appointment holds that key (one allocated to
-// them since it was imported, also while this import ran), it stays theirs and the piece
-// takes a key of its own, and a row of its own so taken is counted as changed meanwhile.
-SavedAppointment SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
-                           const PlannedPiece& p, const QString& text, Outcome& result)
+// import at a time (the day is read again after the commit): over the row an earlier import
+// stored of it, for the user who holds that row now, where the row is still as the import
+// read it; else as a new row under the piece's own key. A row changed or removed since the
+// import read it, and a row stored under the piece's key since, are another desktop's: they
+// stay as they are, nothing is stored of the piece, and they are counted as changed meanwhile.
+std::optional<SavedAppointment> SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
+                                          const PlannedPiece& p, const QString& text, Outcome& result)
 {
+    if (p.was) {
+        if (HeldAsRead(cn, *p.was) != AsRead::Same) {
+            ++result.changedMeanwhile;
+            return std::nullopt;
+        }
+        diary::ReachedWriteOnRead(QStringLiteral("import row held"));
+    }
     const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
     view.setItemLocation(index, p.item->Location);
     view.setItemColumn(index, 0);
     if (p.reminder)
         view.setItemReminderMark(index, true);
-    const QString own = p.was ? p.was->key : QString();
-    for (int variant = 0;; ++variant) {
-        const QString key =
-            variant == 0 && !own.isEmpty() ? own : OutlookPieceKey(gstrCurrentUser, r.event.id, r.copy, p.occurrence, p.number, variant);
-        view.setItemKey(index, key);
-        try {
-            // The view is read again after the commit: what the save wrote needs no hand-over
-            // to it.
-            const SavedAppointment saved = SaveAppointment(cn, key, index, true, gstrCurrentUser, p.alarmMinute,
-                                                           RevisionMark(p.revision, p.item->Instance));
-            dropPiecesAfter(view, shown);
-            return saved;
-        } catch (const vb::VbError& failure) {
-            if (!diary::IsDuplicate(failure) || variant >= KeyVariants)
-                throw;
-            if (variant == 0 && !own.isEmpty())
-                ++result.changedMeanwhile;
-        }
+    const QString key = p.was ? p.was->key : OutlookPieceKey(gstrCurrentUser, r.event.id, r.copy, p.occurrence, p.number);
+    view.setItemKey(index, key);
+    // The rows were read and are held by the import itself: no other window's read of them
+    // counts.
+    static const QHash<QString, QVariant> checkedHere;
+    try {
+        // The view is read again after the commit: what the save wrote needs no hand-over
+        // to it.
+        const SavedAppointment saved =
+            SaveAppointment(cn, key, index, !p.was, p.was ? p.was->who : gstrCurrentUser, p.alarmMinute,
+                            RevisionMark(p.revision, p.item->Instance), &checkedHere);
+        dropPiecesAfter(view, shown);
+        return saved;
+    } catch (const vb::VbError& failure) {
+        dropPiecesAfter(view, shown);
+        if (p.was || !diary::IsDuplicate(failure))
+            throw;
+        ++result.changedMeanwhile;
+        return std::nullopt;
     }
 }
 
+// A stored row as the closing box names it where it says what became of it: NamedRow, and
+// the user who holds it where it was given to another.
+QString NamedAsHeld(const StoredPiece& row)
+{
+    return row.givenAway ? NamedRow(row) + QStringLiteral(" (") + row.who + QStringLiteral("'s)") : NamedRow(row);
+}
+
 // Writes what the plan decided, in the transaction of cn: the pieces, the removals, and the
-// revisions the series' rows that stay note; what was done, with what the plan named.
+// revisions the series' rows that stay note, each row only as the import read it; what was
+// done, with what the plan named.
 Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& view, int shown)
 {
     Outcome result = plan.told;
@@ -1053,29 +1196,31 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
                 text = PieceText(item);
                 textOf = {item.Subject.constData(), item.Body.constData()};
             }
-            const SavedAppointment piece = SavePiece(cn, view, shown, r, p, text, result);
-            saved.insert(piece.key, e);
+            const std::optional<SavedAppointment> piece = SavePiece(cn, view, shown, r, p, text, result);
+            if (!piece)
+                continue;
+            saved.insert(piece->key, e);
             // A newer revision replaced what was written since the import: named, as it was,
             // where the row held anything other than the file's piece now.
-            if (p.was && p.was->written && piece.key == p.was->key) {
+            if (p.was && p.was->written) {
                 const StoredPiece& row = *p.was;
                 if (row.text != text.trimmed() || row.location != item.Location || row.date != p.piece.date
                     || row.start != p.piece.startMinute || row.end != p.piece.endMinute)
-                    result.overWritten << NamedRow(row);
+                    result.overWritten << NamedAsHeld(row);
             }
-            if (piece.inserted) {
+            if (piece->inserted) {
                 ++result.added;
             } else {
                 ++result.replaced;
                 // The piece stored by an earlier import keeps no alarm the file no longer
                 // gives it.
                 if (p.alarmMinute <= 0)
-                    DeleteAlarm(cn, piece.key);
+                    DeleteAlarm(cn, piece->key);
             }
         }
     }
-    // A row another desktop has given to another user or moved before today since it was read
-    // stays.
+    // A row another desktop has changed (given to another user, moved, written) or removed
+    // since it was read stays as it is.
     QSet<QString> removed;
     for (const PlannedRemoval& d : plan.removals) {
         if (saved.contains(d.row->key))
@@ -1084,13 +1229,19 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
             ++result.keptWritten;
             continue;
         }
-        switch (diary::DeleteAppointmentRowAsRead(cn, d.row->key, gstrCurrentUser, plan.today)) {
+        const AsRead now = HeldAsRead(cn, *d.row);
+        if (now == AsRead::Changed)
+            ++result.changedMeanwhile;
+        if (now != AsRead::Same)
+            continue;
+        diary::ReachedWriteOnRead(QStringLiteral("import row held"));
+        switch (diary::DeleteAppointmentRowAsRead(cn, d.row->key, d.row->who, plan.today)) {
         case diary::Removal::Deleted:
             removed.insert(d.row->key);
             ++(d.cancelled ? result.removedCancelled : result.removedGone);
             // Written since an import stored it, a newer revision removed it: named.
             if (d.row->written)
-                result.overWritten << NamedRow(*d.row);
+                result.overWritten << NamedAsHeld(*d.row);
             break;
         case diary::Removal::Changed:
             ++result.changedMeanwhile;
@@ -1099,10 +1250,11 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
             break;
         }
     }
-    // Each piece saved noted what it was stored from as it was written.
+    // Each piece saved noted what it was stored from as it was written; a row of the series
+    // the import left notes it where it is still as read.
     for (qsizetype e = 0; e < plan.events.size(); ++e)
         for (const StoredPiece* row : plan.events[e].noteRevision)
-            if (!removed.contains(row->key) && !saved.contains(row->key, e))
+            if (!removed.contains(row->key) && !saved.contains(row->key, e) && HeldAsRead(cn, *row) == AsRead::Same)
                 StampRevision(cn, row->key, plan.events[e].seriesRevision, false);
     return result;
 }
@@ -1252,33 +1404,50 @@ void frmOutlookImport::cmdImport_Click()
         const QDateTime todayStart(vb::Date(), QTime(0, 0));
         adodb::Connection cn;
         OpenDataConnection(cn);
-        // Every piece of the import in one transaction: a failed save leaves nothing behind.
-        std::optional<adodb::Transaction> trans(std::in_place, cn);
-        // Where an earlier import stored each event of the file.
         const QList<FileEvent> events = EventsOf(*mCalendarItems);
-        std::optional<StoredImports> stored(std::in_place, cn, gstrCurrentUser);
-        QList<Placement> places;
-        for (const FileEvent& event : events)
-            places << PlaceEvent(event, *stored);
-        // One question, before anything is written, for the events stored with another
-        // title at other times; no lock is held while the user answers, and what is stored
-        // is read again afterwards.
-        if (std::any_of(places.cbegin(), places.cend(), [](const Placement& p) { return p.ask; })) {
-            stored.reset();
-            trans.reset();
+        // Where an earlier import stored each event of the file, decided on the first read.
+        std::optional<QList<Placement>> places;
+        Outcome result;
+        // The import reads what is stored in its own transaction before it writes, so that an
+        // earlier Import's rows are found by their keys: its commit need not be held whole.
+        adodb::SentSave& sent = vb::SentSaveOf(*this);
+        sent.notesFirstChangesOnly();
+        for (;;) {
+            bool ask = false;
+            // Every piece of the import in one transaction, a save of this window: a failed save
+            // leaves nothing behind, and an earlier Import whose outcome was not known is met
+            // first.
+            vb::SaveOnce(sent, [&] {
+                adodb::Transaction trans(cn);
+                const StoredImports stored(cn, gstrCurrentUser, events);
+                if (!places) {
+                    places.emplace();
+                    for (const FileEvent& event : events)
+                        *places << PlaceEvent(event, stored);
+                    // One question, before anything is written, for the events stored with
+                    // another title at other times; no lock is held while the user answers,
+                    // and what is stored is read again afterwards.
+                    ask = std::any_of(places->cbegin(), places->cend(), [](const Placement& p) { return p.ask; });
+                    if (ask)
+                        return false;
+                }
+                diary::ReachedWriteOnRead(QStringLiteral("import"));
+                const ImportPlan plan = PlanImport(events, *places, stored, todayStart);
+                result = ApplyPlan(plan, cn, view, shown);
+                trans.commit();
+                return true;
+            });
+            if (!ask)
+                break;
             busy.reset();
-            const bool replace = AskReplace(events, places);
+            const bool replace = AskReplace(events, *places);
             busy.emplace();
-            for (Placement& p : places)
+            for (Placement& p : *places) {
                 if (p.ask && !replace)
                     p.copy = p.firstFree;
-            trans.emplace(cn);
-            stored.emplace(cn, gstrCurrentUser);
+                p.ask = false;
+            }
         }
-        diary::ReachedWriteOnRead(QStringLiteral("import"));
-        const ImportPlan plan = PlanImport(events, places, *stored, todayStart);
-        const Outcome result = ApplyPlan(plan, cn, view, shown);
-        trans->commit();
         outcome = ImportOutcome(result);
     } catch (const vb::VbError& e) {
         busy.reset();

@@ -6,9 +6,12 @@
 // import lands in one transaction, or none does.
 //
 // An import knows what earlier imports stored for the user alone: the rows whose Who is the
-// user's name, exactly, whose keys name the event, its occurrence and the piece. A piece
-// whose key an earlier import stored replaces that row, and its reminder follows the file:
-// moved, or deleted where the file gives it none. An event the file gives itself (a single
+// user's name, exactly, whose keys name the event, its occurrence and the piece, and those
+// of its pieces given to another user since, whichever user holds them. A piece whose key an
+// earlier import stored replaces that row, and its reminder follows the file: moved, or
+// deleted where the file gives it none. Each row the import replaces or removes is held as it
+// writes and compared with what it read: one another desktop changed or deleted meanwhile
+// stays as it is, and the closing box counts it as changed on another desktop meanwhile. An event the file gives itself (a single
 // event, or a series' master) replaces all that its earlier import stored: the pieces from
 // today on that the file no longer gives go, with their reminders. An occurrence the file
 // gives on its own (a RECURRENCE-ID under the series' UID, as a calendar program sends a
@@ -23,8 +26,9 @@
 // file of a lower revision than that stored of it changes nothing of it, and the closing box
 // names it; an occurrence stored from a newer revision than the series the file gives stays
 // as it is. A row written since an import stored it (the user changed its text, place, times
-// or user, on any desktop) stays as it is, neither replaced nor removed, unless the file
-// brings a newer revision of it, which replaces it and the closing box names it as it was.
+// or user, on any desktop; a row given to another user is) stays as it is, neither replaced
+// nor removed, unless the file brings a newer revision of it, which replaces it, for the user
+// who holds it, and the closing box names it as it was.
 // Where an earlier import stored an
 // event of the same id with another title at other times (another program's calendar), one
 // question before anything is written asks whether the file's replace those or are kept
@@ -54,9 +58,8 @@ void ShowOutlookImport();
 // occurrence's RECURRENCE-ID for a series, "-" and the running number, which counts the
 // pieces made for that occurrence (0 for an item's first day), ended and cancelled items'
 // too, so that an import of the same calendar on any later day builds the same keys again;
-// and where another user's appointment holds that key (one allocated to them since it was
-// imported), "." and the number of the key tried instead. 42 to 70 characters, within the
-// stored keys' limits (38 to 100).
+// and with a variant, "." and its number (keys an earlier version made where another user's
+// appointment held the key). 42 to 70 characters, within the stored keys' limits (38 to 100).
 QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
                         int variant = 0);
 

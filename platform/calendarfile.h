@@ -94,6 +94,12 @@ struct CalendarItem {
     // texts and reminder. Where the file gives the series too, the later occurrences are read
     // so changed already.
     bool ThisAndFuture = false;
+    // Of such an occurrence, how far it moves its occurrence and every later one: on the wall
+    // clock of the series' zone, in seconds (whole days for a series of dates), from the clock
+    // its RECURRENCE-ID names to the clock its start is written with. A start the clocks skip
+    // counts as written (a Sunday 01:30 of the night the clocks go from 1:00 to 2:00 is read as
+    // 02:30, but the occurrences after it move to 01:30 of their days).
+    qint64 MovedBy = 0;
     // The SEQUENCE of the component it was read from (its revision; 0 where none is given).
     // An occurrence of a series carries the series'.
     int Sequence = 0;
@@ -165,21 +171,25 @@ inline qint64 WallClockMoment(qint64 wall, const OffsetAt& offsetAt)
 }
 
 // A later occurrence of a series that an occurrence given with RANGE=THISANDFUTURE changes,
-// moved as that occurrence was moved (from `from` to `to`): by the same days and the same
-// time on the wall clock of the series' zone (`offsetAt`; the machine's own clock where none
-// is given), as RFC 5545 applies the change, not by the time that passed between the two. A
-// Monday 10:00 moved to the Sunday 10:00 on which the clocks change moves every later Monday
-// 10:00 to the Sunday 10:00 after it.
-inline QDateTime MovedAsChanged(const QDateTime& occurrence, const QDateTime& from, const QDateTime& to,
-                                OffsetAt offsetAt = {})
+// moved as that occurrence was moved: `moved` seconds (CalendarItem::MovedBy) on the wall clock
+// of the series' zone (`offsetAt`; the machine's own clock where none is given) from the clock
+// the series gives it (`wall`, held as if in UTC; one the zone skips as written), as RFC 5545
+// applies the change, not by the time that passed between the two. A Monday 10:00 moved to the
+// Sunday 10:00 on which the clocks change moves every later Monday 10:00 to the Sunday 10:00
+// after it; one moved to a Sunday 01:30 that the clocks skip (read as 02:30) moves every later
+// one to the Sunday 01:30 after it: the gap moves only the day it falls on.
+inline QDateTime MovedAsChanged(qint64 wall, qint64 moved, OffsetAt offsetAt = {})
 {
     if (!offsetAt)
         offsetAt = [](qint64 moment) { return qint64(QDateTime::fromSecsSinceEpoch(moment).offsetFromUtc()); };
-    const auto wall = [&](const QDateTime& t) {
-        const qint64 moment = t.toSecsSinceEpoch();
-        return moment + offsetAt(moment);
-    };
-    return QDateTime::fromSecsSinceEpoch(WallClockMoment(wall(occurrence) + wall(to) - wall(from), offsetAt));
+    return QDateTime::fromSecsSinceEpoch(WallClockMoment(wall + moved, offsetAt));
+}
+
+// An occurrence stored at a moment, moved so on the machine's clock.
+inline QDateTime MovedAsChanged(const QDateTime& occurrence, qint64 moved)
+{
+    const qint64 moment = occurrence.toSecsSinceEpoch();
+    return MovedAsChanged(moment + QDateTime::fromSecsSinceEpoch(moment).offsetFromUtc(), moved);
 }
 
 } // namespace vb

@@ -2,10 +2,13 @@
 
 #include "clock.h"
 
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
@@ -64,6 +67,33 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_popup && event->type() == QEvent::Hide)
         emit CloseUp();
     return QDateEdit::eventFilter(watched, event);
+}
+
+std::optional<QTime> ReadTypedTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    // Hours and minutes as the box is given them ("9:05", "14:30") need no pattern: one or two
+    // digits, the colon, two digits, and nothing else. Any other text ("9::5", "1:3:") is read
+    // by the patterns, which refuse what they cannot read.
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
+    if ((colon == 1 || colon == 2) && t.size() == colon + 3) {
+        const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        const QStringView hoursText = QStringView(t).left(colon);
+        const QStringView minutesText = QStringView(t).mid(colon + 1);
+        if (std::all_of(hoursText.begin(), hoursText.end(), digit)
+            && std::all_of(minutesText.begin(), minutesText.end(), digit)) {
+            const int hours = hoursText.toInt();
+            const int minutes = minutesText.toInt();
+            if (hours < 24 && minutes < 60)
+                return QTime(hours, minutes);
+        }
+    }
+    for (const char* p : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm ap", "h:mmAP", "h:mm:ss AP"}) {
+        const QTime tm = QLocale::c().toTime(t, QString::fromLatin1(p));
+        if (tm.isValid())
+            return tm;
+    }
+    return std::nullopt;
 }
 
 TimeCombo::TimeCombo(QWidget* parent)

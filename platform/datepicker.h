@@ -5,9 +5,13 @@
 // month calendar. CloseUp is raised when that calendar closes, whether a day was picked
 // in it or not; a date typed into the box raises none. TimeCombo is a list of times in
 // which any other time may be typed; a typed time is not added to the list.
+// ReadTypedTime reads what a user types into a time box, of these lists or any other.
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTime>
+
+#include <optional>
 
 namespace vb {
 
@@ -38,5 +42,11 @@ class TimeCombo : public QComboBox {
 public:
     explicit TimeCombo(QWidget* parent = nullptr);
 };
+
+// A time of day as a user types it into a time box: hours and minutes ("9:05", "14:30"), with
+// seconds ("14:30:15"), or on the 12-hour clock ("2:30 PM", "9:30pm", "12:00 am"), blanks
+// around it left out. Nothing for any other text ("9::5", "1:3:", "14::3", "9:60", "24:00"),
+// never a time the text does not give.
+std::optional<QTime> ReadTypedTime(const QString& text);
 
 } // namespace vb

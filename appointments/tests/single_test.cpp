@@ -70,7 +70,7 @@ TEST_P(SingleTimes, TypedTimesAreCheckedInOrderWithTheirTexts)
         {"0900", "10:00", "Incorrect Time Format", nullptr, false},
         {"10:00", "10:00", "Time Error", "The start time must occur before the end time!", false},
         {"11:00", "10:00", "Time Error", "The start time must occur before the end time!", false},
-        {"xx:15", "10:00", "Error in TimeToInteger", nullptr, true},   // goes on with 00:00
+        {"xx:15", "10:00", "Incorrect Time Format", nullptr, false},
     };
     for (const auto& c : cases) {
         exec("DELETE FROM Diary");

@@ -12,10 +12,13 @@
 #include "platform/adodb/saveroad.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
+#include "testsupport/dialogscript.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -173,6 +176,36 @@ TEST_F(SaveRoad, EveryRoadThatWritesAUsersEntryToAServerGoesThroughTheSaveRoad)
          "SELECT COUNT(*) FROM Company WHERE Reference = 'D1' HAVING COUNT(*) = 0"},
         {"a new task", dialog("frmNewTask", [] { qv::CreateTask(); }, "txtItem", "Ring Ångström"),
          "SELECT * FROM Tasks WHERE Item = 'Ring Ångström'"},
+        {"a calendar file imported, then imported again",
+         [&] {
+             QTemporaryDir folder;
+             const QString path = folder.filePath("calendar.ics");
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QString("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+                             "UID:visit-0123456789abcdef0123456789abcdef@test\r\nDTSTART:%1T090000\r\n"
+                             "DTEND:%1T100000\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:Visit Łódź & Søn's\r\n"
+                             "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n")
+                         .arg(vb::Date().addDays(1).toString("yyyyMMdd"))
+                         .toUtf8());
+             f.close();
+             for (int time = 0; time < 2; ++time) {
+                 DialogScript files;
+                 files.choose(path);
+                 ModalScript dialogs;
+                 dialogs.expect("frmOutlookImport", [](QDialog& d) {
+                     child<QPushButton>(d, "cmdImport")->click();
+                     EXPECT_FALSE(d.isVisible());
+                     if (d.isVisible())
+                         d.reject();
+                 });
+                 MsgBoxScript boxes;
+                 w.tool("miAppointments", "miImportfromOutlook").action()->trigger();
+                 EXPECT_EQ(boxes.count(), 1);
+             }
+         },
+         "SELECT COUNT(*) FROM Diary WHERE Detail LIKE 'Visit Łódź & Søn''s%' HAVING COUNT(*) = 2"},
     };
     takeEach(roads);
 }

@@ -15,25 +15,26 @@ namespace {
 
 TEST(DiaryTimes, TextToMinutesAndBack)
 {
+    // A time of day as every time box reads it, and the diary's own hours and minutes past it.
     const struct {
         const char* text;
         int minutes;
-    } toInt[] = {{"09:45", 585}, {"13:00", 780}, {"0:00", 0}, {"24:00", 1440}, {"25:99", 1599}, {"7:5", 425}};
+    } toInt[] = {{"09:45", 585},    {"13:00", 780},      {"0:00", 0},      {"24:00", 1440},   {"25:00", 1500},
+                 {"7:5", 425},      {"9:30pm", 1290},    {"12:00 am", 0},  {" 9:30 PM ", 1290}, {"14:30:00", 870}};
     MsgBoxScript boxes;
     for (const auto& t : toInt)
         EXPECT_EQ(qv::TimeToInteger(t.text), t.minutes) << t.text;
     EXPECT_EQ(boxes.count(), 0);
 
-    EXPECT_EQ(qv::TimeToInteger("0945"), -1);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Incorrect Time Format");
-    EXPECT_EQ(boxes.last().prompt, "The wrong time format has been used.  The time should be in 24 hour format\r\n"
-                                   "and use the : symbol to separate hours and minutes, such as 09:45 or 13:00");
-    for (const char* bad : {":30", "ab:10", "600:00"}) {
-        EXPECT_EQ(qv::TimeToInteger(bad), 0) << bad;
-        EXPECT_EQ(boxes.last().title, "Error in TimeToInteger") << bad;
+    // A text that is no time is refused, never read as a time the user did not type.
+    const char* const refused[] = {"0945", ":30", "ab:10", "600:00", "25:99", "9::5", "1:3:", "14::3", "9:60", "14:30:15"};
+    for (const char* bad : refused) {
+        EXPECT_EQ(qv::TimeToInteger(bad), -1) << bad;
+        EXPECT_EQ(boxes.last().title, "Incorrect Time Format") << bad;
+        EXPECT_EQ(boxes.last().prompt, "The wrong time format has been used.  The time should be in 24 hour format\r\n"
+                                       "and use the : symbol to separate hours and minutes, such as 09:45 or 13:00");
     }
-    EXPECT_EQ(boxes.count(), 4);
+    EXPECT_EQ(boxes.count(), int(std::size(refused)));
 
     const struct {
         int minutes;
@@ -370,7 +371,9 @@ TEST_P(DiarySave, TimesAndTextAreBoundedAndTheColumnsUserOwnsTheRow)
     EXPECT_EQ(diary(fromDialog, "Who"), "Anna");
 }
 
-TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdated)
+// An outside key is kept; a row stored under it already refuses a second new row as a
+// duplicate, and is updated by its writer as the stored row it is.
+TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdatedAsStored)
 {
     showDay(Monday);
     const QString outside = QString("{%1}").arg(QString(38, 'E'));
@@ -379,8 +382,14 @@ TEST_P(DiarySave, OutsideKeysAreKeptAndAStoredOneIsUpdated)
     EXPECT_TRUE(lastNew);
     EXPECT_EQ(diary(outside, "Detail"), "Imported");
     view().setItemText(i, "Imported again");
-    save(i, true);
-    EXPECT_FALSE(lastNew);
+    try {
+        save(i, true);
+        ADD_FAILURE() << "a second row was taken under the key";
+    } catch (const vb::VbError& e) {
+        EXPECT_TRUE(qv::diary::IsDuplicate(e)) << e.description().toStdString();
+    }
+    EXPECT_EQ(diary(outside, "Detail"), "Imported");
+    save(i, false);
     EXPECT_EQ(keys(), QStringList{outside});
     EXPECT_EQ(diary(outside, "Detail"), "Imported again");
 }

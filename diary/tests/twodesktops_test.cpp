@@ -402,8 +402,9 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
         vb::DayView& v = view();
         QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(key)).center());
     };
-    // The import's closing box: what it added, replaced and removed, and what it left.
-    const auto importBox = [](const QString& head, bool left) {
+    // The import's closing box: what it added, replaced and removed, and what it left as
+    // another desktop changed it meanwhile, or as it was changed before.
+    const auto importBox = [](const QString& head, bool left, bool changedBefore = false) {
         QString box = head
             + "\r\n\r\nAn appointment is replaced where an earlier import stored the same calendar appointment: it now "
               "holds what the calendar file says.\r\n\r\nAn appointment is removed where an earlier import stored a day "
@@ -411,6 +412,9 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
         if (left)
             box += "\r\n\r\n1 appointment that an earlier import stored was changed on another desktop meanwhile and "
                    "was left as it is.";
+        if (changedBefore)
+            box += "\r\n\r\n1 appointment that an earlier import stored was changed since in Quorvia and was left as it "
+                   "is: the calendar file brings no newer version of it.";
         return box;
     };
     const QString asBefore = importBox("Import complete: 0 appointments added, 2 replaced and 2 removed.", false);
@@ -443,7 +447,8 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
     } roads[] = {
         {"the import after an occurrence was given to Bob", importFour, "", [&] { return givenTo("Bob", on(24)); },
          [&] { importFile(two); }, false, false,
-         {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", false)},
+         {{"Import Appointments From Outlook"},
+          importBox("Import complete: 0 appointments added, 2 replaced and 1 removed.", false, true)},
          importing},
         {"the import removes an occurrence given to Bob", importFour, "import", [&] { return givenTo("Bob", on(24)); },
          [&] { importFile(two); }, false, true,
@@ -451,9 +456,9 @@ TEST_P(TwoDesktops, AWriteDecidedOnAReadNeverUndoesAnotherDesktopsChangeMadeMean
          importing},
         {"the import replaces an occurrence given to Bob", importFour, "import", [&] { return givenTo("Bob", on(17)); },
          [&] { importFile(two); }, false, true,
-         {{"Import Appointments From Outlook"}, importBox("Import complete: 1 appointment added, 1 replaced and 2 removed.", true)},
+         {{"Import Appointments From Outlook"}, importBox("Import complete: 0 appointments added, 1 replaced and 2 removed.", true)},
          importing},
-        {"the diary store updates an imported piece given to Bob", importFour, "duplicate key",
+        {"the import holds a piece it replaces while another desktop gives it to Bob", importFour, "import row held",
          [&] { return givenTo("Bob", on(10)); }, [&] { importFile(two); }, true, true, {}, importing},
         {"a series is deleted from a day while Bob moves an occurrence before it",
          weekly,

@@ -637,8 +637,9 @@ TEST_P(OwnerByName, EveryRoadThatGivesAnAppointmentToAnotherUserGivesItsAlarmWit
              MsgBoxScript boxes;
              importWithAlarm();
          },
-         // His stays his, with his alarm; the file gives Anna hers anew.
-         {B + "825", "Anna | Anna | 825"}},
+         // His stays his, with his alarm: the import finds it with him, and Anna gets no
+         // second copy.
+         {B + "825"}},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);

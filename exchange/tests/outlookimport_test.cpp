@@ -12,9 +12,12 @@
 #include "exchangeenv.h"
 
 #include "appointments/frmsingleappt.h"
+#include "diary/diarystore.h"
 #include "diary/moddiary.h"
 #include "exchange/frmoutlookimport.h"
+#include "platform/adodb/lockwait.h"
 #include "platform/dayview.h"
+#include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
 #include "platform/boundcontrols.h"
 #include "platform/clock.h"
@@ -25,6 +28,7 @@
 #include <QCursor>
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QRegularExpression>
@@ -666,28 +670,60 @@ TEST_P(OutlookImport, EachUsersImportFindsItsOwnRowsAloneWhateverTheNames)
         }
 }
 
-// An imported appointment allocated to another user since is theirs: the next import of the
-// calendar leaves it as it is and gives the importing user the file's appointment again.
-TEST_P(OutlookImport, AnImportedAppointmentAllocatedToAnotherUserStaysTheirs)
+// An imported appointment the user gave to another user in View/Edit is still the import's
+// piece: the same file imported again finds it with that user, leaves it theirs and says so,
+// and the importing user gets no second copy; a newer revision of it moves it where it is, for
+// the user who has it, with its reminder, and names what it was.
+TEST_P(OutlookImport, AnImportedAppointmentGivenToAnotherUserIsFoundWithThatUser)
 {
     addUsers({"Bjørn"});
-    const QString path = calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Review", alarm(15))});
-    import(path);
-    // Bjørn's now, in the afternoon.
-    exec("UPDATE Diary SET Who = ?, StartTime = 840, EndTime = 900", {"Bjørn"});
-    exec("UPDATE Reminders SET Who = ?, Time = '825'", {"Bjørn"});
-    const QStringList bjorns = rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, DTG FROM Diary", "%1 %2 %3 %4-%5 %6 %7");
-    for (const QString& box : {QString("Import successful!"), replacedBox("0 appointments", 1)}) {
-        import(path);
-        EXPECT_EQ(boxes->last().prompt, box);
-        EXPECT_EQ(rows("SELECT KeyId, Who, Date, StartTime, EndTime, Detail, DTG FROM Diary WHERE Who = ?",
-                       "%1 %2 %3 %4-%5 %6 %7", {"Bjørn"}),
-                  bjorns);
-        EXPECT_EQ(rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary ORDER BY StartTime", "%1 %2 %3-%4 %5"),
-                  QStringList({"Anna 2027-01-06 540-600 Review ", "Bjørn 2027-01-06 840-900 Review "}));
-        EXPECT_EQ(rows("SELECT Who, Date, Time FROM Reminders ORDER BY Time", "%1 %2 %3"),
-                  QStringList({"Anna 2027-01-06 525", "Bjørn 2027-01-06 825"}));
+    const QDate day(2027, 1, 6);
+    const auto file = [&](int sequence, const QString& start, const QString& end) {
+        return calendar({event(uid("a"), start, end, "Review", QString("SEQUENCE:%1\n").arg(sequence) + alarm(15)),
+                         event(uid("b"), "20270106T150000", "20270106T160000", "Walk", "SEQUENCE:1\n")});
+    };
+    import(file(1, "20270106T090000", "20270106T100000"));
+    ASSERT_EQ(boxes->last().prompt, "Import successful!");
+    vb::DayView& v = *showDiaryPage(day).ctAppt;
+    qv::LoadAppointments(day);
+    {
+        ModalScript script;
+        MsgBoxScript none;
+        script.expect("frmSingleAppt", [](QDialog& d) {
+            auto* appt = qobject_cast<frmSingleAppt*>(&d);
+            ASSERT_NE(appt, nullptr);
+            for (int r = 0; r < appt->lstUser->count(); ++r)
+                if (appt->lstUser->item(r)->text() == "Bjørn") {
+                    appt->lstUser->setCurrentRow(r);
+                    appt->lstUser->item(r)->setSelected(true);
+                }
+            appt->cmdCreate->click();
+        });
+        emit v.AppDblClick(v.FindItem(key(uid("a"), "", 0)));
+        EXPECT_EQ(script.shown(), QStringList{"frmSingleAppt"});
+        EXPECT_EQ(none.count(), 0);
     }
+    const auto stored = [&] {
+        return rows("SELECT Who, Date, StartTime, EndTime, Detail FROM Diary ORDER BY StartTime", "%1 %2 %3-%4 %5");
+    };
+    ASSERT_EQ(stored(), QStringList({"Bjørn 2027-01-06 540-600 Review ", "Anna 2027-01-06 900-960 Walk "}));
+
+    import(file(1, "20270106T090000", "20270106T100000"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 1) + "\r\n\r\n1 appointment that an earlier import stored "
+                                                                       "was changed since in " + qv::gstrAppTitle
+                                        + " and was left as it is: the calendar file brings no newer version of it.");
+    EXPECT_EQ(stored(), QStringList({"Bjørn 2027-01-06 540-600 Review ", "Anna 2027-01-06 900-960 Walk "}));
+    EXPECT_EQ(rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3"), QStringList{"Bjørn 2027-01-06 525"});
+
+    // A newer revision, an hour later.
+    import(file(2, "20270106T100000", "20270106T110000"));
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2) + "\r\n\r\nThese appointments were changed in "
+                                        + qv::gstrAppTitle
+                                        + " after an earlier import stored them, and the calendar file's newer version "
+                                          "replaced or removed them; they were:\r\n\r\n\"Review\" "
+                                        + QLocale().toString(day, vb::ShortDatePattern()) + " 09:00 (Bjørn's)");
+    EXPECT_EQ(stored(), QStringList({"Bjørn 2027-01-06 600-660 Review ", "Anna 2027-01-06 900-960 Walk "}));
+    EXPECT_EQ(rows("SELECT Who, Date, Time FROM Reminders", "%1 %2 %3"), QStringList{"Bjørn 2027-01-06 585"});
 }
 
 // A calendar program's update of a series the user imported, row by row: a component with a
@@ -1061,6 +1097,76 @@ TEST_P(OutlookImport, AnUpdateSentOnItsOwnMovesTheStoredSeriesByDaysAndTimeAcros
     tzset();
 }
 
+// An update sent on its own that moves an occurrence and every later one to a time the clocks
+// skip (the Sunday 01:30 of the night London's clocks go from 1:00 to 2:00; the machine's clock
+// in the series' zone) stores that day's appointment at 02:30, as RFC 5545 reads a skipped
+// time, and each later occurrence an earlier import stored at 01:30 of its Sunday: the gap moves
+// only the day it falls on. As another reader (platform/tests/calendarreference.py) reads the
+// series and the update together; in London, New York and on Lord Howe.
+TEST_P(OutlookImport, AnUpdateSentOnItsOwnIntoTheGapOfAChangeOfTheClocksMovesOnlyTheDayItFallsOn)
+{
+    const std::optional<QByteArray> savedTz = qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+    const auto restoreTz = qScopeGuard([&] {
+        if (savedTz)
+            qputenv("TZ", *savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const struct {
+        const char* zone;
+        const char* first;   // the series' first Monday, 10:00 to 11:00
+        const char* named;   // the occurrence moved with every later one
+        const char* start;
+        const char* end;
+        QStringList rows;
+    } cases[] = {
+        {"Europe/London", "20270315", "20270322T100000", "20270328T013000", "20270328T030000",
+         {"2027-03-15 600-660 Review", "2027-03-28 150-180 Review, Sundays", "2027-04-04 90-120 Review, Sundays",
+          "2027-04-11 90-120 Review, Sundays"}},
+        {"America/New_York", "20270301", "20270308T100000", "20270314T023000", "20270314T040000",
+         {"2027-03-01 600-660 Review", "2027-03-14 210-240 Review, Sundays", "2027-03-21 150-180 Review, Sundays",
+          "2027-03-28 150-180 Review, Sundays"}},
+        {"Australia/Lord_Howe", "20270920", "20270927T100000", "20271003T021500", "20271003T040000",
+         {"2027-09-20 600-660 Review", "2027-10-03 165-240 Review, Sundays", "2027-10-10 135-210 Review, Sundays",
+          "2027-10-17 135-210 Review, Sundays"}},
+    };
+    qv::gstrCurrentUser = "Anna";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Diary");
+        const QString s = uid("s") + c.zone;
+        const QString zone = QString(";TZID=") + c.zone + ":";
+        const QString series = "UID:" + s + "\nDTSTART" + zone + c.first + "T100000\nDTEND" + zone + c.first
+            + "T110000\nSUMMARY:Review\nRRULE:FREQ=WEEKLY;COUNT=4\n";
+        const QString update = "UID:" + s + "\nRECURRENCE-ID;TZID=" + c.zone + ";RANGE=THISANDFUTURE:" + c.named
+            + "\nSEQUENCE:1\nDTSTART" + zone + c.start + "\nDTEND" + zone + c.end + "\nSUMMARY:Review, Sundays\n";
+        import(calendar({series}));
+        EXPECT_EQ(boxes->last().prompt, "Import successful!");
+        import(calendar({update}, "METHOD:REQUEST\n"));
+        EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime, Detail FROM Diary", "%1 %2-%3 %4")), sorted(c.rows));
+
+        // The other reader's occurrences, on the machine's clock.
+        QProcess python;
+        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                     {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", calendar({series, update}),
+                      "2027-01-01", "2028-01-01"});
+        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        QStringList expected;
+        for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QDateTime from = QDateTime::fromString(line.section(' ', 1, 1), Qt::ISODate).toLocalTime();
+            const QDateTime to = QDateTime::fromString(line.section(' ', 2, 2), Qt::ISODate).toLocalTime();
+            expected << QString("%1 %2-%3").arg(from.date().toString(Qt::ISODate))
+                            .arg(from.time().msecsSinceStartOfDay() / 60000)
+                            .arg(to.time().msecsSinceStartOfDay() / 60000);
+        }
+        EXPECT_EQ(sorted(rows("SELECT Date, StartTime, EndTime FROM Diary", "%1 %2-%3")), sorted(expected));
+    }
+}
+
 TEST_P(OutlookImport, AFailedSaveKeepsNoPieceAndShowsNoSuccess)
 {
     exec("INSERT INTO Diary (KeyId, Who, StartTime, EndTime, Detail, Date, AllDay, DTG) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -1146,6 +1252,228 @@ TEST_P(OutlookImport, AUsersChangeToAnImportedAppointmentStaysUntilTheFileBrings
     // Replaced, they are the import's own again.
     import(file(2, "Review moved"));
     EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 3));
+}
+
+// Another desktop, logged on as the same user, saves an imported appointment in View/Edit
+// while the import of the same file runs, after the import read what was stored and before it
+// wrote: on a server that save is stored, and the import leaves the row as the other desktop
+// saved it and says so, whether the file gives the appointment again or no longer gives it; on
+// the data file the import holds the file, and the other desktop waits and is told, its
+// window kept. Never does the import put back what the file gives over the other desktop's
+// save.
+TEST_P(OutlookImport, AnEditSavedOnAnotherDesktopWhileTheImportRunsIsNeverOverwritten)
+{
+    const QDate day(2027, 1, 6);
+    const QString dentist = event(uid("a"), "20270106T090000", "20270106T100000", "Dentist", alarm(15));
+    const QString review = event(uid("b"), "20270106T110000", "20270106T120000", "Review");
+    // Weekly, twice; then once: the second goes.
+    const QString walk = event(uid("c"), "20270106T140000", "20270106T150000", "Walk", "RRULE:FREQ=WEEKLY;COUNT=2\n");
+    const QString walkOnce = event(uid("c"), "20270106T140000", "20270106T150000", "Walk", "RRULE:FREQ=WEEKLY;COUNT=1\n");
+    const QString meanwhile = "\r\n\r\n1 appointment that an earlier import stored was changed on another desktop "
+                              "meanwhile and was left as it is.";
+    const struct {
+        const char* what;
+        QString edited;   // the key of the appointment the other desktop edits
+        QDate day;
+        QString file;     // imported again meanwhile
+        QString onServer;   // the import's closing box
+        QString onFile;
+        QString asImported;   // the appointment's text where the import replaced it
+    } cases[] = {
+        {"the file gives it again", key(uid("a"), "", 0), day, calendar({dentist, review, walk}),
+         replacedBox("0 appointments", 3) + meanwhile, replacedBox("0 appointments", 4), "Dentist "},
+        {"the file no longer gives it", key(uid("c"), "20270113T140000", 0), day.addDays(7), calendar({dentist, review, walkOnce}),
+         replacedBox("0 appointments", 3) + meanwhile, removedBox("0 appointments", 3, 1, 0), QString()},
+    };
+    const auto forget = qScopeGuard([] { qv::diary::BetweenReadAndWrite() = nullptr; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        import(calendar({dentist, review, walk}));
+        ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        vb::DayView& v = *showDiaryPage(c.day).ctAppt;
+        qv::LoadAppointments(c.day);
+        const QString edited = c.edited;
+        const QString text = "Edited on desktop B: Łódź & Søn's";
+        QStringList otherDesktopTold;
+        bool otherDesktopSaved = false;
+        qv::diary::BetweenReadAndWrite() = [&](const QString& place) {
+            if (place != "import" || otherDesktopSaved)
+                return;
+            otherDesktopSaved = true;
+            // The other desktop waits for the data file's lock a moment only.
+            const std::chrono::milliseconds wait = adodb::lockWait();
+            adodb::setLockWait(std::chrono::milliseconds(300));
+            const auto restore = qScopeGuard([&] { adodb::setLockWait(wait); });
+            const qsizetype before = boxes->shown().size();
+            modals->expect("frmSingleAppt", [&](QDialog& d) {
+                auto* appt = qobject_cast<frmSingleAppt*>(&d);
+                ASSERT_NE(appt, nullptr);
+                appt->txtDetails->setPlainText(text);
+                appt->cmdCreate->click();
+                if (d.isVisible()) {
+                    EXPECT_EQ(appt->txtDetails->toPlainText(), text);
+                    d.reject();
+                }
+            });
+            emit v.AppDblClick(v.FindItem(edited));
+            for (qsizetype i = before; i < boxes->shown().size(); ++i)
+                otherDesktopTold << boxes->shown()[i].title;
+        };
+        import(c.file);
+        qv::diary::BetweenReadAndWrite() = nullptr;
+        ASSERT_TRUE(otherDesktopSaved);
+        EXPECT_EQ(boxes->last().prompt, onServer() ? c.onServer : c.onFile);
+        const QStringList detail = column("SELECT Detail FROM Diary WHERE KeyId = ?", {edited});
+        if (onServer()) {
+            EXPECT_EQ(otherDesktopTold, QStringList());
+            EXPECT_EQ(detail, QStringList{text});
+            EXPECT_EQ(column("SELECT PrivateAppt FROM Diary WHERE KeyId = ?", {edited}),
+                      QStringList{QString::number(qv::diary::WrittenSinceImport)});
+        } else {
+            EXPECT_EQ(otherDesktopTold, QStringList{"Data File Busy"});
+            EXPECT_EQ(detail, c.asImported.isNull() ? QStringList() : QStringList{c.asImported});
+        }
+        // Nothing else of either desktop's is lost: every other appointment as the file gives it.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Review '"), 1);
+    }
+}
+
+// An appointment an earlier version imported (which noted nothing in the row) and that the
+// user then changed, on each road that writes one, is what the user made: the row notes it
+// written since the import, and the same file imported again leaves it as the user made it and
+// says so, as does a file that no longer gives it. Given to another user, it is found with that
+// user, and the importing user gets no second copy.
+TEST_P(OutlookImport, AnEarlierVersionsImportChangedOnAnyRoadStaysAsTheUserMadeIt)
+{
+    addUsers({"Bjørn"});
+    // Daily at 17:00 from today (so that the Summary page lists it too), twice; the second file
+    // no longer gives today's.
+    const QString dentist = event(uid("a"), "20270105T170000", "20270105T180000", "Dentist", "RRULE:FREQ=DAILY;COUNT=2\n");
+    const QString review = event(uid("b"), "20270105T200000", "20270105T210000", "Review");
+    const QString both = calendar({dentist, review});
+    const QString notToday = calendar({event(uid("a"), "20270105T170000", "20270105T180000", "Dentist",
+                                             "RRULE:FREQ=DAILY;COUNT=2\nEXDATE:20270105T170000\n"),
+                                       review});
+    const QString dentistKey = key(uid("a"), "20270105T170000", 0);
+    frmCompanies& w = frmCompanies::instance();
+    vb::DayView& v = *w.ctAppt;
+    // The day shown.
+    const auto showDay = [&] {
+        showDiaryPage(Today);
+        v.ClearItems();
+        qv::LoadAppointments(Today);
+        v.ScrollToMinute(16 * 60);
+        QApplication::processEvents();
+    };
+    // View/Edit of the appointment, opened by `open`: `change` fills it, then Save.
+    const auto viewEdit = [&](std::function<void()> open, std::function<void(frmSingleAppt&)> change) {
+        return [=] {
+            ModalScript script;
+            script.expect("frmSingleAppt", [&](QDialog& d) {
+                auto* appt = qobject_cast<frmSingleAppt*>(&d);
+                ASSERT_NE(appt, nullptr);
+                change(*appt);
+                appt->cmdCreate->click();
+            });
+            open();
+            EXPECT_EQ(script.shown(), QStringList{"frmSingleAppt"});
+        };
+    };
+    const auto byDoubleClick = [&] {
+        showDay();
+        emit v.AppDblClick(v.FindItem(dentistKey));
+    };
+    const auto fromSummary = [&] {
+        w.tabPages->setCurrentPage(0);
+        QApplication::processEvents();
+        for (int r = 0; r < w.ctApptSum->RowCount(); ++r)
+            if (w.ctApptSum->RowData(r) == dentistKey)
+                w.ctApptSum->setSelectedRow(r);
+        emit w.ctApptSum->DblClick();
+    };
+    const auto newDetails = [](frmSingleAppt& d) { d.txtDetails->setPlainText("Dentist: bring the X-rays"); };
+    const auto toBjorn = [](frmSingleAppt& d) {
+        for (int r = 0; r < d.lstUser->count(); ++r)
+            if (d.lstUser->item(r)->text() == "Bjørn") {
+                d.lstUser->setCurrentRow(r);
+                d.lstUser->item(r)->setSelected(true);
+            }
+    };
+    // The appointment dragged to the slot of `minute` in the column of `who`, from near its top.
+    const auto dragTo = [&](const QString& who, int minute) {
+        return [&, who, minute] {
+            showDay();
+            const int i = v.FindItem(dentistKey);
+            ASSERT_GT(i, 0);
+            int column = -1;
+            for (int c = 0; c < v.ColumnCount(); ++c)
+                if (v.ColumnCaption(c) == who)
+                    column = c;
+            ASSERT_GE(column, 0);
+            const QPoint from(v.ItemRect(i).center().x(), v.ItemRect(i).top() + 6);
+            const QPoint to = v.SlotRect(column, minute).center();
+            QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(&v, from + QPoint(0, 12));
+            QTest::mouseMove(&v, to);
+            QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, to);
+        };
+    };
+    const struct {
+        const char* road;
+        std::function<void()> take;   // its questions answered Yes
+        QString row;                  // the appointment as the road leaves it: "who start-end detail"
+    } roads[] = {
+        {"View/Edit opened by a double-click in the day view", viewEdit(byDoubleClick, newDetails),
+         "Anna 1020-1080 Dentist: bring the X-rays"},
+        {"View/Edit opened from the Summary page's list", viewEdit(fromSummary, newDetails),
+         "Anna 1020-1080 Dentist: bring the X-rays"},
+        {"its text typed on in place",
+         [&] {
+             showDay();
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(dentistKey)).center());
+             for (const QChar letter : QString("at 5")) {
+                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+                 QApplication::sendEvent(v.Editor() ? static_cast<QWidget*>(v.Editor()) : &v, &press);
+             }
+             ASSERT_NE(v.Editor(), nullptr);
+             QTest::keyClick(v.Editor(), Qt::Key_Return);
+             // Saved as the day is left (as the import begins).
+             EXPECT_TRUE(qv::CheckSaveAppt());
+         },
+         "Anna 1020-1080 Dentist at 5"},
+        {"dragged an hour later in the day view", dragTo("Anna", 18 * 60), "Anna 1080-1140 Dentist "},
+        {"given to Bjørn in View/Edit", viewEdit(byDoubleClick, toBjorn), "Bjørn 1020-1080 Dentist "},
+    };
+    const QString kept = "\r\n\r\n1 appointment that an earlier import stored was changed since in " + qv::gstrAppTitle
+        + " and was left as it is: the calendar file brings no newer version of it.";
+    const auto dentistRow = [&] {
+        return rows("SELECT Who, StartTime, EndTime, Detail FROM Diary WHERE KeyId = ?", "%1 %2-%3 %4", {dentistKey});
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        exec("DELETE FROM Diary");
+        import(both);
+        ASSERT_EQ(boxes->last().prompt, "Import successful!");
+        // As an earlier version stored it.
+        exec("UPDATE Diary SET PrivateAppt = NULL");
+        {
+            MsgBoxScript yes({vb::vbYes, vb::vbYes});
+            r.take();
+            for (const auto& box : yes.shown())
+                EXPECT_NE(box.title, "Editing Conflict") << box.prompt.toStdString();
+        }
+        ASSERT_EQ(dentistRow(), QStringList{r.row});
+        EXPECT_EQ(column("SELECT PrivateAppt FROM Diary WHERE KeyId = ?", {dentistKey}),
+                  QStringList{QString::number(qv::diary::WrittenSinceImport)});
+        for (const QString& file : {both, notToday}) {
+            import(file);
+            EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2) + kept);
+            EXPECT_EQ(dentistRow(), QStringList{r.row});
+            EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 3);
+        }
+    }
 }
 
 // The closing words say what the import did: a file whose only appointment is cancelled

@@ -146,6 +146,11 @@ public:
     // True while an earlier commit's outcome is not known.
     bool pending() const;
     void forget();
+    // For a save that reads again, in its own transaction, what it stored before it writes (the
+    // calendar import of many thousand rows, whose next run finds its rows by their keys): its
+    // commit notes its first thousand changes only, enough to tell whether it stood, and the
+    // rest are not held a second time in memory.
+    void notesFirstChangesOnly();
 
 private:
     friend class ConnectionImpl;

@@ -111,7 +111,14 @@ struct SentSave::Rows {
         bool unlooked = false;
     };
     std::vector<Commit> commits;
+    bool firstChangesOnly = false;
 };
+
+namespace {
+// How many changes of a transaction are noted where only whether its commit stood is looked
+// for (no window's save, or a save that reads again what it stored).
+constexpr size_t NotedFirstChanges = 1000;
+} // namespace
 
 // What a statement changes depends on its text alone, so it is read once for the whole
 // program, whichever connection sends it (a window's connection is new at each save).
@@ -315,7 +322,7 @@ std::vector<QVariantList> ConnectionImpl::readBefore(const sqltext::ChangeStatem
                                                      QStringList& whole)
 {
     std::vector<QVariantList> before;
-    if (!notingSave || change.conditions.isEmpty()
+    if (!notingSave || (notingSave->d->firstChangesOnly && sent.size() >= NotedFirstChanges) || change.conditions.isEmpty()
         || !(change.kind == StatementKind::Update || (change.kind == StatementKind::Delete && t)))
         return before;
     QStringList columns, where;
@@ -541,12 +548,13 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
         sentUnlooked = true;
         return out;
     }
-    // A transaction of no window's save is looked for only to know whether its commit stood,
-    // and one row found as it wrote it proves that: its first changes are noted, and one of many
-    // thousands (a calendar import) is not held a second time in memory; those beyond count as
-    // changes that cannot be looked for.
-    constexpr size_t NotedOutsideASave = 1000;
-    if (!notingSave && !txSave && sent.size() >= NotedOutsideASave) {
+    // A transaction of no window's save, or of a save that reads again what it stored before it
+    // writes (SentSave::notesFirstChangesOnly), is looked for only to know whether its commit
+    // stood, and one row found as it wrote it proves that: its first changes are noted, and one
+    // of many thousands is not held a second time in memory; those beyond count as changes that
+    // cannot be looked for.
+    const SentSave* save = txSave ? txSave : notingSave;
+    if ((!save || save->d->firstChangesOnly) && sent.size() >= NotedFirstChanges) {
         sentUnlooked = true;
         return out;
     }
@@ -944,6 +952,11 @@ bool SentSave::pending() const
 void SentSave::forget()
 {
     d->commits.clear();
+}
+
+void SentSave::notesFirstChangesOnly()
+{
+    d->firstChangesOnly = true;
 }
 
 QVariant Connection::keyToKeep(const QString& table, const QList<QPair<QString, QVariant>>& holding)

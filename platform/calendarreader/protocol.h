@@ -159,7 +159,7 @@ inline bool writeItems(const QList<CalendarItem>& items, qint64 limit, const std
         text(i.Location);
         text(i.SeriesId);
         out << i.EntryId << i.ReminderSet << qint32(i.ReminderMinutesBeforeStart) << i.Instance << i.Cancelled
-            << i.NoSuchOccurrence << qint32(i.Sequence) << i.ThisAndFuture;
+            << i.NoSuchOccurrence << qint32(i.Sequence) << i.ThisAndFuture << qint64(i.MovedBy);
         ++inBatch;
         if (body.size() >= ItemFrameBytes) {
             flush();
@@ -201,6 +201,7 @@ public:
             CalendarItem i;
             qint32 minutes = 0;
             qint32 sequence = 0;
+            qint64 movedBy = 0;
             in >> i.Start >> i.End;
             i.Start = i.Start.toLocalTime();
             i.End = i.End.toLocalTime();
@@ -208,9 +209,11 @@ public:
             text(i.Body);
             text(i.Location);
             text(i.SeriesId);
-            in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence >> i.ThisAndFuture;
+            in >> i.EntryId >> i.ReminderSet >> minutes >> i.Instance >> i.Cancelled >> i.NoSuchOccurrence >> sequence >> i.ThisAndFuture
+               >> movedBy;
             i.ReminderMinutesBeforeStart = minutes;
             i.Sequence = sequence;
+            i.MovedBy = movedBy;
             items << std::move(i);
         }
         return in.status() == QDataStream::Ok && in.atEnd();

@@ -332,6 +332,32 @@ QDateTime localTime(Work& work, const icaltimetype& t, const Zone& z)
     return QDateTime::fromSecsSinceEpoch(momentOf(wallSeconds(d, clock), offsets));
 }
 
+// Whether two time values' zones are one: a clock written in the one is a clock of the other.
+// A zone is known by its definition or by its name (libical attaches its own definition to
+// some properties' values and not to others of the same TZID).
+bool sameZone(const Zone& a, const Zone& b)
+{
+    if (a.kind == Zone::Floating || a.kind == Zone::Utc || b.kind == Zone::Floating || b.kind == Zone::Utc)
+        return a.kind == b.kind;
+    if (a.kind == Zone::Ical && b.kind == Zone::Ical && a.ical == b.ical)
+        return true;
+    return a.named.isValid() && a.named == b.named;
+}
+
+// The wall clock (seconds, held as if in UTC) of a time value on the clock of a series' zone:
+// the clock as it is written where the value is written in that zone, a clock the zone skips
+// as written (not as it is read, moved on by the gap), else the clock the series' zone shows
+// at the moment the value stands for.
+qint64 seriesWall(Work& work, const icaltimetype& value, const Zone& zone, const Zone& series)
+{
+    const qint64 written = wallSeconds(dateOf(value), value.is_date ? QTime(0, 0) : QTime(value.hour, value.minute, value.second));
+    if (value.is_date || sameZone(zone, series))
+        return written;
+    const qint64 moment = localTime(work, value, zone).toSecsSinceEpoch();
+    const Offsets offsets(work, series, QDateTime::fromSecsSinceEpoch(moment, QTimeZone::utc()));
+    return moment + offsets.at(moment);
+}
+
 // The RECURRENCE-ID form that names an occurrence starting at this local time: a date, a
 // time without a zone as it stands, any other time in UTC.
 QString occurrenceId(const QDateTime& start, bool dateOnly, bool floating)
@@ -382,6 +408,8 @@ struct Event {
     QString recurrenceId;   // empty for a master or a single event
     bool endGiven = true;   // it has an end or a length of its own
     QDateTime ridStart;     // the start of the occurrence it replaces, in local time
+    icaltimetype ridValue{};   // its RECURRENCE-ID as written, and the zone it is written in
+    Zone ridZone;
     int sequence = 0;       // its SEQUENCE, the revision of the event it is
     bool laterToo = false;  // its RECURRENCE-ID has RANGE=THISANDFUTURE
 };
@@ -571,8 +599,8 @@ Event readEvent(Work& work, icalcomponent* component, bool cancelledByFile)
     e.item.SeriesId = e.id;
     e.sequence = qMax(0, icalcomponent_get_sequence(component));
     e.item.Sequence = e.sequence;
-    icaltimetype rid;
-    Zone ridZone;
+    icaltimetype& rid = e.ridValue;
+    Zone& ridZone = e.ridZone;
     if (timeProperty(component, ICAL_RECURRENCEID_PROPERTY, rid, ridZone)) {
         e.ridStart = localTime(work, rid, ridZone);
         e.recurrenceId = occurrenceId(e.ridStart, rid.is_date, ridZone.kind == Zone::Floating);
@@ -713,6 +741,7 @@ struct LaterOccurrences {
     QDateTime from;        // the start of the occurrence it names
     const Event* event;    // the occurrence given
     qint64 shift = 0;      // how far it moved, in seconds (whole days for a date-only series), as time passed
+    qint64 moved = 0;      // how far it moved on the series' wall clock, in seconds (MovedBy)
 };
 
 // The days of a wall clock, as a number that orders them: a rule's times are compared with
@@ -1283,7 +1312,9 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
     const QDateTime windowEnd(until, QTime(0, 0));
     QList<Occurrence> found;
     QSet<QString> seen;
-    auto add = [&](const QDateTime& start, std::optional<QDateTime> ownEnd = std::nullopt) {
+    // Each occurrence with the wall clock the series gives it (`wall`, as libical walks the rule:
+    // a clock the zone skips as written).
+    auto add = [&](const QDateTime& start, qint64 wall, std::optional<QDateTime> ownEnd = std::nullopt) {
         const QString id = occurrenceId(start, e.dateOnly, floating);
         if (excluded.contains(id) || excluded.contains(start.date().toString(QStringLiteral("yyyyMMdd"))) || seen.contains(id))
             return;
@@ -1299,7 +1330,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
             } else {
                 // By the days and time it moved on the series' wall clock.
                 const Offsets offsets(work, e.zone, QDateTime(start.date(), start.time(), QTimeZone::utc()));
-                o.start = MovedAsChanged(start, later[i].from, by.start, [&](qint64 moment) { return offsets.at(moment); });
+                o.start = MovedAsChanged(wall, later[i].moved, [&](qint64 moment) { return offsets.at(moment); });
             }
             const qint64 length = by.endGiven && by.dateOnly == e.dateOnly ? by.length : e.length;
             o.end = e.dateOnly ? o.start.addDays(length) : o.start.addSecs(length);
@@ -1310,7 +1341,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         seen.insert(id);
         found << o;
     };
-    add(e.start);
+    add(e.start, wallSeconds(wallStart));
     // Walks one of libical's iterators on, handing on each time that can reach the window,
     // until the rule ends or has passed the window.
     // (`last`: the moment the rule's UNTIL names, where it names one.)
@@ -1324,7 +1355,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
             const QDateTime start = localTime(work, next, e.zone);
             if (start >= windowEnd.addDays(moveDays) || (last && start > *last))
                 return;
-            add(start);
+            add(start, wallSeconds(next));
         }
     };
     const auto walkFrom = [&](const icalrecurrencetype& rule, const icaltimetype& start, const std::optional<QDateTime>& last) {
@@ -1402,7 +1433,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 const QDateTime at = localTime(work, t, e.zone);
                 if (at >= windowEnd.addDays(moveDays) || (last && at > *last))
                     return false;
-                add(at);
+                add(at, wallSeconds(t));
             }
             set.clear();
             return true;
@@ -1466,7 +1497,7 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
                 const QDateTime start = localTime(work, next, e.zone);
                 if (start >= windowEnd.addDays(moveDays) || (last && start > *last))
                     break;
-                add(start);
+                add(start, wallSeconds(next));
             }
         } else if (rule.count > 0) {
             if (onePerPeriod(rule)) {
@@ -1514,8 +1545,10 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         work.step();
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
         if (!icaltime_is_null_time(rdate.time)) {
-            if (reaches(rdate.time))
-                add(localTime(work, rdate.time, zoneOf(p, rdate.time)));
+            if (reaches(rdate.time)) {
+                const Zone zone = zoneOf(p, rdate.time);
+                add(localTime(work, rdate.time, zone), seriesWall(work, rdate.time, zone, e.zone));
+            }
             continue;
         }
         const icalperiodtype& period = rdate.period;
@@ -1524,12 +1557,13 @@ QList<Occurrence> occurrences(Work& work, const Event& e, const QDate& from, con
         // A period's start and end are in the zone of its TZID.
         const Zone zone = zoneOf(p, period.start);
         const QDateTime start = localTime(work, period.start, zone);
+        const qint64 wall = seriesWall(work, period.start, zone, e.zone);
         if (!icaltime_is_null_time(period.end))
-            add(start, localTime(work, period.end, zone));
+            add(start, wall, localTime(work, period.end, zone));
         else if (!icaldurationtype_is_bad_duration(period.duration))
-            add(start, start.addSecs(icaldurationtype_as_int(period.duration)));
+            add(start, wall, start.addSecs(icaldurationtype_as_int(period.duration)));
         else
-            add(start);
+            add(start, wall);
     }
     std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
     return found;
@@ -1723,15 +1757,30 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
             continue;
         overridden[e.uid].insert(e.recurrenceId);
         const Event* master = series.value(e.uid);
+        const bool dates = master ? master->dateOnly : e.ridValue.is_date;
+        const qint64 shift = dates ? e.ridStart.date().daysTo(e.start.date()) * 86400 : e.ridStart.secsTo(e.start);
+        if (e.laterToo) {
+            // How far it moves its occurrence on the wall clock of the series' zone: of the
+            // series the file gives, else the zone its RECURRENCE-ID is written in (for one in
+            // UTC or without a zone, its start's).
+            const bool ridNamesZone = e.ridZone.kind == Zone::Ical || e.ridZone.kind == Zone::Named;
+            const Zone& zone = master ? master->zone : ridNamesZone ? e.ridZone : e.zone;
+            e.item.MovedBy = shift;
+            if (!dates) {
+                try {
+                    e.item.MovedBy = seriesWall(work, e.startValue, e.zone, zone) - seriesWall(work, e.ridValue, e.ridZone, zone);
+                } catch (const Unreadable&) {
+                } catch (const TooMuchWork&) {
+                }
+            }
+        }
         if (!master)
             continue;
         // A cancelled occurrence without a length of its own lasts as long as its series.
         if (!e.endGiven && master->dateOnly == e.dateOnly)
             e.item.End = e.dateOnly ? e.item.Start.addDays(master->length) : e.item.Start.addSecs(master->length);
         if (e.laterToo)
-            later[e.uid] << LaterOccurrences{e.ridStart, &e,
-                                             master->dateOnly ? e.ridStart.date().daysTo(e.start.date()) * 86400
-                                                              : e.ridStart.secsTo(e.start)};
+            later[e.uid] << LaterOccurrences{e.ridStart, &e, shift, e.item.MovedBy};
     }
     for (QList<LaterOccurrences>& l : later)
         std::sort(l.begin(), l.end(), [](const LaterOccurrences& a, const LaterOccurrences& b) { return a.from < b.from; });
@@ -1781,6 +1830,7 @@ Read ReadCalendar(const QString& fileName, QByteArray bytes, const QDate& from, 
                 item.Instance = false;
                 item.NoSuchOccurrence = false;
                 item.ThisAndFuture = false;
+                item.MovedBy = 0;
                 read.items << item;
             }
             ++readable;

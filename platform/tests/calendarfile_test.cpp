@@ -1573,6 +1573,21 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAndNewerRevisionsAreReadAsTh
     EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
 }
 
+// The occurrences of 2027 as another reader reads them (platform/tests/calendarreference.py),
+// each "<UID> <start> <end>" in UTC; `elapsed`: a move given with RANGE=THISANDFUTURE read by
+// the time that passed, RFC 5545's other reading of it. Empty where that reader fails.
+QStringList referenceReading(const QString& path, bool elapsed = false)
+{
+    QProcess python;
+    QStringList arguments{QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, "2027-01-01", "2028-01-01"};
+    if (elapsed)
+        arguments << "elapsed";
+    python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", arguments);
+    const bool read = python.waitForFinished(-1) && python.exitCode() == 0;
+    EXPECT_TRUE(read) << python.readAllStandardError().toStdString();
+    return read ? QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
 // An occurrence moved with every later one to the day the clocks change (a Monday 10:00 moved
 // to the Sunday 10:00 of the change): each later occurrence moves by the same days and the
 // same time on the series' wall clock, as RFC 5545 applies the change and as another reader
@@ -1603,15 +1618,70 @@ TEST_F(CalendarFileTest, OccurrencesChangedFromOneOnAcrossAChangeOfTheClocksKeep
             + event(QString("UID:s\nSUMMARY:Review, Sundays\nRECURRENCE-ID;TZID=%1;RANGE=THISANDFUTURE:%2\n"
                             "DTSTART;TZID=%1:%3\nDURATION:PT90M\n")
                         .arg(c.zone, c.moved, c.to)));
-        QProcess python;
-        python.start(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-                     {QString(QV_SOURCE_DIR) + "/platform/tests/calendarreference.py", path, "2027-01-01", "2028-01-01"});
-        ASSERT_TRUE(python.waitForFinished(-1) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
-        const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList expected = referenceReading(path);
+        ASSERT_FALSE(expected.isEmpty());
         QStringList starts;
         for (const QString& line : expected)
             starts << line.section(' ', 1, 1);
         EXPECT_EQ(starts.join(", ").toStdString(), c.starts.join(", ").toStdString());
+        const vb::CalendarFile cal = read(path);
+        const QStringList got = inUtc(cal, QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                                      QDateTime(QDate(2028, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        EXPECT_EQ(got.join("\n").toStdString(), expected.join("\n").toStdString());
+        EXPECT_TRUE(cal.Skipped().isEmpty()) << cal.Skipped().join("; ").toStdString();
+    }
+}
+
+// An occurrence moved with every later one to a time the clocks skip (the Sunday 01:30 of the
+// night London's clocks go from 1:00 to 2:00) starts that day an hour later, at 02:30, as
+// RFC 5545 reads a skipped time; every later occurrence moves by the days and time as written,
+// to 01:30 of its Sunday, as both readings of the move give (on the wall clock, and by the
+// time that passed): the gap moves only the day it falls on. The same in New York and on Lord
+// Howe (whose clock goes on by half an hour), and where the occurrence named or a later one
+// falls in the gap (there the wall clock alone is the series' reading).
+TEST_F(CalendarFileTest, AMoveIntoTheGapOfAChangeOfTheClocksMovesOnlyTheDayItFallsOn)
+{
+    const struct {
+        const char* zone;
+        const char* series;   // DTSTART and RRULE
+        const char* named;    // the RECURRENCE-ID
+        const char* start;
+        const char* end;
+        bool elapsedAgrees;   // RFC 5545's two readings of the move give the same
+        QStringList starts;   // in UTC
+    } cases[] = {
+        {"Europe/London", "20270315T100000\nRRULE:FREQ=WEEKLY;COUNT=4", "20270322T100000", "20270328T013000",
+         "20270328T030000", true,
+         {"2027-03-15T10:00:00Z", "2027-03-28T01:30:00Z", "2027-04-04T00:30:00Z", "2027-04-11T00:30:00Z"}},
+        {"America/New_York", "20270301T100000\nRRULE:FREQ=WEEKLY;COUNT=4", "20270308T100000", "20270314T023000",
+         "20270314T040000", true,
+         {"2027-03-01T15:00:00Z", "2027-03-14T07:30:00Z", "2027-03-21T06:30:00Z", "2027-03-28T06:30:00Z"}},
+        {"Australia/Lord_Howe", "20270920T100000\nRRULE:FREQ=WEEKLY;COUNT=4", "20270927T100000", "20271003T021500",
+         "20271003T040000", true,
+         {"2027-09-19T23:30:00Z", "2027-10-02T15:45:00Z", "2027-10-09T15:15:00Z", "2027-10-16T15:15:00Z"}},
+        // The occurrence named is the one in the gap: the later ones move from its 01:30.
+        {"Europe/London", "20270326T013000\nRRULE:FREQ=DAILY;COUNT=4", "20270328T013000", "20270328T100000",
+         "20270328T110000", false,
+         {"2027-03-26T01:30:00Z", "2027-03-27T01:30:00Z", "2027-03-28T09:00:00Z", "2027-03-29T09:00:00Z"}},
+        // A later occurrence is the one in the gap: moved from its 01:30, to 02:30, which is.
+        {"Europe/London", "20270326T013000\nRRULE:FREQ=DAILY;COUNT=4", "20270327T013000", "20270327T023000",
+         "20270327T033000", false,
+         {"2027-03-26T01:30:00Z", "2027-03-27T02:30:00Z", "2027-03-28T01:30:00Z", "2027-03-29T01:30:00Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.named);
+        const QString path = write(
+            event(QString("UID:s\nSUMMARY:Review\nDTSTART;TZID=%1:%2\nDURATION:PT1H\n").arg(c.zone, c.series))
+            + event(QString("UID:s\nSUMMARY:Review, moved\nRECURRENCE-ID;TZID=%1;RANGE=THISANDFUTURE:%2\n"
+                            "DTSTART;TZID=%1:%3\nDTEND;TZID=%1:%4\n")
+                        .arg(c.zone, c.named, c.start, c.end)));
+        const QStringList expected = referenceReading(path);
+        QStringList starts;
+        for (const QString& line : expected)
+            starts << line.section(' ', 1, 1);
+        EXPECT_EQ(starts.join(", ").toStdString(), c.starts.join(", ").toStdString());
+        if (c.elapsedAgrees)
+            EXPECT_EQ(referenceReading(path, true).join("\n").toStdString(), expected.join("\n").toStdString());
         const vb::CalendarFile cal = read(path);
         const QStringList got = inUtc(cal, QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()),
                                       QDateTime(QDate(2028, 1, 1), QTime(0, 0), QTimeZone::utc()));

@@ -4,13 +4,15 @@
 # zone skips read with the offset before the gap and one it shows twice as the first
 # (fold 0). Events without a zone are not read: their times are the machine's.
 #
-#   calendarreference.py <file> <from> <until>
+#   calendarreference.py <file> <from> <until> [elapsed]
 #
 # prints one line an occurrence, "<UID> <start> <end>" in UTC (ISO, "2027-03-28T01:30:00Z"),
 # sorted: a single event whatever its dates, a series' occurrences that start from <from> to
 # before <until> (ISO dates, midnight UTC). An occurrence given on its own (RECURRENCE-ID) is
 # a single event in place of the one it names; given with RANGE=THISANDFUTURE, every later
-# occurrence moves as it moved on the series' wall clock and takes its length.
+# occurrence moves as it moved on the series' wall clock (a clock written in the series' zone
+# counted as written, one the zone skips too) and takes its length; with "elapsed", by the
+# time that passed between the two (RFC 5545's other reading of the move).
 import datetime as dt
 import sys
 from zoneinfo import ZoneInfo
@@ -37,12 +39,22 @@ def wall_moment(wall, tzid):
     return wall.replace(tzinfo=ZoneInfo(tzid)).astimezone(UTC)
 
 
+def on_series_clock(prop, tzid, zone):
+    # The wall clock of a time on the series' clock: as written where it is written in the
+    # series' zone, else the series' clock at the moment it stands for.
+    own = prop.params.get("TZID")
+    if own is not None and tzid is not None and str(own) == tzid:
+        return prop.dt.replace(tzinfo=None)
+    return moment(prop).astimezone(zone).replace(tzinfo=None)
+
+
 def text(t):
     return t.strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 def main():
     path, first, last = sys.argv[1], sys.argv[2], sys.argv[3]
+    elapsed = len(sys.argv) > 4 and sys.argv[4] == "elapsed"
     window = (dt.datetime.fromisoformat(first).replace(tzinfo=UTC), dt.datetime.fromisoformat(last).replace(tzinfo=UTC))
     with open(path, "rb") as f:
         calendar = icalendar.Calendar.from_ical(f.read())
@@ -82,7 +94,10 @@ def main():
         for at, e in own:
             param = e["RECURRENCE-ID"].params.get("RANGE")
             if param and str(param).upper() == "THISANDFUTURE":
-                moved = moment(e["DTSTART"]).astimezone(zone).replace(tzinfo=None) - at.astimezone(zone).replace(tzinfo=None)
+                if elapsed:
+                    moved = moment(e["DTSTART"]) - at
+                else:
+                    moved = on_series_clock(e["DTSTART"], tzid, zone) - on_series_clock(e["RECURRENCE-ID"], tzid, zone)
                 own_length = (moment(e["DTEND"]) - moment(e["DTSTART"]) if "DTEND" in e
                               else e["DURATION"].dt if "DURATION" in e else length)
                 later.append((at, moved, own_length))
@@ -99,7 +114,7 @@ def main():
             span = length
             changes = [c for c in later if c[0] <= at]
             if changes:
-                at = wall_moment(wall + changes[-1][1], tzid)
+                at = at + changes[-1][1] if elapsed else wall_moment(wall + changes[-1][1], tzid)
                 span = changes[-1][2]
             if at < window[0] or at in seen:
                 continue
