@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,9 @@ const QString DataFileName = QStringLiteral("QVData.dat");
 enum class OfflineCopy { AsItWas, Copied, Kept };
 
 struct ConvertState {
+    QString earlierPath;
     QString workingPath;
+    std::unique_ptr<vb::HeldTemporary> work;
     QString chosenPath;
     std::unique_ptr<adodb::Connection> connection;
     QByteArray converted;
@@ -108,6 +111,38 @@ void FileCopy(const QString& from, const QString& to)
         throw vb::VbError(76, QStringLiteral("Path not found"));
     vb::RemoveAbandonedCopies(to);
     vb::SnapshotDataFile(from, to);
+}
+
+// Copies the earlier data file into a work file of this conversion's own beside it, named as a
+// temporary of "MFQuorvia.new" is named (vb::HeldTemporary) and held locked until
+// DropWorkFile, as FileCopy copies: two conversions of one file never work on one copy, and
+// what killed conversions left there is removed first.
+void MakeWorkFile(const QString& from)
+{
+    checkSource(from);
+    adodb::releaseIdleConnections();
+    const QString name = from.left(from.size() - 3) + QStringLiteral("new");
+    vb::RemoveAbandonedCopies(name);
+    auto work = std::make_unique<vb::HeldTemporary>(name);
+    vb::SnapshotDataFileInto(from, *work);
+    state().work = std::move(work);
+}
+
+void Kill(const QString& path);
+
+// Removes this conversion's work file, at every end of the road: nothing of it is left.
+void DropWorkFile()
+{
+    ConvertState& s = state();
+    if (!s.work)
+        return;
+    s.connection.reset();
+    try {
+        Kill(s.work->path);
+    } catch (const vb::VbError&) {
+        // Left where it cannot be removed: the next conversion removes it (RemoveAbandonedCopies).
+    }
+    s.work.reset();
 }
 
 // Copies a data file as it is held (vb::HeldDataFile::copyTo) over any file of the target's
@@ -207,7 +242,7 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
     const QString description = e.description().toLower();
     // The earlier file is refused by its own name, not by its work copy's.
     const auto* refusal = dynamic_cast<const adodb::AdoError*>(&e);
-    const QString earlier = withExtension(state().workingPath, QStringLiteral("dat"));
+    const QString& earlier = state().earlierPath;
     if (refusal && refusal->kind() == adodb::ErrorKind::NotDataFile) {
         vb::MsgBox(QStringLiteral("The file ") + earlier + QStringLiteral(" is not a Quorvia data file.") + CRLF
                        + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
@@ -223,7 +258,17 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + OfflineCopyLine(),
                    vb::vbCritical, QStringLiteral("Data File Damaged"));
     } else if (vb::DataFaultOf(e) == vb::DataFault::UnfinishedSave || vb::DataFaultOf(e) == vb::DataFault::Busy) {
-        vb::TellDataFault(e);
+        const vb::DataFaultMessage told = vb::DataFaultMessageOf(e);
+        vb::MsgBox(told.text + OfflineCopyLine(), vb::vbOKOnly | vb::vbExclamation, told.title);
+    } else if (e.number() == 61 || vb::DataFaultOf(e) == vb::DataFault::DiskFull) {
+        // On the road only the work copy is written, beside the earlier file.
+        vb::MsgBox(QStringLiteral("The disk that holds ") + earlier
+                       + QStringLiteral(" is full: there is no room beside it for the copy of it that the conversion "
+                                        "works on.")
+                       + CRLF + QStringLiteral("Conversion cannot continue. The file has not been changed.") + CRLF
+                       + QStringLiteral("Free some space on that disk and run this conversion program again.")
+                       + OfflineCopyLine(),
+                   vb::vbExclamation, QStringLiteral("Disk Full"));
     } else if (refusal && refusal->kind() == adodb::ErrorKind::ReadFailed) {
         vb::MsgBox(QStringLiteral("The data file ") + earlier
                        + QStringLiteral(" could not be read (disk or network error).") + CRLF
@@ -232,7 +277,7 @@ void ReportRoadError(frmConvert& form, const vb::VbError& e)
                        + OfflineCopyLine(),
                    vb::vbExclamation, QStringLiteral("Error"));
     } else if (description.contains(QLatin1String("could not find file")) || description.contains(QLatin1String("file not found"))) {
-        vb::MsgBox(QStringLiteral("There is no ") + state().workingPath + QStringLiteral(" present.") + CRLF
+        vb::MsgBox(QStringLiteral("There is no ") + earlier + QStringLiteral(" present.") + CRLF
                        + QStringLiteral("Conversion cannot continue.") + CRLF
                        + QStringLiteral("If you are sharing data with others Quorvia users this may") + CRLF
                        + QStringLiteral("be due to another user running the conversion program first. If you are")
@@ -455,14 +500,16 @@ void InitialiseConnection(frmConvert& form)
 {
     ConvertState& s = state();
     s.connection.reset();
+    // However the road ends, the work file goes with it.
+    const auto dropWork = qScopeGuard(DropWorkFile);
     try {
         s.connection = std::make_unique<adodb::Connection>();
 
         // The earlier offline copy is kept as "MFQuorvia.bak"; a missing one is no matter.
         const QString appFolder = ReadFolderValue(QStringLiteral("AppFolder"));
-        // It is held from before the copy to its removal, so that nothing the earlier program
-        // saves to it meanwhile is removed with it; and one another program has open (which
-        // could save to it after its removal) is copied and kept.
+        // It is held until it bears the new name, so that nothing the earlier program saves to it
+        // meanwhile is lost with its old name; one another program has open (which could save to
+        // it after that), or begins to open meanwhile, is copied and kept.
         s.offline = OfflineCopy::AsItWas;
         s.offlinePath = appFolder + QStringLiteral("/MFQuorvia.ofl");
         s.offlineBackup = appFolder + QStringLiteral("/MFQuorvia.bak");
@@ -470,27 +517,33 @@ void InitialiseConnection(frmConvert& form)
             checkSource(s.offlinePath);
             adodb::releaseIdleConnections();
             vb::HeldDataFile held(s.offlinePath);
-            const bool alone = held.holdAlone() == vb::HeldAlone::Alone;
-            CopyHeld(held, s.offlineBackup);
-            s.offline = OfflineCopy::Copied;
-            if (alone) {
-                held.remove();
-                s.offline = OfflineCopy::Kept;
+            if (held.holdAlone() == vb::HeldAlone::Alone) {
+                vb::RemoveAbandonedCopies(s.offlineBackup);
+                try {
+                    // One that another program began to open meanwhile keeps its name, and is copied.
+                    if (held.keepAs(s.offlineBackup) != vb::KeptAs::OpenedMeanwhile)
+                        s.offline = OfflineCopy::Kept;
+                } catch (const vb::VbError&) {
+                }
+            }
+            if (s.offline != OfflineCopy::Kept) {
+                CopyHeld(held, s.offlineBackup);
+                s.offline = OfflineCopy::Copied;
             }
         } catch (const vb::VbError&) {
         }
 
         const QString folder = ReadFolderValue(QStringLiteral("Folder"));
-        s.workingPath = folder + QStringLiteral("/MFQuorvia.dat");
-        // The earlier file is removed at the end, which only a desktop that may write to it
+        s.earlierPath = folder + QStringLiteral("/MFQuorvia.dat");
+        s.workingPath = s.earlierPath;
+        // The earlier file leaves its name at the end, which only a desktop that may write to it
         // can do safely (holding it against other programs' saves): any other is refused now,
         // before anything is copied.
         checkSource(s.workingPath);
         if (!vb::MayWriteDataFile(s.workingPath))
             throw vb::VbError(70, QStringLiteral("Permission denied"));
-        const QString workCopy = withExtension(s.workingPath, QStringLiteral("new"));
-        FileCopy(s.workingPath, workCopy);
-        s.converted = vb::DataFileDigest(workCopy);
+        MakeWorkFile(s.earlierPath);
+        s.converted = vb::DataFileDigest(s.work->path);
 
         vb::MsgBox(QStringLiteral("If this converted file is going to be shared across the network save it to a "
                                   "shared network folder"),
@@ -514,22 +567,18 @@ void InitialiseConnection(frmConvert& form)
             if (QFileInfo(s.chosenPath).fileName() == DataFileName) {
                 if (!MayReplace(s.chosenPath))
                     continue;
-                s.workingPath = folder + QStringLiteral("/MFQuorvia.new");
+                s.workingPath = s.work->path;
                 try {
                     s.connection->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
                                        + s.workingPath + QStringLiteral(";Persist Security Info=False"));
                     qv::CheckIsDataFile(*s.connection, s.workingPath);
                 } catch (const vb::VbError&) {
                     // A work copy that cannot be converted is not left behind.
-                    s.connection.reset();
-                    try {
-                        Kill(s.workingPath);
-                    } catch (const vb::VbError&) {
-                    }
+                    DropWorkFile();
                     throw;
                 }
                 UpgradeTables(form);
-                s.connection.reset();
+                DropWorkFile();
                 return;
             }
             vb::MsgBox(QStringLiteral("You must keep the filename of QVData.dat and just choose the folder to store "
@@ -537,9 +586,11 @@ void InitialiseConnection(frmConvert& form)
                        vb::vbInformation, QStringLiteral("Error"));
         }
     } catch (const vb::VbError& e) {
+        DropWorkFile();
         s.connection.reset();
         ReportRoadError(form, e);
     } catch (const std::exception& e) {
+        DropWorkFile();
         s.connection.reset();
         ReportRoadError(form, vb::VbError(51, QString::fromLocal8Bit(e.what())));
     }
@@ -571,8 +622,11 @@ void UpgradeTables(frmConvert& form)
         cn.close();
     } catch (const vb::VbError&) {
     }
-    const QString oldData = withExtension(s.workingPath, QStringLiteral("dat"));
+    const QString oldData = s.earlierPath;
+    const QString keptName = QStringLiteral("MFQuorvia.old");
+    const QString kept = withExtension(oldData, QStringLiteral("old"));
     if (!missing.isEmpty()) {
+        DropWorkFile();
         vb::MsgBox(ConversionFailedOpening() + QStringLiteral("The converted file lacks ") + missing
                        + QStringLiteral(". Your data file ") + oldData + QStringLiteral(" has not been changed. ")
                        + OfflineCopyDone()
@@ -581,13 +635,19 @@ void UpgradeTables(frmConvert& form)
         return;
     }
 
-    // The earlier file is held from here to its removal: nothing another program saves to it
-    // can be removed unconverted. One that holds anything else than was converted is kept,
-    // and so is one another program goes on saving to, or has open (and could save to after
-    // its removal, into no file), or one of which that cannot be told.
+    // The earlier file is held from here until the converted file has taken its place: nothing
+    // another program saves to it can be lost unconverted. One that holds anything else than was
+    // converted is kept, and so is one another program goes on saving to, or has open (and could
+    // save to after its removal, into no file), or one of which that cannot be told. It then
+    // leaves its name for "MFQuorvia.old" before the converted file is saved, so that a program
+    // that begins to open it meanwhile lands in a file that stays, and is seen: then it keeps its
+    // name, and nothing is installed.
     std::optional<vb::HeldDataFile> earlier;
     QString refusal;
     QString advice = QStringLiteral("close every program that uses it and run the conversion utility again.");
+    const QString openElsewhere = QStringLiteral("Another program has the data file ") + oldData
+        + QStringLiteral(" open, and could go on saving to it after it was removed.");
+    bool keeping = false;
     try {
         checkSource(oldData);
         adodb::releaseIdleConnections();
@@ -598,8 +658,7 @@ void UpgradeTables(frmConvert& form)
                       + QStringLiteral(" after it was copied for the conversion, so the converted file does not hold "
                                        "everything it holds.");
         } else if (alone == vb::HeldAlone::OpenElsewhere) {
-            refusal = QStringLiteral("Another program has the data file ") + oldData
-                      + QStringLiteral(" open, and could go on saving to it after it was removed.");
+            refusal = openElsewhere;
         } else if (alone == vb::HeldAlone::AnotherUsers) {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" belongs to another user, so whether another program has it open (and could go "
@@ -610,59 +669,80 @@ void UpgradeTables(frmConvert& form)
                       + QStringLiteral(" open (and could go on saving to it after it was removed) cannot be told in "
                                        "its folder.");
             advice = QStringLiteral("run the conversion utility again on the computer whose disk holds it.");
+        } else {
+            keeping = true;
+            vb::RemoveAbandonedCopies(kept);
+            switch (earlier->keepAs(kept)) {
+            case vb::KeptAs::Moved:
+                break;
+            case vb::KeptAs::OpenedMeanwhile:
+                refusal = openElsewhere;
+                break;
+            case vb::KeptAs::OpenedAndLeftMoved:
+                // Rare: the program that opened it saves into it under its new name.
+                earlier.reset();
+                DropWorkFile();
+                vb::MsgBox(ConversionFailedOpening() + QStringLiteral("Another program began to open the data file ")
+                               + oldData + QStringLiteral(" as it was being kept as ") + keptName
+                               + QStringLiteral(", and another file has taken its name since: it is kept as ") + kept
+                               + QStringLiteral(", where that program saves. ") + OfflineCopyDone()
+                               + QStringLiteral("Close every program that uses it, give it back its name and run the "
+                                                "conversion utility again."),
+                           vb::vbCritical, QStringLiteral("Conversion Failed"));
+                return;
+            }
         }
     } catch (const vb::VbError& e) {
-        if (vb::DataFaultOf(e) == vb::DataFault::Busy)
+        const bool busy = vb::DataFaultOf(e) == vb::DataFault::Busy;
+        if (keeping) {
+            refusal = QStringLiteral("The data file ") + oldData + QStringLiteral(" could not be kept as ") + keptName
+                      + QStringLiteral(" (")
+                      + (busy ? QStringLiteral("another program is still saving to ") + kept : e.description())
+                      + QStringLiteral(").");
+            advice = QStringLiteral("please correct this and run the conversion utility again.");
+        } else if (busy) {
             refusal = QStringLiteral("Another program is still saving to the data file ") + oldData + QStringLiteral(".");
-        else
+        } else if (e.number() == 53 && !QFileInfo::exists(oldData)) {
+            refusal = QStringLiteral("The data file ") + oldData
+                      + QStringLiteral(" is no longer there: another conversion of it may have been completed meanwhile.");
+            advice = QStringLiteral("if it was not converted, put it back and run the conversion utility again.");
+        } else {
             refusal = QStringLiteral("The data file ") + oldData
                       + QStringLiteral(" could not be read again before it was replaced (") + e.description()
                       + QStringLiteral(").");
+        }
     }
     if (!refusal.isEmpty()) {
         earlier.reset();
-        try {
-            Kill(s.workingPath);
-        } catch (const vb::VbError&) {
-            // A work copy left behind is replaced by the next conversion.
-        }
+        DropWorkFile();
         vb::MsgBox(ConversionFailedOpening() + refusal + QLatin1Char(' ') + NothingElseChanged() + QStringLiteral(": ")
                        + advice,
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
 
-    // Each step says what has been done when a later one fails.
-    bool copied = false;
-    QString step = QStringLiteral("The converted file could not be saved as ") + s.chosenPath;
+    // Where the converted file cannot be saved, the earlier file gets its own name back.
     try {
         FileCopy(s.workingPath, s.chosenPath);
-        copied = true;
-        try {
-            Kill(s.workingPath);
-        } catch (const vb::VbError&) {
-            // A work copy left behind is replaced by the next conversion.
-        }
-        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
-               + QStringLiteral(", but the old data file ") + oldData
-               + QStringLiteral(" could not be kept as MFQuorvia.old");
-        CopyHeld(*earlier, withExtension(oldData, QStringLiteral("old")));
-        step = QStringLiteral("The converted file has been saved as ") + s.chosenPath
-               + QStringLiteral(" and the old data file kept as MFQuorvia.old, but ") + oldData
-               + QStringLiteral(" could not be removed");
-        earlier->remove();
     } catch (const vb::VbError& e) {
-        // The words name the file that failed and what was done before: before the copy only
-        // the earlier offline copy may have changed, after it every step done is named.
-        const QString denied = !copied && e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
+        const bool back = earlier->putBack();
+        earlier.reset();
+        DropWorkFile();
+        const QString denied = e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
             ? QStringLiteral("You do not have permission to copy the converted file to the folder used by Quorvia Desk. ")
             : QString();
-        const QString done = copied ? OfflineCopyDone() : NothingElseChanged() + QStringLiteral(". ");
-        vb::MsgBox(ConversionFailedOpening() + denied + step + QStringLiteral(" (") + e.description()
-                       + QStringLiteral("). ") + done + QStringLiteral("Please correct this and run the conversion utility again."),
+        const QString done = back ? NothingElseChanged() + QStringLiteral(". ")
+                                  : QStringLiteral("The data file ") + oldData + QStringLiteral(" is now kept as ") + kept
+                                        + QStringLiteral(", as another file has taken its name meanwhile. ")
+                                        + OfflineCopyDone();
+        vb::MsgBox(ConversionFailedOpening() + denied + QStringLiteral("The converted file could not be saved as ")
+                       + s.chosenPath + QStringLiteral(" (") + e.description() + QStringLiteral("). ") + done
+                       + QStringLiteral("Please correct this and run the conversion utility again."),
                    vb::vbCritical, QStringLiteral("Conversion Failed"));
         return;
     }
+    earlier.reset();
+    DropWorkFile();
 
     vb::MsgBox(QStringLiteral("Conversion has been completed. You may now use your new software with the converted "
                               "data. Start your new program again."),

@@ -4,20 +4,25 @@
 // the current version and its installation as "QVData.dat" (UpgradeTables, DAOTableBits,
 // CheckFieldName).
 //
-// Files: "MFQuorvia.dat" in the earlier version's "Folder" is copied to the work copy
-// "MFQuorvia.new" beside it, and only the work copy is changed. When the upgrade has
-// succeeded the work copy becomes the chosen "QVData.dat", the earlier file is kept as
-// "MFQuorvia.old" and "RunConverter" is set to 0. The earlier offline copy "MFQuorvia.ofl"
-// in "AppFolder" is kept as "MFQuorvia.bak". Each of these copies reads its file as SQLite
-// does (vb::SnapshotDataFile: a killed program's unfinished save undone, or refused where the
-// file may not be written), and no file is replaced while its journal holds a save
-// (vb::SettleDataFile). The earlier data file and its offline copy are removed only while
-// they are held against every other program's save (vb::HeldDataFile), from before their last
-// copy to their removal, and only where no other program has them open (vb::HeldDataFile::
-// holdAlone: a program that opened the file before would go on saving into the removed file);
-// the earlier data file only when it still holds exactly what was converted, else it is kept,
-// nothing else is done, and the user is told. A desktop that may only read the earlier data
-// file cannot hold it, and converts nothing.
+// Files: "MFQuorvia.dat" in the earlier version's "Folder" is copied to a work copy of this
+// conversion's own beside it (named as a temporary of "MFQuorvia.new", held locked while the
+// conversion runs and removed at every end of it, so that two conversions never share one),
+// and only the work copy is changed. When the upgrade has succeeded the earlier file is kept as
+// "MFQuorvia.old", the work copy becomes the chosen "QVData.dat" and "RunConverter" is set to
+// 0. The earlier offline copy "MFQuorvia.ofl" in "AppFolder" is kept as "MFQuorvia.bak". Each
+// copy reads its file as SQLite does (vb::SnapshotDataFile: a killed program's unfinished save
+// undone, or refused where the file may not be written), and no file is replaced while its
+// journal holds a save (vb::SettleDataFile). The earlier data file and its offline copy are
+// held against every other program's save (vb::HeldDataFile) from before their last copy or
+// comparison until they bear their new names, and they leave their names only where no other
+// program has them open (vb::HeldDataFile::holdAlone: a program that opened the file before
+// would go on saving into no file) and never by removal: each is renamed (keepAs), so that a
+// program that begins to open it meanwhile lands in a file that stays and is seen, and the file
+// then keeps its name (the offline copy is copied instead; the earlier data file is kept,
+// nothing is installed, and the user is told). The earlier data file leaves its name only when
+// it still holds exactly what was converted, and before the converted file is saved, which it
+// gets back where that save fails. A desktop that may only read the earlier data file cannot
+// hold it, and converts nothing.
 
 #include <QString>
 

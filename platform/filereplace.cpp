@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,6 +26,73 @@ constexpr int RandomLength = 6;
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// Renames `from` to `to` only where no file bears the name `to`: 0, or the error (EEXIST where
+// one does). A file system that cannot rename so gets a link, which is made only where the
+// name is free, and the old name is taken away after it.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// moveHeldAlone for the file or folder open on `fd`, held alone as long as `alone` holds.
+HeldMove moveWhileAlone(int fd, const QByteArray& from, const QByteArray& to, const std::function<bool()>& alone,
+                        int* error)
+{
+    const auto notMoved = [error](int e) {
+        if (error)
+            *error = e;
+        return HeldMove::NotMoved;
+    };
+    struct stat mine{}, there{};
+    if (::fstat(fd, &mine) != 0)
+        return notMoved(errno);
+    if (::lstat(from.constData(), &there) != 0 || !sameFile(mine, there))
+        return notMoved(ESTALE);   // the name is no longer this file's
+    const int renamed = renameNoReplace(from, to);
+    if (renamed != 0)
+        return notMoved(renamed);
+    // Asked only now, once no open can find the file by its old name: an open that found it
+    // before either waits on the lease already, and is seen, or lands in the file as it is now
+    // named. (The file moved must be the one held: another put in its place meanwhile goes back.)
+    if (::lstat(to.constData(), &there) == 0 && sameFile(mine, there) && alone())
+        return HeldMove::Moved;
+    return renameNoReplace(to, from) == 0 ? HeldMove::MovedBack : HeldMove::LeftMoved;
+}
+
+// Removes the file or folder `path`, open on `fd` and held alone while `alone` holds: moved to
+// a name of its own beside it first (moveWhileAlone), then removed by `removeAt` under that
+// name. True when it was removed.
+bool removeWhileAlone(int fd, const QByteArray& path, const std::function<bool()>& alone,
+                      const std::function<bool(const QByteArray& aside)>& removeAt)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray aside = QFile::encodeName(newTemporaryName(QFile::decodeName(path)));
+        int error = 0;
+        switch (moveWhileAlone(fd, path, aside, alone, &error)) {
+        case HeldMove::Moved:
+            if (removeAt(aside))
+                return true;
+            renameNoReplace(aside, path);   // what could not be removed keeps its own name
+            return false;
+        case HeldMove::NotMoved:
+            if (error == EEXIST)
+                continue;   // that name is taken: another
+            return false;
+        case HeldMove::MovedBack:
+        case HeldMove::LeftMoved:
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -191,11 +259,23 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
             && sameFile(named, held) && held.st_uid == ::geteuid() && !recordLocked(entryFd) && noOtherHoldsOpen(entryFd);
     }
     ::closedir(folder);
-    struct stat there{};
-    bool removed = abandoned;
-    for (const Entry& e : entries)
-        removed = removed && ::unlinkat(fd, e.name.constData(), 0) == 0;
-    removed = removed && ::lstat(path.constData(), &there) == 0 && sameFile(st, there) && ::rmdir(path.constData()) == 0;
+    // The folder is taken from its name first, and only then are its files asked again: a file
+    // in it that a program began to open meanwhile keeps the folder whole, under its name.
+    const bool removed = abandoned
+        && removeWhileAlone(
+            fd, path,
+            [&entries] {
+                for (const Entry& e : entries)
+                    if (!stillHeldAlone(e.fd))
+                        return false;
+                return true;
+            },
+            [&](const QByteArray& aside) {
+                bool all = true;
+                for (const Entry& e : entries)
+                    all = all && ::unlinkat(fd, e.name.constData(), 0) == 0;
+                return all && ::rmdir(aside.constData()) == 0;
+            });
     for (const Entry& e : entries)
         ::close(e.fd);
     return removed;
@@ -206,6 +286,23 @@ bool removeFolderIfAbandoned(const QByteArray& path, int fd, const struct stat& 
 bool noOtherHoldsOpen(int fd)
 {
     return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
+
+bool stillHeldAlone(int fd)
+{
+    // While a program's open waits on it, or once the system has ended it, the lease is told as
+    // what the opener needs (a read lease, or none).
+    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+}
+
+int renameWhereFree(const QString& from, const QString& to)
+{
+    return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+HeldMove moveHeldAlone(int fd, const QString& from, const QString& to, int* error)
+{
+    return moveWhileAlone(fd, QFile::encodeName(from), QFile::encodeName(to), [fd] { return stillHeldAlone(fd); }, error);
 }
 
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours)
@@ -222,10 +319,12 @@ bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& o
     }
     // A writer that is alive holds its lock (flock, or an fcntl lock as SQLite takes) or
     // has the file open: its file is left alone.
-    struct stat mine{}, there{};
+    struct stat mine{};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode)
         && mine.st_uid == ::geteuid() && !recordLocked(fd) && noOtherHoldsOpen(fd) && (!ours || ours(fd))
-        && ::lstat(bytes.constData(), &there) == 0 && sameFile(mine, there) && ::unlink(bytes.constData()) == 0;
+        && removeWhileAlone(
+            fd, bytes, [fd] { return stillHeldAlone(fd); },
+            [](const QByteArray& aside) { return ::unlink(aside.constData()) == 0; });
     ::close(fd);
     return removed;
 }

@@ -63,14 +63,46 @@ int openReplacementTemporary(const QString& target, int flags, QString& path);
 // holds the file cannot be told, it counts as held.
 bool noOtherHoldsOpen(int fd);
 
+// True while the lease noOtherHoldsOpen took on `fd` still stands whole: no program has begun
+// to open the file since (such an open waits on the lease, and completes once the lease is let
+// go), and the system has not ended the lease, as it does when its holder does not let go in
+// time (/proc/sys/fs/lease-break-time).
+bool stillHeldAlone(int fd);
+
+// What became of a file held alone that moveHeldAlone was to give another name.
+enum class HeldMove {
+    Moved,       // it bears the new name, and no program began to open it meanwhile
+    MovedBack,   // a program began to open it meanwhile (or the lease ended): it bears its
+                 // own name again, where that program finds it
+    LeftMoved,   // a program began to open it meanwhile, and another file has taken its own
+                 // name since: it stays under the new name, where that program has it
+    NotMoved,    // the system refused the rename: it is as it was
+};
+
+// The one way the program takes a name from a file it holds alone (noOtherHoldsOpen on `fd`,
+// open on the file named `from`), to keep the file under another name or to remove it: the
+// file is renamed to `to` (in its own folder, a name no file bears: NotMoved with EEXIST where
+// one does), so that a program that had begun to open it by its name lands in a file that
+// stays, and only then is the lease asked again (stillHeldAlone). Where a program began to open
+// it meanwhile, or the lease ended, it is renamed back, never over a file made under its name
+// since. `error` is set to the system's error where it was NotMoved.
+HeldMove moveHeldAlone(int fd, const QString& from, const QString& to, int* error = nullptr);
+
+// Renames `from` to `to` only where no file bears the name `to` (as renameat2's
+// RENAME_NOREPLACE; a link and an unlink on a file system that cannot): 0, or the error
+// (EEXIST where a file bears it).
+int renameWhereFree(const QString& from, const QString& to);
+
 // Removes the file `path` when a writer ended part-way (killed, a power cut) left it: this
 // user's own plain file that no program holds, neither locked (flock, or the fcntl locks of
 // lockf and SQLite) nor open (an SQLite connection keeps its files open between its
 // transactions), in any process of any user, as the system itself tells (a lease: where the
-// file system cannot tell, the file counts as held). `ours`, when given, is asked of the file,
-// open at its start, besides. A work folder of the program's (openLockedTemporaryFolder) is
-// removed the same way, with the files in it: only while neither its lock nor any file in it
-// is held, and only when it holds plain files alone. True when it was removed.
+// file system cannot tell, the file counts as held). It is removed under a name of its own
+// (moveHeldAlone), and only while still held alone there: one that a program began to open
+// meanwhile keeps its name. `ours`, when given, is asked of the file, open at its start,
+// besides. A work folder of the program's (openLockedTemporaryFolder) is removed the same way,
+// with the files in it: only while neither its lock nor any file in it is held, and only when
+// it holds plain files alone. True when it was removed.
 bool RemoveIfAbandoned(const QString& path, const std::function<bool(int fd)>& ours = {});
 
 // Removes the temporaries of `target` (named as above) that a writer ended part-way left

@@ -287,8 +287,7 @@ HeldDataFile::HeldDataFile(const QString& path) : path_(path)
 
 HeldDataFile::~HeldDataFile()
 {
-    if (leaseFd_ >= 0)
-        ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
+    letGo();
     if (h_) {
         sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(h_);
@@ -311,7 +310,8 @@ namespace {
 // Copies the data file `source`, open on `from` in a read transaction that lasts the whole
 // copy, into the temporary `held` of `target`, and puts it in the target's place, as
 // SnapshotDataFile tells; the temporary is removed when the copy fails. `read` is called once
-// the source has been read (to end its read transaction, where nothing else needs it).
+// the source has been read (to end its read transaction, where nothing else needs it). Where
+// `target` is empty, the copy stays in the temporary.
 void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary& held, const QString& target,
                       const SnapshotProgress& progress, const std::function<void()>& read = {})
 {
@@ -347,11 +347,14 @@ void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary&
             throw adodb::makeError(adodb::ErrorKind::BadFormat, {source});
         }
         // A journal left beside the target would be played into the copy that takes its name.
-        SettleDataFile(target);
+        if (!target.isEmpty())
+            SettleDataFile(target);
     } catch (...) {
         QFile::remove(part);
         throw;
     }
+    if (target.isEmpty())
+        return;
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(), ec);
     if (ec) {
@@ -363,15 +366,11 @@ void copyOpenDataFile(sqlite3* from, const QString& source, const HeldTemporary&
 
 } // namespace
 
-void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
-{
-    if (!QFileInfo::exists(source))
-        throw FileError(fileerr::FileNotFound);
-    if (!QFileInfo(target).absoluteDir().exists())
-        throw FileError(fileerr::PathNotFound);
-    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+namespace {
 
-    const HeldTemporary held(target);
+// SnapshotDataFile into the temporary `held` of `target` (none: the copy stays there).
+void snapshotInto(const QString& source, const HeldTemporary& held, const QString& target, const SnapshotProgress& progress)
+{
     Db from;
     try {
         if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.h, openFlags(source), nullptr) != SQLITE_OK)
@@ -391,6 +390,38 @@ void SnapshotDataFile(const QString& source, const QString& target, const Snapsh
     }
     copyOpenDataFile(from.h, source, held, target, progress,
                      [&from] { sqlite3_exec(from.h, "COMMIT", nullptr, nullptr, nullptr); });
+}
+
+void refuseMissingSource(const QString& source)
+{
+    if (!QFileInfo::exists(source))
+        throw FileError(fileerr::FileNotFound);
+}
+
+} // namespace
+
+void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress)
+{
+    refuseMissingSource(source);
+    if (!QFileInfo(target).absoluteDir().exists())
+        throw FileError(fileerr::PathNotFound);
+    adodb::refuseNonDatabase(source, QFileInfo(source).size());
+    const HeldTemporary held(target);
+    snapshotInto(source, held, target, progress);
+}
+
+void SnapshotDataFileInto(const QString& source, const HeldTemporary& into)
+{
+    try {
+        refuseMissingSource(source);
+        adodb::refuseNonDatabase(source, QFileInfo(source).size());
+    } catch (...) {
+        QFile::remove(into.path);
+        throw;
+    }
+    snapshotInto(source, into, QString(), {});
+    // As a copy that takes a target's place: the source's permissions, and its owner's own.
+    QFile::setPermissions(into.path, QFileInfo(source).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
 }
 
 namespace {
@@ -462,16 +493,85 @@ void HeldDataFile::copyTo(const QString& target) const
     copyOpenDataFile(h_, path_, held, target, {});
 }
 
-void HeldDataFile::remove()
+void HeldDataFile::letGo()
+{
+    if (leaseFd_ >= 0)
+        ::fcntl(leaseFd_, F_SETLEASE, F_UNLCK);
+    leaseFd_ = -1;
+}
+
+KeptAs HeldDataFile::keepAs(const QString& target)
 {
     if (leaseFd_ < 0)
         throw adodb::makeError(adodb::ErrorKind::Locked);
-    std::error_code ec;
-    std::filesystem::remove(QFile::encodeName(path_).toStdString(), ec);
-    if (ec)
-        throw FileError(diskFullErrno(ec.value()) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    // Under its new name the file must hold all it holds: a "-wal" keeps its name, and would be
+    // lost to it (and at the close, SQLite would take away a "-wal" by the old name, which by
+    // then could be another file's). Nobody else has it open, so it can leave WAL mode.
+    const auto inWalMode = [this] {
+        sqlite3_stmt* st = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(h_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        return wal;
+    };
+    if (inWalMode()) {
+        sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(h_, "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                         nullptr)
+                != SQLITE_OK
+            || inWalMode())
+            raise(h_, path_);
+    }
+    // A file already at the target (settled first, so that no journal of it stays by the name)
+    // is moved aside, and goes only once the held file has taken its place.
+    SettleDataFile(target);
+    QString displaced;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+        int taken = EEXIST;
+        for (int attempt = 0; attempt < 100 && taken == EEXIST; ++attempt) {
+            displaced = qv::newTemporaryName(target);
+            taken = qv::renameWhereFree(target, displaced);
+        }
+        if (taken != 0)
+            throw FileError(diskFullErrno(taken) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    }
+    const auto putDisplacedBack = [&] {
+        if (!displaced.isEmpty())
+            qv::renameWhereFree(displaced, target);
+    };
+    int error = 0;
+    switch (qv::moveHeldAlone(leaseFd_, path_, target, &error)) {
+    case qv::HeldMove::Moved:
+        break;
+    case qv::HeldMove::MovedBack:
+        putDisplacedBack();
+        letGo();
+        return KeptAs::OpenedMeanwhile;
+    case qv::HeldMove::LeftMoved:
+        letGo();
+        keptAs_ = target;
+        return KeptAs::OpenedAndLeftMoved;
+    case qv::HeldMove::NotMoved:
+        putDisplacedBack();
+        throw FileError(diskFullErrno(error) ? fileerr::DiskFull : fileerr::PermissionDenied);
+    }
+    keptAs_ = target;
+    if (!displaced.isEmpty())
+        qv::RemoveIfAbandoned(displaced);
     for (const char* part : {"-journal", "-wal", "-shm"})
-        QFile::remove(path_ + QLatin1String(part));
+        qv::RemoveIfAbandoned(path_ + QLatin1String(part));
+    return KeptAs::Moved;
+}
+
+bool HeldDataFile::putBack()
+{
+    if (keptAs_.isEmpty())
+        return true;
+    if (qv::renameWhereFree(keptAs_, path_) != 0)
+        return false;
+    keptAs_.clear();
+    return true;
 }
 
 } // namespace vb

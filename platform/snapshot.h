@@ -30,6 +30,13 @@ using SnapshotProgress = std::function<void(qint64 pagesCopied, qint64 pages, bo
 // cannot be.
 void SnapshotDataFile(const QString& source, const QString& target, const SnapshotProgress& progress = {});
 
+struct HeldTemporary;
+
+// Copies the data file `source` as SnapshotDataFile copies it, into the temporary `into`, which
+// stays where it is (a work file of the caller's own, held locked as long as `into` lives). A
+// copy that fails leaves no file.
+void SnapshotDataFileInto(const QString& source, const HeldTemporary& into);
+
 // Makes the data file `path` whole in itself before another file takes its place, so that no
 // journal stays behind to be played into whatever comes to bear the name. A rollback journal
 // counts only where SQLite would play it: its first byte not zero (a journal whose header is
@@ -59,15 +66,25 @@ QByteArray DataFileDigest(const QString& path);
 // file system does not tell (some network file systems).
 enum class HeldAlone { Alone, OpenElsewhere, AnotherUsers, NotTold };
 
+// What became of a held data file that keepAs was to give another name.
+enum class KeptAs {
+    Moved,                // it bears the new name
+    OpenedMeanwhile,      // another program began to open it: it keeps its own name, let go
+    OpenedAndLeftMoved,   // the same, but another file has taken its name since: it stays
+                          // under the new name, where that program has it
+};
+
 // Holds the data file `path` against every other program's save for as long as this lives:
 // its write lock is taken as a save takes it (a save under way is waited for, with the line on
 // the screen, then refused as busy, Locked; a save a killed program left unfinished is undone
 // first). While it is held nothing is saved to the file, so what it holds can be compared,
-// copied and then removed with nothing committed in between. A program that has the file
-// open keeps it open after its removal, and one in WAL mode (or with its journal in memory)
-// commits into the removed file as if nothing had happened: so the file is removed only where
-// no other program has it open (holdAlone). A desktop that may not write to the file cannot
-// hold it (70); a file that cannot be read raises the data layer's error.
+// copied and then taken from its name with nothing committed in between. A program that has
+// the file open keeps it open after its removal, and one in WAL mode (or with its journal in
+// memory) commits into the removed file as if nothing had happened: so the file leaves its name
+// only where no other program has it open (holdAlone), and never by removal: it is kept under
+// another name (keepAs), so that a program that began to open it by its name after that look
+// lands in a file that stays. A desktop that may not write to the file cannot hold it (70); a
+// file that cannot be read raises the data layer's error.
 class HeldDataFile {
 public:
     explicit HeldDataFile(const QString& path);
@@ -91,14 +108,27 @@ public:
     // held alone). Only after holdAlone.
     void copyTo(const QString& target) const;
 
-    // Removes the file, and the journals beside it (none of them holds a save while the file
-    // is held, and one left behind would be played into the next file of that name). Only
-    // once holdAlone has found it this program's alone, else the busy error (Locked) is raised.
-    // Raises the file error of a removal the system refuses, with the file left as it was.
-    void remove();
+    // Gives the file the name `target` in its folder as qv::moveHeldAlone moves it, and removes
+    // the journals beside its old name (none of them holds a save while the file is held, and
+    // one left behind would be played into the next file of that name). A file already at the
+    // target (its own journal played into it first, SettleDataFile) is moved aside, and removed
+    // only once the held file bears the name. A file in WAL mode is made whole in itself first
+    // (its journal mode made DELETE). Only once holdAlone has found it this program's alone,
+    // else the busy error (Locked) is raised. Where another program began to open it meanwhile,
+    // or the system ended the lease, it is let go at once, so that the open goes on, and the
+    // file that was at the target is back (OpenedMeanwhile; or OpenedAndLeftMoved). Raises the
+    // file error of a rename the system refuses, with both files left as they were.
+    KeptAs keepAs(const QString& target);
+
+    // After keepAs moved it: gives the file its own name again, where no file has taken it
+    // since. False where it stays under the name keepAs gave it.
+    bool putBack();
 
 private:
+    void letGo();
+
     QString path_;
+    QString keptAs_;
     sqlite3* h_ = nullptr;
     int leaseFd_ = -1;
 };

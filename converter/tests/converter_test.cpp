@@ -19,6 +19,7 @@
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/openingprogram.h"
 #include "testsupport/smalldisk.h"
 #include "testsupport/testenv.h"
 #include "testsupport/unfinishedsave.h"
@@ -39,8 +40,10 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <linux/capability.h>
 #include <string>
+#include <utility>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,8 +159,7 @@ TEST_F(ConverterTest, FullConversion)
     // Files and the key as the earlier version's programs and the main program see them.
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(runConverter(), 0);
-    EXPECT_FALSE(QFile::exists(oldFile("dat")));
-    EXPECT_FALSE(QFile::exists(oldFile("new")));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
     EXPECT_EQ(qvtest::rowsOf(oldFile("old")).join("\n").toStdString(), earlierRows.join("\n").toStdString());
     EXPECT_FALSE(QFile::exists(appFolder() + "/MFQuorvia.ofl"));
     EXPECT_EQ(qvtest::readOnFile(appFolder() + "/MFQuorvia.bak", "SELECT Company FROM Company WHERE CompanyId = 5"),
@@ -300,32 +302,57 @@ TEST_F(ConverterTest, NoToTheQuestionOrCancelledSaveConvertsNothing)
     EXPECT_FALSE(QFile::exists(target() + "/Converted.dat"));
 }
 
-// The earlier offline copy is kept as "MFQuorvia.bak" over an earlier one: on a full disk the
-// earlier backup stays as it was, and so does the offline copy.
+// The earlier offline copy is kept as "MFQuorvia.bak" over an earlier one. On a full disk, one
+// that nobody else has open is still kept whole: it takes the name, which needs no room. One
+// that another program has open must be copied: the copy fails, and the earlier backup stays
+// as it was, and so does the offline copy.
 TEST_F(ConverterTest, TheOfflineCopysBackupOnAFullDiskLeavesTheEarlierBackupAsItWas)
 {
-    qvtest::SmallDisk disk(2048, appFolder());
-    QV_SKIP_WITHOUT_SMALL_DISK(disk);
-    const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
-    QFile earlierBackup(appFolder() + "/MFQuorvia.bak");
-    ASSERT_TRUE(earlierBackup.open(QIODevice::WriteOnly));
-    ASSERT_EQ(earlierBackup.write(backup), backup.size());
-    earlierBackup.close();
-    const QString ofl = appFolder() + "/MFQuorvia.ofl";
-    qvtest::writeEarlierDataFile(ofl);
-    qvtest::execOnFile(ofl, "CREATE TABLE Pictures (Picture BLOB); "
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                            "INSERT INTO Pictures SELECT randomblob(6000) FROM n");
-    const QByteArray offline = contents(ofl);
-    disk.fill();
-    qvtest::MsgBoxScript boxes;
-    qvtest::DialogScript dialogs;
-    dialogs.cancel();
-    pressConvert();
-    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.bak"), backup);
-    EXPECT_EQ(contents(appFolder() + "/MFQuorvia.ofl"), offline);
-    EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({".filler", "MFQuorvia.bak", "MFQuorvia.ofl"}));
+    const QString ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    for (const bool openElsewhere : {false, true}) {
+        SCOPED_TRACE(openElsewhere ? "open in another program" : "open nowhere else");
+        adodb::releaseIdleConnections();
+        QFile::remove(ofl);
+        QFile::remove(bak);
+        qvtest::SmallDisk disk(2048, appFolder());
+        QV_SKIP_WITHOUT_SMALL_DISK(disk);
+        const QByteArray backup = QByteArray("the earlier backup of the offline copy ").repeated(2000);
+        QFile earlierBackup(bak);
+        ASSERT_TRUE(earlierBackup.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlierBackup.write(backup), backup.size());
+        earlierBackup.close();
+        qvtest::writeEarlierDataFile(ofl);
+        qvtest::execOnFile(ofl, "CREATE TABLE Pictures (Picture BLOB); "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                "INSERT INTO Pictures SELECT randomblob(6000) FROM n");
+        const QByteArray offline = contents(ofl);
+        // Another program that has it open as its input.
+        QProcess other;
+        if (openElsewhere) {
+            other.setStandardInputFile(ofl);
+            qvtest::endsWithTest(other);
+            other.start("sleep", {"infinity"});
+            ASSERT_TRUE(other.waitForStarted(-1)) << other.errorString().toStdString();
+        }
+        disk.fill();
+        {
+            qvtest::MsgBoxScript boxes;
+            qvtest::DialogScript dialogs;
+            dialogs.cancel();
+            pressConvert();
+        }
+        if (openElsewhere) {
+            EXPECT_EQ(contents(bak), backup);
+            EXPECT_EQ(contents(ofl), offline);
+            EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList({".filler", "MFQuorvia.bak", "MFQuorvia.ofl"}));
+            other.kill();
+            other.waitForFinished(-1);
+        } else {
+            EXPECT_EQ(contents(bak), offline);
+            EXPECT_EQ(QDir(appFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "MFQuorvia.bak"}));
+        }
+    }
 }
 
 TEST_F(ConverterTest, NoEarlierDataFileClearsTheValue)
@@ -440,8 +467,8 @@ TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
     EXPECT_FALSE(unloaded);
     EXPECT_EQ(runConverter(), 1);
     EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
-    EXPECT_TRUE(QFile::exists(oldFile("new")));
-    EXPECT_FALSE(QFile::exists(oldFile("old")));
+    // Nothing of the conversion is left beside it: no work copy, no "MFQuorvia.old".
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
 }
 
 } // namespace
@@ -636,6 +663,9 @@ protected:
         form.show();
     }
 
+    // A work copy a killed conversion left, named as the Converter names its own.
+    QString KilledWorkCopy() const { return oldFile("new") + ".~qv-Kd4Wk7"; }
+
     // No journal stays beside any file of the conversion.
     void expectNoJournalLeft()
     {
@@ -735,8 +765,8 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
         {"the work copy of a conversion that was killed, the earlier file changed since",
          [&] {
              addNotes(dat);
-             ASSERT_TRUE(QFile::copy(dat, oldFile("new")));
-             qvtest::LeaveUnfinishedSave(oldFile("new"), KilledSave);
+             ASSERT_TRUE(QFile::copy(dat, KilledWorkCopy()));
+             qvtest::LeaveUnfinishedSave(KilledWorkCopy(), KilledSave);
              qvtest::execOnFile(dat, "UPDATE Company SET Notes = 'changed?? note ' || substr(Notes, 16) "
                                      "WHERE Notes LIKE 'committed note %'");
          },
@@ -744,8 +774,7 @@ TEST_F(WriterKilledMidSave, EveryFileTheConverterCopiesReplacesOrRemovesIsReadAs
              qvtest::MsgBoxScript boxes;
              convert(boxes);
              expectConverted(boxes, Notes, "changed?? note %");
-             EXPECT_FALSE(QFile::exists(oldFile("new")));
-             expectNoJournalLeft();
+             EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
          }},
         {"a data file at the chosen place",
          [&] { leaveKilledDataFile(targetFile()); },
@@ -949,9 +978,13 @@ TEST_F(WriterKilledMidSave, AJournalThatHoldsNoSaveOfItsFileNeverStopsTheConvers
     } rows[] = {
         {"4,616 bytes, beside the chosen data file", targetFile() + "-journal",
          [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, true},
-        // The upgrade's own saves to the work copy use the journal's name, and end by removing it.
-        {"4,616 bytes, beside the work copy", oldFile("new") + "-journal",
-         [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
+        // What a killed conversion left goes, its work copy with it.
+        {"4,616 bytes, beside the work copy of a conversion that was killed", KilledWorkCopy() + "-journal",
+         [&](const QString& j) {
+             ASSERT_TRUE(QFile::copy(oldFile("dat"), KilledWorkCopy()));
+             writeFile(j, zeroHeaded(4616));
+         },
+         false},
         {"4,616 bytes, beside the earlier data file", oldFile("dat") + "-journal",
          [&](const QString& j) { writeFile(j, zeroHeaded(4616)); }, false},
         {"324,728 bytes, beside the earlier data file", oldFile("dat") + "-journal",
@@ -1178,7 +1211,9 @@ private:
 };
 
 // The earlier data file lies in a shared folder with the sticky bit, where this user may write
-// it but only its owner may remove it: the words say what was done and what failed.
+// it but only its owner may rename or remove it; or the converted file goes to such a folder,
+// which holds another user's data file: the words say what was done and what failed, and
+// nothing else is changed (no work copy is left).
 TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsSayWhatWasDone)
 {
     if (::geteuid() != 0)
@@ -1189,29 +1224,26 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         const char* what;
         bool mayTakeLeases;
         // A data file of the superuser's already where the converted file goes, in a folder
-        // shared the same way: it may be written but not replaced.
+        // shared the same way: it may be written but not replaced. The earlier data file's own
+        // folder is then shared without the sticky bit.
         bool occupiedTarget;
         QString prompt;
-        bool copied;
     } rows[] = {
         // Whether another program has a file open is told only to its owner.
         {"a user who is not its owner", false, false,
          gone + "The data file " + dat + " belongs to another user, so whether another program has it open (and could "
              "go on saving to it after it was removed) cannot be told. Only the earlier offline copy " + ofl + " has been "
              "copied to " + bak + "; nothing else has been changed: run the conversion utility again as the user it "
-             "belongs to.",
-         false},
+             "belongs to."},
         {"a user who may take leases on every file", true, false,
-         gone + "The converted file has been saved as " + targetFile() + " and the old data file kept as MFQuorvia.old, "
-             "but " + dat + " could not be removed (Permission denied). The earlier offline copy " + ofl + " is now kept "
-             "as " + bak + ". Please correct this and run the conversion utility again.",
-         true},
+         gone + "The data file " + dat + " could not be kept as MFQuorvia.old (Permission denied). Only the earlier "
+             "offline copy " + ofl + " is now kept as " + bak + "; nothing else has been changed: please correct this and "
+             "run the conversion utility again."},
         {"a data file of another user's where the converted file goes", true, true,
          gone + "You do not have permission to copy the converted file to the folder used by Quorvia Desk. The converted "
              "file could not be saved as " + targetFile() + " (Permission denied). Only the earlier offline copy " + ofl +
              " is now kept as " + bak + "; nothing else has been changed. Please correct this and run the conversion "
-             "utility again.",
-         false},
+             "utility again."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1221,7 +1253,7 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         for (const QString& folder : {tmp.path(), tmp.filePath("data"), tmp.filePath("config")})
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(appFolder()).constData(), 0777), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 01777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), row.occupiedTarget ? 0777 : 01777), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), row.occupiedTarget ? 01777 : 0777), 0);
         if (row.occupiedTarget) {
             ASSERT_TRUE(QFile::copy(ofl, targetFile()));
@@ -1250,14 +1282,201 @@ TEST_F(WriterKilledMidSave, InAFolderWhereTheEarlierFileMayNotBeRemovedTheWordsS
         // nobody else has it open.
         EXPECT_EQ(QFile::exists(ofl), !row.mayTakeLeases);
         EXPECT_TRUE(QFile::exists(bak));
-        // The converted work copy stays where the converted file could not be saved.
-        EXPECT_EQ(QFile::exists(oldFile("new")), row.occupiedTarget);
-        EXPECT_EQ(QFile::exists(targetFile()), row.copied || row.occupiedTarget);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
+        EXPECT_EQ(QFile::exists(targetFile()), row.occupiedTarget);
         if (row.occupiedTarget) {
             EXPECT_EQ(contents(targetFile()), occupying);
         }
-        EXPECT_EQ(QFile::exists(oldFile("old")), row.copied);
     }
+}
+
+// A program that begins to open the earlier data file or its offline copy after the Converter's
+// last look at whether another has it open, before the file has left its name: its open waits
+// on the Converter's lease, and then finds the file where it was, so that what it saves stays.
+// (The Converter is held in that moment by another program's save to the file that bears the
+// name the file is to take, which it waits for; the other program's open is told by the system.)
+TEST_F(WriterKilledMidSave, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeepsItsNameAndItsSave)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const struct {
+        const char* what;
+        QString file;
+        QString keptAs;
+        const char* journal;
+        bool converted;
+    } rows[] = {
+        {"the earlier data file, opened with its journal in memory", dat, oldFile("old"), "MEMORY", false},
+        {"the earlier data file, opened in WAL mode", dat, oldFile("old"), "WAL", false},
+        {"the offline copy, opened with its journal in memory", ofl, bak, "MEMORY", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        startAgain();
+        // What an earlier conversion kept, which another program is saving to (in WAL mode, its
+        // last save still in its "-wal").
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/NewDataFile.dat"), row.keptAs));
+        QFile::setPermissions(row.keptAs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3* saving = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(row.keptAs).constData(), &saving, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(saving,
+                               "PRAGMA journal_mode = WAL; CREATE TABLE Saving (a); BEGIN IMMEDIATE; "
+                               "INSERT INTO Saving VALUES (1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+
+        const qvtest::LockWaitFor wait(qvtest::Fuse);
+        const qvtest::LeaseBreakWatch watch;
+        std::optional<qvtest::OpeningProgram> other;
+        struct WaitTold : qvtest::LockWaitWatch {
+            void waitingForLock(std::chrono::milliseconds) override
+            {
+                if (std::exchange(first, false))
+                    told();
+            }
+            bool first = true;
+            std::function<void()> told;
+        } waiting;
+        waiting.told = [&] {
+            other.emplace(row.file, row.journal);
+            EXPECT_TRUE(watch.waitForBreak()) << "the other program's open was never told";
+            sqlite3_exec(saving, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(std::exchange(saving, nullptr));
+        };
+        qvtest::MsgBoxScript boxes;
+        convert(boxes);
+        sqlite3_close_v2(saving);
+
+        ASSERT_TRUE(other) << "the Converter never waited for the save: " << titles(boxes).join(", ").toStdString()
+                           << ": " << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+        EXPECT_EQ(other->outcome(), "committed");
+        // Nothing else beside the earlier data file (looked at before this test reads files in
+        // WAL mode, which leaves their "-wal" and "-shm").
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  row.converted ? QStringList{"MFQuorvia.old"} : QStringList({"MFQuorvia.dat", "MFQuorvia.old"}));
+        EXPECT_EQ(liveRowsIn(row.file), "10");
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        if (row.converted) {
+            expectConverted(boxes, 0);
+            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
+            EXPECT_FALSE(QFile::exists(dat));
+        } else {
+            EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+            EXPECT_EQ(boxes.last().prompt.toStdString(),
+                      ("The conversion failed before completing succesfully. Another program has the data file " + dat
+                       + " open, and could go on saving to it after it was removed. Only the earlier offline copy " + ofl
+                       + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
+                       "and run the conversion utility again.").toStdString());
+            EXPECT_FALSE(unloaded);
+            EXPECT_EQ(runConverter(), 1);
+            EXPECT_FALSE(QFile::exists(targetFile()));
+            // The earlier conversion's file is back where it was.
+            EXPECT_EQ(readIn(row.keptAs, "SELECT count(*) FROM sqlite_master WHERE name = 'Saving'"), "1");
+        }
+    }
+}
+
+// The earlier data file is busy with another desktop's long save when the Converter copies it:
+// "Data File Busy" says so, and that the earlier offline copy has already been kept as its
+// backup; no work copy is left.
+TEST_F(WriterKilledMidSave, ABusyEarlierFileIsToldWithWhatBecameOfTheOfflineCopy)
+{
+    const QString ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    const qvtest::LongSave save(oldFile("dat"));
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title.toStdString(), "Data File Busy");
+    EXPECT_TRUE(boxes.last().prompt.startsWith("The data file is busy")) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(boxes.last().prompt.endsWith("\r\nThe earlier offline copy " + ofl + " is now kept as " + bak + "."))
+        << boxes.last().prompt.toStdString();
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
+}
+
+// The disk that holds the earlier data file has no room for the copy the conversion works on:
+// the box says so plainly, with what became of the earlier offline copy, and nothing is left.
+TEST_F(ConverterTest, NoRoomForTheWorkCopyIsToldInPlainWordsAndLeavesNothing)
+{
+    qvtest::SmallDisk disk(1024, folder());
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    qvtest::writeEarlierDataFile(dat);
+    const QByteArray earlier = contents(dat);
+    disk.fill();
+    qvtest::MsgBoxScript boxes;
+    pressConvert();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.last().title.toStdString(), "Disk Full");
+    EXPECT_EQ(boxes.last().prompt.toStdString(),
+              ("The disk that holds " + dat + " is full: there is no room beside it for the copy of it that the "
+               "conversion works on.\r\nConversion cannot continue. The file has not been changed.\r\nFree some space "
+               "on that disk and run this conversion program again.\r\nThe earlier offline copy " + ofl
+               + " is now kept as " + bak + ".").toStdString());
+    EXPECT_EQ(runConverter(), 1);
+    EXPECT_EQ(contents(dat), earlier);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "MFQuorvia.dat"}));
+}
+
+// A second Converter, run by the test below in a process of its own on the earlier files its
+// environment names: it converts them into QV_CONVERT_TARGET as a user would, and says the
+// title and words of its last box.
+TEST(SecondConverter, DISABLED_ConvertsAsAUserWould)
+{
+    qvconv::frmConvert form;
+    form.show();
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Field Name"), QStringLiteral("Order Ref")));
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QStringLiteral("Cost GBP")));
+    dialogs.choose(qEnvironmentVariable("QV_CONVERT_TARGET"));
+    form.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    std::cout << "last box: " << boxes.last().title.toStdString() << " | " << boxes.last().prompt.toStdString()
+              << std::endl;
+}
+
+// Two Converters at once on one earlier data file, the second run whole while the first asks for
+// a field's new name: each upgrades a work copy of its own, the second converts the file, and
+// the first then says in plain words that the file is no longer there, and leaves nothing.
+TEST_F(WriterKilledMidSave, TwoConvertersAtOnceEachWorkOnACopyOfTheirOwnAndTheSecondToFinishSaysWhy)
+{
+    const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+    std::string second;
+    qvtest::MsgBoxScript boxes;
+    qvtest::ModalScript modal;
+    qvtest::DialogScript dialogs;
+    modal.expect(QStringLiteral("InputBox"), [&](QDialog& d) {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_CONVERT_TARGET", targetFile());
+        other.setProcessEnvironment(env);
+        qvtest::endsWithTest(other);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=SecondConverter.DISABLED_ConvertsAsAUserWould"});
+        other.waitForFinished(qvtest::FuseMs);
+        for (const QByteArray& line : other.readAllStandardOutput().split('\n'))
+            if (line.startsWith("last box: "))
+                second = line.toStdString();
+        answerInput(QStringLiteral("Illegal Field Name"), QStringLiteral("Order Ref"))(d);
+    });
+    modal.expect(QStringLiteral("InputBox"), answerInput(QStringLiteral("Illegal Character"), QStringLiteral("Cost GBP")));
+    dialogs.choose(targetFile());
+    pressConvert();
+
+    EXPECT_EQ(second, "last box: Conversion Complete | Conversion has been completed. You may now use your new software "
+                      "with the converted data. Start your new program again.");
+    EXPECT_EQ(titles(boxes), QStringList({"Close Down Programs", "Sharing on a network", "Not Allowed", "Conversion Failed"}));
+    EXPECT_EQ(boxes.last().prompt.toStdString(),
+              ("The conversion failed before completing succesfully. The data file " + dat + " is no longer there: "
+               "another conversion of it may have been completed meanwhile. Only the earlier offline copy " + ofl
+               + " is now kept as " + bak + "; nothing else has been changed: if it was not converted, put it back and "
+               "run the conversion utility again.").toStdString());
+    EXPECT_EQ(runConverter(), 0);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.old"});
+    EXPECT_EQ(readIn(targetFile(), "SELECT Company FROM Company WHERE CompanyId = 3"), "Carter's");
+    EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/snapshot.h"
 #include "platform/workbook.h"
 #include "platform/ziplibrary.h"
+#include "testsupport/openingprogram.h"
 #include "testsupport/smalldisk.h"
 #include "testsupport/testenv.h"
 
@@ -26,6 +27,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -380,6 +382,77 @@ TEST(FileReplacementLeftovers, ACopysJournalGoesOnlyWhenNothingHoldsIt)
     held.close();
     vb::RemoveAbandonedCopies(target);
     EXPECT_EQ(filesIn(dir.path()), QStringList{});
+}
+
+// A file the program holds alone and is about to take from its name (to remove it, or to keep
+// it under another name) keeps its name where another program begins to open it after the last
+// look, or where the system ends the lease before the file is moved: that program's open, which
+// waited on the lease, lands in a file that stays, and what it saves is there.
+TEST(HeldAlone, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeepsItsNameAndItsSave)
+{
+    QTemporaryDir dir;
+    using Opens = std::function<void()>;
+    const struct {
+        const char* road;
+        QString file;
+        // Takes `file` from its name, with `opens` called after its last look; true where the
+        // file keeps its name and nothing bears the other one.
+        std::function<bool(const QString& file, const Opens& opens)> take;
+    } roads[] = {
+        {"an abandoned temporary, removed", dir.filePath("QVData.ofl.~qv-Ab12Cd"),
+         [](const QString& file, const Opens& opens) {
+             return !qv::RemoveIfAbandoned(file, [&](int) {
+                 opens();
+                 return true;
+             });
+         }},
+        {"a data file, kept under another name", dir.filePath("MFQuorvia.dat"),
+         [](const QString& file, const Opens& opens) {
+             vb::HeldDataFile held(file);
+             EXPECT_EQ(held.holdAlone(), vb::HeldAlone::Alone);
+             opens();
+             return held.keepAs(file + ".old") == vb::KeptAs::OpenedMeanwhile && !QFileInfo::exists(file + ".old");
+         }},
+        {"a file whose lease the system ended before it was moved", dir.filePath("MFQuorvia.ofl"),
+         [](const QString& file, const Opens& opens) {
+             const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+             EXPECT_TRUE(qv::noOtherHoldsOpen(fd)) << std::strerror(errno);
+             opens();
+             // As the system does once the holder has not let go in time: the open goes on.
+             ::fcntl(fd, F_SETLEASE, F_UNLCK);
+             const qv::HeldMove moved = qv::moveHeldAlone(fd, file, file + ".bak");
+             ::close(fd);
+             return moved == qv::HeldMove::MovedBack && !QFileInfo::exists(file + ".bak");
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(r.file).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Company (Reference TEXT, Company TEXT, Notes TEXT)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+
+        const qvtest::LeaseBreakWatch watch;
+        std::optional<qvtest::OpeningProgram> other;
+        const bool kept = r.take(r.file, [&] {
+            other.emplace(r.file, "MEMORY");
+            ASSERT_TRUE(watch.waitForBreak()) << "the other program's open was never told";
+        });
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(other->outcome(), "committed");
+        ASSERT_TRUE(QFileInfo::exists(r.file));
+        sqlite3* after = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(r.file).constData(), &after, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(after, "SELECT count(*) FROM Company WHERE Notes = 'LIVEWRITE'", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 10);
+        sqlite3_finalize(st);
+        sqlite3_close(after);
+    }
 }
 
 } // namespace
