@@ -144,6 +144,7 @@ protected:
     QString saveTown(long companyId, const QString& town)
     {
         try {
+            const adodb::WriteOffTheSaveRoad other("another desktop's write");
             adodb::Connection b = connect();
             b.execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {town, qlonglong(companyId)});
             return QString();
