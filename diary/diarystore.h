@@ -57,7 +57,9 @@ QStringList SelectedUserNames(adodb::Connection& cn);
 // Inside the caller's transaction: who is a diary user, by the exact name (on a server the
 // user's row is held until the transaction ends, so that no other desktop removes the user
 // before what was decided on it is committed; on the data file the transaction's write lock
-// does the same).
+// does the same). Where the read is held so, a user found listed is read once in the
+// transaction, however many rows it writes for that user; a later transaction, or the same
+// one after a part of it was undone, reads the user again.
 bool IsDiaryUser(adodb::Connection& cn, const QString& who);
 // The one check of every write that gives a row of the diary (an appointment, a task) its
 // user: raises the refusal of a user removed (UserRemovedError, its description the box's

@@ -59,8 +59,35 @@ adodb::Connection Open()
     return cn;
 }
 
+namespace {
+
+// The users found listed in the transaction that reads under a lock held to its end (the
+// server's shared hold of the user's row; the data file's write lock), so that a save of many
+// rows for one user (a series of a year) reads the user's row once.
+struct UsersHeld {
+    quint64 transaction = 0;
+    QSet<QString> users;
+};
+
+UsersHeld& usersHeld()
+{
+    static UsersHeld held;
+    return held;
+}
+
+bool holdsWhatItReads(const adodb::Connection& cn)
+{
+    return cn.backend() == adodb::Backend::File || cn.backend() == adodb::Backend::MySql;
+}
+
+} // namespace
+
 bool IsDiaryUser(adodb::Connection& cn, const QString& who)
 {
+    const quint64 transaction = holdsWhatItReads(cn) ? cn.transactionSerial() : 0;
+    UsersHeld& held = usersHeld();
+    if (transaction != 0 && held.transaction == transaction && held.users.contains(who))
+        return true;
     adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Who FROM DiaryUsers WHERE Who = ?")
                                                + (cn.backend() == adodb::Backend::MySql ? QStringLiteral(" LOCK IN SHARE MODE")
                                                                                          : QString()),
@@ -68,8 +95,14 @@ bool IsDiaryUser(adodb::Connection& cn, const QString& who)
     // Compared exactly: the back ends compare names without regard to case or accents, so
     // that "Bjorn" or "bjørn" answer for "Bjørn".
     for (; !rs.eof(); rs.moveNext())
-        if (rs.fields(0).value().toString() == who)
+        if (rs.fields(0).value().toString() == who) {
+            if (transaction != 0) {
+                if (held.transaction != transaction)
+                    held = {transaction, {}};
+                held.users.insert(who);
+            }
             return true;
+        }
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/menubar.h"
 #include "platform/monthplanner.h"
 #include "platform/pagecontrol.h"
+#include "platform/textshaping.h"
 #include "platform/weekcalendar.h"
 #include "startup/regioninfo.h"
 
@@ -121,6 +122,7 @@ void frmCompanies::design()
     QFont countFont = txtCount->font();
     countFont.setBold(true);
     txtCount->setFont(countFont);
+    vb::FollowTextShaping(*txtCount);
 
     tabPages = named(new vb::PageControl(elMain), QStringLiteral("tabPages"));
     // Inside the main container, so its right edge follows the window's.

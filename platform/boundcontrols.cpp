@@ -120,15 +120,16 @@ QString FormatFieldValue(const QVariant& value, const QString& displayFormat)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    const QLocale locale;
     switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
     case QMetaType::QDate:
-        return locale.toString(value.toDate(), isNamedFormat(displayFormat) ? ShortDatePattern() : displayFormat);
+        return QLocale().toString(value.toDate(), isNamedFormat(displayFormat) ? ShortDatePattern() : displayFormat);
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!isNamedFormat(displayFormat))
-            return locale.toString(dt, displayFormat);
-        QString text = locale.toString(dt.date(), ShortDatePattern());
+            return QLocale().toString(dt, displayFormat);
+        QString text = QLocale().toString(dt.date(), ShortDatePattern());
         if (displayFormat.compare(ShortDate, Qt::CaseInsensitive) != 0 && dt.time() != QTime(0, 0))
             text += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
         return text;

@@ -5,10 +5,12 @@
 #include "platform/boundcontrols.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
+#include "platform/textshaping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -63,6 +65,13 @@ struct DataControl::Binding {
     QPointer<DataControl> rowSource;   // a data combo's list
     QString listField;
     std::vector<QMetaObject::Connection> connections;
+    struct ShownDate {
+        QVariant value;
+        QString format;
+        QLocale locale;
+        QString text;
+    };
+    std::optional<ShownDate> lastDate;
 
     // What the box holds, as it is written into a field of that kind; nothing when the
     // text cannot be that kind's value (a date that is no date).
@@ -104,6 +113,21 @@ struct DataControl::Binding {
             line->setMaxLength(most);
     }
 
+    // A date as the box's format and the locale show it. The box mostly shows the same date
+    // from row to row (a stamp), and writing a date out costs more than the rest of showing a
+    // row's value: the last one shown is kept with its text.
+    QString dateText(const QVariant& v)
+    {
+        const QString format = DisplayFormat(box);
+        const QLocale locale;
+        if (!lastDate || lastDate->value != v || lastDate->value.typeId() != v.typeId()
+            || (v.typeId() == QMetaType::QDateTime
+                && lastDate->value.toDateTime().timeSpec() != v.toDateTime().timeSpec())
+            || lastDate->format != format || lastDate->locale != locale)
+            lastDate = ShownDate{v, format, locale, FormatFieldValue(v, format)};
+        return lastDate->text;
+    }
+
     void show(const QVariant& v, const QString& text) const
     {
         // A box that already shows the text, untouched, is left alone: laying the text out
@@ -128,6 +152,9 @@ struct DataControl::Binding {
             break;
         case Combo: {
             auto* c = static_cast<QComboBox*>(box);
+            if (c->currentText() == text && (!text.isEmpty() || c->currentIndex() == -1)
+                && !(c->lineEdit() && c->lineEdit()->isModified()))
+                break;
             c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchFixedString));
             if (c->isEditable())
                 c->setEditText(text);
@@ -269,6 +296,8 @@ DataControl::Binding& DataControl::addBinding(QWidget* box, const QString& dataF
             connect(static_cast<QComboBox*>(box), &QComboBox::currentTextChanged, this, edited));
         break;
     }
+    // The box's text is laid out without the font's shaping where it needs none.
+    FollowTextShaping(*box);
     raw->connections.push_back(connect(box, &QObject::destroyed, this, [this, box] {
         // The widget is going: forget it without touching it.
         const auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const auto& b) { return b->box == box; });
@@ -350,7 +379,7 @@ void DataControl::showBox(Binding& b)
     // Only a date is shown by the box's display format; the format is looked up by name
     // among the box's properties, which costs more than the rest of showing most values.
     const bool dated = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
-    const QString text = FormatFieldValue(v, dated ? DisplayFormat(b.box) : QString());
+    const QString text = dated ? b.dateText(v) : FormatFieldValue(v, QString());
     b.limit(width, text);
     b.show(v, text);
 }

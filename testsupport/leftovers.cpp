@@ -1,5 +1,6 @@
 #include "leftovers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,6 +34,11 @@ void makeRemovable(const QString& path)
 
 } // namespace
 
+void numberTheProgramName()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("%1-%2").arg(QCoreApplication::applicationName()).arg(qint64(::getpid())));
+}
+
 QString leftoverTemplate(const QString& kind, const QString& folder)
 {
     return QStringLiteral("%1/qv-%2-%3-XXXXXX").arg(folder, kind).arg(qint64(::getpid()));
@@ -40,16 +46,19 @@ QString leftoverTemplate(const QString& kind, const QString& folder)
 
 void sweepLeftovers()
 {
-    static const QRegularExpression name(QStringLiteral("^qv-(%1)-(\\d+)-[^/]{6}$").arg(kinds.join(QLatin1Char('|'))));
+    // "qv-<kind>-<pid>-XXXXXX", or a test program's "<name>_tests-<pid>-XXXXXX".
+    static const QRegularExpression name(
+        QStringLiteral("^(?:qv-(?:%1)|\\w+_tests)-(\\d+)-[^/]{6}$").arg(kinds.join(QLatin1Char('|'))));
     QStringList folders{QStringLiteral("/tmp")};
     if (QDir(QDir::tempPath()).canonicalPath() != QDir(QStringLiteral("/tmp")).canonicalPath())
         folders << QDir::tempPath();
     for (const QString& folder : folders) {
         const QStringList entries =
-            QDir(folder).entryList(QStringList{QStringLiteral("qv-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+            QDir(folder).entryList(QStringList{QStringLiteral("qv-*"), QStringLiteral("*_tests-*")},
+                                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
         for (const QString& entry : entries) {
             const QRegularExpressionMatch m = name.match(entry);
-            if (!m.hasMatch() || !ended(m.captured(2).toLongLong()))
+            if (!m.hasMatch() || !ended(m.captured(1).toLongLong()))
                 continue;
             const QString path = folder + QLatin1Char('/') + entry;
             struct stat st;

@@ -13,6 +13,9 @@
 
 namespace qvtest {
 
+// A link whose client side is gone (-1) but whose server side is open is held: the server's
+// answer to a marked statement is awaited, or the server keeps the session of a link cut at a
+// statement (cutAt).
 struct Relay::Link {
     int client = -1;
     int server = -1;
@@ -114,6 +117,8 @@ void Relay::away(bool away)
         m_away = away;
         if (away)
             m_dropAll = true;
+        else
+            m_endHeld = true;
     }
     ::write(m_wake[1], "x", 1);
 }
@@ -149,6 +154,12 @@ void Relay::freezeAt(const QByteArray& marker)
     m_freezeMarker = marker;
 }
 
+void Relay::cutAt(const QByteArray& marker)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_cutMarker = marker;
+}
+
 void Relay::cut(Link& link)
 {
     if (link.client >= 0)
@@ -156,6 +167,10 @@ void Relay::cut(Link& link)
     if (link.server >= 0)
         ::close(link.server);
     link.client = link.server = -1;
+    if (link.cutOnAnswer) {
+        link.cutOnAnswer = false;
+        m_pending = false;
+    }
 }
 
 void Relay::run()
@@ -169,7 +184,12 @@ void Relay::run()
             if (std::exchange(m_dropAll, false))
                 for (auto& l : m_links)
                     cut(*l);
-            m_links.erase(std::remove_if(m_links.begin(), m_links.end(), [](const auto& l) { return l->client < 0; }),
+            if (std::exchange(m_endHeld, false))
+                for (auto& l : m_links)
+                    if (l->client < 0 && !l->cutOnAnswer)
+                        cut(*l);
+            m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                         [](const auto& l) { return l->client < 0 && l->server < 0; }),
                           m_links.end());
             frozen = m_frozen;
         }
@@ -221,7 +241,13 @@ void Relay::run()
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(link->client, buffer, sizeof buffer, 0);
                 if (n <= 0) {
-                    cut(*link);
+                    // Gone while the server acts on the marked statement: its answer is awaited.
+                    if (link->cutOnAnswer) {
+                        ::close(link->client);
+                        link->client = -1;
+                    } else {
+                        cut(*link);
+                    }
                     continue;
                 }
                 if (!m_freezeMarker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_freezeMarker)) {
@@ -229,9 +255,20 @@ void Relay::run()
                     m_frozen = true;
                     break;
                 }
+                if (!m_cutMarker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_cutMarker)) {
+                    m_cutMarker.clear();
+                    ::close(link->client);
+                    link->client = -1;
+                    m_away = true;
+                    for (auto& l : m_links)
+                        if (l.get() != link)
+                            cut(*l);
+                    break;
+                }
                 if (!m_marker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_marker)) {
                     m_marker.clear();
                     link->cutOnAnswer = true;
+                    m_pending = true;
                 }
                 if (!sendAll(link->server, buffer, n)) {
                     cut(*link);
@@ -251,7 +288,8 @@ void Relay::run()
                         m_refuseNew = true;
                     continue;
                 }
-                if (n <= 0 || !sendAll(link->client, buffer, n))
+                // What the server says on a held link reaches nobody.
+                if (n <= 0 || (link->client >= 0 && !sendAll(link->client, buffer, n)))
                     cut(*link);
             }
         }

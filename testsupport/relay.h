@@ -36,12 +36,21 @@ public:
     // A server away: new links are refused and the open ones cut, until it is back.
     void away(bool away);
     // The next statement whose bytes hold `marker` is passed on to the server; when the
-    // server's answer comes back, the link is cut before any of it reaches the program.
+    // server's answer comes back, the link is cut before any of it reaches the program. A
+    // program that gives up on the link first (its wait for the answer ended) does not end
+    // the server's part: the server's answer is still awaited, and lost, as the server acts on
+    // a statement whose client went meanwhile.
     void loseAnswerTo(const QByteArray& marker);
     // The next statement whose bytes hold `marker` is never passed on: the relay freezes
     // there, as a server that stops answering just as the statement is sent (freeze(false)
     // thaws it).
     void freezeAt(const QByteArray& marker);
+    // The next statement whose bytes hold `marker` is never passed on: the program's side of
+    // its link is cut there, as a network that fails just as the statement is sent cuts it,
+    // and the server is away (as away(true)) from then on. The server's side stays open, as
+    // a server keeps a session whose client it has not heard go: what its transaction did so
+    // far stays held, not committed, until the server is killed or away(false) ends it.
+    void cutAt(const QByteArray& marker);
     // With `away`, the server is away (as away(true)) from the moment such an answer is lost:
     // a server that acted on a statement and went before its answer came back.
     void awayAfterLoss(bool away);
@@ -52,6 +61,9 @@ public:
     void refuseNewLinks(bool refuse);
     // True once such an answer has been lost.
     bool answerLost() const { return m_lost; }
+    // True while the statement whose answer is to be lost has been passed on and the server
+    // has not answered it yet: the server is still acting on it.
+    bool answerPending() const { return m_pending; }
     // The links taken so far: each a session the program opened, or tried to.
     int linksTaken() const { return m_taken; }
 
@@ -72,10 +84,13 @@ private:
     bool m_away = false;
     QByteArray m_marker;
     QByteArray m_freezeMarker;
+    QByteArray m_cutMarker;
+    bool m_endHeld = false;
     bool m_awayAfterLoss = false;
     bool m_refuseAfterLoss = false;
     bool m_refuseNew = false;
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_pending{false};
     std::atomic<int> m_taken{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -1,7 +1,6 @@
 #include "saveagain.h"
 
 #include "platform/adodb/connection.h"
-#include "platform/adodb/lockwait.h"
 #include "platform/adodb/recordset.h"
 #include "platform/adodb/saveroad.h"
 
@@ -23,17 +22,6 @@ adodb::Connection direct(const MariaDbServer& server, const QString& database)
 }
 
 } // namespace
-
-ShortAnswerWait::ShortAnswerWait() : m_was(adodb::serverAnswerTime())
-{
-    adodb::setServerAnswerTime(std::chrono::seconds(4));
-}
-
-ShortAnswerWait::~ShortAnswerWait()
-{
-    adodb::setServerAnswerTime(m_was);
-    adodb::releaseIdleConnections();
-}
 
 std::optional<MariaDbServer> SaveAgainServer::start()
 {
@@ -60,10 +48,10 @@ void SaveAgainServer::arm(SavedAgain how, const QString& text)
         m_relay->awayAfterLoss(true);
         break;
     case SavedAgain::OtherDesktopsRow:
-        m_relay->freezeAt("COMMIT");
+        m_relay->cutAt("COMMIT");
         break;
     case SavedAgain::NeverReached:
-        m_relay->freezeAt(text.isEmpty() ? QByteArray("COMMIT") : text.toUtf8());
+        m_relay->cutAt(text.isEmpty() ? QByteArray("COMMIT") : text.toUtf8());
         break;
     }
 }
@@ -78,9 +66,12 @@ QVariant SaveAgainServer::held(const QString& select, const QVariantList& params
 
 void SaveAgainServer::killAndRestart()
 {
+    EXPECT_TRUE(eventually([&] { return !m_relay->answerPending(); }))
+        << "the server has not answered the statement whose answer was to be lost";
     m_own->kill();
     m_own->restart();
     answerAgain();
+    adodb::releaseIdleConnections();
 }
 
 void SaveAgainServer::answerAgain()

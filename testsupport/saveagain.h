@@ -11,7 +11,6 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -71,20 +70,6 @@ inline bool toldWhatIsStored(SavedAgain how)
     return how == SavedAgain::OtherDesktopsRow || how == SavedAgain::OtherDesktopChanges;
 }
 
-// The wait for a server's answer made short while it lives: long enough for a busy machine's
-// server to answer, short enough for a server gone to be found soon. At its end the wait is as
-// it was, and no idle link to the server is kept.
-class ShortAnswerWait {
-public:
-    ShortAnswerWait();
-    ~ShortAnswerWait();
-    ShortAnswerWait(const ShortAnswerWait&) = delete;
-    ShortAnswerWait& operator=(const ShortAnswerWait&) = delete;
-
-private:
-    std::chrono::milliseconds m_was;
-};
-
 class SaveAgainServer {
 public:
     // Starts the server; nothing (the failure added to the test) when it does not start.
@@ -98,14 +83,18 @@ public:
 
     // Before the first save: its commit's answer lost with the server gone at once, or its
     // commit (or its first statement carrying `text`, where one is given) held back, never to
-    // reach the server.
+    // reach the server, the link cut there with the server gone. Nothing waits for a link
+    // that has gone silent: the program meets a cut link and a server that refuses it at once.
     void arm(SavedAgain how, const QString& text);
     // The answer to the next commit lost, the server answering again at once.
     void loseCommitAnswer() { m_relay->loseAnswerTo("COMMIT"); }
     // After the first save was told: the first value a query reads, as the server holds the
     // rows, committed or not (nothing when it reads no row).
     QVariant held(const QString& select, const QVariantList& params = {}) const;
-    // The server killed and started again; the relay lets everything through again.
+    // The server killed and started again, once it has acted on the statement whose answer
+    // was to be lost (a commit the program gave up waiting for may still be under way); the
+    // relay lets everything through again, and no idle session of the killed server is left
+    // for the program or the test to take.
     void killAndRestart();
     // The server answers again as it was, without a restart: what it committed stands; the
     // relay lets everything through again.

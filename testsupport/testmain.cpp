@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -37,17 +38,25 @@ bool writeFile(const char* path, const QByteArray& text)
     return written;
 }
 
-// The small disks of the full-disk tests are mounted by the test program itself. The
-// superuser may; another user gets a user and mount namespace of the program's own, where
+// The small disks of the full-disk tests are mounted by the test program itself, in a mount
+// namespace of the program's own: seen by this program and what it starts and by nobody else,
+// and gone with the last of them, so that a program killed while a disk is mounted leaves no
+// mount behind. The superuser may make one; another user gets a user namespace with it, where
 // the user stays who it is (same user and group numbers, the same files, the same rights)
-// and may mount a tmpfs and an overlay only, seen by this program and what it starts and by
-// nobody else. The namespace is made while the program has one thread, as Linux requires;
-// where Linux refuses it, the full-disk tests say why they cannot run.
+// and may mount a tmpfs and an overlay only. The namespace is made while the program has one
+// thread, as Linux requires; where Linux refuses it, the full-disk tests say why they cannot
+// run (the superuser's disks are then mounted where every process sees them).
 void allowSmallDisks()
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    if (uid == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    if (uid == 0) {
+        // Mounts made here never reach the system's namespace; the system's still reach this one.
+        if (::unshare(CLONE_NEWNS) == 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr);
+        return;
+    }
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
         return;
     writeFile("/proc/self/setgroups", "deny");
     writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1");
@@ -125,6 +134,7 @@ int main(int argc, char** argv)
     // also killed half-way, scripts/mariadb-test-server stops them and removes their folders.
     qputenv("QV_TEST_SERVER_OWNER", QByteArray::number(qint64(::getpid())));
     QApplication app(argc, argv);
+    qvtest::numberTheProgramName();
     ReminderMinuteHeld reminderMinuteHeld;
     app.installEventFilter(&reminderMinuteHeld);
     // Assistive tools meet the windows' controls as the program describes them from its

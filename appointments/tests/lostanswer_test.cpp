@@ -5,6 +5,7 @@
 #include "appointments/tasksorcalls.h"
 #include "platform/adodb/lockwait.h"
 #include "testsupport/relay.h"
+#include "testsupport/roadtrace.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -97,7 +98,7 @@ TEST_P(LostAnswer, EveryNewEntryWhoseAnswerWasLostIsStoredOnce)
     int n = 0;
     for (const Road& r : roads)
         for (const auto& l : losses) {
-            SCOPED_TRACE(std::string(r.name) + ", " + l.name);
+            QV_ROAD(std::string(r.name) + ", " + l.name);
             const QString text = QStringLiteral("Ångström & Søn %1").arg(++n);
             // A day holds two all-day appointments at most: each case starts on an empty diary.
             exec("DELETE FROM Reminders");

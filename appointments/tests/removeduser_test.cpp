@@ -189,6 +189,58 @@ TEST_P(RemovedUser, AnAppointmentForAUserRemovedMeanwhileIsNotStoredAndTheWindow
     }
 }
 
+// A save finds the user listed once for all its rows, and the next save looks again: a series
+// (or a single appointment) is stored for Bjørn, another desktop removes Bjørn while a second
+// window for him is open, and that window's save is refused.
+TEST_P(RemovedUser, AUserFoundListedByOneSaveIsLookedForAgainByTheNext)
+{
+    struct Again {
+        const char* name;
+        const char* dialog;
+        std::function<void()> open;
+        std::function<void(QDialog&)> fill;
+    };
+    const Again roads[] = {
+        {"new repeating", "frmRepeatAppt", [] { qv::ShowRepeating(); },
+         [](QDialog& d) { d.findChild<vb::DatePicker*>("dtpRepeatEnd")->setDate(Monday.addDays(21)); }},
+        {"new single", "frmSingleAppt", [] { qv::ShowSingle(); }, [](QDialog&) {}},
+    };
+    for (const Again& road : roads) {
+        SCOPED_TRACE(road.name);
+        exec("DELETE FROM Diary");
+        exec("DELETE FROM Reminders");
+        resetUsers();
+        openDiary();
+        const auto save = [&](const QString& text, bool removeFirst) {
+            ModalScript dialogs;
+            bool stayed = false;
+            dialogs.expect(road.dialog, [&](QDialog& d) {
+                road.fill(d);
+                d.findChild<QPlainTextEdit*>("txtDetails")->setPlainText(text);
+                choose(d, {Bjorn});
+                if (removeFirst)
+                    removeUser(Bjorn);
+                d.findChild<QPushButton*>("cmdCreate")->click();
+                stayed = d.isVisible();
+                if (stayed)
+                    d.reject();
+            });
+            road.open();
+            EXPECT_EQ(dialogs.shown(), QStringList{road.dialog});
+            return !stayed;
+        };
+        MsgBoxScript boxes;
+        EXPECT_TRUE(save("First", false));
+        const QStringList first = rows("Who = ?", {Bjorn});
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_EQ(boxes.count(), 0) << titles(boxes.shown()).join(", ").toStdString();
+        EXPECT_FALSE(save(Typed, true));
+        EXPECT_EQ(titles(boxes.shown()), QStringList{"Diary User Removed"});
+        EXPECT_EQ(typedRows(), QStringList{});
+        EXPECT_EQ(rows("Who = ?", {Bjorn}), first);
+    }
+}
+
 // A paste into the column of a user another desktop removed after the day was shown.
 TEST_P(RemovedUser, APasteForAUserRemovedMeanwhileIsNotStored)
 {

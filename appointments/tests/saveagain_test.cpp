@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/gridlist.h"
 #include "customise/tests/ownserverenv.h"
+#include "testsupport/roadtrace.h"
 
 #include <QCoreApplication>
 
@@ -173,7 +174,7 @@ void ServerRestarted::newEntries(SavedAgain how)
     };
     int n = 0;
     for (const Road& r : roads) {
-        SCOPED_TRACE(r.name);
+        QV_ROAD(r.name);
         const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
         const QString changed = first + QStringLiteral(" AND the invoice 4711");
         const QString last = how == SavedAgain::ChangedText ? changed : first;
@@ -302,7 +303,7 @@ TEST_P(ServerRestarted, AChangedAppointmentSavedAgainIsNoConflictWithItself)
         // Nothing hangs on an appointment's row but its alarm, which the save writes itself.
         if (c.how == SavedAgain::OtherDesktopAdds)
             continue;
-        SCOPED_TRACE(c.name);
+        QV_ROAD(c.name);
         const QString key = QStringLiteral("K%1").arg(++n);
         const QString first = QStringLiteral("Call Łódź about the order %1").arg(n);
         const QString changed = first + QStringLiteral(" AND the invoice 4711");
@@ -429,7 +430,7 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItselfWhicheverRo
         for (const Back back : Backs) {
             for (const SavedAgain how :
                  {SavedAgain::SameText, SavedAgain::ChangedText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges}) {
-                SCOPED_TRACE(std::string(road.name) + ", " + backName(back) + ", " + SaveAgainCases[int(how)].name);
+                QV_ROAD(std::string(road.name) + ", " + backName(back) + ", " + SaveAgainCases[int(how)].name);
                 const QString key = QStringLiteral("K%1").arg(++n);
                 const QString first = QStringLiteral("Call Łódź about the order %1").arg(n);
                 const QString last = how == SavedAgain::ChangedText ? first + QStringLiteral(" AND the invoice 4711") : first;
@@ -551,7 +552,7 @@ TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNo
             for (const bool otherChanges : {false, true}) {
                 if (otherChanges && back == Back::Restarted)
                     continue;
-                SCOPED_TRACE(std::string(road.name) + ", " + backName(back)
+                QV_ROAD(std::string(road.name) + ", " + backName(back)
                              + (otherChanges ? ", another desktop changes a row that would go" : ""));
                 const QString first = QStringLiteral("%1 %2").arg(mine).arg(++n);
                 const QString last = first + QStringLiteral(" AND the invoice 4711");
@@ -659,7 +660,7 @@ TEST_P(ServerRestarted, ANewEntryMadeSmallerAndSavedAgainKeepsNothingTheWindowNo
 TEST_P(ServerRestarted, ADeletionWhoseAnswerWasLostIsLookedUpAndDone)
 {
     for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "the server killed" : "the server answering at once");
+        QV_ROAD(killed ? "the server killed" : "the server answering at once");
         const QString key = killed ? "D2" : "D1";
         addAppt(key, "Anna", Monday, 600, 660, "Ångström & Søn's visit");
         vb::DayView& v = openDiary();
@@ -709,7 +710,7 @@ TEST_P(ServerRestarted, ATaskDeletionWhoseAnswerWasLostIsMetByTheNextDelete)
     };
     int n = 0;
     for (const SavedAgain how : {SavedAgain::SameText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges}) {
-        SCOPED_TRACE(SaveAgainCases[int(how)].name);
+        QV_ROAD(SaveAgainCases[int(how)].name);
         const QString key = QStringLiteral("TD%1").arg(++n);
         exec("INSERT INTO Tasks (KeyId, Who, Item, Priority, DTG) VALUES (?, 'Anna', ?, '2-Med', ?)",
              {key, QStringLiteral("Ring Zoë Ó Súilleabháin %1").arg(n), QDateTime(Monday, QTime(9, 0))});

@@ -34,12 +34,10 @@ protected:
         server.useDatabase(this->database);
         qv::gstrConnection = qv::MySqlConnectionString(this->database, server.relayAddress(), AdminRole);
         adodb::releaseIdleConnections();
-        shortWait.emplace();
     }
     void TearDown() override
     {
         QCoreApplication::processEvents();
-        shortWait.reset();
         // The machine's own link to the server died with it.
         QSqlDatabase admin = QSqlDatabase::database("qv-customise-admin", false);
         admin.close();
@@ -48,7 +46,6 @@ protected:
     }
 
     SaveAgainServer server;
-    std::optional<ShortAnswerWait> shortWait;
 };
 
 } // namespace qvtest

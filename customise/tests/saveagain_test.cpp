@@ -12,6 +12,7 @@
 #include "customise/frmlookuplists.h"
 #include "platform/gridlist.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/roadtrace.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,7 +142,7 @@ TEST_P(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
     int n = 0;
     for (const Road& road : roads) {
         for (const SavedAgain how : {SavedAgain::SameText, SavedAgain::NeverReached, SavedAgain::OtherDesktopChanges}) {
-            SCOPED_TRACE(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
+            QV_ROAD(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
             const auto [item, other] = road.add(++n);
             ASSERT_EQ(road.stored(item), road.whole);
             const QString neighbour = road.stored(other);
@@ -227,7 +228,7 @@ TEST_P(ServerRestarted, AnAddWhoseAnswerWasLostIsStoredOnceByTheNextAdd)
     int n = 0;
     for (const Road& road : roads) {
         for (const bool restarted : {false, true}) {
-            SCOPED_TRACE(std::string(road.name) + (restarted ? ", the server killed and started again"
+            QV_ROAD(std::string(road.name) + (restarted ? ", the server killed and started again"
                                                              : ", the server answering again as it was"));
             const QString item = QStringLiteral("Bjørn Ó Súilleabháin %1").arg(++n);
             const QString other = QStringLiteral("Łódź & Søn's %1").arg(n);

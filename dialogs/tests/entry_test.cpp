@@ -10,6 +10,7 @@
 #include "platform/menubar.h"
 #include "testsupport/longsave.h"
 #include "testsupport/relay.h"
+#include "testsupport/roadtrace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -536,7 +537,7 @@ TEST_P(EntryOnAServerLink, ANewRowWhoseAnswerWasLostIsLookedUpAndStoredOnce)
     int n = 0;
     for (const Road& r : roads)
         for (const auto& l : losses) {
-            SCOPED_TRACE(std::string(r.window) + ", " + l.name);
+            QV_ROAD(std::string(r.window) + ", " + l.name);
             const QString note = QStringLiteral("Ångström & Søn %1").arg(++n);
             ModalScript dialogs;
             bool closed = false;

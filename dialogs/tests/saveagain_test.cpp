@@ -11,6 +11,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/gridlist.h"
 #include "records/tests/relayenv.h"
+#include "testsupport/roadtrace.h"
 #include "testsupport/saveagain.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ TEST_P(ServerRestarted, ANewEntrySavedAgainStoresWhatTheDialogHoldsOnceAndNeverT
     };
     int n = 0;
     for (const Road& r : roads) {
-        SCOPED_TRACE(r.window);
+        QV_ROAD(r.window);
         const QString first = QStringLiteral("Call Łódź about the order %1").arg(++n);
         const QString changed = first + QStringLiteral(" AND the invoice 4711");
         const QString last = how == SavedAgain::ChangedText ? changed : first;
@@ -183,8 +184,7 @@ TEST_P(ServerRestarted, AChangedEntrySavedAgainIsNoConflictWithItself)
     int n = 0;
     for (const Road& r : roads)
         for (int atCommit = 0; atCommit < heldBackAt; ++atCommit) {
-            SCOPED_TRACE(r.window);
-            SCOPED_TRACE(atCommit ? "commit held back" : "first statement held back");
+            QV_ROAD(std::string(r.window) + (atCommit ? ", commit held back" : ", first statement held back"));
             exec(r.insert, {qlonglong(company)});
             const QVariant key = connect()
                                      .openRecordset(QStringLiteral("SELECT %1 FROM %2").arg(r.key, r.table), adodb::LockType::ReadOnly)

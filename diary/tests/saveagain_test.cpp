@@ -6,6 +6,7 @@
 
 #include "customise/tests/ownserverenv.h"
 #include "mainwindow/modmenusandtools.h"
+#include "testsupport/roadtrace.h"
 
 #include <QCoreApplication>
 
@@ -69,7 +70,7 @@ TEST_P(DiarySavedAgain, APasteWhoseAnswerWasLostIsStoredOnceByThePasteDoneAgain)
 {
     const QDate Wednesday = Monday.addDays(2);
     for (const BackCase& b : Backs) {
-        SCOPED_TRACE(b.name);
+        QV_ROAD(b.name);
         exec("DELETE FROM Reminders");
         exec("DELETE FROM Diary");
         addAppt("K1", "Anna", Monday, 540, 600, Visit);
@@ -139,7 +140,7 @@ TEST_P(DiarySavedAgain, AnItemTypedInPlaceIsStoredAsAnEntryOfItsOwnOnlyWhenTheUs
     } answers[] = {{vb::vbYes, false, "Yes"}, {vb::vbNo, false, "No"}, {vb::vbYes, true, "Yes, the text changed in place"}};
     for (const BackCase& b : Backs) {
         for (const Answer& a : answers) {
-            SCOPED_TRACE(std::string(b.name) + ", " + a.name);
+            QV_ROAD(std::string(b.name) + ", " + a.name);
             const QString last = a.retyped ? Typed + QStringLiteral(" and the invoice") : Typed;
             exec("DELETE FROM Reminders");
             exec("DELETE FROM Diary");
@@ -225,7 +226,7 @@ TEST_P(DiarySavedAgain, ASeriesDraggedAgainAfterALostAnswerMovesOnce)
     for (const Drag& d : drags) {
         for (const BackCase& b : Backs) {
             for (const bool theirs : {false, true}) {
-                SCOPED_TRACE(std::string(d.name) + ", " + b.name + (theirs ? ", another desktop changes W1" : ""));
+                QV_ROAD(std::string(d.name) + ", " + b.name + (theirs ? ", another desktop changes W1" : ""));
                 exec("DELETE FROM Reminders");
                 exec("DELETE FROM Diary");
                 for (int week = 0; week < 3; ++week) {

@@ -9,6 +9,7 @@
 
 #include "customise/tests/ownserverenv.h"
 #include "exchange/frmimportlist.h"
+#include "testsupport/roadtrace.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +24,7 @@ TEST_P(ServerRestarted, AListImportedAgainIsStoredOnceAsTheFileReadsThen)
     frmCompanies::instance();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
-        SCOPED_TRACE(c.name);
+        QV_ROAD(c.name);
         const QString first = QStringLiteral("Łódź Fabryka %1").arg(++n);
         const QString second = QStringLiteral("Ångström & Søn's %1").arg(n);
         const QString again = c.how == SavedAgain::ChangedText ? second + QStringLiteral(" AND the invoice 4711") : second;

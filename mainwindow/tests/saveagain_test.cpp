@@ -6,6 +6,7 @@
 #include "platform/pagecontrol.h"
 #include "records/contacts.h"
 #include "testsupport/msgboxscript.h"
+#include "testsupport/roadtrace.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -56,7 +57,7 @@ TEST_F(ServerRestarted, ActionedRowsWhoseDeletionAnswerWasLostAreMetByTheNextDel
     int n = 0;
     for (const Road& road : roads) {
         for (const SavedAgain how : cases) {
-            SCOPED_TRACE(std::string(road.table) + ", " + SaveAgainCases[int(how)].name);
+            QV_ROAD(std::string(road.table) + ", " + SaveAgainCases[int(how)].name);
             const long company = addCompany(QStringLiteral("Ångström & Søn's %1").arg(++n), QStringLiteral("X%1").arg(n));
             const long other = addCompany(QStringLiteral("Ó Súilleabháin %1").arg(n), QStringLiteral("Y%1").arg(n));
             for (const auto& [actioned, who] : {std::pair{-1, company}, std::pair{-1, company}, std::pair{0, company},

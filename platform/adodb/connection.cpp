@@ -260,6 +260,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 
 QString savepointName(int level) { return QStringLiteral("qv_level_%1").arg(level); }
 
+quint64 nextTransactionSerial()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 // A column default from the server's catalogue: NULL, a number or a quoted text (SQL Server
 // wraps them in parentheses); nothing for an expression such as the current time.
 std::optional<QVariant> literalDefault(const QVariant& v)
@@ -1805,6 +1811,8 @@ int ConnectionImpl::begin()
              + savepointName(txLevel));
     }
     sentAtLevel.push_back(sent.size());
+    if (txLevel == 0)
+        txSerial = nextTransactionSerial();
     ++txLevel;
     if (txLevel == 1 && info.backend != Backend::File)
         beginSave();
@@ -1854,6 +1862,8 @@ void ConnectionImpl::rollback()
     if (txLevel == 0)
         throw makeError(ErrorKind::NoTransaction);
     const int level = txLevel--;
+    // What was read under the transaction's lock before the undone part no longer counts as read.
+    txSerial = nextTransactionSerial();
     // What was undone was not sent for good.
     if (!sentAtLevel.empty()) {
         sent.resize(std::min(sent.size(), sentAtLevel.back()));
@@ -1904,6 +1914,7 @@ int Connection::beginTrans() { return d->begin(); }
 void Connection::commitTrans() { d->commit(); }
 void Connection::rollbackTrans() { d->rollback(); }
 int Connection::transactionLevel() const { return d->txLevel; }
+quint64 Connection::transactionSerial() const { return d->txLevel > 0 && !d->txAbort ? d->txSerial : 0; }
 
 Transaction::Transaction(Connection& cn) : m_cn(cn)
 {

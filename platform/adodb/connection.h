@@ -79,6 +79,11 @@ public:
     void commitTrans();
     void rollbackTrans();
     int transactionLevel() const;
+    // A number that names the open transaction, unique in the process: taken anew when a
+    // transaction begins and whenever a part of it is undone (a savepoint rolled back); 0
+    // outside a transaction and in one the back end has ended by itself. What was read under
+    // the transaction's lock holds while it stays the same.
+    quint64 transactionSerial() const;
 
 private:
     friend class Recordset;

@@ -251,6 +251,7 @@ public:
     bool isOpen = false;
     bool readOnly = false;
     int txLevel = 0;
+    quint64 txSerial = 0;              // names the open transaction as it stands (transactionSerial)
     std::optional<AdoError> txAbort;   // the failure that made the server end the transaction
     bool reusable = false;             // fully open, with the session settings of a new one
     quint64 designGeneration = 0;      // the design changes of the process its catalogue knows

@@ -6,6 +6,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGlyphRun>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace qvtest;
 
@@ -174,6 +179,89 @@ TEST_F(Navigation, ARefreshDuringAColleaguesLongSaveKeepsTheListForTheNextMove)
     w.cmdNavigate[2]->click();
     EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().title.toStdString() + ": " + boxes.last().prompt.toStdString() : "");
     EXPECT_EQ(w.txtCompanyId->text(), QString::number(b));
+}
+
+// The glyphs a text is laid out in with a font, each with its place.
+QList<std::pair<quint32, QPointF>> glyphsOf(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<std::pair<quint32, QPointF>> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+            glyphs.append({run.glyphIndexes().at(i), run.positions().at(i)});
+    return glyphs;
+}
+
+QList<quint32> indexesOf(const QList<std::pair<quint32, QPointF>>& glyphs)
+{
+    QList<quint32> indexes;
+    for (const auto& g : glyphs)
+        indexes.append(g.first);
+    return indexes;
+}
+
+// The font as the box has it, with the font's shaping.
+QFont shaped(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
+    return font;
+}
+
+// Every name and note is shown in the glyphs the font's shaping gives it, whether the record
+// page was moved onto it or it was typed: a text that needs the shaping (joined Arabic
+// letters, a combining accent) is laid out with it, and a Latin, Greek or Cyrillic text in
+// the same glyphs, after a company of either kind.
+TEST_F(Navigation, EveryNameAndNoteIsShownInTheGlyphsItsScriptNeeds)
+{
+    struct Name {
+        QString text;
+        bool needsShaping;
+    };
+    const Name names[] = {
+        {"Ångström & Søn's", false},
+        {"شركة المستقبل للتجارة", true},
+        {"Łódź Sp. z o.o. – Ελληνικά, Москва", false},
+        {"A\u030Angstro\u0308m & Co", true},
+        {"שלום בע״מ", true},
+        {"Acme Ltd", false},
+    };
+    int reference = 0;
+    for (const Name& n : names)
+        addCompany(n.text, QString("R%1").arg(++reference), {{"Notes", n.text}});
+    frmCompanies& w = load();
+    w.tabPages->setCurrentPage(1);
+    w.show();
+    const auto shownAsShaped = [](QWidget* box, const QString& text, bool needsShaping) {
+        const QFont font = qobject_cast<QTextEdit*>(box) ? static_cast<QTextEdit*>(box)->document()->defaultFont() : box->font();
+        const auto shown = glyphsOf(text, font);
+        const auto byShaping = glyphsOf(text, shaped(font));
+        EXPECT_EQ(indexesOf(shown), indexesOf(byShaping));
+        if (needsShaping)
+            EXPECT_EQ(shown, byShaping);
+    };
+    qv::cmdNavigate_Click(0);
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.text.toStdString());
+        ASSERT_EQ(text(w.txtFields[1]), n.text);
+        shownAsShaped(w.txtFields[1], n.text, n.needsShaping);
+        ASSERT_EQ(text(w.txtFields[17]), n.text);
+        shownAsShaped(w.txtFields[17], n.text, n.needsShaping);
+        qv::cmdNavigate_Click(2);
+    }
+    // Typed into a box that shows a Latin name.
+    ASSERT_EQ(text(w.txtFields[1]), "Acme Ltd");
+    auto* company = static_cast<QLineEdit*>(w.txtFields[1]);
+    company->setFocus();
+    company->end(false);
+    for (const QChar c : QString(" شركة")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(company, &press);
+    }
+    ASSERT_EQ(company->text(), "Acme Ltd شركة");
+    shownAsShaped(company, company->text(), true);
 }
 
 using NavigationOnBackEnds = RecordBackendTest;

@@ -27,18 +27,15 @@ protected:
         this->useServer(*spec);
         server.useDatabase(this->database);
         qv::gstrConnection = qv::MySqlConnectionString(this->database, server.relayAddress(), spec->user);
-        shortWait.emplace();
     }
     void TearDown() override
     {
         QCoreApplication::processEvents();
-        shortWait.reset();
         vb::setFixedNow(QDateTime());
         this->tearDownMachine();
     }
 
     SaveAgainServer server;
-    std::optional<ShortAnswerWait> shortWait;
 };
 
 } // namespace qvtest

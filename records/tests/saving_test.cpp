@@ -12,6 +12,7 @@
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
 #include "testsupport/relay.h"
+#include "testsupport/roadtrace.h"
 #include "testsupport/saveagain.h"
 #include "testsupport/smalldisk.h"
 
@@ -546,7 +547,7 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.meets);
+        QV_ROAD(c.meets);
         const QString typed = QStringLiteral("Ó Súilleabháin %1").arg(++n);
         type(w.txtFields[6], typed);
         own.stop();
@@ -685,11 +686,10 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
 {
     SaveAgainServer server;
     throughRelay(server);
-    const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     int n = 0;
     for (const SaveAgainCase& c : SaveAgainCases) {
-        SCOPED_TRACE(c.name);
+        QV_ROAD(c.name);
         const QString first = QStringLiteral("Łódź Fabryka %1").arg(++n);
         const QString last = c.how == SavedAgain::ChangedText ? first + QStringLiteral(" & Søn") : first;
         w.tabPages->setCurrentPage(1);
@@ -773,7 +773,6 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
 {
     SaveAgainServer server;
     throughRelay(server);
-    const ShortAnswerWait shortWait;
     frmCompanies& w = load();
     // The row of a list whose data holds the key, selected; false where none does.
     const auto pick = [](vb::GridList& list, const QVariant& key, bool contact = false) {
@@ -859,7 +858,7 @@ TEST_F(ServerRestarted, ADeletionWhoseAnswerWasLostIsMetByTheNextDelete)
     int n = 0;
     for (const Road& road : roads) {
         for (const SavedAgain how : cases) {
-            SCOPED_TRACE(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
+            QV_ROAD(std::string(road.name) + ", " + SaveAgainCases[int(how)].name);
             const long company = addCompany(QStringLiteral("Ångström & Søn's %1").arg(++n), QStringLiteral("D%1").arg(n));
             const QVariant key = road.add(company);
             const QString rows = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(road.table, road.keyColumn);
@@ -923,13 +922,12 @@ TEST_F(ServerRestarted, ACompanyDeletionWhoseAnswerWasLostIsToldDoneByTheNextDel
     Relay relay(mariaDb->host, mariaDb->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
     adodb::releaseIdleConnections();
-    const ShortAnswerWait shortWait;
     const auto thaw = qScopeGuard([&] {
         relay.awayAfterLoss(false);
         relay.away(false);
     });
     for (const bool refreshFirst : {false, true}) {
-        SCOPED_TRACE(refreshFirst ? "Refresh" : "Delete again");
+        QV_ROAD(refreshFirst ? "Refresh" : "Delete again");
         const QString name = refreshFirst ? QStringLiteral("Łódź Ó Súilleabháin") : QStringLiteral("Ångström & Søn's");
         const long company = addCompany(name, refreshFirst ? "R2" : "R1");
         addCompany(name + " Zeta", refreshFirst ? "R3" : "R4");
@@ -986,7 +984,6 @@ TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsTol
     Relay relay(mariaDb->host, mariaDb->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), mariaDb->user);
     adodb::releaseIdleConnections();
-    const ShortAnswerWait shortWait;
     const auto thaw = qScopeGuard([&] {
         relay.refuseAfterLoss(false);
         relay.refuseNewLinks(false);

@@ -7,6 +7,7 @@
 
 #include "testsupport/anotheruser.h"
 #include "testsupport/qtprint.h"
+#include "testsupport/smalldisk.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <arpa/inet.h>
@@ -65,10 +67,11 @@ bool serverRuns(const QString& dir)
     return !processesWith({"--datadir=" + QFile::encodeName(dir) + "/data"}).isEmpty();
 }
 
-// The register's entry that lists `dir` as a folder made for an owner.
-QString folderEntry(const QString& dir)
+// The entry of the register of the user numbered `user` (this program's own, unless given)
+// that lists `dir` as a folder made for an owner.
+QString folderEntry(const QString& dir, uid_t user = ::getuid())
 {
-    return Register + QStringLiteral("/folders/")
+    return QStringLiteral("/tmp/qv-test-servers/%1/folders/").arg(user)
            + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(dir), QCryptographicHash::Md5).toHex());
 }
 
@@ -368,11 +371,16 @@ TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
         else
             p.start(as.first(), as.mid(1) + QStringList{script, command, dir});
     };
+    // The folder the watchdog left goes with the test, and with it its entry in the register
+    // of the user who started it (nobody else's start would ever tidy it away).
     const auto removable = qScopeGuard([&] {
         QProcess stop;
         run(stop, QStringLiteral("stop"));
         stop.waitForFinished(-1);
         ::chmod(parentPath.constData(), 0700);
+        QDir(dir).removeRecursively();
+        if (!QFileInfo::exists(dir))
+            QFile::remove(folderEntry(dir, user));
     });
 
     QProcess owner;
@@ -394,6 +402,7 @@ TEST(TestServer, AWatchdogThatCannotRemoveItsFolderStopsTheServerAndEnds)
     EXPECT_TRUE(qvtest::eventually([&] { return !serverRuns(dir) && processesWith(watchdog).isEmpty(); }))
         << (serverRuns(dir) ? "the server runs" : "the watchdog runs");
     EXPECT_TRUE(QFileInfo::exists(dir));
+    EXPECT_TRUE(QFileInfo::exists(folderEntry(dir, user))) << "the folder left is listed for the user's next start";
     // Its port is given up.
     QFile entry(QStringLiteral("/tmp/qv-test-servers/%1/%2").arg(user).arg(port));
     EXPECT_FALSE(entry.open(QIODevice::ReadOnly) && entry.readAll().trimmed() == QFile::encodeName(dir));
@@ -492,9 +501,11 @@ TEST(TestServer, AStartWaitingForItsServerKeepsNoOtherWaiting)
 
 namespace {
 
-// Makes the folders a test program makes outside a test's own temporary folder (its screen's,
+// Makes the folders a test program makes: outside a test's own temporary folder (its screen's,
 // made at its start, and one where no file may be added, as a test of another user's rights
-// makes) and lingers until it is killed (up to the fuse). Run by the test below.
+// makes), a test's own by QTemporaryDir's default name, and a small disk mounted on another;
+// tells where the disk is mounted ("disk: " and the folder, or "not mounted: " and why), and lingers
+// until it is killed (up to the fuse). Run by the test below.
 TEST(TestLeftovers, DISABLED_MakesItsFoldersAndLingers)
 {
     QTemporaryDir notWritable(qvtest::leftoverTemplate(QStringLiteral("not-writable")));
@@ -502,12 +513,33 @@ TEST(TestLeftovers, DISABLED_MakesItsFoldersAndLingers)
     ASSERT_TRUE(QDir().mkdir(notWritable.filePath(QStringLiteral("server"))));
     const QByteArray path = QFile::encodeName(notWritable.path());
     ASSERT_EQ(::chmod(path.constData(), 0555), 0);
+    QTemporaryDir own;
+    ASSERT_TRUE(own.isValid());
+    const qvtest::SmallDisk disk;
+    std::printf("disk: %s\n", disk.mounted() ? qPrintable(disk.path()) : ("not mounted: " + disk.whyNotMounted()).c_str());
+    std::fflush(stdout);
     std::this_thread::sleep_for(qvtest::Fuse);
     ::chmod(path.constData(), 0700);
 }
 
-// A test program killed half-way leaves its folders; the next test program's start removes
-// them, also one where no file may be added, and leaves those of a program that still runs.
+// True where the mount table of any process that can be looked at (those of every mount
+// namespace among them) has something mounted on `path`.
+bool mountedAnywhere(const QString& path)
+{
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile table(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+        if (!pid.front().isDigit() || !table.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : table.readAll().split('\n'))
+            if (line.split(' ').value(4) == QFile::encodeName(path))
+                return true;
+    }
+    return false;
+}
+
+// A test program killed half-way leaves its folders, but no mount; the next test program's
+// start removes them, also one where no file may be added and the folders of its tests, and
+// leaves those of a program that still runs.
 TEST(TestLeftovers, WhatAKilledTestProgramLeftIsRemovedAtTheNextStart)
 {
     QTemporaryDir tmp;
@@ -516,11 +548,21 @@ TEST(TestLeftovers, WhatAKilledTestProgramLeftIsRemovedAtTheNextStart)
     env.insert("TMPDIR", tmp.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const QString program = QCoreApplication::applicationFilePath();
+    // Started, and lingering once it has made its folders: where its disk is mounted.
     const auto lingering = [&](QProcess& p) {
         p.setProcessEnvironment(env);
         qvtest::endsWithTest(p);
         p.start(program, {"--gtest_also_run_disabled_tests", "--gtest_filter=TestLeftovers.DISABLED_MakesItsFoldersAndLingers"});
         EXPECT_TRUE(p.waitForStarted(-1));
+        for (;;) {
+            while (!p.canReadLine() && p.state() == QProcess::Running)
+                p.waitForReadyRead(-1);
+            if (!p.canReadLine())
+                return QString();
+            const QString line = QString::fromLocal8Bit(p.readLine()).trimmed();
+            if (line.startsWith("disk: "))
+                return line.mid(6);
+        }
     };
     const auto notWritable = [](qint64 pid) {
         return QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("qv-not-writable-%1-*").arg(pid)},
@@ -541,16 +583,29 @@ TEST(TestLeftovers, WhatAKilledTestProgramLeftIsRemovedAtTheNextStart)
             p->waitForFinished(-1);
         }
     });
-    lingering(killed);
-    ASSERT_TRUE(qvtest::eventually([&] { return !notWritable(killed.processId()).isEmpty(); }));
+    const QString disk = lingering(killed);
+    ASSERT_FALSE(disk.isEmpty()) << killed.readAllStandardError().toStdString();
+    if (disk.startsWith("not mounted: ") && qvtest::SmallDisk::required())
+        ADD_FAILURE() << "QV_REQUIRE_SMALL_DISK is set but " << disk.toStdString();
+    const bool mounted = !disk.startsWith("not mounted: ");
+    if (mounted) {
+        QFile table(QStringLiteral("/proc/%1/mountinfo").arg(killed.processId()));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(table.readAll().contains(" " + QFile::encodeName(disk) + " "));
+    }
     const QStringList left = notWritable(killed.processId());
-    const QStringList screen = tmpEntries();
-    ASSERT_EQ(screen.size(), 1) << screen.join(", ").toStdString();
+    ASSERT_EQ(left.size(), 1);
+    // Its screen's folder, its test's own, its disk's and the one under the disk's overlay.
+    const QStringList made = tmpEntries();
+    ASSERT_EQ(made.size(), 4) << made.join(", ").toStdString();
     killed.kill();
     killed.waitForFinished(-1);
     ASSERT_TRUE(QFileInfo::exists("/tmp/" + left.first()));
+    if (mounted) {
+        EXPECT_FALSE(mountedAnywhere(disk)) << disk.toStdString() << " is still mounted";
+    }
 
-    lingering(runs);
+    ASSERT_FALSE(lingering(runs).isEmpty()) << runs.readAllStandardError().toStdString();
     const qint64 running = runs.processId();
     const auto removed = qScopeGuard([&] {
         for (const QString& folder : notWritable(running)) {
@@ -558,17 +613,18 @@ TEST(TestLeftovers, WhatAKilledTestProgramLeftIsRemovedAtTheNextStart)
             QDir("/tmp/" + folder).removeRecursively();
         }
     });
-    ASSERT_TRUE(qvtest::eventually([&] { return !notWritable(running).isEmpty(); }));
+    ASSERT_EQ(notWritable(running).size(), 1);
     QProcess next;
     next.setProcessEnvironment(env);
     next.start(program, {"--gtest_filter=-*"});
     ASSERT_TRUE(next.waitForFinished(-1));
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists("/tmp/" + left.first()));
-    EXPECT_FALSE(tmpEntries().contains(screen.first())) << screen.first().toStdString();
+    for (const QString& folder : made)
+        EXPECT_FALSE(tmpEntries().contains(folder)) << folder.toStdString();
     // The folders of the one that still runs stay.
     EXPECT_EQ(notWritable(running).size(), 1);
-    EXPECT_EQ(tmpEntries().size(), 1);
+    EXPECT_EQ(tmpEntries().size(), 4) << tmpEntries().join(", ").toStdString();
     runs.kill();
     runs.waitForFinished(-1);
 }
