@@ -44,6 +44,12 @@ int tick(const adodb::Recordset& rs, int field)
     return v.isEmpty() ? 0 : v.toInt();
 }
 
+// The record of what the list's last save or deletion of a task sent.
+adodb::SentSave& listedTask(const QString& key)
+{
+    return vb::SentSaveOf(QStringLiteral("Tasks ") + key);
+}
+
 void showTaskDialog(const QString& tag)
 {
     frmCompanies& w = frmCompanies::instance();
@@ -54,15 +60,20 @@ void showTaskDialog(const QString& tag)
 
 // ---- The task list's events ----------------------------------------------------------------
 
-// A tick is saved at once, with the row's other values.
+// A tick is saved at once, with the row's other values: a save of the task's row from the
+// list, which one whose answer was lost is met by (as the list's deletion of it is).
 void ctTasks_CheckClick(int row, int column, int state)
 {
     const vb::GridList& list = taskList();
     const int agreed = column == AgreedColumn ? state : list.CheckState(row, AgreedColumn);
     const int done = column == AgreedColumn ? list.CheckState(row, DoneColumn) : state;
     try {
-        SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed,
-                 done, list.RowData(row), QString());
+        const QString key = list.RowData(row);
+        vb::SaveOnce(listedTask(key), [&] {
+            SaveTask(list.CellText(row, 2), list.DetailText(row), list.CellText(row, 1), list.CellText(row, 3), agreed,
+                     done, key, QString());
+            return true;
+        });
     } catch (const vb::VbError& e) {
         ReportTaskSaveError(e);
         // A task deleted meanwhile leaves the list.
@@ -212,7 +223,7 @@ void DeleteTask(const QString& strKey)
 {
     try {
         // A deletion whose answer was lost is met by the next one of the same task.
-        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Tasks ") + strKey), [&] {
+        vb::SaveOnce(listedTask(strKey), [&] {
             adodb::Connection cn = diary::Open();
             adodb::Transaction transaction(cn);
             // The task as the list read it: one another desktop has changed since (given to

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "startup/driveandfile.h"
 #include "startup/inifiles.h"
@@ -113,31 +114,35 @@ void ArchiveOldAppointments()
         if (vb::MsgBox(question(months), vb::vbYesNo | vb::vbQuestion, QStringLiteral("Old Appointments Detected")) != vb::vbYes)
             return;
 
-        QStringList keys;
         // The rows are read and deleted in one transaction that holds them, so that what
-        // leaves the diary is what the file holds.
-        adodb::Transaction transaction(cn);
-        {
-            adodb::Recordset rs = cn.openRecordset(query + HoldRows(cn), adodb::LockType::ReadOnly, {cutOff, gstrCurrentUser});
-            vb::AnsiTextFile file(archivePath());
-            file.writeLine(QStringLiteral("Date\tUser\tTime\tWhere\tDetails"));
-            for (; !rs.eof(); rs.moveNext()) {
-                const QString time = rs.fields(3).value().toInt() == 1
-                    ? QStringLiteral("All Day")
-                    : TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" to ")
-                        + TimeFromInteger(qint16(rs.fields(5).value().toInt()));
-                file.writeLine(QStringList{QLocale().toString(rs.fields(1).value().toDate(), gstrDateFormat),
-                                           rs.fields(2).value().toString(), time, rs.fields(6).value().toString(),
-                                           rs.fields(7).value().toString()}
-                                   .join(QLatin1Char('\t')));
-                keys << rs.fields(0).value().toString();
+        // leaves the diary is what the file holds; a save of the user's diary, so that one
+        // whose answer was lost is met by the next archive of it.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Diary archive ") + gstrCurrentUser), [&] {
+            QStringList keys;
+            adodb::Transaction transaction(cn);
+            {
+                adodb::Recordset rs = cn.openRecordset(query + HoldRows(cn), adodb::LockType::ReadOnly, {cutOff, gstrCurrentUser});
+                vb::AnsiTextFile file(archivePath());
+                file.writeLine(QStringLiteral("Date\tUser\tTime\tWhere\tDetails"));
+                for (; !rs.eof(); rs.moveNext()) {
+                    const QString time = rs.fields(3).value().toInt() == 1
+                        ? QStringLiteral("All Day")
+                        : TimeFromInteger(qint16(rs.fields(4).value().toInt())) + QStringLiteral(" to ")
+                            + TimeFromInteger(qint16(rs.fields(5).value().toInt()));
+                    file.writeLine(QStringList{QLocale().toString(rs.fields(1).value().toDate(), gstrDateFormat),
+                                               rs.fields(2).value().toString(), time, rs.fields(6).value().toString(),
+                                               rs.fields(7).value().toString()}
+                                       .join(QLatin1Char('\t')));
+                    keys << rs.fields(0).value().toString();
+                }
+                file.commit();
             }
-            file.commit();
-        }
-        ReachedWriteOnRead(QStringLiteral("archive"));
-        for (const QString& key : std::as_const(keys))
-            cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ?"), {key, gstrCurrentUser});
-        transaction.commit();
+            ReachedWriteOnRead(QStringLiteral("archive"));
+            for (const QString& key : std::as_const(keys))
+                cn.execute(QStringLiteral("DELETE FROM Diary WHERE KeyId = ? AND Who = ?"), {key, gstrCurrentUser});
+            transaction.commit();
+            return true;
+        });
         storeLastArchive(vb::Date());
         vb::MsgBox(QStringLiteral("Archiving complete"), vb::vbOKOnly, gstrAppTitle);
     } catch (const vb::VbError& e) {

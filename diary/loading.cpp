@@ -12,6 +12,7 @@
 #include "platform/dayview.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
+#include "platform/sentsave.h"
 #include "startup/modglobals.h"
 #include "startup/settingkeys.h"
 
@@ -331,9 +332,16 @@ void readDay(const QDate& datDate)
                 // is left to its writer.
                 start = qMax(0, start);
                 end = qMin(1440, end);
-                cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ? WHERE KeyId = ? AND StartTime = ? "
-                                          "AND EndTime = ?"),
-                           {start, end, row.key, row.start, row.end});
+                // A save of the row's times, of its own: one whose answer was lost is met by
+                // the next load of the day.
+                vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Diary times ") + row.key), [&] {
+                    adodb::Transaction transaction(cn);
+                    cn.execute(QStringLiteral("UPDATE Diary SET StartTime = ?, EndTime = ? WHERE KeyId = ? AND StartTime = ? "
+                                              "AND EndTime = ?"),
+                               {start, end, row.key, row.start, row.end});
+                    transaction.commit();
+                    return true;
+                });
             }
             if (!row.allDay) {
                 gintDayStart = qMin(gintDayStart, start);

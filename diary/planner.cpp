@@ -16,6 +16,7 @@
 #include "platform/monthplanner.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
@@ -326,9 +327,15 @@ void UserColourChange(int index)
         const qlonglong colour = dialog.Color;
         adodb::Connection cn = Open();
         const QString column = index == 0 ? QStringLiteral("ColourAllDay") : QStringLiteral("ColourTimed");
-        if (cn.execute(QStringLiteral("UPDATE DiaryUsers SET ") + column + QStringLiteral(" = ? WHERE Who = ?"), {colour, user}) < 1)
-            throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
-                                                   "Requested operation requires a current record."));
+        // A save of the user's colour: one whose answer was lost is met by the next change of it.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("DiaryUsers colours ") + user), [&] {
+            adodb::Transaction transaction(cn);
+            if (cn.execute(QStringLiteral("UPDATE DiaryUsers SET ") + column + QStringLiteral(" = ? WHERE Who = ?"), {colour, user}) < 1)
+                throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                       "Requested operation requires a current record."));
+            transaction.commit();
+            return true;
+        });
         (index == 0 ? gvarUserColours[entry].allDay : gvarUserColours[entry].timed) = colour;
         cn.close();
         setBackColour(w.lblDecode[index], colour);

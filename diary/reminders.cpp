@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/datafault.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/sound.h"
 #include "startup/modglobals.h"
 #include "startup/regioninfo.h"
@@ -212,13 +213,28 @@ bool diary::MoveAlarmRow(adodb::Connection& cn, const QString& key, int newStart
     return true;
 }
 
+namespace {
+
+// The record of what the last change of an alarm on its own sent (vb::SaveOnce): one whose
+// answer was lost is met by the next change of the same alarm.
+adodb::SentSave& alarmSave(const QString& key)
+{
+    return vb::SentSaveOf(QStringLiteral("Reminders ") + key);
+}
+
+} // namespace
+
 bool ChangeAlarm(const QString& strKeyId, int intNewStart, int intOldStart, const QDate& datDate, const QString& strWho)
 {
     try {
         adodb::Connection cn = Open();
-        adodb::Transaction transaction(cn);
-        const bool kept = MoveAlarmRow(cn, strKeyId, intNewStart, intOldStart, datDate, strWho);
-        transaction.commit();
+        bool kept = false;
+        vb::SaveOnce(alarmSave(strKeyId), [&] {
+            adodb::Transaction transaction(cn);
+            kept = MoveAlarmRow(cn, strKeyId, intNewStart, intOldStart, datDate, strWho);
+            transaction.commit();
+            return true;
+        });
         return kept;
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
@@ -231,9 +247,12 @@ void DeleteAlarm(const QString& strKeyId)
 {
     try {
         adodb::Connection cn = Open();
-        adodb::Transaction transaction(cn);
-        DeleteAlarmRows(cn, strKeyId);
-        transaction.commit();
+        vb::SaveOnce(alarmSave(strKeyId), [&] {
+            adodb::Transaction transaction(cn);
+            DeleteAlarmRows(cn, strKeyId);
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in DeleteAlarm"));
@@ -250,7 +269,12 @@ void CreateNewReminder(const QString& strKeyId, int intTime, const QDate& datDat
     try {
         adodb::Connection cn = Open();
         // An alarm follows its appointment to the day and user the dialog is saving.
-        WriteAlarm(cn, strKeyId, intTime, datDate, strWho, true);
+        vb::SaveOnce(alarmSave(strKeyId), [&] {
+            adodb::Transaction transaction(cn);
+            WriteAlarm(cn, strKeyId, intTime, datDate, strWho, true);
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (!vb::TellDataFault(e))
             vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CreateNewReminder\""));

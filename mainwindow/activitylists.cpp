@@ -90,15 +90,24 @@ void tick(const Activity& a, int row, int column, int value)
         adodb::Connection cn;
         OpenDataConnection(cn);
         const QString rowKey = (mainWindow().*a.list)->RowData(row);
-        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(QString::fromLatin1(a.table),
-                                                                                                 QString::fromLatin1(a.key)),
-                                               adodb::LockType::Optimistic, {rowKey.toLongLong()});
-        if (&a == &calls && column != 6)
-            rs.fields(QStringLiteral("Inbound")).setValue(value ? QStringLiteral("1") : QStringLiteral("0"));
-        else
-            rs.fields(QStringLiteral("Actioned")).setValue(value ? -1 : 0);
-        rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
-        rs.update();
+        // A save of the row's mark: one whose answer was lost is met by the next tick of the
+        // same mark (a tick writes its own column only: another's is never taken back).
+        const QString mark = &a == &calls && column != 6 ? QStringLiteral("Inbound") : QStringLiteral("Actioned");
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(a.table), rowKey, mark)), [&] {
+            adodb::Transaction transaction(cn);
+            adodb::Recordset rs = cn.openRecordset(
+                QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(QString::fromLatin1(a.table), QString::fromLatin1(a.key)),
+                adodb::LockType::Optimistic, {rowKey.toLongLong()});
+            if (mark == QLatin1String("Inbound"))
+                rs.fields(mark).setValue(value ? QStringLiteral("1") : QStringLiteral("0"));
+            else
+                rs.fields(mark).setValue(value ? -1 : 0);
+            rs.fields(QStringLiteral("DTG")).setValue(vb::Now());
+            rs.update();
+            rs.close();
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         if (vb::TellDataFault(e))
             return;

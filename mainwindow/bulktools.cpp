@@ -15,6 +15,7 @@
 #include "platform/menubar.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
 #include "startup/modglobals.h"
@@ -118,8 +119,14 @@ void frmSelectionClear::cmdContinue_Click()
         qv::Hourglass busy;
         adodb::Connection cn;
         qv::OpenDataConnection(cn);
-        cn.execute(QStringLiteral("UPDATE Company SET IncludeInNextMailing = 0, DTG = ? WHERE IncludeInNextMailing <> 0"),
-                   {vb::Now()});
+        // A save of the companies' marks: one whose answer was lost is met by the next.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Company IncludeInNextMailing")), [&] {
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("UPDATE Company SET IncludeInNextMailing = 0, DTG = ? WHERE IncludeInNextMailing <> 0"),
+                       {vb::Now()});
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         // A busy data file or a full disk changed nothing: the window stays for another try.
         if (vb::TellDataFault(e))

@@ -12,6 +12,7 @@
 #include "platform/datacontrol.h"
 #include "platform/menubar.h"
 #include "platform/pagecontrol.h"
+#include "platform/sentsave.h"
 #include "startup/regioninfo.h"
 
 #include <QDateTime>
@@ -90,14 +91,23 @@ short DeleteFilteredRecords()
                    QStringLiteral("2nd Confirmation of Bulk Delete"))
         == vb::vbNo)
         return 2;
-    vb::DataRecordset& rs = w.datPrimaryRS->Recordset();
+    vb::DataControl& dat = *w.datPrimaryRS;
+    vb::DataRecordset& rs = dat.Recordset();
     bool skipped = false;
     try {
         if (!(rs.bof() && rs.eof())) {
             rs.moveFirst();
             while (!rs.eof()) {
                 try {
-                    rs.deleteCurrent();
+                    // Each company's removal is a save of its own, as the record page's Delete
+                    // is: one whose answer was lost is met by the next removal of the company.
+                    const long key = long(rs.fields(QStringLiteral("CompanyId")).value().toLongLong());
+                    vb::SaveOnce(companyRemoval(key), [&] {
+                        adodb::Transaction transaction(dat.ActiveConnection());
+                        rs.deleteCurrent();
+                        transaction.commit();
+                        return true;
+                    });
                 } catch (const vb::VbError& e) {
                     if (!adodb::isBusy(e))
                         throw;
@@ -133,8 +143,14 @@ void frmCompanies::ClearLastMailedField()
         Hourglass busy;
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = Null, DTG = ? WHERE LastMailedDate Is Not Null"),
-                   {vb::Now()});
+        // A save of the companies' dates: one whose answer was lost is met by the next.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("Company LastMailedDate")), [&] {
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("UPDATE Company SET LastMailedDate = Null, DTG = ? WHERE LastMailedDate Is Not Null"),
+                       {vb::Now()});
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         errorBox(e, QStringLiteral(" in procedure ClearLastMailedField of Form frmCompanies"));
         return;

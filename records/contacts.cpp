@@ -9,11 +9,13 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
 #include "platform/menubar.h"
+#include "platform/sentsave.h"
 #include "startup/regioninfo.h"
 #include "sync/recorddelete.h"
 
@@ -43,11 +45,17 @@ void ChangeMainContact(long lngContactId, bool blnMain)
     try {
         adodb::Connection cn;
         OpenDataConnection(cn);
-        cn.execute(QStringLiteral("UPDATE CompanyContacts SET %1 = ?, %2 = ? WHERE %3 = ?")
-                       .arg(cn.dialect().quoteIdent(QStringLiteral("MainContact")),
-                            cn.dialect().quoteIdent(QStringLiteral("DTG")),
-                            cn.dialect().quoteIdent(QStringLiteral("ContactId"))),
-                   {blnMain ? -1 : 0, vb::Now(), qlonglong(lngContactId)});
+        // A save of the contact's mark: one whose answer was lost is met by the next tick of it.
+        vb::SaveOnce(vb::SentSaveOf(QStringLiteral("CompanyContacts %1 main").arg(lngContactId)), [&] {
+            adodb::Transaction transaction(cn);
+            cn.execute(QStringLiteral("UPDATE CompanyContacts SET %1 = ?, %2 = ? WHERE %3 = ?")
+                           .arg(cn.dialect().quoteIdent(QStringLiteral("MainContact")),
+                                cn.dialect().quoteIdent(QStringLiteral("DTG")),
+                                cn.dialect().quoteIdent(QStringLiteral("ContactId"))),
+                       {blnMain ? -1 : 0, vb::Now(), qlonglong(lngContactId)});
+            transaction.commit();
+            return true;
+        });
     } catch (const vb::VbError& e) {
         procedureError(e, "ChangeMainContact of Module dbCode");
     }
@@ -56,6 +64,8 @@ void ChangeMainContact(long lngContactId, bool blnMain)
 void TidyContacts()
 {
     try {
+        // No user's entry: contacts whose company is gone.
+        const adodb::WriteOffTheSaveRoad repair("the removal of contacts whose company is gone");
         adodb::Connection cn;
         OpenDataConnection(cn);
         cn.execute(QStringLiteral("DELETE FROM CompanyContacts WHERE CompanyId Is Null"));

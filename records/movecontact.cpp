@@ -14,6 +14,7 @@
 #include "platform/datacontrol.h"
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
+#include "platform/sentsave.h"
 #include "platform/menubar.h"
 #include "startup/regioninfo.h"
 
@@ -100,30 +101,38 @@ void secondStep(frmCompanies& w)
     }
     adodb::Connection cn;
     OpenDataConnection(cn);
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
-                                           adodb::LockType::Optimistic, {qlonglong(w.mlngContactId)});
-    if (rs.eof())
-        throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
-    const auto field = [&rs](const char* name) { return rs.fields(QString::fromLatin1(name)); };
-    const QString notes = movedNotes(valueText(field("Notes").value()), valueText(field("BusinessPhone").value()),
-                                     valueText(field("FaxNo").value()), valueText(field("EMailName").value()));
-    try {
-        field("CompanyId").setValue(companyId);
-        field("Notes").setValue(notes);
-        field("BusinessPhone").setValue(current("TelephoneNumber"));
-        field("FaxNo").setValue(current("FaxNumber"));
-        field("EMailName").setValue(QString());
-        field("MainContact").setValue(0);
-        field("DTG").setValue(vb::Now());
-        rs.update();
-    } catch (...) {
+    // The move is a save of the contact's row: one whose answer was lost is met by the next,
+    // which finds the row as the first one left it, brings it back to what it held, and reads
+    // the old company's details from that, so that the notes gain one block.
+    vb::SaveOnce(vb::SentSaveOf(QStringLiteral("CompanyContacts %1 moved").arg(w.mlngContactId)), [&] {
+        adodb::Transaction transaction(cn);
+        adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM CompanyContacts WHERE ContactId = ?"),
+                                               adodb::LockType::Optimistic, {qlonglong(w.mlngContactId)});
+        if (rs.eof())
+            throw adodb::makeError(adodb::ErrorKind::NoCurrentRecord);
+        const auto field = [&rs](const char* name) { return rs.fields(QString::fromLatin1(name)); };
+        const QString notes = movedNotes(valueText(field("Notes").value()), valueText(field("BusinessPhone").value()),
+                                         valueText(field("FaxNo").value()), valueText(field("EMailName").value()));
         try {
-            rs.cancelUpdate();
-        } catch (const vb::VbError&) {
+            field("CompanyId").setValue(companyId);
+            field("Notes").setValue(notes);
+            field("BusinessPhone").setValue(current("TelephoneNumber"));
+            field("FaxNo").setValue(current("FaxNumber"));
+            field("EMailName").setValue(QString());
+            field("MainContact").setValue(0);
+            field("DTG").setValue(vb::Now());
+            rs.update();
+        } catch (...) {
+            try {
+                rs.cancelUpdate();
+            } catch (const vb::VbError&) {
+            }
+            throw;
         }
-        throw;
-    }
-    rs.close();
+        rs.close();
+        transaction.commit();
+        return true;
+    });
     cn.close();
     SelectContactsData();
     vb::MsgBox(QStringLiteral("Move complete. Please note previous ") + gstrTermRecord.toLower()

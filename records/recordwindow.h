@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace adodb {
+class SentSave;
+}
+
 namespace qv::rec {
 
 inline const QString CrLf = QStringLiteral("\r\n");
@@ -72,5 +76,9 @@ QString addConflictText();
 // row (vb::SaveOnce): its row gone, it was done; changed by another desktop, that is told.
 void deleteRow(const QString& select, const QVariantList& params, const QString& table, const QString& keyColumn,
                const QString& key);
+
+// The record of what the last removal of a company sent (vb::SentSaveOf), whichever command
+// removed it: the record page's Delete or the bulk delete.
+adodb::SentSave& companyRemoval(long companyId);
 
 } // namespace qv::rec

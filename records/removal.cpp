@@ -86,7 +86,7 @@ std::optional<UnknownRemoval> unknownRemoval;
 
 adodb::SentSave& removalOf(long companyId)
 {
-    return vb::SentSaveOf(QStringLiteral("Company %1").arg(companyId));
+    return companyRemoval(companyId);
 }
 
 // The company, its sales and its journal entry go together, on the company list's own
@@ -137,6 +137,11 @@ void deleteCompany(vb::DataControl& dat, long companyId, bool withSales)
 }
 
 } // namespace
+
+adodb::SentSave& qv::rec::companyRemoval(long companyId)
+{
+    return vb::SentSaveOf(QStringLiteral("Company %1").arg(companyId));
+}
 
 void qv::rec::deleteRow(const QString& select, const QVariantList& params, const QString& table,
                         const QString& keyColumn, const QString& key)

@@ -9,6 +9,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/lockwait.h"
+#include "platform/adodb/saveroad.h"
 #include "testsupport/testenv.h"
 
 #include <QFile>
@@ -52,6 +53,7 @@ public:
         : m_previous(adodb::lockWait()), m_server(std::move(connection))
     {
         adodb::setLockWait(wait);
+        const adodb::WriteOffTheSaveRoad otherDesktop("another desktop's long save");
         m_server->beginTrans();
         m_server->execute(statement);
     }

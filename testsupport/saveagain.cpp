@@ -2,6 +2,7 @@
 
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 
 namespace qvtest {
 
@@ -82,6 +83,7 @@ void SaveAgainServer::answerAgain()
 
 void SaveAgainServer::exec(const QString& sql, const QVariantList& params) const
 {
+    const adodb::WriteOffTheSaveRoad otherDesktop("another desktop's write");
     direct(*m_server, m_database).execute(sql, params);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/accessible.h"
 #include "platform/adodb/lockwait.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/msgbox.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
@@ -150,6 +151,11 @@ int main(int argc, char** argv)
     // the server's answer as a test waits for anything, up to the fuse. Only the tests of a
     // silent link shorten the time, for the statements that meet it.
     adodb::setServerAnswerTime(qvtest::Fuse);
+    // A write of a user's entry to a server made outside the save road is refused for the
+    // whole run, so that a road that goes around it fails the day it is written. A test's own
+    // rows and what it writes in the place of another desktop go through a scope that names
+    // them (adodb::WriteOffTheSaveRoad).
+    adodb::refuseWritesOffTheSaveRoad(true);
     // No test may end the test program: the fatal paths throw instead.
     vb::setEndProgramHook([](int code) { throw vb::ProgramEnded{code}; });
     // No box may wait for a person: an unscripted box fails the test and answers its default.

@@ -36,6 +36,7 @@ protected:
     // the same breath when added is given.
     void removeUser(const QString& who, const QString& added = QString()) const
     {
+        const adodb::WriteOffTheSaveRoad other("another desktop's write");
         adodb::Connection cn = connect();
         adodb::Transaction t(cn);
         cn.execute("DELETE FROM DiaryUsers WHERE Who = ?", {who});

@@ -324,7 +324,14 @@ TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
     load(1);
     ASSERT_GE(rowOf("T1"), 0);
     MsgBoxScript boxes;
-    const QString key = qv::SaveTask("Post", "", "Bob", "1-High", 0, 0, "T1", "new");
+    // The store's save as the windows make it, in a save's noting.
+    const auto saveTask = [](const QString& item, const QString& who, const QString& priority, const QString& key,
+                             const QString& mode) {
+        QString saved;
+        inASave([&] { saved = qv::SaveTask(item, "", who, priority, 0, 0, key, mode); });
+        return saved;
+    };
+    const QString key = saveTask("Post", "Bob", "1-High", "T1", "new");
     EXPECT_NE(key, "T1");
     EXPECT_TRUE(key.startsWith("Anna")) << key.toStdString();
     EXPECT_EQ(task(key, "Item"), "Post");
@@ -333,13 +340,13 @@ TEST_P(Tasks, ANewTaskWhoseKeyIsTakenIsStoredUnderANewOneAndFailuresAreReported)
 
     // An update of a key that is not stored writes nothing and is raised to the window that
     // saved, which says so.
-    EXPECT_THROW(qv::SaveTask("x", "", "Bob", "1-High", 0, 0, "gone", ""), vb::VbError);
+    EXPECT_THROW(saveTask("x", "Bob", "1-High", "gone", ""), vb::VbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tasks"), 4);
     EXPECT_EQ(boxes.count(), 0);
 
     // A value the column cannot hold is refused: the failure goes to the window that saved
     // (which keeps what was typed and says so); the row stays.
-    EXPECT_THROW(qv::SaveTask("Call bank", "", "Anna", "2-Medium-ish", 0, 0, "T1", ""), vb::VbError);
+    EXPECT_THROW(saveTask("Call bank", "Anna", "2-Medium-ish", "T1", ""), vb::VbError);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(task("T1", "Priority"), "2-Med");
 }
@@ -358,8 +365,18 @@ TEST_P(Tasks, EveryTaskWriteStampsTheMomentOfTheChange)
         const char* writer;
         std::function<QString()> write;   // the key written
     } writers[] = {
-        {"SaveTask new", [] { return qv::SaveTask("a", "", "Anna", "1-High", 0, 0, "AnnaNew", "new"); }},
-        {"SaveTask update", [] { return qv::SaveTask("b", "", "Anna", "1-High", 0, 0, "T1", ""); }},
+        {"SaveTask new",
+         [] {
+             QString key;
+             inASave([&] { key = qv::SaveTask("a", "", "Anna", "1-High", 0, 0, "AnnaNew", "new"); });
+             return key;
+         }},
+        {"SaveTask update",
+         [] {
+             QString key;
+             inASave([&] { key = qv::SaveTask("b", "", "Anna", "1-High", 0, 0, "T1", ""); });
+             return key;
+         }},
         {"tick", [&] {
              const int r = rowOf("T3");
              list.setCheckState(r, 4, 1);

@@ -11,6 +11,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "startup/dataconnection.h"
@@ -143,7 +144,13 @@ protected:
         qv::OpenDataConnection(cn);
         return cn;
     }
-    void exec(const QString& sql, const QVariantList& params = {}) const { connect().execute(sql, params); }
+    // The test's own rows, and what it writes in the place of another desktop: no save of the
+    // program's.
+    void exec(const QString& sql, const QVariantList& params = {}) const
+    {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
+        connect().execute(sql, params);
+    }
     // The first column of every row, in the order read.
     QStringList column(const QString& sql, const QVariantList& params = {}) const
     {
@@ -165,6 +172,7 @@ protected:
     }
     long addCompany(const QString& name, const QVariantMap& values = {}) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         adodb::Recordset rs = cn.openRecordset("SELECT * FROM Company", adodb::LockType::Optimistic);
         rs.addNew();

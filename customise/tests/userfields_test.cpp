@@ -56,6 +56,7 @@ protected:
     // Fields made as the editor makes them, without it.
     void makeFields(int n) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         for (int i = 1; i <= n; ++i) {
             const QString name = QStringLiteral("F%1").arg(i);

@@ -353,6 +353,8 @@ using MailNumbersOnServer = DialogBackendTest;
 TEST_P(MailNumbersOnServer, TwoSessionsRecordingAtOnceGetDistinctNumbers)
 {
     start();
+    // The two sessions stand for two desktops' recordings.
+    const adodb::WriteOffTheSaveRoad desktops("two desktops' recordings");
     adodb::Connection first = connect();
     adodb::Connection second = connect();
     first.beginTrans();

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dayview.h"
 #include "platform/pagecontrol.h"
+#include "platform/sentsave.h"
 #include "startup/regioninfo.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/modalscript.h"
@@ -64,6 +65,17 @@ protected:
     }
 
     void setClock(const QDateTime& now) { vb::setFixedNow(now); }
+
+    // A write of one of the diary store's functions, made as the program's saves make it: in a
+    // save's noting (vb::SaveOnce).
+    static void inASave(const std::function<void()>& write)
+    {
+        adodb::SentSave sent;
+        vb::SaveOnce(sent, [&] {
+            write();
+            return true;
+        });
+    }
 
     // The main window's diary, shown on a day.
     vb::DayView& view() { return *frmCompanies::instance().ctAppt; }

@@ -321,7 +321,7 @@ TEST_P(DiaryStamps, EveryWriterStampsItsRows)
     };
     MsgBoxScript boxes;
     for (const auto& w : writers) {
-        w.write();
+        inASave(w.write);
         EXPECT_EQ(stamp(w.table, w.key), nowText()) << w.writer;
     }
     EXPECT_EQ(boxes.count(), 0);

@@ -95,8 +95,10 @@ TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
     addUsers({"Bob"});
     MsgBoxScript boxes;
     adodb::Connection cn = connect();
-    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
-    qv::SaveAppointmentRecord(cn, "BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
+    inASave([&] {
+        qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "Anna9-u", 480, 1200, QString(300, 'x'), "Room 1", Monday, 0);
+        qv::SaveAppointmentRecord(cn, "BobM1", "Bob", "Anna9-u", 480, 1200, "Plan", "", Monday, 465);
+    });
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(diary("AnnaM1", "RepeatId"), "Anna9-u");
@@ -109,7 +111,7 @@ TEST_P(DiaryStore, AParticipantsRowIsCutStampedAndGetsItsAlarmOnlyForAMinute)
     EXPECT_EQ(stamp("Reminders", "BobM1"), nowText());
 
     // A key already stored is drawn anew: both appointments stay whole.
-    qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0);
+    inASave([&] { qv::SaveAppointmentRecord(cn, "AnnaM1", "Anna", "", 600, 660, "Second", "", Monday, 0); });
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(diary("AnnaM1", "Detail"), QString(250, 'x'));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Second' AND KeyId LIKE 'Anna%'"), 1);
@@ -303,7 +305,7 @@ protected:
     QString save(int i, bool isNew, const QString& who = "Anna", int reminder = 0)
     {
         bool blnNew = isNew;
-        qv::SaveAppointment(view().ItemKey(i), i, blnNew, who, reminder);
+        inASave([&] { qv::SaveAppointment(view().ItemKey(i), i, blnNew, who, reminder); });
         lastNew = blnNew;
         return view().ItemKey(i);
     }
@@ -351,7 +353,7 @@ TEST_P(DiarySave, TimesAndTextAreBoundedAndTheColumnsUserOwnsTheRow)
     const int i = item(-10, 1500, QString(251, 'y'), 2);
     const auto inPlace = [&](int index) {
         bool blnNew = true;
-        qv::diary::SaveItemInPlace(view().ItemKey(index), index, blnNew);
+        inASave([&] { qv::diary::SaveItemInPlace(view().ItemKey(index), index, blnNew); });
         return view().ItemKey(index);
     };
     const QString key = inPlace(i);

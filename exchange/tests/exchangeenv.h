@@ -70,6 +70,7 @@ protected:
 
     long addContact(long companyId, const QVariantMap& values) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         adodb::Recordset rs = cn.openRecordset("SELECT * FROM CompanyContacts", adodb::LockType::Optimistic);
         rs.addNew();

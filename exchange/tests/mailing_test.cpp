@@ -144,6 +144,7 @@ protected:
     QString saveTown(long companyId, const QString& town)
     {
         try {
+            const adodb::WriteOffTheSaveRoad other("another desktop's write");
             adodb::Connection b = connect();
             b.execute("UPDATE Company SET Town = ? WHERE CompanyId = ?", {town, qlonglong(companyId)});
             return QString();
@@ -164,6 +165,7 @@ protected:
     // change to Alpha.
     void holdTheDataFile()
     {
+        const adodb::WriteOffTheSaveRoad other("another desktop's write");
         desktopB = std::make_unique<adodb::Connection>(connect());
         desktopB->beginTrans();
         desktopB->execute("INSERT INTO MailingDetails (MailId, CompanyId, CampaignId) VALUES (?, 0, 'Other')",
@@ -282,6 +284,7 @@ TEST_P(MailingTwoUsers, ARecordingWaitsForAnotherUsersNumbersAndSharesNone)
     // Another desktop records a mail shot: it holds the highest number while it writes, until
     // this desktop has waited for it.
     qvtest::SaveElsewhereUntilWaitedFor other([] {
+        const adodb::WriteOffTheSaveRoad elsewhere("another desktop's recording");
         auto cn = std::make_shared<adodb::Connection>();
         qv::OpenDataConnection(*cn);
         cn->beginTrans();

@@ -988,7 +988,17 @@ QueryPtr ConnectionImpl::onLiveSession(const QString& sql, const std::function<Q
         // transaction of its own, insertAlone, and so never comes here once sent.)
         if (!failedBeforeRunning && !repeatable)
             throw makeError(ErrorKind::SaveOutcomeUnknown);
-        replaceSession(started);
+        try {
+            replaceSession(started);
+        } catch (const AdoError& away) {
+            // A change the server got whose answer was lost, and which cannot be run again
+            // before the wait ends: whether the server did it is not known, and the user is
+            // not told it was not done.
+            const bool changes = kind == sqltext::StatementKind::Update || kind == sqltext::StatementKind::Delete;
+            if (!failedBeforeRunning && changes && away.kind() == ErrorKind::ServerAway)
+                throw makeError(ErrorKind::ServerAwayAtCommit, {info.server.isEmpty() ? info.host : info.server});
+            throw;
+        }
         // The first run may have done what it asked: an update or a delete that finds no
         // row now is looked at by its caller (the record set's write).
         replayed = !failedBeforeRunning;

@@ -18,8 +18,9 @@ struct WritesOffTheSaveRoad {
     QStringList statements;   // the first statement of each, the latest last (a few kept)
 };
 WritesOffTheSaveRoad writesOffTheSaveRoad();
-// Refused (true) or counted only (false, as in the program).
-void refuseWritesOffTheSaveRoad(bool refuse);
+// Refused (true: the tests' main sets it for the whole run) or counted only (false, as in the
+// program); returns what it was.
+bool refuseWritesOffTheSaveRoad(bool refuse);
 
 // A write to a server that is no save of a user's entry, for as long as it lives on this
 // thread: the design of the tables, the program's own record of its work, a test's write in the place

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace adodb {
 
@@ -183,10 +184,10 @@ WritesOffTheSaveRoad writesOffTheSaveRoad()
     return offRoad().seen;
 }
 
-void refuseWritesOffTheSaveRoad(bool refuse)
+bool refuseWritesOffTheSaveRoad(bool refuse)
 {
     const QMutexLocker lock(&offRoad().guard);
-    offRoad().refuse = refuse;
+    return std::exchange(offRoad().refuse, refuse);
 }
 
 WriteOffTheSaveRoad::WriteOffTheSaveRoad(const char* what) : m_previous(offTheSaveRoad)
@@ -385,6 +386,10 @@ void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const Tabl
     qsizetype next = 0;   // the next bound value
     bool wrote = false;   // a value written that the look holds
     for (const sqltext::ChangePart& p : change.values) {
+        // Every column an update sets, by a value bound or written in the statement: what
+        // readBefore read of each goes back at a save done again.
+        if (change.kind == StatementKind::Update)
+            noted.setColumns << p.column;
         if (p.isParam()) {
             const QVariant& v = values.value(next);
             if (change.kind == StatementKind::Insert && key && sameName(p.column, key->name))
@@ -393,8 +398,6 @@ void ConnectionImpl::noteSent(const sqltext::ChangeStatement& change, const Tabl
                 noted.columns << p.column;
                 noted.values << v;
             }
-            if (change.kind == StatementKind::Update)
-                noted.setColumns << p.column;
             holdsValue(t, p.column, v, look, noted.lookValues);
             wrote = true;
         }
@@ -764,11 +767,16 @@ void ConnectionImpl::beginSave()
     // True where a row holds what `c` looks for, held from here to the end of the save.
     const auto holds = [&](const SentChange& c) { return isThere(c, QStringLiteral(" FOR UPDATE")); };
     try {
+        // The rows the latest commit that inserted any stored, where none of the commits is
+        // found: each is gone, deleted by another desktop since, or never stored.
+        QStringList notStored;
+        bool foundOne = false;
         // The latest commit first: one made by a save done again, when it is stored, is the
         // only one stored. Its changes last to first, so that a row it inserted and then
         // updated is looked for as the insert left it.
         for (auto commit = txSave->d->commits.rbegin(); commit != txSave->d->commits.rend(); ++commit) {
             bool found = false;
+            QStringList inserts;
             std::vector<SentPlace> inserted;
             std::vector<SentGone> deleted;
             QStringList changed, gone;
@@ -780,6 +788,8 @@ void ConnectionImpl::beginSave()
                     const TableInfo* t = table(unquoted(c->table));
                     const ColumnInfo* key = keyOf(t);
                     const bool keyed = key && c->key.isValid();
+                    inserts.prepend(keyed ? QStringLiteral("%1 %2").arg(unquoted(c->table), c->key.toString())
+                                          : QStringLiteral("%1 of %2").arg(unquoted(c->table), shown(c->values.value(0))));
                     if (there) {
                         found = true;
                         SentPlace place{c->table, QVariant(), c->look, c->lookValues, c->columns, c->values};
@@ -875,8 +885,22 @@ void ConnectionImpl::beginSave()
             if (found) {
                 places = std::move(inserted);
                 sentGone = std::move(deleted);
+                foundOne = true;
                 break;
             }
+            if (notStored.isEmpty())
+                notStored = inserts;
+        }
+        // Nothing of what the earlier save stored is there: another desktop may have deleted
+        // it since the server took it, which nothing here tells from a save the server never
+        // took. Stored again unasked, it would bring back what was deleted: the user is told
+        // first, and nothing is written; the next save stores the window's entry as its own.
+        if (!foundOne && !notStored.isEmpty()) {
+            for (QString& row : notStored)
+                row += QStringLiteral(" is not stored: another desktop has deleted it since, or the server never stored "
+                                      "that save");
+            txSave->forget();
+            throw makeError(ErrorKind::SavedRowChanged, {notStored.join(QStringLiteral("\r\n"))});
         }
     } catch (...) {
         txLevel = 1;

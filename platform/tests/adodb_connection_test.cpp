@@ -491,6 +491,7 @@ TEST_P(ServerTest, TransactionEndedByTheServerIsNotReportedSaved)
     std::atomic<int> step{0};
     std::atomic<bool> threadLost{false}, threadCommitRefused{false};
     std::thread other([&] {
+        const adodb::WriteOffTheSaveRoad layersOwn("the data layer's own tests");
         Connection b = connect();
         b.beginTrans();
         b.execute("UPDATE Pair SET V = 2 WHERE Id = 2");

@@ -6,6 +6,7 @@
 #include "platform/adodb/connection.h"
 #include "platform/adodb/errors.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "testsupport/damagedfile.h"
 #include "testsupport/qtprint.h"
 #include "testsupport/testenv.h"
@@ -13,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -53,6 +55,9 @@ class BackendTest : public ::testing::TestWithParam<adodb::Backend> {
 protected:
     void SetUp() override
     {
+        // What the data layer's own tests write is what the layer is tried with: no road of
+        // the program's (the save road's own test takes this away).
+        layersOwn.emplace("the data layer's own tests");
         ASSERT_TRUE(dir.isValid());
         if (backend() == adodb::Backend::File) {
             path = dir.filePath(QStringLiteral("QVData.dat"));
@@ -69,6 +74,7 @@ protected:
 
     void TearDown() override
     {
+        const auto own = qScopeGuard([this] { layersOwn.reset(); });
         if (database.isEmpty())
             return;
         adodb::Connection admin;
@@ -155,6 +161,7 @@ protected:
     QString path;
     QString database;
     std::optional<MariaDbServer> server;
+    std::optional<adodb::WriteOffTheSaveRoad> layersOwn;
 };
 
 // The small schema with companies "C1".."Cn" (addCompanies), on a pool that holds no idle

@@ -614,14 +614,18 @@ protected:
 // answer leaves nothing written and it is sent once more. A commit whose answer was lost is
 // looked up by what it wrote (an inserted row by every value sent with the key the server
 // gave, an updated row by what it set, a deleted row gone): found, it is done; not found,
-// nothing of it was saved. The server holds each row once.
+// nothing of it was saved. A server gone with the answer and not back within the wait leaves a
+// change sent, or a commit, not known yet, never told as not done. The server holds each row
+// once.
 TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLookedUpNeverGuessed)
 {
-    enum class Road { Dropped, AnswerLost, Frozen };
+    enum class Road { Dropped, AnswerLost, Frozen, AnswerLostServerGone };
     enum class Statement { Read, Update, Insert, Commit, CommitKeyless, RowUpdate, RowDelete, CommitUpdate, CommitDelete };
     using Kind = std::optional<adodb::ErrorKind>;
     const Kind none;
     const Kind cut = adodb::ErrorKind::SaveCut;
+    const Kind away = adodb::ErrorKind::ServerAway;
+    const Kind notKnown = adodb::ErrorKind::ServerAwayAtCommit;
     const struct {
         Road road;
         Statement statement;
@@ -640,8 +644,17 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
         {Road::Frozen, Statement::RowDelete, none, 0},
         {Road::AnswerLost, Statement::CommitUpdate, none, 1}, {Road::AnswerLost, Statement::CommitDelete, none, 0},
         {Road::Dropped, Statement::CommitUpdate, cut, 0},     {Road::Dropped, Statement::CommitDelete, cut, 1},
+        // The server acted and went before its answer came back, and is not back within the
+        // wait: a read, or an insert in its own transaction (which the server undid), could
+        // not be done now; what a change sent alone or a commit did is not known yet.
+        {Road::AnswerLostServerGone, Statement::Read, away, 0},
+        {Road::AnswerLostServerGone, Statement::Update, notKnown, 1},
+        {Road::AnswerLostServerGone, Statement::Insert, away, 0},
+        {Road::AnswerLostServerGone, Statement::RowUpdate, notKnown, 1},
+        {Road::AnswerLostServerGone, Statement::RowDelete, notKnown, 0},
+        {Road::AnswerLostServerGone, Statement::Commit, notKnown, 1},
     };
-    const char* roadNames[] = {"dropped", "answer lost", "frozen"};
+    const char* roadNames[] = {"dropped", "answer lost", "frozen", "answer lost, the server gone"};
     const char* statementNames[] = {"read",       "update",     "insert",           "commit", "commit without a key",
                                     "row update", "row delete", "commit of an update", "commit of a delete"};
     const QDateTime stamp(QDate(2024, 5, 6), QTime(7, 8, 9));
@@ -716,7 +729,9 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
                 relay->drop();
                 break;
             case Road::AnswerLost:
+            case Road::AnswerLostServerGone:
                 relay->loseAnswerTo(committing ? QByteArray("COMMIT") : marker.toUtf8());
+                relay->awayAfterLoss(c.road == Road::AnswerLostServerGone);
                 break;
             case Road::Frozen:
                 relay->freeze(true);
@@ -776,6 +791,12 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
                 EXPECT_EQ(raised, c.raised) << e.description().toStdString();
             }
             EXPECT_EQ(raised, c.raised);
+            if (c.road == Road::AnswerLostServerGone) {
+                // The server answers again, and the action that met it gone is over.
+                relay->awayAfterLoss(false);
+                relay->away(false);
+                QCoreApplication::processEvents();
+            }
             save.reset();
             row.reset();
             if (thaw)
@@ -783,7 +804,7 @@ TEST_P(ServerLinkTest, EveryStatementMeetsEveryRoadOfTheLinkAndALostAnswerIsLook
             thaw.reset();
             relay->freeze(false);
             answersAsLong();
-            if (c.road == Road::AnswerLost)
+            if (c.road == Road::AnswerLost || c.road == Road::AnswerLostServerGone)
                 EXPECT_TRUE(relay->answerLost());
             adodb::setServerWaitObserver(nullptr);
             // The server acted once at most, and the connection goes on.

@@ -19,12 +19,20 @@ namespace {
 
 class SaveRoad : public qvtest::SmallSchemaTest {
 protected:
-    SaveRoad() : SmallSchemaTest(3) {}
+    // Counted only, as in the program, until the test asks for refusal; as the run had it after.
+    SaveRoad() : SmallSchemaTest(3), refused(adodb::refuseWritesOffTheSaveRoad(false)) {}
+    void SetUp() override
+    {
+        SmallSchemaTest::SetUp();
+        // The road itself is what is tried here.
+        layersOwn.reset();
+    }
     void TearDown() override
     {
-        adodb::refuseWritesOffTheSaveRoad(false);
+        adodb::refuseWritesOffTheSaveRoad(refused);
         SmallSchemaTest::TearDown();
     }
+    const bool refused;
     static long long offRoad() { return adodb::writesOffTheSaveRoad().count; }
     int companies() const
     {

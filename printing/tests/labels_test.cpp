@@ -618,6 +618,7 @@ TEST_P(LabelMailing, AnotherDesktopSavesWhileABoxOfTheRecordingWaits)
             if (call.title != "Record Changed By Another User")
                 return;
             try {
+                const adodb::WriteOffTheSaveRoad other("another desktop's write");
                 adodb::Connection desktopB = connect();
                 if (onServer())
                     desktopB.execute("SET SESSION innodb_lock_wait_timeout = 1");
@@ -639,6 +640,7 @@ TEST_P(LabelMailing, TwoRecordingsAtOnceShareNoNumber)
 {
     // Another desktop records a mail shot, holding its numbers until this desktop has waited for it.
     qvtest::SaveElsewhereUntilWaitedFor other([] {
+        const adodb::WriteOffTheSaveRoad elsewhere("another desktop's recording");
         auto cn = std::make_shared<adodb::Connection>();
         qv::OpenDataConnection(*cn);
         cn->beginTrans();

@@ -86,6 +86,7 @@ private:
     long addRow(const QString& table, long company, const QVariantMap& fixed, const QVariantMap& values,
                 const QString& key) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         adodb::Recordset rs = cn.openRecordset("SELECT * FROM " + table, adodb::LockType::Optimistic);
         rs.addNew();

@@ -162,7 +162,10 @@ TEST_P(BulkOnServer, ACompanyLockedByAnotherUserIsSkippedAndTheOthersGo)
     frmCompanies& w = load();
     adodb::Connection other = connect();
     other.beginTrans();
-    other.execute("UPDATE Company SET Town = 'Held' WHERE CompanyId = ?", {qlonglong(held)});
+    {
+        const adodb::WriteOffTheSaveRoad desktop("another desktop's write");
+        other.execute("UPDATE Company SET Town = 'Held' WHERE CompanyId = ?", {qlonglong(held)});
+    }
     MsgBoxScript boxes({vb::vbYes, vb::vbYes});
     EXPECT_EQ(qv::DeleteFilteredRecords(), 0);
     other.rollbackTrans();

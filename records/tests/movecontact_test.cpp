@@ -29,6 +29,7 @@ public:
             params << it.value();
         }
         QStringList marks(columns.size(), "?");
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         cn.execute("INSERT INTO CompanyContacts (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
         return long(cn.openRecordset("SELECT MAX(ContactId) AS Id FROM CompanyContacts", adodb::LockType::ReadOnly)
@@ -238,7 +239,10 @@ TEST_P(MoveContactOnServer, AContactLockedByAnotherUserIsBusyAndTheMoveWaits)
     goTo(w, newCompany);
     adodb::Connection other = connect();
     other.beginTrans();
-    other.execute("UPDATE CompanyContacts SET JobTitle = 'Held' WHERE ContactId = ?", {qlonglong(ann)});
+    {
+        const adodb::WriteOffTheSaveRoad desktop("another desktop's long save");
+        other.execute("UPDATE CompanyContacts SET JobTitle = 'Held' WHERE ContactId = ?", {qlonglong(ann)});
+    }
     MsgBoxScript boxes;
     w.MoveContact();
     other.rollbackTrans();

@@ -16,6 +16,7 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/boundcontrols.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
@@ -155,7 +156,13 @@ public:
         qv::OpenDataConnection(cn);
         return cn;
     }
-    void exec(const QString& sql, const QVariantList& params = {}) const { connect().execute(sql, params); }
+    // The test's own rows, and what it writes in the place of another desktop: no save of the
+    // program's.
+    void exec(const QString& sql, const QVariantList& params = {}) const
+    {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
+        connect().execute(sql, params);
+    }
 
     // Adds a company with its name, reference and any other columns, and returns its key.
     long addCompany(const QString& name, const QString& reference, const QVariantMap& more = {}) const
@@ -169,6 +176,7 @@ public:
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << "?";
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         adodb::Connection cn = connect();
         cn.execute("INSERT INTO Company (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")", values);
         adodb::Recordset rs = cn.openRecordset("SELECT MAX(CompanyId) AS Id FROM Company", adodb::LockType::ReadOnly);
@@ -255,6 +263,7 @@ public:
 private:
     void createSchema() const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own tables");
         adodb::Connection cn = connect();
         for (const QString& s : qvdm::createStatements(qv::gBackend))
             cn.execute(s);

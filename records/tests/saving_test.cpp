@@ -4,6 +4,7 @@
 
 #include "platform/datafault.h"
 #include "platform/gridlist.h"
+#include "platform/sentsave.h"
 #include "dialogs/modsales.h"
 #include "records/contacts.h"
 #include "testsupport/damagedfile.h"
@@ -57,7 +58,11 @@ struct OtherUser {
         town.setText(value);
         dat.Recordset().update();
     }
-    void deleteCompany() { dat.Recordset().deleteCurrent(); }
+    void deleteCompany()
+    {
+        const adodb::WriteOffTheSaveRoad other("another desktop's deletion");
+        dat.Recordset().deleteCurrent();
+    }
 };
 
 using Saving = RecordTest;
@@ -681,7 +686,8 @@ namespace {
 // and is no editing conflict; another desktop's company at the number the lost row had, or
 // the page's company another desktop changed meanwhile, is never taken for it nor written
 // over: the user is told what is stored, and the Refresh after stores the page's company
-// beside it.
+// beside it. A commit that never reached the server leaves no row, which the page cannot tell
+// from one another desktop deleted since: it asks first the same way.
 TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefresh)
 {
     SaveAgainServer server;
@@ -724,17 +730,21 @@ TEST_F(ServerRestarted, ANewCompanyWhoseAnswerWasLostIsStoredOnceByTheNextRefres
             type(w.txtFields[1], last);
         QCoreApplication::processEvents();
         refresh(w);
-        if (toldWhatIsStored(c.how)) {
+        const bool asked = toldWhatIsStored(c.how) || c.how == SavedAgain::NeverReached;
+        if (asked) {
             // Nothing written, what is stored named; the page still holds the company, and the
             // next Refresh stores it as one of its own.
             ASSERT_EQ(boxes.count(), 2);
             EXPECT_EQ(boxes.last().title, "Saved Entry Changed");
-            EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Company %1: ").arg(sentKey))) << boxes.last().prompt.toStdString();
+            const QString named = c.how == SavedAgain::NeverReached ? QStringLiteral("Company %1 is not stored")
+                                                                     : QStringLiteral("Company %1: ");
+            EXPECT_TRUE(boxes.last().prompt.contains(named.arg(sentKey)))
+                << boxes.last().prompt.toStdString();
             EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 0);
             EXPECT_EQ(text(w.txtFields[1]), last);
             refresh(w);
         }
-        EXPECT_EQ(boxes.count(), toldWhatIsStored(c.how) ? 2 : 1)
+        EXPECT_EQ(boxes.count(), asked ? 2 : 1)
             << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(count("SELECT * FROM Company WHERE Company = ? AND Town = 'Kraków'", {last}), 1);
         EXPECT_EQ(text(w.txtFields[1]), last);
@@ -1000,11 +1010,15 @@ TEST_F(ServerRestarted, AServerThatAnsweredOnAKeptSessionSinceItWasToldAwayIsTol
     {
         MsgBoxScript boxes;
         try {
-            adodb::Connection cn;
-            qv::OpenDataConnection(cn);
-            adodb::Transaction transaction(cn);
-            cn.execute(QStringLiteral("UPDATE Company SET Town = ? WHERE CompanyId <> ?"), {"Zoë's town", qlonglong(company)});
-            transaction.commit();
+            adodb::SentSave sent;
+            vb::SaveOnce(sent, [&] {
+                adodb::Connection cn;
+                qv::OpenDataConnection(cn);
+                adodb::Transaction transaction(cn);
+                cn.execute(QStringLiteral("UPDATE Company SET Town = ? WHERE CompanyId <> ?"), {"Zoë's town", qlonglong(company)});
+                transaction.commit();
+                return true;
+            });
             ADD_FAILURE() << "the lost answer was not met";
         } catch (const vb::VbError& e) {
             EXPECT_TRUE(vb::TellDataFault(e));

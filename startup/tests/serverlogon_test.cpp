@@ -4,6 +4,7 @@
 
 #include "datamodel/schema.h"
 #include "platform/adodb/connstring.h"
+#include "platform/adodb/saveroad.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
@@ -529,6 +530,7 @@ TEST_F(TeamSetUp, PreparesAServerThatEachDesktopLogsOnTo)
         expectNoPasswordKept();
     }
     // qvuser writes records but does not change the tables' design.
+    const adodb::WriteOffTheSaveRoad own("the test's own rows");
     adodb::Connection cn;
     qv::OpenDataConnection(cn);
     cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString("Łódź Ltd"), vb::Now()});

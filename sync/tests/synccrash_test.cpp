@@ -29,7 +29,10 @@ TEST(SyncCrashChild, RunUntilKilled)
     qv::gstrTermRequest = "Request";
     qv::gstrTermContact = "Contact";
     qv::gstrConnection = qEnvironmentVariable("QV_SYNC_CRASH_CONNECTION");
+    // The merge tried on a server, which a server desktop never merges into (syncenv.h).
+    std::optional<adodb::WriteOffTheSaveRoad> mergeOnServer;
     if (qEnvironmentVariableIsSet("QV_SYNC_CRASH_SERVER")) {
+        mergeOnServer.emplace("the offline merge tried on a server");
         const std::optional<MariaDbServer> server = mariaDbServer();
         ASSERT_TRUE(server);
         qv::SetDialect(adodb::Backend::MySql);

@@ -9,6 +9,7 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
+#include "platform/adodb/saveroad.h"
 #include "platform/clock.h"
 #include "platform/snapshot.h"
 #include "platform/vberror.h"
@@ -59,12 +60,17 @@ public:
         }
         RecordEnv::useBackend(backend);
         if (onServer()) {
+            // A desktop on a server never works offline, so the program never merges into
+            // one: the merge is tried on a server here for its reading of a server's values,
+            // and its writes, like the test's own rows, are no road of the program's.
+            mergeOnServer.emplace("the offline merge tried on a server, and the test's own rows");
             setMachine("Folder", qv::gstrDataSource);
             addDiaryUser("Anna");
         }
     }
     void addDiaryUser(const QString& who) const
     {
+        const adodb::WriteOffTheSaveRoad own("the test's own rows");
         backEnd().execute("INSERT INTO DiaryUsers (Who, DTG) VALUES (?, ?)", {who, QDateTime(QDate(2024, 1, 2), QTime(8, 0))});
     }
     void tearDownMachine()
@@ -161,6 +167,8 @@ public:
         return rs.eof() ? QVariant() : rs.fields(0).value();
     }
 
+private:
+    std::optional<adodb::WriteOffTheSaveRoad> mergeOnServer;
 };
 
 } // namespace qvtest
