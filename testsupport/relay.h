@@ -96,4 +96,16 @@ private:
     std::thread m_thread;
 };
 
+// A relay that lets everything through again as it ends (the server back, nothing lost),
+// so that what the program still sends as the test ends reaches the server.
+class ThawedRelay : public Relay {
+public:
+    using Relay::Relay;
+    ~ThawedRelay()
+    {
+        awayAfterLoss(false);
+        away(false);
+    }
+};
+
 } // namespace qvtest

@@ -37,13 +37,9 @@ TEST_P(LostAnswer, EveryNewEntryWhoseAnswerWasLostIsStoredOnce)
 {
     if (!onServer())
         GTEST_SKIP() << "a server's link";
-    Relay relay(server->host, server->port);
+    ThawedRelay relay(server->host, server->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
     adodb::releaseIdleConnections();
-    const auto thaw = qScopeGuard([&] {
-        relay.awayAfterLoss(false);
-        relay.away(false);
-    });
     openDiary();
     qv::LoadTasks();
     struct Road {
@@ -204,13 +200,9 @@ TEST_P(LostAnswer, AWindowCancelledAfterALostAnswerLeavesTheDayShowingWhatIsStor
 {
     if (!onServer())
         GTEST_SKIP() << "a server's link";
-    Relay relay(server->host, server->port);
+    ThawedRelay relay(server->host, server->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
     adodb::releaseIdleConnections();
-    const auto thaw = qScopeGuard([&] {
-        relay.awayAfterLoss(false);
-        relay.away(false);
-    });
     const struct {
         const char* name;
         const char* dialog;

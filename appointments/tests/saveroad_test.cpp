@@ -20,7 +20,6 @@
 #include "testsupport/relay.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace qvtest;
@@ -98,13 +97,9 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
 {
     if (!onServer())
         GTEST_SKIP() << "a server's link";
-    Relay relay(server->host, server->port);
+    ThawedRelay relay(server->host, server->port);
     qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
     adodb::releaseIdleConnections();
-    const auto thaw = qScopeGuard([&] {
-        relay.awayAfterLoss(false);
-        relay.away(false);
-    });
     const long oldLtd = addCompany("Old Ltd", {{"Reference", "OLD1"}, {"TelephoneNumber", "0100"}, {"Town", "York"}});
     const long newPlc = addCompany("New plc", {{"Reference", "NEW1"}, {"TelephoneNumber", "0200"}, {"Town", "Leeds"}});
     {

@@ -639,6 +639,31 @@ protected:
         EXPECT_EQ(readIn(targetFile(), "SELECT Company FROM Company WHERE CompanyId = 3"), "Carter's");
     }
 
+    // The outcome where another program opened the earlier data file or its offline copy: the
+    // offline copy's conversion completes; the data file's is refused in words, and the
+    // Converter is left to run again with nothing installed.
+    void expectOutcomeWithAProgramOnIt(const qvtest::MsgBoxScript& boxes, bool converted)
+    {
+        const QString dat = oldFile("dat"), ofl = appFolder() + "/MFQuorvia.ofl", bak = appFolder() + "/MFQuorvia.bak";
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        if (converted) {
+            expectConverted(boxes, 0);
+            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
+            EXPECT_FALSE(QFile::exists(dat));
+            return;
+        }
+        EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
+        EXPECT_EQ(boxes.last().prompt.toStdString(),
+                  ("The conversion failed before completing succesfully. Another program has the data file " + dat
+                   + " open, and could go on saving to it after its conversion, where the converted file would not "
+                   "hold what it saved. Only the earlier offline copy " + ofl
+                   + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
+                   "and run the conversion utility again.").toStdString());
+        EXPECT_FALSE(unloaded);
+        EXPECT_EQ(runConverter(), 1);
+        EXPECT_FALSE(QFile::exists(targetFile()));
+    }
+
     // A file and its journal as they are now, to show that nothing changed them.
     struct AsItIs {
         explicit AsItIs(const QString& f) : file(f), bytes(contents(f)), journal(contents(f + "-journal")) {}
@@ -1150,21 +1175,8 @@ TEST_F(WriterKilledMidSave, AFileAnotherProgramHasOpenIsKeptAndItsSaveGoesIntoAF
         ASSERT_FALSE(boxes.shown().isEmpty());
         EXPECT_EQ(committed, "committed 0");
         EXPECT_EQ(liveRowsIn(row.file), "10");
-        if (row.converted) {
-            expectConverted(boxes, 0);
-            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
-            EXPECT_FALSE(QFile::exists(dat));
-        } else {
-            EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
-            EXPECT_EQ(boxes.last().prompt.toStdString(),
-                      ("The conversion failed before completing succesfully. Another program has the data file " + dat
-                       + " open, and could go on saving to it after its conversion, where the converted file would not "
-                       "hold what it saved. Only the earlier offline copy " + ofl
-                       + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
-                       "and run the conversion utility again.").toStdString());
-            EXPECT_FALSE(unloaded);
-            EXPECT_EQ(runConverter(), 1);
-            EXPECT_FALSE(QFile::exists(targetFile()));
+        expectOutcomeWithAProgramOnIt(boxes, row.converted);
+        if (!row.converted) {
             EXPECT_FALSE(QFile::exists(oldFile("new")));
             EXPECT_FALSE(QFile::exists(oldFile("old")));
         }
@@ -1356,22 +1368,8 @@ TEST_F(WriterKilledMidSave, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeeps
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
                   row.converted ? QStringList{"MFQuorvia.old"} : QStringList({"MFQuorvia.dat", "MFQuorvia.old"}));
         EXPECT_EQ(liveRowsIn(row.file), "10");
-        ASSERT_FALSE(boxes.shown().isEmpty());
-        if (row.converted) {
-            expectConverted(boxes, 0);
-            EXPECT_EQ(readIn(bak, "SELECT Company FROM Company WHERE CompanyId = 5"), "Offline Ltd");
-            EXPECT_FALSE(QFile::exists(dat));
-        } else {
-            EXPECT_EQ(boxes.last().title.toStdString(), "Conversion Failed");
-            EXPECT_EQ(boxes.last().prompt.toStdString(),
-                      ("The conversion failed before completing succesfully. Another program has the data file " + dat
-                       + " open, and could go on saving to it after its conversion, where the converted file would not "
-                       "hold what it saved. Only the earlier offline copy " + ofl
-                       + " is now kept as " + bak + "; nothing else has been changed: close every program that uses it "
-                       "and run the conversion utility again.").toStdString());
-            EXPECT_FALSE(unloaded);
-            EXPECT_EQ(runConverter(), 1);
-            EXPECT_FALSE(QFile::exists(targetFile()));
+        expectOutcomeWithAProgramOnIt(boxes, row.converted);
+        if (!row.converted) {
             // The earlier conversion's file is back where it was.
             EXPECT_EQ(readIn(row.keptAs, "SELECT count(*) FROM sqlite_master WHERE name = 'Saving'"), "1");
         }
