@@ -80,6 +80,15 @@ protected:
         typeAndEnter(text);
     }
     static void refresh() { qv::RunMenuChoice("miBRefresh", 7); }
+    // Another desktop's long save begins, and the text typed onto the item of key meets it:
+    // the item waits, told once.
+    void typeWhileAColleagueSaves(const QString& key, const QString& text)
+    {
+        colleagueSaves();
+        MsgBoxScript boxes;
+        typeOnto(key, text);
+        ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+    }
 
     std::optional<LongSave> colleague;
 };
@@ -179,12 +188,7 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
         if (row.kind == Meeting)
             addAppt("L1", Lucja, Monday, 660, 720, Stored, series);
         vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
-        colleagueSaves();
-        {
-            MsgBoxScript boxes;
-            typeOnto("A1", Added);
-            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
-        }
+        ASSERT_NO_FATAL_FAILURE(typeWhileAColleagueSaves("A1", Added));
         {
             MsgBoxScript boxes(row.answers);
             row.next();
@@ -361,12 +365,7 @@ TEST_P(TypedWaits, TheWindowOpenedOnTheWaitingItemShowsTheTypedTextAndItsSaveSto
             addAppt(item.series.endsWith('u') ? "L1" : "A2", item.series.endsWith('u') ? Lucja : "Anna",
                     item.series.endsWith('u') ? Monday : Monday.addDays(7), 660, 720, Stored, item.series);
         vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
-        colleagueSaves();
-        {
-            MsgBoxScript boxes;
-            typeOnto("A1", Added);
-            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
-        }
+        ASSERT_NO_FATAL_FAILURE(typeWhileAColleagueSaves("A1", Added));
         colleagueDone();
         QString shown;
         ModalScript dialogs;
@@ -405,12 +404,7 @@ TEST_P(TypedWaits, ADragThatMeetsAnotherDesktopsChangeSaysTheTypedTextStillWaits
         addAppt("A1", "Anna", Monday, 660, 720, Stored, series);
         addAppt(other, meeting ? Lucja : "Anna", meeting ? Monday : Monday.addDays(7), 660, 720, Stored, series);
         vb::DayView& v = openDiaryPage(1, Monday, FirstColumn);
-        colleagueSaves();
-        {
-            MsgBoxScript boxes;
-            typeOnto("A1", Added);
-            ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
-        }
+        ASSERT_NO_FATAL_FAILURE(typeWhileAColleagueSaves("A1", Added));
         colleagueDone();
         {
             MsgBoxScript boxes({vb::vbYes, vb::vbYes});
