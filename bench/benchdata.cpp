@@ -333,14 +333,20 @@ void useDataFile(const QString& path)
 frmCompanies& mainWindowOn(const QString& dataFile)
 {
     prepareProgram();
-    if (frmCompanies::isLoaded() && qv::gstrDataSource != dataFile) {
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    if (qv::gstrDataSource != dataFile)
+        unloadMainWindow();
     if (!frmCompanies::isLoaded())
         useDataFile(dataFile);
     return frmCompanies::instance();
+}
+
+void unloadMainWindow()
+{
+    if (!frmCompanies::isLoaded())
+        return;
+    frmCompanies::instance().mblnChangeFile = true;
+    frmCompanies::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString connectionString(const QString& path)

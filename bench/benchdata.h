@@ -59,6 +59,8 @@ void useDataFile(const QString& path);
 
 // The main window loaded on a data file, unloaded first when it was loaded on another.
 frmCompanies& mainWindowOn(const QString& dataFile);
+// The main window unloaded, where it is loaded, as a change of data file unloads it.
+void unloadMainWindow();
 
 // Field values of the n-th generated company (shared by the inserting benchmarks).
 struct CompanyValues {

@@ -279,7 +279,7 @@ using qvbench::Server;
 struct DiaryOnServer {
     explicit DiaryOnServer(const Server& s) : database(s)
     {
-        unload();
+        qvbench::unloadMainWindow();
         adodb::Connection cn;
         cn.open(qv::MySqlConnectionString(database.name, s.hostAndPort(), s.user), s.user, s.password);
         cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES ('Anna')"));
@@ -287,15 +287,7 @@ struct DiaryOnServer {
         qvbench::useServerDatabase(s, database.name);
         frmCompanies::instance();
     }
-    ~DiaryOnServer() { unload(); }
-    static void unload()
-    {
-        if (!frmCompanies::isLoaded())
-            return;
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ~DiaryOnServer() { qvbench::unloadMainWindow(); }
     const qvbench::ServerDatabase database;
 };
 

@@ -157,19 +157,11 @@ struct CompaniesOnServer : qvbench::ServerDatabase {
 struct ProgramOnServer {
     explicit ProgramOnServer(const Server& s) : database(s)
     {
-        unload();
+        qvbench::unloadMainWindow();
         qvbench::useServerDatabase(s, database.name);
         frmCompanies::instance();
     }
-    ~ProgramOnServer() { unload(); }
-    static void unload()
-    {
-        if (!frmCompanies::isLoaded())
-            return;
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ~ProgramOnServer() { qvbench::unloadMainWindow(); }
     const CompaniesOnServer database;
 };
 
