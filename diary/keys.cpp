@@ -662,7 +662,7 @@ int TimeToInteger(const QString& strTime)
     // ("7:5"), the end of the day ("24:00") and times past it ("25:00", which the windows
     // refuse in words of their own). Any other text is no time: never read as one.
     static const QRegularExpression hoursAndMinutes(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
-    const QRegularExpressionMatch m = hoursAndMinutes.match(strTime.trimmed());
+    const QRegularExpressionMatch m = hoursAndMinutes.match(vb::TidyTypedTime(strTime));
     if (m.hasMatch() && m.captured(2).toInt() < 60)
         return m.captured(1).toInt() * 60 + m.captured(2).toInt();
     return wrongFormat();
