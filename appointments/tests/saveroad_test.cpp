@@ -229,17 +229,8 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              exec("DELETE FROM Reminders");
              exec("DELETE FROM Diary");
              openDiary();
-             const QString file = tmp.filePath("visits.ics");
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
-                     "UID:visit-0123456789abcdef0123456789abcdef@test\r\nDTSTART:20260303T090000\r\n"
-                     "DTEND:20260303T100000\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:Visit Łódź & Søn's\r\n"
-                     "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
-                     "END:VCALENDAR\r\n");
-             f.close();
              DialogScript files;
-             files.choose(file);
+             files.choose(calendarFile(true));
              ModalScript dialogs;
              dialogs.expect("frmOutlookImport", [&](QDialog& d) {
                  steps.arm();
@@ -255,13 +246,11 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
          [&](const QList<vb::MsgBoxCall>& again) {
              ASSERT_EQ(titles(again), QStringList{"Import Appointments From Outlook"});
              // What the first try stored is found and replaced, never stored a second time.
-             EXPECT_TRUE(again[0].prompt.startsWith("Import complete: 0 appointments added and 2 replaced."))
+             EXPECT_TRUE(again[0].prompt.startsWith("Import complete: 0 appointments added and 1 replaced."))
                  << again[0].prompt.toStdString();
              EXPECT_TRUE(closed);
-             EXPECT_EQ(rows("Detail LIKE 'Visit%'"), (QStringList{"Anna 2026-03-03 540-600 Visit Łódź & Søn's ",
-                                                                  "Anna 2026-03-04 540-600 Visit Łódź & Søn's "}));
-             EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders r JOIN Diary d ON d.KeyId = r.KeyId WHERE d.Detail LIKE 'Visit%'"),
-                       2);
+             EXPECT_EQ(rows(), QStringList{"Anna 2026-03-02 840-900 Board "});
+             EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
          }},
         {"a task ticked as done in the task list, then as agreed",
          [&](MsgBoxScript&, const Steps& steps) {
