@@ -452,6 +452,18 @@ void useServerDatabase(const Server& s, const QString& database)
     qv::gstrSortOrder = QStringLiteral("CompanyId");
 }
 
+MainWindowOnServer::MainWindowOnServer(const ServerDatabase& database)
+{
+    unloadMainWindow();
+    useServerDatabase(database.server, database.name);
+    frmCompanies::instance();
+}
+
+MainWindowOnServer::~MainWindowOnServer()
+{
+    unloadMainWindow();
+}
+
 QSqlDatabase serverClient(const Server& s, const QString& database, const QString& connection)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);

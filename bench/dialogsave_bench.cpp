@@ -152,18 +152,7 @@ struct CompaniesOnServer : qvbench::ServerDatabase {
     }
 };
 
-// The program on a database of its own on the server, its main window loaded, for one
-// benchmark; unloaded again when it goes.
-struct ProgramOnServer {
-    explicit ProgramOnServer(const Server& s) : database(s)
-    {
-        qvbench::unloadMainWindow();
-        qvbench::useServerDatabase(s, database.name);
-        frmCompanies::instance();
-    }
-    ~ProgramOnServer() { qvbench::unloadMainWindow(); }
-    const CompaniesOnServer database;
-};
+using ProgramOnServer = qvbench::ProgramOnServer<CompaniesOnServer>;
 
 void BM_SaveCallOnServer(benchmark::State& state, Server s)
 {
