@@ -1600,6 +1600,46 @@ TEST_P(OutlookImport, TheFileIsReadUnderTheHourglassWhileTheWindowsAnswer)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The import holds the program's thread while it writes (40,000 events take a minute): the
+// busy line is on the window by then, not only once the import has ended.
+TEST_P(OutlookImport, TheBusyLineIsOnTheWindowWhileTheImportWrites)
+{
+    // The texts the label was painted with, in order.
+    struct PaintedTexts : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                texts << static_cast<QLabel*>(watched)->text();
+            return false;
+        }
+    } painted;
+    QStringList paintedByTheWrite;
+    bool written = false;
+    const auto forget = qScopeGuard([] { qv::diary::BetweenReadAndWrite() = nullptr; });
+    qv::diary::BetweenReadAndWrite() = [&](const QString& place) {
+        if (place != "import" || written)
+            return;
+        written = true;
+        paintedByTheWrite = painted.texts;
+    };
+    const QString path = calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Zoë & Ångström", alarm(15))});
+    frmCompanies::instance();
+    MsgBoxScript boxes;
+    ModalScript modals;
+    DialogScript dialogs;
+    dialogs.choose(path);
+    modals.expect("frmOutlookImport", [&](QDialog& d) {
+        auto* label = d.findChild<QLabel*>("lblImport");
+        label->installEventFilter(&painted);
+        d.findChild<QPushButton*>("cmdImport")->click();
+    });
+    frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(paintedByTheWrite.contains("Importing from Outlook. Please wait...")) << paintedByTheWrite.join(" | ").toStdString();
+    EXPECT_EQ(boxes.last().prompt, "Import successful!");
+}
+
 TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImportsNothing)
 {
     const QString broken = tmp.filePath("broken.ics");
