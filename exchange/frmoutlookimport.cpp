@@ -1125,14 +1125,44 @@ ImportPlan PlanImport(const QList<FileEvent>& events, const QList<Placement>& pl
     return plan;
 }
 
+// What became of a piece of the file: the key of its row, and whether the row was added, and
+// written at all (a row that held the piece already is not).
+struct PieceStored {
+    QString key;
+    bool inserted = false;
+    bool written = false;
+};
+
+// Whether a row the import holds as it read it holds already what the file gives of the piece,
+// as the save would write it (its times, text, place and note), with the piece's alarm as the
+// save would write it, or no alarm where the file gives none.
+bool HoldsThePiece(adodb::Connection& cn, const StoredPiece& row, const PlannedPiece& p, const QString& text)
+{
+    if (row.date != p.piece.date || row.start != p.piece.startMinute || row.end != p.piece.endMinute
+        || row.detail != text.left(StoredDetail) || row.location != p.item->Location || row.allDay != 0
+        || row.mark.isNull() || row.mark.toLongLong() != RevisionMark(p.revision, p.item->Instance))
+        return false;
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Time, Date, Who FROM Reminders WHERE KeyId = ?"),
+                                           adodb::LockType::ReadOnly, {row.key});
+    if (p.alarmMinute <= 0)
+        return rs.eof();
+    if (rs.eof())
+        return false;
+    const bool same = rs.fields(0).value().toInt() == p.alarmMinute && rs.fields(1).value().toDate() == p.piece.date
+        && rs.fields(2).value().toString() == row.who;
+    rs.moveNext();
+    return same && rs.eof();
+}
+
 // Stores the piece in the transaction of cn through the day view, which holds one piece of the
 // import at a time (the day is read again after the commit): over the row an earlier import
 // stored of it, for the user who holds that row now, where the row is still as the import
-// read it; else as a new row under the piece's own key. A row changed or removed since the
+// read it and holds anything other than the piece (one that holds it already is not written);
+// else as a new row under the piece's own key. A row changed or removed since the
 // import read it, and a row stored under the piece's key since, are another desktop's: they
 // stay as they are, nothing is stored of the piece, and they are counted as changed meanwhile.
-std::optional<SavedAppointment> SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
-                                          const PlannedPiece& p, const QString& text, Outcome& result)
+std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
+                                     const PlannedPiece& p, const QString& text, Outcome& result)
 {
     if (p.was) {
         if (HeldAsRead(cn, *p.was) != AsRead::Same) {
@@ -1140,6 +1170,10 @@ std::optional<SavedAppointment> SavePiece(adodb::Connection& cn, vb::DayView& vi
             return std::nullopt;
         }
         diary::ReachedWriteOnRead(QStringLiteral("import row held"));
+        // Holding what the file gives already, it is left as it is: no write and no new stamp,
+        // so that another desktop's save of what it read of the row meanwhile is stored.
+        if (HoldsThePiece(cn, *p.was, p, text))
+            return PieceStored{p.was->key, false, false};
     }
     const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
     view.setItemLocation(index, p.item->Location);
@@ -1160,7 +1194,7 @@ std::optional<SavedAppointment> SavePiece(adodb::Connection& cn, vb::DayView& vi
             SaveAppointment(cn, key, index, !p.was, p.was ? p.was->who : gstrCurrentUser, p.alarmMinute, read,
                             RevisionMark(p.revision, p.item->Instance));
         dropPiecesAfter(view, shown);
-        return saved;
+        return PieceStored{saved.key, saved.inserted, true};
     } catch (const vb::VbError& failure) {
         dropPiecesAfter(view, shown);
         if (p.was || !diary::IsDuplicate(failure))
@@ -1198,25 +1232,27 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
                 text = PieceText(item);
                 textOf = {item.Subject.constData(), item.Body.constData()};
             }
-            const std::optional<SavedAppointment> piece = SavePiece(cn, view, shown, r, p, text, result);
+            const std::optional<PieceStored> piece = SavePiece(cn, view, shown, r, p, text, result);
             if (!piece)
                 continue;
             saved.insert(piece->key, e);
             // A newer revision replaced what was written since the import: named, as it was,
             // where the row held anything other than the file's piece now.
-            if (p.was && p.was->written) {
+            if (p.was && p.was->written && piece->written) {
                 const StoredPiece& row = *p.was;
                 if (row.text != text.trimmed() || row.location != item.Location || row.date != p.piece.date
                     || row.start != p.piece.startMinute || row.end != p.piece.endMinute)
                     result.overWritten << NamedAsHeld(row);
             }
+            // A row that held the piece already counts as replaced too: it holds what the file
+            // gives, as one written over does.
             if (piece->inserted) {
                 ++result.added;
             } else {
                 ++result.replaced;
                 // The piece stored by an earlier import keeps no alarm the file no longer
                 // gives it.
-                if (p.alarmMinute <= 0)
+                if (piece->written && p.alarmMinute <= 0)
                     DeleteAlarm(cn, piece->key);
             }
         }

@@ -9,7 +9,8 @@
 // user's name, exactly, whose keys name the event, its occurrence and the piece, and those
 // of its pieces given to another user since, whichever user holds them. A piece whose key an
 // earlier import stored replaces that row, and its reminder follows the file: moved, or
-// deleted where the file gives it none. Each row the import replaces or removes is held as it
+// deleted where the file gives it none. A row that holds what the file gives already (the
+// same file again) is not written, and keeps its stamp; the closing box counts it as replaced. Each row the import replaces or removes is held as it
 // writes and compared with what it read: one another desktop changed or deleted meanwhile
 // stays as it is, and the closing box counts it as changed on another desktop meanwhile. An event the file gives itself (a single
 // event, or a series' master) replaces all that its earlier import stored: the pieces from

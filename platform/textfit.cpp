@@ -176,9 +176,17 @@ double FitToText(QWidget& window)
 
 void SetShownText(QLabel& label, const QString& text)
 {
-    if (label.isVisible())
-        label.setMinimumSize(label.minimumSize().expandedTo(label.size()));
+    if (!label.isVisible()) {
+        label.setText(text);
+        return;
+    }
+    label.setMinimumSize(label.minimumSize().expandedTo(label.size()));
     label.setText(text);
+    // A busy line stands for work that holds this thread until it ends: it is laid out and
+    // painted now, not once the work has ended.
+    if (QLayout* layout = label.window()->layout())
+        layout->activate();
+    label.repaint();
 }
 
 } // namespace vb

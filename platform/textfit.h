@@ -29,7 +29,8 @@ double FitToText(QWidget& window);
 // A label's text replaced while its window is shown (a busy line in place of what the window
 // explains): the label keeps the room it has, so a window sized by its layout keeps the size
 // it was shown at instead of shrinking around the shorter text; a longer text still gets the
-// room it needs.
+// room it needs. The text is painted at once: it stands for work that holds the program's
+// thread, which paints nothing until that work ends.
 void SetShownText(QLabel& label, const QString& text);
 
 } // namespace vb

@@ -282,7 +282,23 @@ TEST_P(OutlookImport, ShortAndLongEntryIdsGiveHashedKeysAndASecondImportAddsNoRo
     const QStringList rows = diaryRows();
     const QStringList alarms = reminderRows();
 
-    // The same calendar again: the same keys, the rows updated in place, and the box says so.
+    // The same calendar again, an hour later: each row holds what the file gives already, so
+    // none is written and each keeps its stamp, its note and its reminder's stamp; the box
+    // counts them as replaced.
+    const auto stamps = [&] {
+        return column("SELECT DTG FROM Diary ORDER BY KeyId") + column("SELECT PrivateAppt FROM Diary ORDER BY KeyId")
+            + column("SELECT DTG FROM Reminders ORDER BY KeyId");
+    };
+    const QStringList asStored = stamps();
+    vb::setFixedNow(QDateTime(Today, QTime(16, 0)));
+    import(path);
+    EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 5));
+    EXPECT_EQ(stamps(), asStored);
+    EXPECT_EQ(diaryRows(), rows);
+    EXPECT_EQ(reminderRows(), alarms);
+
+    // The same calendar again over rows changed behind its back: the same keys, the rows
+    // updated in place, and the box says so.
     exec("UPDATE Diary SET Detail = 'changed'");
     import(path);
     EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 5));
@@ -1340,6 +1356,111 @@ TEST_P(OutlookImport, AnEditSavedOnAnotherDesktopWhileTheImportRunsIsNeverOverwr
     }
 }
 
+// Desktop B, logged on as the same user, has an imported appointment open in View/Edit (opened
+// by a double-click) and saves it while desktop A, a program of its own on the same data,
+// imports the same file again and holds that row: B waits for A's lock, and its save is then
+// stored with no conflict, because A leaves as they are the rows the file gives unchanged; A's
+// closing box counts them as replaced. Desktop A is this test program, running this test with
+// the file, the data and a folder for the two desktops' signs named in its environment.
+TEST_P(OutlookImport, AnEditSavedWhileAnotherDesktopImportsTheSameFileAgainIsStored)
+{
+    const QString dentist = event(uid("a"), "20270106T090000", "20270106T100000", "Dentist", alarm(15));
+    const QString review = event(uid("b"), "20270106T110000", "20270106T120000", "Review");
+    if (qEnvironmentVariableIsSet("QV_DESKTOP_A_IMPORTS")) {
+        // Desktop A, on B's data file or database, ten minutes later.
+        const QString data = qEnvironmentVariable("QV_DESKTOP_A_DATA");
+        if (onServer()) {
+            qv::gstrDbName = data;
+            qv::gstrConnection =
+                qv::MySqlConnectionString(data, server->host + ":" + QString::number(server->port), AdminRole);
+        } else {
+            qv::gstrDataSource = data;
+            qv::gstrConnection = qv::JetConnectionString(data);
+        }
+        vb::setFixedNow(QDateTime(Today, QTime(15, 10)));
+        const QDir signs(qEnvironmentVariable("QV_DESKTOP_A_SIGNS"));
+        // At the first row it holds (B's appointment), A tells B and goes on once B waits.
+        bool held = false;
+        qv::diary::BetweenReadAndWrite() = [&](const QString& place) {
+            if (place != "import row held" || std::exchange(held, true))
+                return;
+            QFile(signs.filePath("holding")).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(eventually([&] { return QFile::exists(signs.filePath("waited")); })) << "B never waited";
+        };
+        const auto forget = qScopeGuard([] { qv::diary::BetweenReadAndWrite() = nullptr; });
+        import(qEnvironmentVariable("QV_DESKTOP_A_IMPORTS"));
+        EXPECT_TRUE(held);
+        ASSERT_EQ(boxes->count(), 1);
+        EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
+        return;
+    }
+    const QString path = calendar({dentist, review});
+    import(path);
+    ASSERT_EQ(boxes->last().prompt, "Import successful!");
+    const QDate day(2027, 1, 6);
+    vb::DayView& v = *showDiaryPage(day).ctAppt;
+    qv::LoadAppointments(day);
+    const QString edited = key(uid("a"), "", 0);
+    const QString text = "Edited on desktop B: Łódź & Søn's";
+
+    const QString signs = tmp.filePath("signs");
+    ASSERT_TRUE(QDir().mkpath(signs));
+    QProcess desktopA;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QV_DESKTOP_A_IMPORTS", path);
+    environment.insert("QV_DESKTOP_A_DATA", onServer() ? database : dataFile);
+    environment.insert("QV_DESKTOP_A_SIGNS", signs);
+    desktopA.setProcessEnvironment(environment);
+    desktopA.setProcessChannelMode(QProcess::MergedChannels);
+    endsWithTest(desktopA);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // B's wait for the lock lasts as long as A holds it; B's wait, once told, lets A go on.
+    struct ToldWaiting : LockWaitWatch {
+        QString sign;
+        int calls = 0;
+        void waitingForLock(std::chrono::milliseconds) override
+        {
+            ++calls;
+            QFile(sign).open(QIODevice::WriteOnly);
+        }
+    };
+    {
+        const LockWaitFor asLongAsHeld(Fuse);
+        ToldWaiting told;
+        told.sign = QDir(signs).filePath("waited");
+        MsgBoxScript toldB;
+        ModalScript script;
+        bool closed = false;
+        script.expect("frmSingleAppt", [&](QDialog& d) {
+            auto* appt = qobject_cast<frmSingleAppt*>(&d);
+            ASSERT_NE(appt, nullptr);
+            appt->txtDetails->setPlainText(text);
+            desktopA.start(QCoreApplication::applicationFilePath(),
+                           {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+            ASSERT_TRUE(eventually([&] {
+                return QFile::exists(QDir(signs).filePath("holding")) || desktopA.state() == QProcess::NotRunning;
+            }));
+            appt->cmdCreate->click();
+            // A save that never waited lets A go on too.
+            QFile(told.sign).open(QIODevice::WriteOnly);
+            closed = !d.isVisible();
+            if (d.isVisible()) {
+                EXPECT_EQ(appt->txtDetails->toPlainText(), text);
+                d.reject();
+            }
+        });
+        emit v.AppDblClick(v.FindItem(edited));
+        EXPECT_EQ(script.shown(), QStringList{"frmSingleAppt"});
+        EXPECT_GT(told.calls, 0) << "B's save never waited for A";
+        EXPECT_EQ(titles(toldB.shown()), QStringList());
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_TRUE(desktopA.waitForFinished(FuseMs));
+    EXPECT_EQ(desktopA.exitCode(), 0) << desktopA.readAll().toStdString();
+    EXPECT_EQ(column("SELECT Detail FROM Diary WHERE KeyId = ?", {edited}), QStringList{text});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Review '"), 1);
+}
+
 // An appointment an earlier version imported (which noted nothing in the row) and that the
 // user then changed, on each road that writes one, is what the user made: the row notes it
 // written since the import, and the same file imported again leaves it as the user made it and
@@ -1598,6 +1719,46 @@ TEST_P(OutlookImport, TheFileIsReadUnderTheHourglassWhileTheWindowsAnswer)
     EXPECT_EQ(boxes->last().prompt, "Import successful!");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Diary"), 3);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The import holds the program's thread while it writes (40,000 events take a minute): the
+// busy line is on the window by then, not only once the import has ended.
+TEST_P(OutlookImport, TheBusyLineIsOnTheWindowWhileTheImportWrites)
+{
+    // The texts the label was painted with, in order.
+    struct PaintedTexts : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                texts << static_cast<QLabel*>(watched)->text();
+            return false;
+        }
+    } painted;
+    QStringList paintedByTheWrite;
+    bool written = false;
+    const auto forget = qScopeGuard([] { qv::diary::BetweenReadAndWrite() = nullptr; });
+    qv::diary::BetweenReadAndWrite() = [&](const QString& place) {
+        if (place != "import" || written)
+            return;
+        written = true;
+        paintedByTheWrite = painted.texts;
+    };
+    const QString path = calendar({event(uid("a"), "20270106T090000", "20270106T100000", "Zoë & Ångström", alarm(15))});
+    frmCompanies::instance();
+    MsgBoxScript boxes;
+    ModalScript modals;
+    DialogScript dialogs;
+    dialogs.choose(path);
+    modals.expect("frmOutlookImport", [&](QDialog& d) {
+        auto* label = d.findChild<QLabel*>("lblImport");
+        label->installEventFilter(&painted);
+        d.findChild<QPushButton*>("cmdImport")->click();
+    });
+    frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(paintedByTheWrite.contains("Importing from Outlook. Please wait...")) << paintedByTheWrite.join(" | ").toStdString();
+    EXPECT_EQ(boxes.last().prompt, "Import successful!");
 }
 
 TEST_P(OutlookImport, ADamagedFileIsNamedCancelEndsQuietlyAndAnEmptyCalendarImportsNothing)
