@@ -258,6 +258,31 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              noBoxes(again);
              movedWithTheText(true);
          }},
+        {"a series dragged while a text typed into it waits, then opened by a double-click and saved",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, false);
+             vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("S1"), 0);
+             ModalScript dialogs;
+             expect<frmSingleAppt>(dialogs, "frmSingleAppt", [&](frmSingleAppt& d) {
+                 EXPECT_EQ(d.txtDetails->toPlainText(), typed);
+                 d.txtDetails->setPlainText(typed + " and the minutes");
+                 // This occurrence alone.
+                 boxes.answer(vb::vbNo);
+                 d.cmdCreate->click();
+                 closed = closes(d);
+             });
+             QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("S1")).center());
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             EXPECT_EQ(titles(again), QStringList{"Confirm Change"});
+             EXPECT_TRUE(closed);
+             EXPECT_EQ(diary("S1", "Detail"), typed + " and the minutes");
+             EXPECT_EQ(diary("S2", "Detail"), typed);
+             EXPECT_EQ(diary("S1", "StartTime"), "750");
+             EXPECT_EQ(diary("S2", "StartTime"), "750");
+             EXPECT_EQ(qv::diary::PendingKeys(), QStringList());
+         }},
         {"a series dragged while a text typed into it waits, the row then changed on another desktop, then Refresh",
          [&](MsgBoxScript& boxes, const Steps& steps) {
              dragWhileTypedWaits(boxes, steps, false);
