@@ -47,13 +47,16 @@ int SlotMinutes(int intSlotCode)
 void FillTimes(QComboBox& list, int intCount, int& intSelectTime)
 {
     const int step = SlotMinutes(DayView().SlotLength());
+    // Added to the list at once: each item added alone tells the box and its completer anew.
+    QStringList times;
     for (int t = 0; t <= 1440 - intCount * step; t += step) {
-        list.addItem(TimeFromInteger(t));
+        times << TimeFromInteger(t);
         if (intSelectTime > 0 && t < intSelectTime && intSelectTime < t + step) {
-            list.addItem(TimeFromInteger(intSelectTime));
+            times << TimeFromInteger(intSelectTime);
             intSelectTime = 0;
         }
     }
+    list.addItems(times);
 }
 
 void FillTimes(QComboBox& list, int intCount)

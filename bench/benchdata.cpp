@@ -333,14 +333,20 @@ void useDataFile(const QString& path)
 frmCompanies& mainWindowOn(const QString& dataFile)
 {
     prepareProgram();
-    if (frmCompanies::isLoaded() && qv::gstrDataSource != dataFile) {
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    if (qv::gstrDataSource != dataFile)
+        unloadMainWindow();
     if (!frmCompanies::isLoaded())
         useDataFile(dataFile);
     return frmCompanies::instance();
+}
+
+void unloadMainWindow()
+{
+    if (!frmCompanies::isLoaded())
+        return;
+    frmCompanies::instance().mblnChangeFile = true;
+    frmCompanies::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString connectionString(const QString& path)
@@ -444,6 +450,18 @@ void useServerDatabase(const Server& s, const QString& database)
     qv::SetDbPassword(s.password);
     qv::gstrCurrentUser = QStringLiteral("Anna");
     qv::gstrSortOrder = QStringLiteral("CompanyId");
+}
+
+MainWindowOnServer::MainWindowOnServer(const ServerDatabase& database)
+{
+    unloadMainWindow();
+    useServerDatabase(database.server, database.name);
+    frmCompanies::instance();
+}
+
+MainWindowOnServer::~MainWindowOnServer()
+{
+    unloadMainWindow();
 }
 
 QSqlDatabase serverClient(const Server& s, const QString& database, const QString& connection)

@@ -59,6 +59,8 @@ void useDataFile(const QString& path);
 
 // The main window loaded on a data file, unloaded first when it was loaded on another.
 frmCompanies& mainWindowOn(const QString& dataFile);
+// The main window unloaded, where it is loaded, as a change of data file unloads it.
+void unloadMainWindow();
 
 // Field values of the n-th generated company (shared by the inserting benchmarks).
 struct CompanyValues {
@@ -122,6 +124,25 @@ public:
 // Points the program at a database on the server, as start-up does: the connection, the
 // server's dialect, the log-on, the diary user Anna and the sort order by key.
 void useServerDatabase(const Server& s, const QString& database);
+
+// The main window loaded on a database of the server (as useServerDatabase points the
+// program at it) for as long as this lives, a window loaded before unloaded first.
+class MainWindowOnServer {
+public:
+    explicit MainWindowOnServer(const ServerDatabase& database);
+    ~MainWindowOnServer();
+    MainWindowOnServer(const MainWindowOnServer&) = delete;
+    MainWindowOnServer& operator=(const MainWindowOnServer&) = delete;
+};
+
+// The program on a database of its own on the server (a ServerDatabase, or one made with rows
+// of its own), its main window loaded, for one benchmark: the window goes before the database.
+template <class Database>
+struct ProgramOnServer {
+    explicit ProgramOnServer(const Server& s) : database(s), window(database) {}
+    const Database database;
+    const MainWindowOnServer window;
+};
 
 // A connection of the server's own client (QMYSQL) to the database under the Qt connection
 // name `connection`, opened: the caller checks isOpen() and removes the name when done.

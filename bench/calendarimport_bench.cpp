@@ -274,30 +274,19 @@ BENCHMARK(BM_ReimportCalendar_RawSqlite)->Arg(30000)->Unit(benchmark::kMilliseco
 
 using qvbench::Server;
 
-// The program on a database of its own on the server with the diary user Anna, its main
-// window loaded; unloaded again when it goes.
-struct DiaryOnServer {
-    explicit DiaryOnServer(const Server& s) : database(s)
+// A database of its own on the server with the diary user Anna.
+struct AnnasDiary : qvbench::ServerDatabase {
+    explicit AnnasDiary(const Server& s) : ServerDatabase(s)
     {
-        unload();
         adodb::Connection cn;
-        cn.open(qv::MySqlConnectionString(database.name, s.hostAndPort(), s.user), s.user, s.password);
+        cn.open(qv::MySqlConnectionString(name, s.hostAndPort(), s.user), s.user, s.password);
         cn.execute(QStringLiteral("INSERT INTO DiaryUsers (Who) VALUES ('Anna')"));
         cn.close();
-        qvbench::useServerDatabase(s, database.name);
-        frmCompanies::instance();
     }
-    ~DiaryOnServer() { unload(); }
-    static void unload()
-    {
-        if (!frmCompanies::isLoaded())
-            return;
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    const qvbench::ServerDatabase database;
 };
+
+// The program on it, its main window loaded.
+using DiaryOnServer = qvbench::ProgramOnServer<AnnasDiary>;
 
 void BM_ReimportCalendarOnServer(benchmark::State& state, Server s)
 {

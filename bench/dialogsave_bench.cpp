@@ -152,26 +152,7 @@ struct CompaniesOnServer : qvbench::ServerDatabase {
     }
 };
 
-// The program on a database of its own on the server, its main window loaded, for one
-// benchmark; unloaded again when it goes.
-struct ProgramOnServer {
-    explicit ProgramOnServer(const Server& s) : database(s)
-    {
-        unload();
-        qvbench::useServerDatabase(s, database.name);
-        frmCompanies::instance();
-    }
-    ~ProgramOnServer() { unload(); }
-    static void unload()
-    {
-        if (!frmCompanies::isLoaded())
-            return;
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    const CompaniesOnServer database;
-};
+using ProgramOnServer = qvbench::ProgramOnServer<CompaniesOnServer>;
 
 void BM_SaveCallOnServer(benchmark::State& state, Server s)
 {

@@ -136,11 +136,8 @@ vb::DayView& diaryOn(int years, int view)
 {
     static int loadedOn = 0;
     prepareProgram();
-    if (loadedOn != years && frmCompanies::isLoaded()) {
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    if (loadedOn != years)
+        unloadMainWindow();
     if (!frmCompanies::isLoaded()) {
         const QString dataFile = diaryFile(years);
         qv::gstrConnection = connectionString(dataFile);

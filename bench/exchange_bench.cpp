@@ -100,11 +100,8 @@ QString fileWithContacts(int companies)
 frmCompanies& exportWindow(const QString& dataFile, const QString& target, bool recordMailing = false)
 {
     prepareProgram();
-    if (frmCompanies::isLoaded() && qv::gstrDataSource != dataFile) {
-        frmCompanies::instance().mblnChangeFile = true;
-        frmCompanies::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    if (qv::gstrDataSource != dataFile)
+        unloadMainWindow();
     useDataFile(dataFile);
     vb::setCommonDialogHook([target](const vb::CommonDialogRequest&) {
         vb::CommonDialogAnswer a;

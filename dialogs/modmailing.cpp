@@ -376,7 +376,8 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
             bool failedOnDate = false;
             // The window's transaction: rolled back on every way out unless committed.
             std::optional<adodb::Transaction> transaction;
-            bool blocked = false;
+            // The refusal of another desktop's long save, told in its back end's words.
+            std::optional<vb::VbError> blocked;
             long written = 0;
             // Each window is a save of the recording: a commit of one whose answer was lost is
             // met by the next window's transaction, which finds what it stored.
@@ -429,12 +430,12 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                         ReportMailNumberFailure(e);
                         throw;
                     }
-                    blocked = true;
+                    blocked = e;
                 } catch (const vb::VbError& e) {
                     if (transaction)
                         failure = e;
                     else if (lockedOut(e))
-                        blocked = true;
+                        blocked = e;
                     else
                         throw;
                 }
@@ -448,7 +449,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                         transaction.reset();
                         if (!lockedOut(e))
                             throw;
-                        blocked = true;
+                        blocked = e;
                         failure.reset();
                     }
                 }
@@ -473,7 +474,7 @@ MailingRecorded recordRows(adodb::Connection& cn, MailingRows& rows, const QStri
                     }
                     rows.setPosition(windowStart);
                 }
-                if (vb::MsgBox(QStringLiteral("Another user is saving to the data file, so this ") + gstrTermMailShot.toLower()
+                if (vb::MsgBox(vb::BusyWords(*blocked, QStringLiteral(", so this ")) + gstrTermMailShot.toLower()
                                    + QStringLiteral(" has not been recorded for the following ") + gstrTermRecord
                                    + QStringLiteral(" and the ") + gstrTermRecords.toLower() + QStringLiteral(" after it:")
                                    + CrLf + namedCompany(pending) + CrLf

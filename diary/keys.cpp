@@ -106,17 +106,15 @@ bool IsDiaryUser(adodb::Connection& cn, const QString& who)
     return false;
 }
 
-void RequireDiaryUser(adodb::Connection& cn, const QString& who, const QString& what)
+namespace {
+
+[[noreturn]] void refuseRemovedUser(const QString& who, const QString& what)
 {
-    if (IsDiaryUser(cn, who))
-        return;
     throw vb::VbError(UserRemovedError,
                       what + QStringLiteral(" was made for ") + who
                           + QStringLiteral(", who is no longer a diary user:\r\nthe name has been removed since.\r\n\r\n"
                                            "It has not been saved"));
 }
-
-namespace {
 
 // An appointment as the boxes name it: its text, day and time.
 QString appointmentWords(const DiaryRow& row)
@@ -128,9 +126,17 @@ QString appointmentWords(const DiaryRow& row)
 
 } // namespace
 
+void RequireDiaryUser(adodb::Connection& cn, const QString& who, const QString& what)
+{
+    if (!IsDiaryUser(cn, who))
+        refuseRemovedUser(who, what);
+}
+
 void RequireDiaryUser(adodb::Connection& cn, const DiaryRow& row)
 {
-    RequireDiaryUser(cn, row.who, appointmentWords(row));
+    // The words are made only for a refusal: a series checks every row it writes.
+    if (!IsDiaryUser(cn, row.who))
+        refuseRemovedUser(row.who, appointmentWords(row));
 }
 
 QString TaskWords(const QString& item)
@@ -662,7 +668,7 @@ int TimeToInteger(const QString& strTime)
     // ("7:5"), the end of the day ("24:00") and times past it ("25:00", which the windows
     // refuse in words of their own). Any other text is no time: never read as one.
     static const QRegularExpression hoursAndMinutes(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
-    const QRegularExpressionMatch m = hoursAndMinutes.match(strTime.trimmed());
+    const QRegularExpressionMatch m = hoursAndMinutes.match(vb::TidyTypedTime(strTime));
     if (m.hasMatch() && m.captured(2).toInt() < 60)
         return m.captured(1).toInt() * 60 + m.captured(2).toInt();
     return wrongFormat();
@@ -717,7 +723,18 @@ QString GenerateTaskId(const QString& strUser)
         std::fesetround(oldMode);
     } while (drawn.contains(n) && drawn.size() < 5000000);
     drawn.insert(n);
-    return strUser.left(30) + QString::number(n, 16).toUpper();
+    // The number in upper-case hexadecimal, written straight after the name.
+    char16_t digits[16];
+    int count = 0;
+    for (quint64 rest = quint64(n); count == 0 || rest != 0; rest >>= 4)
+        digits[count++] = u"0123456789ABCDEF"[rest & 15];
+    const QStringView name = QStringView(strUser).left(30);
+    QString key;
+    key.reserve(name.size() + count);
+    key.append(name);
+    while (count > 0)
+        key.append(QChar(digits[--count]));
+    return key;
 }
 
 QString DescribeRepeat(const QString& strRepeatId)

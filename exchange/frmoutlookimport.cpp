@@ -1307,13 +1307,9 @@ void ShowOutlookImport()
     vb::ShowModal(window);
 }
 
-QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
-                        int variant)
+QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number)
 {
-    QString key = EventPart(user, id, copy) + occurrence + QLatin1Char('-') + QString::number(number);
-    if (variant > 0)
-        key += QLatin1Char('.') + QString::number(variant);
-    return key;
+    return EventPart(user, id, copy) + occurrence + QLatin1Char('-') + QString::number(number);
 }
 
 } // namespace qv

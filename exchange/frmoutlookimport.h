@@ -58,11 +58,11 @@ void ShowOutlookImport();
 // user and id preceded by its length so that no user's name runs into an id; then the
 // occurrence's RECURRENCE-ID for a series, "-" and the running number, which counts the
 // pieces made for that occurrence (0 for an item's first day), ended and cancelled items'
-// too, so that an import of the same calendar on any later day builds the same keys again;
-// and with a variant, "." and its number (keys an earlier version made where another user's
-// appointment held the key). 42 to 70 characters, within the stored keys' limits (38 to 100).
-QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number,
-                        int variant = 0);
+// too, so that an import of the same calendar on any later day builds the same keys again.
+// (An earlier version added "." and a number where another user's appointment held the key;
+// such a key is read as the same piece.) 42 to 66 characters, within the stored keys' limits
+// (38 to 100).
+QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number);
 
 // How far ahead the occurrences of a repeating appointment are imported: a year.
 constexpr int RepeatDaysAhead = 366;

@@ -62,16 +62,18 @@ QString nothingLost()
     return QStringLiteral("\r\n\r\nNothing has been written to it, and nothing is lost. Try again in a moment.");
 }
 
-// Why a lock kept this from being done, as it is on the back end: the data file another
-// desktop is saving to, or the server (named) where another desktop holds the rows.
-QString busyCause(const VbError& e)
-{
-    if (adodb::isBusyOnServer(e))
-        return e.description();
-    return QStringLiteral("The data file is busy: another desktop is still saving a large change to it.");
-}
-
 } // namespace
+
+QString BusyWords(const VbError& e, const QString& end)
+{
+    // The server's words are its error's own (the server named), a sentence of their own.
+    QString cause = adodb::isBusyOnServer(e)
+                        ? e.description().trimmed()
+                        : QStringLiteral("The data file is busy: another desktop is still saving a large change to it");
+    if (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+    return cause + end;
+}
 
 DataFaultMessage DataFaultMessageOf(const VbError& e)
 {
@@ -80,7 +82,7 @@ DataFaultMessage DataFaultMessageOf(const VbError& e)
         return {};
     case DataFault::Busy:
         return {QStringLiteral("Data File Busy"),
-                busyCause(e)
+                BusyWords(e)
                     + QStringLiteral("\r\n\r\nNothing has been saved yet, and nothing is lost. Wait a moment, then "
                                      "try again.")};
     case DataFault::DiskFull:
@@ -219,7 +221,7 @@ DataFaultMessage ViewNotRefreshedMessageOf(const VbError& e)
     case DataFault::NetworkLost:
         return DataFaultMessageOf(e);
     case DataFault::Busy:
-        cause = busyCause(e);
+        cause = BusyWords(e);
         break;
     case DataFault::DiskFull:
         cause = QStringLiteral("The disk holding the data file is full.");

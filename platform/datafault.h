@@ -68,6 +68,15 @@ struct DataFaultMessage {
 // The box's title and text for a fault; empty for anything else.
 DataFaultMessage DataFaultMessageOf(const VbError& e);
 
+// Why a lock kept something from being done, in the words of the back end that refused it:
+// "The data file is busy: another desktop is still saving a large change to it", or on a
+// server "The server '...' is busy: another desktop holds the entries this needs while it
+// saves a change to them", followed by `end` (a full stop, or the rest of the sentence:
+// ", and Quorvia can start only when it is done."). The one choice of these words: every
+// box that tells a busy refusal (the fault's box, "Saved, Not Shown", the start-up's Retry,
+// a mail shot's recording) builds its text on it.
+QString BusyWords(const VbError& e, const QString& end = QStringLiteral("."));
+
 // A settings file that could not be written: the box's title and words, naming the file and
 // why (its disk is full, or the file or its folder cannot be written). The file keeps the
 // settings it held, and the program goes on without the new value stored.

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
@@ -69,9 +70,18 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event)
     return QDateEdit::eventFilter(watched, event);
 }
 
+QString TidyTypedTime(const QString& text)
+{
+    static const QRegularExpression blanksAroundColon(QStringLiteral("\\s*:\\s*"));
+    QString t = text.trimmed();
+    if (t.contains(QLatin1Char(' ')) || t.contains(QLatin1Char('\t')))
+        t.replace(blanksAroundColon, QStringLiteral(":"));
+    return t;
+}
+
 std::optional<QTime> ReadTypedTime(const QString& text)
 {
-    const QString t = text.trimmed();
+    const QString t = TidyTypedTime(text);
     // Hours and minutes as the box is given them ("9:05", "14:30") need no pattern: one or two
     // digits, the colon, two digits, and nothing else. Any other text ("9::5", "1:3:") is read
     // by the patterns, which refuse what they cannot read.

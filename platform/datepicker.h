@@ -45,8 +45,11 @@ public:
 
 // A time of day as a user types it into a time box: hours and minutes ("9:05", "14:30"), with
 // seconds ("14:30:15"), or on the 12-hour clock ("2:30 PM", "9:30pm", "12:00 am"), blanks
-// around it left out. Nothing for any other text ("9::5", "1:3:", "14::3", "9:60", "24:00"),
+// around it and around its colons left out ("9 : 30"). Nothing for any other text ("9::5", "1:3:", "14::3", "9:60", "24:00"),
 // never a time the text does not give.
 std::optional<QTime> ReadTypedTime(const QString& text);
+
+// A typed time's text as it is read: blanks around it and around its colons left out.
+QString TidyTypedTime(const QString& text);
 
 } // namespace vb

@@ -49,6 +49,11 @@ void DropSentSave(const QString& item)
     itemSaves().erase(item);
 }
 
+void DropEveryItemsSentSave()
+{
+    itemSaves().clear();
+}
+
 bool SaveOnce(QObject& window, const std::function<bool()>& write)
 {
     return SaveOnce(SentSaveOf(window), write);

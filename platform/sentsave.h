@@ -27,6 +27,9 @@ adodb::SentSave& SentSaveOf(QObject& window);
 adodb::SentSave& SentSaveOf(const QString& item);
 // The item's record let go, once nothing it sent is unknown.
 void DropSentSave(const QString& item);
+// Every item's record let go, whatever it holds: the tests' main does so as each test ends,
+// so that no test meets what an earlier one's saves left unknown.
+void DropEveryItemsSentSave();
 
 // Runs a window's save, `write`, noting it in the window's record (or in `sent`): a commit
 // of it whose outcome stays unknown is kept there, and its next run meets what that commit

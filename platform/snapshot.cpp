@@ -288,6 +288,9 @@ HeldDataFile::HeldDataFile(const QString& path) : path_(path)
 HeldDataFile::~HeldDataFile()
 {
     letGo();
+    // The file that bore the name keepAs gave this one goes only now, this one still bearing it.
+    if (!displaced_.isEmpty())
+        qv::RemoveIfAbandoned(displaced_);
     if (h_) {
         sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(h_);
@@ -557,8 +560,7 @@ KeptAs HeldDataFile::keepAs(const QString& target)
         throw FileError(diskFullErrno(error) ? fileerr::DiskFull : fileerr::PermissionDenied);
     }
     keptAs_ = target;
-    if (!displaced.isEmpty())
-        qv::RemoveIfAbandoned(displaced);
+    displaced_ = displaced;
     for (const char* part : {"-journal", "-wal", "-shm"})
         qv::RemoveIfAbandoned(path_ + QLatin1String(part));
     return KeptAs::Moved;
@@ -570,6 +572,8 @@ bool HeldDataFile::putBack()
         return true;
     if (qv::renameWhereFree(keptAs_, path_) != 0)
         return false;
+    if (!displaced_.isEmpty() && qv::renameWhereFree(displaced_, keptAs_) == 0)
+        displaced_.clear();
     keptAs_.clear();
     return true;
 }

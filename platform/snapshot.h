@@ -112,7 +112,8 @@ public:
     // the journals beside its old name (none of them holds a save while the file is held, and
     // one left behind would be played into the next file of that name). A file already at the
     // target (its own journal played into it first, SettleDataFile) is moved aside, and removed
-    // only once the held file bears the name. A file in WAL mode is made whole in itself first
+    // only as this is let go with the held file still bearing the name (putBack gives it its
+    // name again). A file in WAL mode is made whole in itself first
     // (its journal mode made DELETE). Only once holdAlone has found it this program's alone,
     // else the busy error (Locked) is raised. Where another program began to open it meanwhile,
     // or the system ended the lease, it is let go at once, so that the open goes on, and the
@@ -121,7 +122,8 @@ public:
     KeptAs keepAs(const QString& target);
 
     // After keepAs moved it: gives the file its own name again, where no file has taken it
-    // since. False where it stays under the name keepAs gave it.
+    // since, and the file it displaced the name keepAs gave. False where it stays under the
+    // name keepAs gave it.
     bool putBack();
 
 private:
@@ -129,6 +131,7 @@ private:
 
     QString path_;
     QString keptAs_;
+    QString displaced_;   // the file that bore the name keepAs gave, moved aside
     sqlite3* h_ = nullptr;
     int leaseFd_ = -1;
 };

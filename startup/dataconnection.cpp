@@ -347,8 +347,9 @@ int DataConnection::dataFault(int failed, const vb::VbError& e)
     }
     if (adodb::isBusy(e)) {
         SetMousePointer(MousePointer::Default);
-        if (vb::MsgBox(QStringLiteral("The data file is busy: another desktop is still saving a large change to it, and ")
-                           + gstrAppTitle + QStringLiteral(" can start only when it is done.") + CrLf + CrLf
+        if (vb::MsgBox(vb::BusyWords(e, QStringLiteral(", and ") + gstrAppTitle
+                                              + QStringLiteral(" can start only when it is done."))
+                           + CrLf + CrLf
                            + QStringLiteral("Click Retry to try again, or Cancel to close ") + gstrAppTitle
                            + QStringLiteral("."),
                        vb::vbRetryCancel | vb::vbExclamation, title)

@@ -2,6 +2,7 @@
 #include "platform/adodb/lockwait.h"
 #include "platform/adodb/saveroad.h"
 #include "platform/msgbox.h"
+#include "platform/sentsave.h"
 #include "testsupport/dialogscript.h"
 #include "testsupport/launchscript.h"
 #include "testsupport/leftovers.h"
@@ -95,6 +96,14 @@ public:
     }
 };
 
+// What a test's saves left unknown is the test's own: the record of each item's last save
+// (kept for the run, as in the program) goes as the test ends, so that the next test's save of
+// an item with the same key starts afresh rather than meeting the earlier test's commit.
+class SentSavesEndWithTheTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { vb::DropEveryItemsSentSave(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,5 +179,6 @@ int main(int argc, char** argv)
     qvtest::DialogScript::failUnscripted();
     qvtest::LaunchScript::failUnscripted();
     qvtest::PrintScript::failUnscripted();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SentSavesEndWithTheTest);
     return RUN_ALL_TESTS();
 }

@@ -95,6 +95,19 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
             });
         };
     };
+    // The same window opened by the appointment's key, as the Summary page opens it.
+    const auto byKey = [this](const QString& key, const char* dialog, bool allDay, const QString& detail) {
+        return [=, this](MsgBoxScript&, const std::function<void()>& meanwhile) {
+            ModalScript dialogs;
+            dialogs.expect(dialog, [&](QDialog& d) {
+                meanwhile();
+                save(d, detail);
+                if (d.isVisible())
+                    d.reject();
+            });
+            qv::ShowAppointmentByKey(key, allDay);
+        };
+    };
     struct Road {
         const char* name;
         std::function<void()> rows;
@@ -143,31 +156,13 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
          window("K1", "frmSingleAppt", moved), change("Diary", "K1", "Location"), value("Diary", "K1", "Location"), theirs,
          value("Diary", "K1", "Detail"), moved},
         {"View/Edit Appointment by its key", [this] { addAppt("K1", "Anna", Monday, 600, 660, "Mine"); },
-         [this](MsgBoxScript&, const std::function<void()>& meanwhile) {
-             ModalScript dialogs;
-             dialogs.expect("frmSingleAppt", [&](QDialog& d) {
-                 meanwhile();
-                 save(d, QStringLiteral("Plan, moved to Łódź & Søn's"));
-                 if (d.isVisible())
-                     d.reject();
-             });
-             qv::ShowAppointmentByKey("K1", false);
-         },
+         byKey("K1", "frmSingleAppt", false, moved),
          change("Diary", "K1", "Location"), value("Diary", "K1", "Location"), theirs, value("Diary", "K1", "Detail"), moved},
         {"Edit All Day Appointment by a double-click", [this] { addAppt("A1", "Anna", Monday, 0, 1440, "Away", {}, true); },
          window("A1", "frmAllDay", moved), change("Diary", "A1", "Location"), value("Diary", "A1", "Location"), theirs,
          value("Diary", "A1", "Detail"), moved},
         {"Edit All Day Appointment by its key", [this] { addAppt("A1", "Anna", Monday, 0, 1440, "Away", {}, true); },
-         [this](MsgBoxScript&, const std::function<void()>& meanwhile) {
-             ModalScript dialogs;
-             dialogs.expect("frmAllDay", [&](QDialog& d) {
-                 meanwhile();
-                 save(d, QStringLiteral("Plan, moved to Łódź & Søn's"));
-                 if (d.isVisible())
-                     d.reject();
-             });
-             qv::ShowAppointmentByKey("A1", true);
-         },
+         byKey("A1", "frmAllDay", true, moved),
          change("Diary", "A1", "Location"), value("Diary", "A1", "Location"), theirs, value("Diary", "A1", "Detail"), moved},
         {"an appointment moved in place", [this] { addAppt("K1", "Anna", Monday, 600, 660, "Mine"); },
          [this](MsgBoxScript&, const std::function<void()>& meanwhile) {

@@ -15,6 +15,7 @@
 #include "platform/adodb/saveroad.h"
 #include "platform/datacontrol.h"
 #include "platform/gridlist.h"
+#include "platform/menubar.h"
 #include "records/contacts.h"
 #include "startup/registerdatabase.h"
 #include "testsupport/relay.h"
@@ -222,6 +223,34 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders r JOIN Diary d ON d.KeyId = r.KeyId "
                              "WHERE d.Detail = 'Plan with Ó Súilleabháin'"),
                        3);
+         }},
+        {"a calendar file imported",
+         [&](MsgBoxScript&, const Steps& steps) {
+             exec("DELETE FROM Reminders");
+             exec("DELETE FROM Diary");
+             openDiary();
+             DialogScript files;
+             files.choose(calendarFile(true));
+             ModalScript dialogs;
+             dialogs.expect("frmOutlookImport", [&](QDialog& d) {
+                 steps.arm();
+                 child<QPushButton>(d, "cmdImport")->click();
+                 steps.back();
+                 // The window stays, to import again.
+                 ASSERT_TRUE(d.isVisible());
+                 child<QPushButton>(d, "cmdImport")->click();
+                 closed = closes(d);
+             });
+             frmCompanies::instance().tool("miAppointments", "miImportfromOutlook").action()->trigger();
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             ASSERT_EQ(titles(again), QStringList{"Import Appointments From Outlook"});
+             // What the first try stored is found and replaced, never stored a second time.
+             EXPECT_TRUE(again[0].prompt.startsWith("Import complete: 0 appointments added and 1 replaced."))
+                 << again[0].prompt.toStdString();
+             EXPECT_TRUE(closed);
+             EXPECT_EQ(rows(), QStringList{"Anna 2026-03-02 840-900 Board "});
+             EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 1);
          }},
         {"a task ticked as done in the task list, then as agreed",
          [&](MsgBoxScript&, const Steps& steps) {

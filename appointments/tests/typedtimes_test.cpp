@@ -105,6 +105,7 @@ TEST_P(TypedTimes, ATextThatIsNoTimeIsRefusedInWordsAndATimeIsStoredAsTheUserMea
         {"08:15", "1:3:", nullptr, "Incorrect Time Format", "cboEnd"},
         {"08:15", "14::3", nullptr, "Incorrect Time Format", "cboEnd"},
         {"7:5", "08:15", "425-495", nullptr, nullptr},
+        {"9 : 30", "10 :00", "570-600", nullptr, nullptr},
     };
     for (const Road& road : roads) {
         for (const auto& c : cases) {

@@ -458,6 +458,13 @@ TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
     qvtest::ModalScript modal;
     qvtest::DialogScript dialogs;
     renameUserFields(modal);
+    // A "MFQuorvia.old" an earlier conversion kept stays as it was.
+    const QByteArray keptBefore("the old data file an earlier conversion kept");
+    {
+        QFile f(oldFile("old"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(keptBefore);
+    }
     const QString gone = tmp.filePath("gone/QVData.dat");
     dialogs.choose(gone);
     pressConvert();
@@ -467,8 +474,9 @@ TEST_F(ConverterTest, ConvertedFileThatCannotBeSavedLeavesEverything)
     EXPECT_FALSE(unloaded);
     EXPECT_EQ(runConverter(), 1);
     EXPECT_EQ(contents(oldFile("dat")), earlierBytes);
-    // Nothing of the conversion is left beside it: no work copy, no "MFQuorvia.old".
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"MFQuorvia.dat"});
+    EXPECT_EQ(contents(oldFile("old")), keptBefore);
+    // Nothing of the conversion is left beside them: no work copy.
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"MFQuorvia.dat", "MFQuorvia.old"}));
 }
 
 } // namespace

@@ -20,7 +20,8 @@ TEST(DiaryTimes, TextToMinutesAndBack)
         const char* text;
         int minutes;
     } toInt[] = {{"09:45", 585},    {"13:00", 780},      {"0:00", 0},      {"24:00", 1440},   {"25:00", 1500},
-                 {"7:5", 425},      {"9:30pm", 1290},    {"12:00 am", 0},  {" 9:30 PM ", 1290}, {"14:30:00", 870}};
+                 {"7:5", 425},      {"9:30pm", 1290},    {"12:00 am", 0},  {" 9:30 PM ", 1290}, {"14:30:00", 870},
+                 {"9 : 30", 570},   {"7 :5", 425},       {"9 :30 pm", 1290}};
     MsgBoxScript boxes;
     for (const auto& t : toInt)
         EXPECT_EQ(qv::TimeToInteger(t.text), t.minutes) << t.text;

@@ -157,7 +157,13 @@ protected:
     {
         const QStringList c = column("SELECT Reference FROM Company WHERE CompanyId = ?", {qlonglong(companyId)})
                               + column("SELECT Company FROM Company WHERE CompanyId = ?", {qlonglong(companyId)});
-        return "Another user is saving to the data file, so this mail shot has not been recorded for the following Record "
+        // The back end's busy words: on a server the server is named, and no data file.
+        const QString busy = onServer() ? "The server '" + mariaDbServer()->host
+                                              + "' is busy: another desktop holds the entries this needs while it saves a "
+                                                "change to them"
+                                        : QString("The data file is busy: another desktop is still saving a large change "
+                                                  "to it");
+        return busy + ", so this mail shot has not been recorded for the following Record "
                "and the records after it:\r\nReference: "
                + c.value(0) + "  " + c.value(1) + "\r\nRetry to record them now, or Cancel to leave them out.";
     }

@@ -1318,10 +1318,9 @@ TEST_P(OutlookImport, AnEditSavedOnAnotherDesktopWhileTheImportRunsIsNeverOverwr
             if (place != "import" || otherDesktopSaved)
                 return;
             otherDesktopSaved = true;
-            // The other desktop waits for the data file's lock a moment only.
-            const std::chrono::milliseconds wait = adodb::lockWait();
-            adodb::setLockWait(std::chrono::milliseconds(300));
-            const auto restore = qScopeGuard([&] { adodb::setLockWait(wait); });
+            // The import holds the data file's lock until this returns: the other desktop's
+            // wait for it could only end in its refusal, which it meets at once.
+            const adodb::NoLockWaitHere refusedAtOnce;
             const qsizetype before = boxes->shown().size();
             modals->expect("frmSingleAppt", [&](QDialog& d) {
                 auto* appt = qobject_cast<frmSingleAppt*>(&d);

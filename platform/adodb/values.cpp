@@ -237,16 +237,23 @@ QVariant storeDate(const QVariant& v, bool dateOnly, Backend backend)
     }
     const bool hasTime = time.isValid() && !dateOnly;
     if (backend == Backend::File) {
-        // Rows written together mostly carry the same date: its text is made once.
-        thread_local QDate lastDate;
-        thread_local QTime lastTime;
-        thread_local QVariant lastText;
-        if (lastText.isValid() && date == lastDate && hasTime == lastTime.isValid() && (!hasTime || time == lastTime))
-            return lastText;
-        lastText = hasTime ? isoDateTime(date, time) : isoDate(date);
-        lastDate = date;
-        lastTime = hasTime ? time : QTime();
-        return lastText;
+        // Rows written together mostly carry the same date, and the same stamp beside it: the
+        // text of each is made once, a day and a moment each kept apart so that a row binding
+        // both finds them.
+        struct Made {
+            QDate date;
+            QTime time;
+            QVariant text;
+        };
+        thread_local Made lastDay;
+        thread_local Made lastMoment;
+        Made& last = hasTime ? lastMoment : lastDay;
+        if (last.text.isValid() && date == last.date && (!hasTime || time == last.time))
+            return last.text;
+        last.text = hasTime ? isoDateTime(date, time) : isoDate(date);
+        last.date = date;
+        last.time = hasTime ? time : QTime();
+        return last.text;
     }
     if (!hasTime)
         return date;

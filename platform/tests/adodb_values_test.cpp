@@ -166,6 +166,24 @@ TEST(Values, StorageFormsPerBackEnd)
     EXPECT_EQ(adodb::bindParameter(QDate(2024, 1, 2), Backend::File), "2024-01-02");
     EXPECT_TRUE(adodb::toStorage(QVariant(), column(FieldKind::Int32), Backend::File).isNull());
 
+    // Rows that bind a day and a stamp in turn, as a series' rows do: each value its own text.
+    const QDateTime stamp(QDate(2026, 3, 2), QTime(10, 11, 12));
+    ColumnInfo day = column(FieldKind::Date);
+    day.dateOnly = true;
+    const struct {
+        QVariant value;
+        bool dateOnly;
+        const char* text;
+    } turns[] = {{QDate(2026, 3, 2), false, "2026-03-02"},  {stamp, false, "2026-03-02 10:11:12"},
+                 {QDate(2026, 3, 2), false, "2026-03-02"},  {stamp, false, "2026-03-02 10:11:12"},
+                 {QDate(2026, 3, 3), false, "2026-03-03"},  {stamp, true, "2026-03-02"},
+                 {stamp.addSecs(1), false, "2026-03-02 10:11:13"}, {QDate(2026, 3, 3), false, "2026-03-03"},
+                 {QDateTime(QDate(2026, 3, 3), QTime(0, 0)), false, "2026-03-03 00:00:00"}};
+    for (const auto& t : turns)
+        EXPECT_EQ(t.dateOnly ? adodb::toStorage(t.value, day, Backend::File) : adodb::bindParameter(t.value, Backend::File),
+                  t.text)
+            << t.text;
+
     EXPECT_EQ(adodb::fromStorage(qlonglong(-123456), FieldKind::Money, Backend::File), QVariant::fromValue(money));
     EXPECT_EQ(adodb::fromStorage(QStringLiteral("-12.3456"), FieldKind::Money, Backend::MySql), QVariant::fromValue(money));
     EXPECT_EQ(adodb::fromStorage(QStringLiteral("2024-05-06"), FieldKind::Date, Backend::File), QDate(2024, 5, 6));

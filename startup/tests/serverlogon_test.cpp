@@ -5,6 +5,7 @@
 #include "datamodel/schema.h"
 #include "platform/adodb/connstring.h"
 #include "platform/adodb/saveroad.h"
+#include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
 #include "testsupport/ownserver.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -282,6 +284,46 @@ TEST_F(ServerLogon, AnUnknownHostAndAServerThatRefusesConnectionsAreToldApart)
     EXPECT_EQ(boxes.shown()[0].prompt, "Unsuccessful connection. Check the server name and try again");
     EXPECT_EQ(boxes.shown()[1].prompt, "Unsuccessful connection. Check the IP address and try again");
     EXPECT_EQ(machine("Folder"), "MySQLDatabase\\" + serverAddress());
+    expectConnected();
+}
+
+// Another desktop holds the tables the start reads (as a change to the user-defined fields
+// does while it alters the companies' table) past the wait: the start names the server, not
+// a data file, and offers Retry, which starts the program once the tables are let go.
+TEST_F(ServerLogon, ALongSaveElsewhereAtStartUpNamesTheServerAndRetryStarts)
+{
+    const QString colleagueName = "qv-logon-colleague";
+    {
+        QSqlDatabase colleague = QSqlDatabase::addDatabase("QMYSQL", colleagueName);
+        colleague.setHostName(server.host);
+        colleague.setPort(server.port);
+        colleague.setUserName(server.user);
+        colleague.setPassword(server.password);
+        colleague.setDatabaseName(database);
+        ASSERT_TRUE(colleague.open()) << colleague.lastError().text().toStdString();
+        QSqlQuery lock(colleague);
+        ASSERT_TRUE(lock.exec("LOCK TABLES DiaryUsers WRITE, Company WRITE")) << lock.lastError().text().toStdString();
+    }
+    const auto letGo = [&] {
+        if (!QSqlDatabase::contains(colleagueName))
+            return;
+        QSqlDatabase::database(colleagueName).close();
+        QSqlDatabase::removeDatabase(colleagueName);
+    };
+    const auto atEnd = qScopeGuard(letGo);
+    const LockWaitFor shortWait(LongSave::ShortWait);
+    MsgBoxScript boxes({vb::vbRetry});
+    boxes.whileShown([&](const vb::MsgBoxCall&) { letGo(); });
+    ModalScript modals;
+    modals.expect("frmLogonMySQL", answer("Anna", UserPassword));
+    qv::InitialiseDataConnection();
+    ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
+    EXPECT_EQ(boxes.last().prompt, "The server '" + server.host
+                                       + "' is busy: another desktop holds the entries this needs while it saves a "
+                                         "change to them, and Quorvia can start only when it is done.\r\n\r\nClick "
+                                         "Retry to try again, or Cancel to close Quorvia.");
+    EXPECT_EQ(boxes.last().buttons, vb::vbRetryCancel | vb::vbExclamation);
+    EXPECT_EQ(qv::gstrCurrentUser, "Anna");
     expectConnected();
 }
 
