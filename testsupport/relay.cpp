@@ -20,6 +20,9 @@ struct Relay::Link {
     int client = -1;
     int server = -1;
     bool cutOnAnswer = false;   // the marked statement went through: its answer is lost
+    // How many cuts of every link had been asked for when this one was taken (cutAllNow): a
+    // cut asked for later takes it, one asked for earlier never does.
+    unsigned cutsBefore = 0;
 };
 
 namespace {
@@ -90,11 +93,17 @@ QString Relay::address() const
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+void Relay::cutAllNow()
+{
+    ++m_cutsAsked;
+    m_dropAll = true;
+}
+
 void Relay::drop()
 {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        m_dropAll = true;
+        cutAllNow();
     }
     ::write(m_wake[1], "x", 1);
 }
@@ -104,7 +113,7 @@ void Relay::freeze(bool frozen)
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
         if (m_frozen && !frozen)
-            m_dropAll = true;
+            cutAllNow();
         m_frozen = frozen;
     }
     ::write(m_wake[1], "x", 1);
@@ -116,7 +125,7 @@ void Relay::away(bool away)
         const std::lock_guard<std::mutex> hold(m_mutex);
         m_away = away;
         if (away)
-            m_dropAll = true;
+            cutAllNow();
         else
             m_endHeld = true;
     }
@@ -183,7 +192,8 @@ void Relay::run()
             const std::lock_guard<std::mutex> hold(m_mutex);
             if (std::exchange(m_dropAll, false))
                 for (auto& l : m_links)
-                    cut(*l);
+                    if (l->cutsBefore < m_cutsAsked)
+                        cut(*l);
             if (std::exchange(m_endHeld, false))
                 for (auto& l : m_links)
                     if (l->client < 0 && !l->cutOnAnswer)
@@ -210,9 +220,11 @@ void Relay::run()
             if (client >= 0) {
                 ++m_taken;
                 bool away = false;
+                unsigned cutsBefore = 0;
                 {
                     const std::lock_guard<std::mutex> hold(m_mutex);
                     away = m_away || m_refuseNew;
+                    cutsBefore = m_cutsAsked;
                 }
                 const int server = away ? -1 : connectTo(m_host, m_upstreamPort);
                 if (server < 0) {
@@ -221,7 +233,10 @@ void Relay::run()
                     const int one = 1;
                     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     const std::lock_guard<std::mutex> hold(m_mutex);
-                    m_links.push_back(std::make_unique<Link>(Link{client, server, false}));
+                    m_links.push_back(std::make_unique<Link>(Link{client, server, false, cutsBefore}));
+                    // A cut asked for while it was being passed on takes it at once.
+                    if (cutsBefore < m_cutsAsked)
+                        cut(*m_links.back());
                 }
             }
         }
@@ -282,7 +297,7 @@ void Relay::run()
                     cut(*link);
                     if (m_awayAfterLoss) {
                         m_away = true;
-                        m_dropAll = true;
+                        cutAllNow();
                     }
                     if (m_refuseAfterLoss)
                         m_refuseNew = true;

@@ -71,6 +71,9 @@ private:
     struct Link;
     void run();
     void cut(Link& link);
+    // Asks the relay's thread to cut every link taken so far (m_mutex held): a link taken
+    // after the call passes, however soon the thread comes to it.
+    void cutAllNow();
 
     int m_listen = -1;
     int m_port = 0;
@@ -80,6 +83,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Link>> m_links;
     bool m_dropAll = false;
+    unsigned m_cutsAsked = 0;
     bool m_frozen = false;
     bool m_away = false;
     QByteArray m_marker;
