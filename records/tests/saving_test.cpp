@@ -526,8 +526,9 @@ protected:
     OwnServer own;
 };
 
-// The server stops with a town typed on the record page and answers again while the reminder
-// check, or the save of a Refresh, waits for it: no box, the town stays on screen and is saved.
+// The server stops with a town typed on the record page. The reminder check that meets it
+// neither waits nor says a word; the save of a Refresh waits, and the server answers again
+// meanwhile: no box, the town stays on screen and is saved.
 TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits)
 {
     const long id = addCompany("Ångström & Søn's", "A1", {{"Town", "Leeds"}});
@@ -535,9 +536,10 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
     const struct {
         const char* meets;
         std::function<void()> give;
+        bool waits;
     } cases[] = {
-        {"the reminder check", [&] { reminderTick(w); }},
-        {"a Refresh", [&] { refresh(w); }},
+        {"the reminder check", [&] { reminderTick(w); }, false},
+        {"a Refresh", [&] { refresh(w); }, true},
     };
     // The program's wait line, as start-up installs it.
     vb::ShowLockWaits();
@@ -561,22 +563,30 @@ TEST_F(ServerRestarted, ATownTypedOutlivesAServerBackWhileTheCheckOrTheSaveWaits
         {
             ServerWaitHook hook(&own);
             c.give();
-            EXPECT_GE(hook.calls(), 1);
+            if (c.waits)
+                EXPECT_GE(hook.calls(), 1);
+            else
+                EXPECT_EQ(hook.calls(), 0) << "the reminder check waited for the server";
         }
-        EXPECT_EQ(waitLine(), "The server is not answering. " + QCoreApplication::applicationName()
-                                  + " goes on as soon as it answers again.");
+        if (c.waits)
+            EXPECT_EQ(waitLine(), "The server is not answering. " + QCoreApplication::applicationName()
+                                      + " goes on as soon as it answers again.");
         EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(text(w.txtFields[6]), typed);
         EXPECT_EQ(w.txtCompanyId->text(), QString::number(id));
-        refresh(w);
+        {
+            // A server the check left away answers again while this Refresh waits.
+            ServerWaitHook hook(&own);
+            refresh(w);
+        }
         EXPECT_EQ(boxes.count(), 0);
         EXPECT_EQ(stored(id, "Town").toString(), typed);
     }
 }
 
 // A server that stays away. Only a wait the user was told of counts, and only the user's own
-// actions: the reminder check, which only reads, waits and says nothing, however long the
-// server is away, and never ends the program. The user's Refresh waits and says the server
+// actions: the reminder check, which only reads, neither waits nor says anything, however
+// long the server is away, and never ends the program. The user's Refresh waits and says the server
 // is not answering, the town kept on screen; while the town waits to be saved, a server
 // still away is told again at each action, with the choice to end the program (No keeps
 // it), and the town is saved once the server answers. Only where nothing typed would be
@@ -613,7 +623,7 @@ TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyWhereNothingTypedIsL
 
     own.stop();
     reminderTick(w);
-    EXPECT_GE(hook.calls(), 1);
+    EXPECT_EQ(hook.calls(), 0) << "the reminder check waited for the server";
     EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
     EXPECT_EQ(text(w.txtFields[6]), "Łódź");
     nextAction();
@@ -621,12 +631,12 @@ TEST_F(ServerRestarted, AServerAwayForGoodEndsTheProgramOnlyWhereNothingTypedIsL
     ASSERT_EQ(boxes.count(), 1);
     toldAway("Łódź");
 
-    // Told: the reminder checks that follow still wait and say nothing, and end nothing.
+    // Told: the reminder checks that follow still neither wait nor say anything, and end nothing.
     for (int tick = 0; tick < 2; ++tick) {
         nextAction();
         const int calls = hook.calls();
         EXPECT_NO_THROW(reminderTick(w));
-        EXPECT_GT(hook.calls(), calls);
+        EXPECT_EQ(hook.calls(), calls) << "the reminder check waited for the server";
         EXPECT_EQ(boxes.count(), 1);
     }
     // The user's own actions: the town waits, so each is told again and the window kept.
