@@ -140,10 +140,14 @@ QString dragItem(const QString& series, int start, int end, int column, int shif
 
 // What a drag of a series or a meeting read of the rows it moves, as it was dropped, and when
 // its first try wrote them; kept with its record while the outcome of its commit is not known,
-// by the drag's record.
+// by the drag's record. With it, the series, and its last try's stamp and rows as that try
+// wrote them (this desktop's own write, once it is known stored: TakeOwnWrite).
 struct DragRead {
     RowsRead rows;
     QDateTime sentAt;
+    QString series;
+    QDateTime wroteAt;
+    QHash<QString, ReadTime> wrote;
 };
 
 std::map<QString, DragRead>& dragReads()
@@ -317,6 +321,8 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     // that try is stored.
     if (!read.sentAt.isValid())
         read.sentAt = now;
+    read.wroteAt = now;
+    read.wrote.clear();
     if (!rows.isEmpty())
         rs.moveFirst();
     for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
@@ -331,6 +337,7 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
             rows[n].who = who;
         }
         rs.update();
+        read.wrote.insert(rows[n].key, {start, rows[n].date, rows[n].who, qMin(end, 1440), allDay, text.left(250)});
     }
     if (!meeting && !rows.isEmpty())
         RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
@@ -419,9 +426,12 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         sent = &vb::SentSaveOf(item);
         QDate fullDay;
         DragRead& read = doneAgain ? earlier->second : (dragReads()[item] = std::move(fresh));
+        read.series = series;
         const bool written = vb::SaveOnce(*sent, [&] {
             return writeRows(index, series, meeting, start, end, column, shift, fullDay, read);
         });
+        // What it wrote, before its record goes.
+        const DragRead done = read;
         if (!sent->pending())
             dropDrag(item);
         if (!written) {
@@ -431,8 +441,12 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
             return;
         }
         // Stored with its rows: nothing of the item waits, and the end of the edit does not
-        // write the dragged row alone (a meeting would split).
+        // write the dragged row alone (a meeting would split). Every row it wrote is read as
+        // this desktop wrote it: a text typed into another of them that still waits is saved
+        // over the move, never taken for another desktop's change.
         NoLongerPending(key);
+        for (auto row = done.wrote.cbegin(); row != done.wrote.cend(); ++row)
+            TakeOwnWrite(row.key(), done.wroteAt, row.value());
         ReloadAfterSave();
     } catch (const vb::VbError& e) {
         // Whether the drag's commit was done is not known (a conflict or a refusal met in a
@@ -486,6 +500,19 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
 void ctAppt_AppDblClick(int index)
 {
     const vb::DayView& view = DayView();
+    // The window reads the item as the day view read it: a drag of it whose outcome was not
+    // known is settled first.
+    const QString key = view.ItemKey(index);
+    try {
+        if (SettleOwnDrags())
+            index = view.FindItem(key);
+    } catch (const vb::VbError& e) {
+        if (!vb::TellDataFault(e))
+            vb::MsgBox(NumberAndDescription(e), vb::vbOKOnly, QStringLiteral("Error Loading Appointments"));
+        return;
+    }
+    if (index < 1)
+        return;
     const QString tag = QString::number(index);
     if (view.ItemSeriesKey(index).endsWith(QLatin1Char('u')))
         ShowAppointmentDialog(QStringLiteral("frmMeeting"), tag, QString());
@@ -547,10 +574,70 @@ bool diary::SaveEditedItem(int index)
     return true;
 }
 
+bool diary::SettleOwnDrags()
+{
+    bool settled = false;
+    for (auto it = dragReads().begin(); it != dragReads().end();) {
+        const QString item = it->first;
+        const DragRead& read = it->second;
+        if (!vb::SentSaveOf(item).pending() || read.series.isEmpty()) {
+            ++it;
+            continue;
+        }
+        // Each row it read, as it is stored now: one holding a stamp a try of this drag wrote
+        // was written by it (another desktop's change since holds a stamp of its own).
+        struct Found {
+            QString key;
+            QVariant stamp;
+            ReadTime time;
+        };
+        QList<Found> stored;
+        {
+            adodb::NoLockWaitHere noWait;
+            adodb::Connection cn = Open();
+            adodb::Recordset rs = cn.openRecordset(
+                QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Who, AllDay, DTG FROM Diary WHERE RepeatId = ?"),
+                adodb::LockType::ReadOnly, {read.series});
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString key = rs.fields(0).value().toString();
+                const QVariant stamp = rs.fields(7).value();
+                if (!read.rows.contains(key) || !(SameStamp(stamp, read.sentAt) || SameStamp(stamp, read.wroteAt)))
+                    continue;
+                stored.append({key, stamp,
+                               {qMax(0, rs.fields(2).value().toInt()), rs.fields(1).value().toDate(),
+                                rs.fields(5).value().toString(), qMin(1440, rs.fields(3).value().toInt()),
+                                rs.fields(6).value().toInt() != 0, rs.fields(4).value().toString()}});
+            }
+        }
+        // Its outcome is known: stored or not, the drag done again is a drag of its own.
+        it = dragReads().erase(it);
+        vb::DropSentSave(item);
+        for (const Found& f : std::as_const(stored))
+            TakeOwnWrite(f.key, f.stamp, f.time);
+        settled = settled || !stored.isEmpty();
+    }
+    return settled;
+}
+
 bool diary::SaveOrDropItem(int index)
 {
     vb::DayView& view = DayView();
     const QString key = view.ItemKey(index);
+    // The item's read, where a drag of this desktop whose outcome was not known wrote its row,
+    // is first the row as that drag left it.
+    const bool waited = PendingKeys().contains(key);
+    try {
+        if (SettleOwnDrags()) {
+            index = view.FindItem(key);
+            if (index < 1 || (waited && !PendingKeys().contains(key)))
+                return true;
+        }
+    } catch (const vb::VbError& e) {
+        // The back end does not answer yet: nothing is saved, and the change still waits.
+        LastSave() = SaveOutcome::Failed;
+        ReportSaveError(e);
+        return false;
+    }
     if (UnsavedKeys().contains(key) && view.ItemText(index).isEmpty()) {
         // Typed in place and left empty: nothing to keep.
         UnsavedKeys().remove(key);

@@ -221,6 +221,26 @@ void GestureBegins(int index);
 // day again. Its callers: every refusal and failure of a drag of a series or a meeting, the
 // all-day limit met by any drag, and the refused move of a save in place.
 int TakeBackMove(const QString& key);
+// The one rule for the day view's read of a row that a road of this desktop wrote (a drag of
+// its series or meeting), once that write is known to be stored (its answer came, or, its
+// answer lost, the row was found holding the stamp it wrote): the row as that road left it
+// (stamp, the stored row's times, user and text) is the day view's read of it from then on,
+// whatever the view read before, so that the next save of the row on any road (a text typed
+// into it that waits, a window opened on it) is checked against it and never takes this
+// desktop's own write for another desktop's; a change another desktop made since is still met.
+// An item of it that is not shown where the row is stored is shown there, and what else of it
+// waits (a text typed into it) waits on, for the row's user; one with nothing else changed no
+// longer waits. Its callers: the drag of a series or a meeting whose answer came, and
+// SettleOwnDrags.
+void TakeOwnWrite(const QString& key, const QVariant& stamp, const ReadTime& row);
+// A drag of a series or a meeting whose commit's outcome is not known (its answer lost) is
+// settled once the back end answers: each row it read that holds the stamp it wrote is taken
+// as this desktop's own (TakeOwnWrite), and its record goes, stored or not. True where any was
+// settled (items of the view may have moved: an index taken before is found again by key).
+// A failure to read (the server still away) is raised, and the records stay. Its callers, each
+// before it takes the read of an item: the save of an item changed in place (SaveOrDropItem:
+// Return, Refresh and every road that saves what waits) and the window opened on an item.
+bool SettleOwnDrags();
 // The waiting items typed in place whose earlier save, its outcome not known, stored rows that
 // another desktop has changed since ("Saved Entry Changed"): saved again, such an item would be
 // stored as an entry of its own beside them, which the user chooses first. A key leaves it

@@ -467,7 +467,13 @@ void GestureBegins(int index)
                       OwnerOf(SavedItem::InPlace, index).who};
 }
 
-int TakeBackMove(const QString& key)
+namespace {
+
+// The item of key shown where its gesture began (toGesture, where one of it is known and it
+// began in its own user's column) or else where its row is stored as this desktop read or
+// wrote it, as it is otherwise; what else of it waits still waits, and one with nothing else
+// changed no longer waits. Returns its index (0 when it is not in the view).
+int placeItem(const QString& key, bool toGesture)
 {
     vb::DayView& view = DayView();
     const int i = view.FindItem(key);
@@ -477,7 +483,7 @@ int TakeBackMove(const QString& key)
     const bool stored = read != ReadTimes().cend();
     const GestureStart& began = gestureStart();
     GestureStart back;
-    if (began.key == key && (!stored || began.owner == read->who)) {
+    if (toGesture && began.key == key && (!stored || began.owner == read->who)) {
         back = began;
     } else if (stored) {
         // Where it is stored, in its own user's column as the columns now stand (the day's,
@@ -521,6 +527,33 @@ int TakeBackMove(const QString& key)
     pendingOwners().insert(key, back.owner);
     gblnApptChanged = true;
     return n;
+}
+
+} // namespace
+
+int TakeBackMove(const QString& key)
+{
+    return placeItem(key, true);
+}
+
+void TakeOwnWrite(const QString& key, const QVariant& stamp, const ReadTime& row)
+{
+    ReadStamps().insert(key, stamp);
+    ReadTimes().insert(key, row);
+    vb::DayView& view = DayView();
+    const int i = view.FindItem(key);
+    if (i < 1)
+        return;
+    // An item with nothing waiting shows the row as stored, its text too (a meeting's drag
+    // writes the dragged item's text to every participant's row).
+    if (!PendingKeys().contains(key))
+        view.setItemText(i, row.text);
+    const bool shownAsStored = view.ItemStart(i) == row.start && view.ItemEnd(i) == row.end
+        && view.ItemDate(i) == vb::DayNumber(row.date) && view.ItemAllDay(i) == row.allDay
+        && (view.MultiDay() || view.ColumnCaption(view.ItemColumn(i)) == row.who);
+    if (shownAsStored && !PendingKeys().contains(key))
+        return;
+    placeItem(key, false);
 }
 
 bool SameStamp(const QVariant& a, const QVariant& b)

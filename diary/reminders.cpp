@@ -148,11 +148,9 @@ void CheckRemindersDue()
         return;
     checking = true;
     try {
-        // The check is no action of the user: it never waits for another desktop's lock or for
-        // a server that does not answer, which would hold the user's windows, and a box open
-        // meanwhile, until the lock went or the server answered again.
+        // The check is no action of the user: it never waits for another desktop's lock, which
+        // would hold the user's windows, and a box open meanwhile, until the lock went.
         adodb::NoLockWaitHere noWait;
-        adodb::NoServerWaitHere noServerWait;
         takeDueRows();
     } catch (const vb::VbError& e) {
         // Another user's lock (not waited for), or a server that does not answer or a network

@@ -18,6 +18,7 @@
 #include "platform/menubar.h"
 #include "records/contacts.h"
 #include "startup/registerdatabase.h"
+#include "testsupport/longsave.h"
 #include "testsupport/relay.h"
 
 #include <QCoreApplication>
@@ -119,6 +120,45 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
     };
     bool closed = false;
     const QString moved = "Dentist Łódź & Søn, moved to 11:00";
+    // A weekly series of Anna's (S1 today, S2 next week) or a meeting of Anna and Bob (M1, M2)
+    // at 11:00; a text typed in place onto Anna's item while another desktop's long save holds
+    // the rows waits on it ("Data File Busy"). The item is then dragged an hour and a half later
+    // (from this day on), and the answer to that drag's commit is lost.
+    const QString review = "Review at Łódź";
+    const QString typed = review + " typed by Ångström & Søn's";
+    const auto dragWhileTypedWaits = [&](MsgBoxScript& boxes, const Steps& steps, bool meeting) {
+        exec("DELETE FROM Reminders");
+        exec("DELETE FROM Diary");
+        const QString first = meeting ? "M1" : "S1";
+        addAppt(first, "Anna", Monday, 660, 720, review, meeting ? "Anna78-u" : "Anna77-1");
+        addAppt(meeting ? "M2" : "S2", meeting ? "Bob" : "Anna", meeting ? Monday : Monday.addDays(7), 660, 720, review,
+                meeting ? "Anna78-u" : "Anna77-1");
+        vb::DayView& v = openDiary();
+        ASSERT_GT(v.FindItem(first), 0);
+        {
+            LongSave colleague(connect(), "UPDATE Diary SET DTG = DTG");
+            QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(first)).center());
+            typeAndEnter(" typed by Ångström & Søn's");
+        }
+        ASSERT_TRUE(qv::diary::PendingKeys().contains(first));
+        steps.arm();
+        if (!meeting)
+            boxes.answer(vb::vbYes);
+        drag(v.FindItem(first), v.SlotRect(v.ItemColumn(v.FindItem(first)), 750));
+        steps.back();
+    };
+    // What the server holds: the move stored once on both rows, the typed text on Anna's.
+    const auto movedWithTheText = [&](bool meeting) {
+        const QString first = meeting ? "M1" : "S1";
+        const QString second = meeting ? "M2" : "S2";
+        EXPECT_EQ(diary(first, "Detail"), typed);
+        EXPECT_EQ(diary(first, "StartTime"), "750");
+        EXPECT_EQ(diary(second, "StartTime"), "750");
+        EXPECT_EQ(diary(first, "Who"), "Anna");
+        EXPECT_EQ(diary(second, "Who"), meeting ? "Bob" : "Anna");
+        EXPECT_EQ(qv::diary::PendingKeys(), QStringList());
+    };
+    const QString theirs = "Wiśniewska-Nowak & Co changed this";
     const std::vector<Road> roads = {
         {"a new appointment with an alarm, deleted on another desktop before it is saved again",
          [&](MsgBoxScript&, const Steps& steps) {
@@ -176,6 +216,86 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              EXPECT_EQ(titles(again), (QStringList{"Saved Entry Changed", "Save As A New Appointment"}));
              EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = 'Ring Zoë'"), 1);
              EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
+         }},
+        {"a series dragged while a text typed into it waits, then Refresh",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, false);
+             qv::RunMenuChoice("miBRefresh", 7);
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             noBoxes(again);
+             movedWithTheText(false);
+             const vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("S1"), 0);
+             EXPECT_EQ(v.ItemStart(v.FindItem("S1")), 750);
+             EXPECT_EQ(v.ItemText(v.FindItem("S1")), typed);
+         }},
+        {"a meeting dragged while a text typed into it waits, then more typed into it and Return",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, true);
+             vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("M1"), 0);
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("M1")).center());
+             QTest::keyClick(&v, Qt::Key_F2);
+             ASSERT_NE(v.Editor(), nullptr);
+             QTest::keyClick(v.Editor(), Qt::Key_End);
+             QTest::keyClicks(v.Editor(), " and the agenda");
+             QTest::keyClick(v.Editor(), Qt::Key_Return);
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             noBoxes(again);
+             EXPECT_EQ(diary("M1", "Detail"), typed + " and the agenda");
+             EXPECT_EQ(diary("M1", "StartTime"), "750");
+             EXPECT_EQ(diary("M2", "StartTime"), "750");
+             EXPECT_EQ(diary("M2", "Who"), "Bob");
+             EXPECT_EQ(qv::diary::PendingKeys(), QStringList());
+         }},
+        {"a meeting dragged while a text typed into it waits, then Refresh",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, true);
+             qv::RunMenuChoice("miBRefresh", 7);
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             noBoxes(again);
+             movedWithTheText(true);
+         }},
+        {"a series dragged while a text typed into it waits, then opened by a double-click and saved",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, false);
+             vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("S1"), 0);
+             ModalScript dialogs;
+             expect<frmSingleAppt>(dialogs, "frmSingleAppt", [&](frmSingleAppt& d) {
+                 EXPECT_EQ(d.txtDetails->toPlainText(), typed);
+                 d.txtDetails->setPlainText(typed + " and the minutes");
+                 // This occurrence alone.
+                 boxes.answer(vb::vbNo);
+                 d.cmdCreate->click();
+                 closed = closes(d);
+             });
+             QTest::mouseDClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("S1")).center());
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             EXPECT_EQ(titles(again), QStringList{"Confirm Change"});
+             EXPECT_TRUE(closed);
+             EXPECT_EQ(diary("S1", "Detail"), typed + " and the minutes");
+             EXPECT_EQ(diary("S2", "Detail"), typed);
+             EXPECT_EQ(diary("S1", "StartTime"), "750");
+             EXPECT_EQ(diary("S2", "StartTime"), "750");
+             EXPECT_EQ(qv::diary::PendingKeys(), QStringList());
+         }},
+        {"a series dragged while a text typed into it waits, the row then changed on another desktop, then Refresh",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, false);
+             otherDesktop("UPDATE Diary SET Location = ?, DTG = ? WHERE KeyId = 'S1'", {theirs, QDateTime(Monday, QTime(10, 1))});
+             qv::RunMenuChoice("miBRefresh", 7);
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             // Another desktop's true change is met, and kept.
+             EXPECT_EQ(titles(again), QStringList{"Editing Conflict"});
+             EXPECT_EQ(diary("S1", "Location"), theirs);
+             EXPECT_EQ(diary("S1", "StartTime"), "750");
+             EXPECT_EQ(diary("S2", "StartTime"), "750");
          }},
         {"a new all-day appointment",
          [&](MsgBoxScript&, const Steps& steps) {

@@ -6,7 +6,6 @@
 #include "platform/sound.h"
 #include "testsupport/failingreads.h"
 #include "testsupport/longsave.h"
-#include "testsupport/ownserver.h"
 #include "testsupport/relay.h"
 #include "platform/adodb/lockwait.h"
 
@@ -132,36 +131,6 @@ TEST_P(DiaryReminders, ATickThatCannotReadTakesTheRoadOfItsKindAndALaterTickRais
         ASSERT_EQ(boxes.count(), c.boxes.size() + 1);
         EXPECT_EQ(boxes.last().title, "Appointment Reminder");
     }
-}
-
-// The server away a while (its link gone, as after an answer lost), back without a restart:
-// the minute that meets it neither waits nor says a word, so that it never holds the user's
-// windows, nor a box they have open, until the server answers; the next minute raises the alarm.
-TEST_P(DiaryReminders, AMinuteThatMeetsTheServerAwayNeverWaitsAndTheNextRaisesTheAlarm)
-{
-    if (!onServer())
-        GTEST_SKIP() << "a server's link";
-    ThawedRelay relay(server->host, server->port);
-    qv::gstrConnection = qv::MySqlConnectionString(database, relay.address(), AdminRole);
-    adodb::releaseIdleConnections();
-    addAppt("Ångström & Søn's", "Anna", Monday, 660, 720, "Sales meeting");
-    addAlarm("Ångström & Søn's", 645, Monday, "Anna");
-    MsgBoxScript boxes({vb::vbYes});
-    // A minute before the alarm is due reaches the server through the link.
-    tickAt(QTime(10, 0));
-    ASSERT_EQ(boxes.count(), 0);
-    relay.away(true);
-    {
-        ServerWaitHook waits;
-        EXPECT_NO_THROW(tickAt(QTime(10, 50)));
-        EXPECT_EQ(waits.calls(), 0) << "the minute waited for the server";
-    }
-    EXPECT_EQ(boxes.count(), 0) << boxes.last().title.toStdString();
-    relay.away(false);
-    tickAt(QTime(10, 51));
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, "Appointment Reminder");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
 }
 
 TEST_P(DiaryReminders, NoKeepsAnAlarmForTheNextTickWithItsSound)

@@ -108,6 +108,8 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
         QStringList told;             // each title once, in order
         int start;                    // where the item is shown, then stored
         int end = 720;
+        bool storedByTheAction = false;   // the action's own save stored the text, nothing waits
+        QString others = "660";           // where the series' or meeting's other row is stored
     } rows[] = {
         {"a single appointment dragged to a user removed meanwhile", Single,
          [&] {
@@ -158,6 +160,15 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
              QTest::keyClick(&v, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
          },
          {}, {"Meeting Change", "Data File Busy"}, 660},
+        // The drag is stored, the waiting text's row with it: its save then is this desktop's
+        // own, checked against the row as the drag left it.
+        {"a meeting dragged an hour and a half later by the other participant's item once the other desktop is done",
+         Meeting,
+         [&] {
+             colleagueDone();
+             dragTo("L1", Lucja, 750);
+         },
+         {}, {"Meeting Change"}, 750, 810, true, "750"},
         {"a single appointment given to a user while the other desktop saves, who is removed before Refresh", Single,
          [&] {
              dragTo("A1", Bjorn, 660);
@@ -205,8 +216,8 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
         EXPECT_EQ(v.ItemStart(i), row.start);
         EXPECT_EQ(v.ItemEnd(i), row.end);
         EXPECT_FALSE(v.ItemAllDay(i));
-        EXPECT_TRUE(qv::diary::PendingKeys().contains("A1"));
-        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = ?", {typed}), 0);
+        EXPECT_EQ(qv::diary::PendingKeys().contains("A1"), !row.storedByTheAction);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE Detail = ?", {typed}), row.storedByTheAction ? 1 : 0);
         // Refresh stores it once, on its own row, with nothing of what was not written.
         {
             MsgBoxScript boxes;
@@ -219,7 +230,7 @@ TEST_P(TypedWaits, ATextTypedInPlaceStaysWithItsItemThroughEveryDragAndIsStoredO
         EXPECT_EQ(diary("A1", "EndTime"), QString::number(row.end));
         EXPECT_EQ(diary("A1", "AllDay"), "0");
         EXPECT_EQ(column("SELECT StartTime FROM Diary WHERE KeyId IN ('A2', 'L1')"),
-                  row.kind == Single ? QStringList{} : QStringList{"660"});
+                  row.kind == Single ? QStringList{} : QStringList{row.others});
         EXPECT_TRUE(qv::diary::PendingKeys().isEmpty());
         EXPECT_FALSE(qv::gblnApptChanged);
     }

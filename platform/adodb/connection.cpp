@@ -101,9 +101,6 @@ thread_local std::optional<std::chrono::steady_clock::time_point> shownWaitSince
 // How many NoLockWaitHere live on this thread.
 thread_local int lockWaitsRefused = 0;
 
-// How many NoServerWaitHere live on this thread.
-thread_local int serverWaitsRefused = 0;
-
 // The lock wait on this thread.
 std::chrono::milliseconds lockWaitHere()
 {
@@ -770,11 +767,8 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
     const AdoError away = makeError(ErrorKind::ServerAway, {named});
     const bool nested = shownWaitSince.has_value();
     // The rest of an action whose wait ended with no answer is refused as that wait was.
-    if (wait && !nested && actionGaveUp.contains(serverOf(info)) && serverWaitsRefused == 0)
+    if (wait && !nested && actionGaveUp.contains(serverOf(info)))
         throw actionGaveUpStill.contains(serverOf(info)) ? makeError(ErrorKind::ServerStillAway, {named}) : away;
-    // Work that is no action of the user tries once and never waits: nothing is told, and
-    // the action it runs within is not given up for it.
-    const bool refused = serverWaitsRefused > 0;
     since = std::min(since, waitStart(since));
     const auto tell = [&] {
         whileShown(since, [&] {
@@ -784,7 +778,7 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
     };
     // A statement whose answer never came has waited already: the wait is shown before the
     // first try, which may wait as long again for a silent server.
-    if (wait && !nested && !refused && steady_clock::now() - since >= quietWait)
+    if (wait && !nested && steady_clock::now() - since >= quietWait)
         tell();
     for (bool told = nested;;) {
         try {
@@ -794,8 +788,6 @@ void ConnectionImpl::waitForServer(const std::function<void()>& connect, std::ch
             if (!wait || !serverNotAnswering(e))
                 throw;
         }
-        if (refused)
-            throw away;
         if (told && steady_clock::now() - since >= milliseconds(serverWaitMs.load()))
             break;
         for (int i = 0; i < serverRetryPauseTenths; ++i) {
@@ -1452,16 +1444,6 @@ NoLockWaitHere::NoLockWaitHere()
 NoLockWaitHere::~NoLockWaitHere()
 {
     --lockWaitsRefused;
-}
-
-NoServerWaitHere::NoServerWaitHere()
-{
-    ++serverWaitsRefused;
-}
-
-NoServerWaitHere::~NoServerWaitHere()
-{
-    --serverWaitsRefused;
 }
 
 std::chrono::milliseconds lockWait()

@@ -55,19 +55,6 @@ void useLockWait(sqlite3* connection);
 void setServerWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds serverWait();
 
-// While one lives on this thread, a server that does not answer is not waited for: the
-// statement that met it is refused at once as the server's absence, with nothing told to the
-// observer, and the user's action around it is not taken for one that waited. For work that
-// is no action of the user (a check run by a timer), which must never hold the user's
-// windows, and a box open meanwhile, until the server answers again.
-class NoServerWaitHere {
-public:
-    NoServerWaitHere();
-    ~NoServerWaitHere();
-    NoServerWaitHere(const NoServerWaitHere&) = delete;
-    NoServerWaitHere& operator=(const NoServerWaitHere&) = delete;
-};
-
 // How long a server's answer to a statement is waited for before the server is taken for
 // not answering (a server frozen, a link that went silent): a read or a write that gets no
 // answer meanwhile ends the session, and the statement goes on as after any lost session,
