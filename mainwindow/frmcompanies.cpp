@@ -148,7 +148,13 @@ frmCompanies& frmCompanies::instance()
         auto* w = new frmCompanies;
         // Known before the load runs, so that code called from the load finds the window.
         theWindow() = w;
-        w->Form_Load();
+        try {
+            w->Form_Load();
+        } catch (...) {
+            // A loading the start-up ends or tries again leaves no window half-loaded.
+            delete w;
+            throw;
+        }
     }
     return *theWindow();
 }
@@ -272,13 +278,19 @@ void frmCompanies::Form_Load()
     int step = 1;
     for (;;) {
         try {
-            for (; step <= LoadSteps; ++step)
+            for (; step <= LoadSteps; ++step) {
                 loadStep(step);
+                // A list of the step that met another desktop's long save (or a full disk)
+                // stops the loading here: the start-up tells it once.
+                vb::RaiseStartUpFault();
+            }
             return;
         } catch (const vb::VbError& e) {
             // A damaged data file is no failure of the window: the start-up ends the program
-            // with its own message, before anything is written to the file.
-            if (adodb::isDamagedFile(e))
+            // with its own message, before anything is written to the file. A busy data file
+            // and a full disk are the start-up's to tell too (Retry loads the window again,
+            // whole).
+            if (adodb::isDamagedFile(e) || vb::IsStartUpFault(e))
                 throw;
             if (e.number() == 430) {
                 vb::MsgBox(QStringLiteral("This program requires a minimum of Microsoft Data Access Components version 2.5.")

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace vb {
 
 DataFault DataFaultOf(const VbError& e)
@@ -200,8 +203,55 @@ bool TypedWorkHeld()
     }
 }
 
+namespace {
+
+// The event loop level of the start-up's own work while a StartUpFaults guard lives, else -1.
+int startUpLevel = -1;
+std::optional<adodb::AdoError> startUpFault;
+
+} // namespace
+
+StartUpFaults::StartUpFaults() : m_previousLevel(std::exchange(startUpLevel, QThread::currentThread()->loopLevel()))
+{
+}
+
+StartUpFaults::~StartUpFaults()
+{
+    startUpLevel = m_previousLevel;
+    startUpFault.reset();
+}
+
+bool IsStartUpFault(const VbError& e)
+{
+    if (startUpLevel < 0 || QThread::currentThread()->loopLevel() != startUpLevel)
+        return false;
+    const DataFault fault = DataFaultOf(e);
+    return fault == DataFault::Busy || fault == DataFault::DiskFull || fault == DataFault::UnfinishedSave;
+}
+
+void RaiseStartUpFault()
+{
+    if (!startUpFault)
+        return;
+    const adodb::AdoError fault = *std::exchange(startUpFault, std::nullopt);
+    throw fault;
+}
+
+void ForgetStartUpFault()
+{
+    startUpFault.reset();
+}
+
 bool TellDataFault(const VbError& e)
 {
+    // The start-up tells it in its own box once its step is done.
+    if (IsStartUpFault(e)) {
+        if (!startUpFault) {
+            const auto* ado = dynamic_cast<const adodb::AdoError*>(&e);
+            startUpFault.emplace(e.number(), e.description(), ado ? ado->kind() : adodb::kindOf(e));
+        }
+        return true;
+    }
     // A list that could not be read has been told by its data control as it met it.
     if (DataFaultOf(e) != DataFault::None && DataControl::WasReported(e))
         return true;

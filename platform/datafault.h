@@ -88,6 +88,31 @@ DataFaultMessage SettingsNotWrittenMessage(const QString& path, bool diskFull);
 // after telling it (DataControl::WasReported) returns true with no second box.
 bool TellDataFault(const VbError& e);
 
+// While the start-up runs (a StartUpFaults guard lives), a busy data file, a full disk and a
+// save another desktop left unfinished, met by the start-up's own work (the log-on, the main
+// window's loading, the first lists), are the start-up's to tell, in its own box (Retry or
+// Cancel for a busy file): TellDataFault shows no box of a window's own for them but keeps
+// the first, and RaiseStartUpFault raises it where the start-up goes on, after each of its
+// steps and each step of the main window's loading, so that the start-up meets it once
+// however many lists met it. A dialog the start-up shows meanwhile (its own event loop) tells
+// its faults as every window does.
+class StartUpFaults {
+public:
+    StartUpFaults();
+    ~StartUpFaults();
+    StartUpFaults(const StartUpFaults&) = delete;
+    StartUpFaults& operator=(const StartUpFaults&) = delete;
+
+private:
+    int m_previousLevel;
+};
+// True for such a fault while the start-up's own work runs.
+bool IsStartUpFault(const VbError& e);
+// Raises the fault kept (and forgets it); nothing when none was met.
+void RaiseStartUpFault();
+// Forgets the fault kept: the start-up has met a fault and tells it.
+void ForgetStartUpFault();
+
 // Whether something typed is on screen and not yet stored: asked before a server that stays
 // away ends the program. Every open dialog counts, and the check the program sets (the main
 // window's record page and the diary's waiting changes); a check that fails counts as held.

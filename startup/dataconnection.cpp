@@ -181,15 +181,20 @@ void DataConnection::run()
     const auto restore = qScopeGuard([wasConnecting] { connecting = wasConnecting; });
     // A settings file that cannot be written is told once for the whole start.
     const SettingsToldOnce oneBox;
+    // Another desktop's long save met anywhere in the start-up's own work: one box, its own.
+    const vb::StartUpFaults startUpTells;
     int n = 1;
     while (n <= 13) {
         try {
-            n = step(n);
+            const int next = step(n);
+            vb::RaiseStartUpFault();
+            n = next;
         } catch (const UnusableServerEntry&) {
             n = refused(QStringLiteral("The server or database name holds characters that cannot be used "
                                        "in a connection. Check them and try again"),
                         QStringLiteral("Unknown Host"));
         } catch (const vb::VbError& e) {
+            vb::ForgetStartUpFault();
             const vb::DataFault fault = vb::DataFaultOf(e);
             n = fault == vb::DataFault::Busy || fault == vb::DataFault::DiskFull || fault == vb::DataFault::UnfinishedSave
                     ? dataFault(n, e)

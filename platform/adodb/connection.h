@@ -73,6 +73,10 @@ public:
     // `table` it stored and this one has not written again yet (a series number the rows it
     // writes are to keep). Nothing when none is left.
     QVariant valueToKeep(const QString& table, const QString& column) const;
+    // True in the transaction of a save done again that met rows its earlier save stored:
+    // each of them that this one does not write again is removed at its commit, so a row to
+    // keep is written, even one that holds already what is to be written.
+    bool meetsAnEarlierSave() const;
 
     // Transactions nest; each returns or leaves the nesting level.
     int beginTrans();

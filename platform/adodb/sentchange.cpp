@@ -969,4 +969,9 @@ QVariant Connection::valueToKeep(const QString& table, const QString& column) co
     return d->valueToKeep(table, column);
 }
 
+bool Connection::meetsAnEarlierSave() const
+{
+    return d->tookBack && !d->places.empty();
+}
+
 } // namespace adodb

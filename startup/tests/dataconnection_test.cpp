@@ -5,6 +5,7 @@
 #include "startup/frmsplash.h"
 #include "platform/adodb/errors.h"
 #include "platform/clock.h"
+#include "platform/datacontrol.h"
 #include "platform/dayview.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
@@ -421,6 +422,55 @@ TEST_F(DataConnection, ALongSaveElsewhereAtStartUpOffersRetryAndEndsOnlyOnCancel
         // The diary log-on ran: the main window knows its user.
         EXPECT_EQ(qv::gstrCurrentUser, "Anna");
         EXPECT_EQ(frmCompanies::instance().currentUserOption()->toolTip(), "Current user is Anna");
+    }
+}
+
+// The same long save begun after the connection was proved, while the log-on stands in a box
+// before the main window loads: the start-up's one box, never a box of the window's own, and
+// never a main window that opens without its rows. Retry loads the window whole; Cancel ends.
+TEST_F(DataConnection, ALongSaveBegunBeforeTheMainWindowLoadsTakesTheStartUpsOneBox)
+{
+    const QString folder = tmp.filePath("data");
+    usedMachine(folder);
+    const QString file = folder + "/QVData.dat";
+    makeDataFile(file, {"Anna"});
+    {
+        adodb::Connection cn;
+        cn.open(qv::JetConnectionString(file));
+        for (const char* name : {"Ångström & Søn's", "Łódź Trading", "Zebra Ltd"})
+            cn.execute("INSERT INTO Company (Company, DTG) VALUES (?, ?)", {QString::fromUtf8(name), vb::Now()});
+    }
+    for (const int answer : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(answer == vb::vbRetry ? "Retry" : "Cancel");
+        releaseMainWindow();
+        // The settings name a user the file does not hold: the log-on tells it in a box, and
+        // the colleague's save begins while that box stands; it ends only on Retry.
+        setUser("DiaryUser", "Bob");
+        std::optional<qvtest::LongSave> colleague;
+        MsgBoxScript boxes({vb::vbOK, answer});
+        boxes.whileShown([&](const vb::MsgBoxCall& box) {
+            if (box.title == "User Changed")
+                colleague.emplace(file);
+            else if (box.title == "Data File Busy" && answer == vb::vbRetry)
+                colleague.reset();
+        });
+        if (answer == vb::vbCancel) {
+            EXPECT_THROW(start(), vb::ProgramEnded);
+            EXPECT_FALSE(frmCompanies::isLoaded());
+        } else {
+            start();
+        }
+        ASSERT_EQ(titles(boxes.shown()), (QStringList{"User Changed", "Data File Busy"}));
+        EXPECT_EQ(boxes.last().buttons, vb::vbRetryCancel | vb::vbExclamation);
+        EXPECT_TRUE(boxes.last().prompt.endsWith("Click Retry to try again, or Cancel to close Quorvia."));
+        if (answer == vb::vbRetry) {
+            ASSERT_TRUE(frmCompanies::isLoaded());
+            frmCompanies& w = frmCompanies::instance();
+            EXPECT_EQ(w.datPrimaryRS->Recordset().recordCount(), 3);
+            EXPECT_EQ(w.companyName()->text(), "Ångström & Søn's");
+            EXPECT_EQ(w.currentUserOption()->toolTip(), "Current user is Anna");
+            EXPECT_TRUE(w.isVisible());
+        }
     }
 }
 
