@@ -170,6 +170,38 @@ int askStoreAsOwnEntry(int intIndex)
                       vb::vbYesNoCancel | vb::vbQuestion, QStringLiteral("Save As A New Appointment"));
 }
 
+// True where the row of an item that met an editing conflict already holds every value the
+// item was changed in since its read: its change is stored (a drag of this desktop's whose
+// answer was lost wrote the text typed into it), and only values it left as it read them were
+// changed by another desktop since. Nothing needs writing, and nothing of the user's is lost.
+bool changeStoredAlready(const QString& key, int index, const QString& who)
+{
+    const auto read = ReadTimes().constFind(key);
+    if (read == ReadTimes().cend())
+        return false;
+    const vb::DayView& view = DayView();
+    const ReadTime shown{qMax(0, view.ItemStart(index)), vb::DateOfDay(view.ItemDate(index)), who,
+                         qMin(1440, view.ItemEnd(index)), view.ItemAllDay(index), view.ItemText(index)};
+    try {
+        adodb::Connection cn = Open();
+        adodb::Recordset rs =
+            cn.openRecordset(QStringLiteral("SELECT Date, StartTime, EndTime, Detail, Who, AllDay FROM Diary WHERE KeyId = ?"),
+                             adodb::LockType::ReadOnly, {key});
+        if (rs.eof())
+            return false;
+        const ReadTime stored{qMax(0, rs.fields(1).value().toInt()), rs.fields(0).value().toDate(),
+                              rs.fields(4).value().toString(), qMin(1440, rs.fields(2).value().toInt()),
+                              rs.fields(5).value().toInt() != 0, rs.fields(3).value().toString()};
+        const auto holds = [](const auto& was, const auto& now, const auto& there) { return now == was || there == now; };
+        return holds(read->start, shown.start, stored.start) && holds(read->end, shown.end, stored.end)
+            && holds(read->date, shown.date, stored.date) && holds(read->who, shown.who, stored.who)
+            && holds(read->allDay, shown.allDay, stored.allDay) && holds(read->text, shown.text, stored.text);
+    } catch (const vb::VbError&) {
+        // What cannot be read now is told as the conflict it met.
+        return false;
+    }
+}
+
 } // namespace
 
 void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
@@ -233,9 +265,15 @@ void diary::SaveItemInPlace(const QString& vntKey, int intIndex, bool& blnNew,
         if (IsConflict(e)) {
             // Another desktop changed the row since it was read: nothing is written, and
             // the day shows the other change (and still every other change that waits).
+            // Where the row already holds what the item was changed in, the change is
+            // stored and nothing of it is discarded: the day shows the row, with no box.
             NoLongerPending(vntKey);
-            LastSave() = SaveOutcome::Conflict;
-            ShowEditingConflict();
+            if (stored && changeStoredAlready(vntKey, intIndex, owner.who)) {
+                LastSave() = SaveOutcome::Saved;
+            } else {
+                LastSave() = SaveOutcome::Conflict;
+                ShowEditingConflict();
+            }
             LoadAppointments(DiaryDate());
             return;
         }

@@ -291,11 +291,15 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              qv::RunMenuChoice("miBRefresh", 7);
          },
          [&](const QList<vb::MsgBoxCall>& again) {
-             // Another desktop's true change is met, and kept.
-             EXPECT_EQ(titles(again), QStringList{"Editing Conflict"});
+             // Another desktop's true change is kept. The text that waited is stored already
+             // (the drag wrote it): nothing of the user's is discarded, so no conflict is told.
+             noBoxes(again);
              EXPECT_EQ(diary("S1", "Location"), theirs);
-             EXPECT_EQ(diary("S1", "StartTime"), "750");
-             EXPECT_EQ(diary("S2", "StartTime"), "750");
+             movedWithTheText(false);
+             const vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("S1"), 0);
+             EXPECT_EQ(v.ItemStart(v.FindItem("S1")), 750);
+             EXPECT_EQ(v.ItemText(v.FindItem("S1")), typed);
          }},
         {"a meeting dragged while a text typed into it waits, its text then changed on another desktop within the "
          "second the drag stamped, then more typed into it and Return",
