@@ -287,7 +287,7 @@ TEST_P(Meeting, AnotherUsersLockKeepsTheDialogOpenWithTheChangeToSaveAgain)
         ASSERT_GE(boxes.count(), 2);
         // Nobody changed the meeting: no editing conflict, but the data file said to be busy.
         EXPECT_EQ(boxes.shown()[1].title, "Data File Busy");
-        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(onServer() ? "The server '" + server->host
+        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(onServer() ? "The server '" + server->host + ":" + QString::number(server->port)
                                                                         + "' is busy: another desktop holds the entries"
                                                                   : QString("The data file is busy: another desktop is "
                                                                             "still saving a large change to it.")))

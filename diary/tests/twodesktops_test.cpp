@@ -198,7 +198,7 @@ TEST_P(TwoDesktops, ASaveALockRefusesStaysPendingAndIsMadeWhenTheDayIsLeft)
         dragBy("K1", 60);
         // Nobody edited it: the data is busy, and the change waits on screen.
         ASSERT_EQ(titles(boxes), QStringList{"Data File Busy"});
-        EXPECT_TRUE(boxes.last().prompt.startsWith(onServer() ? "The server '" + mariaDbServer()->host
+        EXPECT_TRUE(boxes.last().prompt.startsWith(onServer() ? "The server '" + mariaDbServer()->host + ":" + QString::number(mariaDbServer()->port)
                                                                     + "' is busy: another desktop holds the entries"
                                                               : QString("The data file is busy: another desktop is still "
                                                                         "saving a large change to it.")))

@@ -328,7 +328,7 @@ TEST_P(TypedWaits, AnActionThatMeetsTheBusyDataWaitsOnceAndTellsItOnceInTrueWord
             EXPECT_EQ(titles(boxes.shown()), onServer() && !row.toldOnServer.isEmpty() ? row.toldOnServer : row.told);
             const QString busy = boxes.shown().isEmpty() ? QString() : boxes.last().prompt;
             if (onServer()) {
-                EXPECT_TRUE(busy.startsWith("The server '" + mariaDbServer()->host + "' is busy: another desktop holds the entries"))
+                EXPECT_TRUE(busy.startsWith("The server '" + mariaDbServer()->host + ":" + QString::number(mariaDbServer()->port) + "' is busy: another desktop holds the entries"))
                     << busy.toStdString();
                 EXPECT_FALSE(busy.contains("data file")) << busy.toStdString();
             } else {

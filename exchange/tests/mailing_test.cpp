@@ -158,7 +158,7 @@ protected:
         const QStringList c = column("SELECT Reference FROM Company WHERE CompanyId = ?", {qlonglong(companyId)})
                               + column("SELECT Company FROM Company WHERE CompanyId = ?", {qlonglong(companyId)});
         // The back end's busy words: on a server the server is named, and no data file.
-        const QString busy = onServer() ? "The server '" + mariaDbServer()->host
+        const QString busy = onServer() ? "The server '" + mariaDbServer()->host + ":" + QString::number(mariaDbServer()->port)
                                               + "' is busy: another desktop holds the entries this needs while it saves a "
                                                 "change to them"
                                         : QString("The data file is busy: another desktop is still saving a large change "

@@ -1410,6 +1410,7 @@ void ConnectionImpl::raise(const BackendFailure& f, const QString& sql, const QV
     ctx.statementTable = sqltext::statementTable(sql);
     ctx.ddl = sqltext::statementKind(sql) == sqltext::StatementKind::Ddl;
     ctx.host = info.host;
+    ctx.server = info.server.isEmpty() ? info.host : info.server;
     ctx.path = info.path;
     const ErrorKind kind = classify(f);
     if (info.backend == Backend::MySql) {

@@ -374,7 +374,8 @@ AdoError translate(const BackendFailure& f, const FailureContext& ctx)
     case K::Locked:
         if (ctx.ddl)
             return makeError(K::TableLocked, {ctx.statementTable});
-        return fromRule(*r, {ctx.host});
+        // Named as the words of a server not answering name it.
+        return fromRule(*r, {ctx.server.isEmpty() ? ctx.host : ctx.server});
     case K::AccessDenied:
     case K::ColumnMissing:
         return fromRule(*r, {f.message});

@@ -130,6 +130,7 @@ struct FailureContext {
     QString statementTable;   // the table the statement writes or alters
     bool ddl = false;         // the statement changes a table's design
     QString host;             // the server, for log-on failures
+    QString server;           // the server as the connection names it (with its port), for its busy words
     QString path;             // the data file, for a damaged file
     QString relatedTable;     // parent or child table of a foreign-key refusal, when known
     ErrorKind relatedKind = ErrorKind::Other;   // which side of the relationship refused, when known

@@ -471,7 +471,7 @@ TEST_P(SavingOnBackEnds, AColleaguesLongSaveKeepsTheEditForTheNextSave)
         ASSERT_EQ(boxes.count(), 1) << boxes.last().title.toStdString() << ": " << boxes.last().prompt.toStdString();
         EXPECT_EQ(boxes.last().title, "Data File Busy");
         // On a server no data file is busy: the server is named, and another desktop holds the rows.
-        const QString cause = onServer() ? "The server '" + qvtest::mariaDbServer()->host
+        const QString cause = onServer() ? "The server '" + qvtest::mariaDbServer()->host + ":" + QString::number(qvtest::mariaDbServer()->port)
                                                + "' is busy: another desktop holds the entries this needs while it saves "
                                                  "a change to them."
                                          : QString("The data file is busy: another desktop is still saving a large change "

@@ -318,7 +318,7 @@ TEST_F(ServerLogon, ALongSaveElsewhereAtStartUpNamesTheServerAndRetryStarts)
     modals.expect("frmLogonMySQL", answer("Anna", UserPassword));
     qv::InitialiseDataConnection();
     ASSERT_EQ(titles(boxes.shown()), QStringList{"Data File Busy"});
-    EXPECT_EQ(boxes.last().prompt, "The server '" + server.host
+    EXPECT_EQ(boxes.last().prompt, "The server '" + server.host + ":" + QString::number(server.port)
                                        + "' is busy: another desktop holds the entries this needs while it saves a "
                                          "change to them, and Quorvia can start only when it is done.\r\n\r\nClick "
                                          "Retry to try again, or Cancel to close Quorvia.");
