@@ -100,6 +100,19 @@ void PrepareComparisonFile()
     vb::SnapshotDataFile(offline, base);
 }
 
+namespace {
+
+// What a close whose copy was not made says of the offline copy (named as `named`): kept as
+// it was, or that there is none yet (a first close).
+QString lastCopyKept(const QString& offline, const QString& named)
+{
+    return QFileInfo::exists(offline)
+        ? named + QDir::toNativeSeparators(offline) + QStringLiteral(" has been kept as it was.")
+        : QStringLiteral("There is no offline copy yet.");
+}
+
+} // namespace
+
 int SynchToOffline(bool blnWindowsClosing)
 {
     // "LO" and "LW" go to the same file: one that cannot be written is told once.
@@ -132,10 +145,7 @@ int SynchToOffline(bool blnWindowsClosing)
             if (e.number() == vb::fileerr::DiskFull) {
                 vb::MsgBox(QStringLiteral("The offline copy was not refreshed: the disk that holds ")
                                + QDir::toNativeSeparators(GetCommonDataFolder()) + QStringLiteral(" is full.") + CrLf + CrLf
-                               + (QFileInfo::exists(offline)
-                                      ? QStringLiteral("The last offline copy ") + QDir::toNativeSeparators(offline)
-                                            + QStringLiteral(" has been kept as it was.")
-                                      : QStringLiteral("There is no offline copy yet."))
+                               + lastCopyKept(offline, QStringLiteral("The last offline copy "))
                                + QStringLiteral(" Make room on that disk so that the next copy can be made."),
                            vb::vbOKOnly | vb::vbExclamation, QStringLiteral("Error Preparing Disconnected File"));
                 return 0;
@@ -144,9 +154,8 @@ int SynchToOffline(bool blnWindowsClosing)
                 throw;
             // The copy of a damaged file failed its check: the last offline copy stays.
             vb::MsgBox(QStringLiteral("The offline copy was not refreshed: ") + vb::DamagedSourceWords(source) + CrLf + CrLf
-                           + QStringLiteral("The offline copy ") + QDir::toNativeSeparators(offline)
-                           + QStringLiteral(" has been kept as it was. Restore the data file from a backup before "
-                                            "it is used again."),
+                           + lastCopyKept(offline, QStringLiteral("The offline copy "))
+                           + QStringLiteral(" Restore the data file from a backup before it is used again."),
                        vb::vbOKOnly | vb::vbCritical, QStringLiteral("Error Preparing Disconnected File"));
             return 0;
         }

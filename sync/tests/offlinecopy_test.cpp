@@ -10,6 +10,7 @@
 #include "testsupport/testenv.h"
 #include "testsupport/unfinishedsave.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
@@ -154,6 +155,34 @@ TEST_F(OfflineCopy, ACopyOfADamagedDataFileNeverReplacesTheGoodOfflineCopy)
     EXPECT_EQ(companies(offline()), QStringList{"Acme"});
     EXPECT_EQ(storedLO(), before);
     EXPECT_TRUE(QDir(commonFolder()).entryList({"QVData.ofl.*"}, QDir::Files).isEmpty()) << "no part copy left";
+}
+
+// The same damaged data file at the first close, before any offline copy was made: the words
+// say that there is none yet (not that one was kept), and none is made of the damaged file.
+TEST_F(OfflineCopy, ADamagedDataFileAtTheFirstCloseSaysThereIsNoOfflineCopyYet)
+{
+    ASSERT_FALSE(QFileInfo::exists(offlineFile()));
+    {
+        adodb::Connection cn = backEnd();
+        cn.beginTrans();
+        cn.execute("INSERT INTO CategoryType (CatId) VALUES ('Customer'), ('Ångström & Søn''s')");
+        for (int i = 0; i < 3000; ++i)
+            cn.execute("INSERT INTO Company (Company, Reference, Category) VALUES (?, ?, 'Customer')",
+                       {QStringLiteral("Łódź %1").arg(i), QStringLiteral("L%1").arg(i)});
+        cn.commitTrans();
+    }
+    adodb::releaseIdleConnections();
+    ASSERT_GT(zeroPagesOfTable(dataFile, "CategoryType"), 0);
+    const QString before = storedLO();
+    MsgBoxScript boxes;
+    EXPECT_EQ(qv::SynchToOffline(true), 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, "Error Preparing Disconnected File");
+    EXPECT_EQ(boxes.last().prompt, "The offline copy was not refreshed: the data file " + dataFile
+                                       + " is damaged, and its copy failed the check.\r\n\r\nThere is no offline "
+                                         "copy yet. Restore the data file from a backup before it is used again.");
+    EXPECT_FALSE(QFileInfo::exists(offlineFile()));
+    EXPECT_EQ(storedLO(), before);
 }
 
 // A data file left by a desktop killed in the middle of a save: where this desktop may write
