@@ -15,6 +15,7 @@
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/sentsave.h"
+#include "platform/tickback.h"
 #include "startup/modglobals.h"
 #include "sync/recorddelete.h"
 
@@ -64,7 +65,7 @@ void showTaskDialog(const QString& tag)
 // list, which one whose answer was lost is met by (as the list's deletion of it is).
 void ctTasks_CheckClick(int row, int column, int state)
 {
-    const vb::GridList& list = taskList();
+    vb::GridList& list = taskList();
     const int agreed = column == AgreedColumn ? state : list.CheckState(row, AgreedColumn);
     const int done = column == AgreedColumn ? list.CheckState(row, DoneColumn) : state;
     try {
@@ -75,9 +76,12 @@ void ctTasks_CheckClick(int row, int column, int state)
             return true;
         });
     } catch (const vb::VbError& e) {
+        // A task deleted meanwhile leaves the list; a refused save leaves the tick as stored.
+        const bool deleted = e.number() == adodb::adoerr::NoCurrentRecord;
+        if (!deleted)
+            vb::TakeBackTick(list, row, column, state, e);
         ReportTaskSaveError(e);
-        // A task deleted meanwhile leaves the list.
-        if (e.number() == adodb::adoerr::NoCurrentRecord)
+        if (deleted)
             LoadTasks();
     }
 }

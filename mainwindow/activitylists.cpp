@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/pagecontrol.h"
 #include "platform/sentsave.h"
+#include "platform/tickback.h"
 #include "platform/vberror.h"
 #include "records/companyrecord.h"
 #include "startup/modglobals.h"
@@ -109,6 +110,7 @@ void tick(const Activity& a, int row, int column, int value)
             return true;
         });
     } catch (const vb::VbError& e) {
+        vb::TakeBackTick(*(mainWindow().*a.list), row, column, value, e);
         if (vb::TellDataFault(e))
             return;
         vb::MsgBox(QString::number(e.number()) + u' ' + e.description() + QStringLiteral(" in procedure ")

@@ -332,6 +332,90 @@ TEST_P(KeepTyped, EveryDiaryWindowWhoseSaveWasWrittenClosesAsSavedWhenTheDayCann
     }
 }
 
+// A tick in the task list whose save meets a fault: the tick goes back to what is stored,
+// so that the list never shows as done what is not, and the user's next tick, once the
+// fault is gone, is the same save and stores it.
+TEST_P(KeepTyped, ATaskTickThatCouldNotBeSavedShowsWhatIsStoredAndTheNextTickStoresIt)
+{
+    for (const FaultCase& fault : Faults) {
+        for (const int tick : {4, 5}) {   // Agreed, Done
+            SCOPED_TRACE(std::string(fault.name) + (tick == 4 ? ", agreed" : ", done"));
+            storeEditedRows();
+            std::optional<SmallDisk> disk;
+            if (fault.fault == Fault::DiskFull) {
+                disk.emplace(8192);
+                QV_SKIP_WITHOUT_SMALL_DISK(*disk);
+                moveDataTo(*disk);
+            }
+            const auto back = qScopeGuard([&] {
+                if (fault.fault == Fault::DiskFull)
+                    moveDataBack();
+            });
+            std::optional<FailingReads> reads;
+            const auto readsBack = qScopeGuard([&] {
+                adodb::releaseIdleConnections();
+                reads.reset();
+            });
+            openDiary();
+            qv::LoadTasks();
+            vb::GridList& list = *frmCompanies::instance().ctTasks;
+            int row = -1;
+            for (int r = 0; r < list.RowCount(); ++r)
+                if (list.RowData(r) == "T1")
+                    row = r;
+            ASSERT_GE(row, 0);
+            const QStringList before = storedRows();
+
+            MsgBoxScript boxes;
+            {
+                std::optional<LongSave> lock;
+                std::optional<qvtest::WaitEndedOnceTold> told;
+                switch (fault.fault) {
+                case Fault::Busy:
+                    lock.emplace(qv::gstrDataSource, qvtest::Fuse);
+                    told.emplace();
+                    break;
+                case Fault::DiskFull:
+                    disk->fill();
+                    break;
+                case Fault::ReadFailed:
+                    reads.emplace();
+                    adodb::releaseIdleConnections();
+                    reads->failFor(std::chrono::milliseconds(700));
+                    break;
+                case Fault::WriteFailed:
+                    reads.emplace();
+                    adodb::releaseIdleConnections();
+                    reads->failWritesFor(std::chrono::minutes(10));
+                    break;
+                }
+                list.setCheckState(row, tick, 1);
+                emit list.CheckClick(row, tick, 1);
+                EXPECT_EQ(list.CheckState(row, tick), 0) << "the list shows a tick that is not stored";
+                if (disk)
+                    disk->release();
+                if (reads) {
+                    reads->failFor(std::chrono::milliseconds(0));
+                    reads->failWritesFor(std::chrono::milliseconds(0));
+                }
+            }
+            EXPECT_EQ(storedRows(), before) << "the failed tick changed the file";
+            QStringList titles;
+            for (const auto& b : boxes.shown())
+                titles << b.title;
+            EXPECT_EQ(titles, QStringList{fault.box});
+
+            // The fault gone, the user ticks again: the same save, stored.
+            list.setCheckState(row, tick, 1);
+            emit list.CheckClick(row, tick, 1);
+            EXPECT_EQ(list.CheckState(row, tick), 1);
+            EXPECT_EQ(column("SELECT " + QString(tick == 4 ? "Agreed" : "Completed") + " FROM Tasks WHERE KeyId = 'T1'").value(0),
+                      "1");
+            EXPECT_EQ(boxes.count(), 1);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataFile, KeepTyped, ::testing::Values(adodb::Backend::File), backendName);
 
 } // namespace

@@ -61,10 +61,18 @@ TEST_F(DataFaults, ABusyDataFileGetsItsOneBoxOnEveryCommand)
         std::function<void()> give;
     } cases[] = {
         {"a call's Actioned tick", 2, [&] {
-             const vb::GridList& calls = *w.ctCallDetails;
+             vb::GridList& calls = *w.ctCallDetails;
              for (int row = 0; row < calls.RowCount(); ++row)
-                 if (calls.CheckState(row, 6) == 0)
-                     emit w.ctCallDetails->CheckClick(row, 6, 1);
+                 if (calls.CheckState(row, 6) == 0) {
+                     // The user's click ticks the cell, then asks for its save.
+                     calls.setCheckState(row, 6, 1);
+                     emit calls.CheckClick(row, 6, 1);
+                 }
+             // The tick that was not saved is shown as stored.
+             int shown = 0;
+             for (int row = 0; row < calls.RowCount(); ++row)
+                 shown += calls.CheckState(row, 6);
+             EXPECT_EQ(shown, 1) << "the list shows a tick that is not stored";
          }},
         {"Delete Actioned calls", 2, [&] { w.cmdCallsDeleteActioned->click(); }},
         {"a quick-find letter", 0, [&] { qv::lblAlpha_Click(11); }},
