@@ -237,6 +237,15 @@ QString NothingElseChanged()
                           : QStringLiteral("Only ") + fate + QStringLiteral("; nothing else has been changed");
 }
 
+// Where the file an earlier conversion kept as `kept` could not get its name back, and now
+// bears `displaced`: "The earlier … is now kept as …. "; empty where it is back.
+QString EarlierKeptLine(const QString& kept, const QString& displaced)
+{
+    return displaced.isEmpty() ? QString()
+                               : QStringLiteral("The file an earlier conversion kept as ") + kept
+            + QStringLiteral(" is now kept as ") + displaced + QStringLiteral(". ");
+}
+
 void ReportRoadError(frmConvert& form, const vb::VbError& e)
 {
     const QString description = e.description().toLower();
@@ -679,18 +688,21 @@ void UpgradeTables(frmConvert& form)
             case vb::KeptAs::OpenedMeanwhile:
                 refusal = openElsewhere;
                 break;
-            case vb::KeptAs::OpenedAndLeftMoved:
+            case vb::KeptAs::OpenedAndLeftMoved: {
                 // Rare: the program that opened it saves into it under its new name.
+                const QString displaced = earlier->displacedKeptAs();
                 earlier.reset();
                 DropWorkFile();
                 vb::MsgBox(ConversionFailedOpening() + QStringLiteral("Another program began to open the data file ")
                                + oldData + QStringLiteral(" as it was being kept as ") + keptName
                                + QStringLiteral(", and another file has taken its name since: it is kept as ") + kept
-                               + QStringLiteral(", where that program saves. ") + OfflineCopyDone()
+                               + QStringLiteral(", where that program saves. ") + EarlierKeptLine(kept, displaced)
+                               + OfflineCopyDone()
                                + QStringLiteral("Close every program that uses it, give it back its name and run the "
                                                 "conversion utility again."),
                            vb::vbCritical, QStringLiteral("Conversion Failed"));
                 return;
+            }
             }
         }
     } catch (const vb::VbError& e) {
@@ -727,12 +739,13 @@ void UpgradeTables(frmConvert& form)
         FileCopy(s.workingPath, s.chosenPath);
     } catch (const vb::VbError& e) {
         const bool back = earlier->putBack();
+        const QString displaced = earlier->displacedKeptAs();
         earlier.reset();
         DropWorkFile();
         const QString denied = e.number() == 70 && e.description().toLower() == QLatin1String("permission denied")
             ? QStringLiteral("You do not have permission to copy the converted file to the folder used by Quorvia Desk. ")
             : QString();
-        const QString done = back ? NothingElseChanged() + QStringLiteral(". ")
+        const QString done = back ? EarlierKeptLine(kept, displaced) + NothingElseChanged() + QStringLiteral(". ")
                                   : QStringLiteral("The data file ") + oldData + QStringLiteral(" is now kept as ") + kept
                                         + QStringLiteral(", as another file has taken its name meanwhile. ")
                                         + OfflineCopyDone();

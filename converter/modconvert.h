@@ -22,7 +22,8 @@
 // nothing is installed, and the user is told). The earlier data file leaves its name only when
 // it still holds exactly what was converted, and before the converted file is saved, which it
 // gets back where that save fails (an earlier "MFQuorvia.old" is moved aside until then, and
-// gets its own back too). A desktop that may only read the earlier data file cannot
+// gets its own back too; where it cannot, it keeps a name of its own that the box tells, never
+// one a later run removes). A desktop that may only read the earlier data file cannot
 // hold it, and converts nothing.
 
 #include <QString>

@@ -43,6 +43,12 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+std::function<void(const QString&, const QString&)>& heldMoveObserver()
+{
+    static std::function<void(const QString&, const QString&)> observer;
+    return observer;
+}
+
 // moveHeldAlone for the file or folder open on `fd`, held alone as long as `alone` holds.
 HeldMove moveWhileAlone(int fd, const QByteArray& from, const QByteArray& to, const std::function<bool()>& alone,
                         int* error)
@@ -60,6 +66,8 @@ HeldMove moveWhileAlone(int fd, const QByteArray& from, const QByteArray& to, co
     const int renamed = renameNoReplace(from, to);
     if (renamed != 0)
         return notMoved(renamed);
+    if (heldMoveObserver())
+        heldMoveObserver()(QFile::decodeName(from), QFile::decodeName(to));
     // Asked only now, once no open can find the file by its old name: an open that found it
     // before either waits on the lease already, and is seen, or lands in the file as it is now
     // named. (The file moved must be the one held: another put in its place meanwhile goes back.)
@@ -298,6 +306,11 @@ bool stillHeldAlone(int fd)
 int renameWhereFree(const QString& from, const QString& to)
 {
     return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+void setHeldMoveObserver(std::function<void(const QString& from, const QString& to)> observer)
+{
+    heldMoveObserver() = std::move(observer);
 }
 
 HeldMove moveHeldAlone(int fd, const QString& from, const QString& to, int* error)

@@ -88,6 +88,11 @@ enum class HeldMove {
 // since. `error` is set to the system's error where it was NotMoved.
 HeldMove moveHeldAlone(int fd, const QString& from, const QString& to, int* error = nullptr);
 
+// Called by moveHeldAlone (and by the removals that move a file aside first) in the moment
+// between its rename and its second look at the lease, with the file's old and new names, where
+// set: a test puts another program's step there. None by default; the last one set holds.
+void setHeldMoveObserver(std::function<void(const QString& from, const QString& to)> observer);
+
 // Renames `from` to `to` only where no file bears the name `to` (as renameat2's
 // RENAME_NOREPLACE; a link and an unlink on a file system that cannot): 0, or the error
 // (EEXIST where a file bears it).

@@ -503,6 +503,28 @@ void HeldDataFile::letGo()
     leaseFd_ = -1;
 }
 
+namespace {
+
+// Gives the file `aside` (a name a clean-up removes) the name `name` again where no file has
+// taken it since; else a name of its own beside it that no clean-up removes ("<name>.1",
+// "<name>.2", …). Empty where it bears `name` again, else the name it bears.
+QString giveBack(const QString& aside, const QString& name)
+{
+    if (qv::renameWhereFree(aside, name) == 0)
+        return QString();
+    for (int n = 1; n <= 1000; ++n) {
+        const QString other = name + QLatin1Char('.') + QString::number(n);
+        const int error = qv::renameWhereFree(aside, other);
+        if (error == 0)
+            return other;
+        if (error != EEXIST)
+            break;
+    }
+    return aside;
+}
+
+} // namespace
+
 KeptAs HeldDataFile::keepAs(const QString& target)
 {
     if (leaseFd_ < 0)
@@ -541,7 +563,7 @@ KeptAs HeldDataFile::keepAs(const QString& target)
     }
     const auto putDisplacedBack = [&] {
         if (!displaced.isEmpty())
-            qv::renameWhereFree(displaced, target);
+            displacedKeptAs_ = giveBack(displaced, target);
     };
     int error = 0;
     switch (qv::moveHeldAlone(leaseFd_, path_, target, &error)) {
@@ -553,6 +575,7 @@ KeptAs HeldDataFile::keepAs(const QString& target)
         return KeptAs::OpenedMeanwhile;
     case qv::HeldMove::LeftMoved:
         letGo();
+        putDisplacedBack();
         keptAs_ = target;
         return KeptAs::OpenedAndLeftMoved;
     case qv::HeldMove::NotMoved:
@@ -572,8 +595,8 @@ bool HeldDataFile::putBack()
         return true;
     if (qv::renameWhereFree(keptAs_, path_) != 0)
         return false;
-    if (!displaced_.isEmpty() && qv::renameWhereFree(displaced_, keptAs_) == 0)
-        displaced_.clear();
+    if (!displaced_.isEmpty())
+        displacedKeptAs_ = giveBack(std::exchange(displaced_, QString()), keptAs_);
     keptAs_.clear();
     return true;
 }

@@ -126,12 +126,19 @@ public:
     // name keepAs gave it.
     bool putBack();
 
+    // Where the file that bore the name keepAs gave is now, where it could not get that name back
+    // (the held file kept it, or another file took it meanwhile): a name of its own beside it,
+    // which no clean-up of the program removes. Empty where it is back under its name, or was
+    // replaced as keepAs tells.
+    QString displacedKeptAs() const { return displacedKeptAs_; }
+
 private:
     void letGo();
 
     QString path_;
     QString keptAs_;
     QString displaced_;   // the file that bore the name keepAs gave, moved aside
+    QString displacedKeptAs_;
     sqlite3* h_ = nullptr;
     int leaseFd_ = -1;
 };

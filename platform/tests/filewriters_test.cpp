@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -453,6 +454,65 @@ TEST(HeldAlone, AFileAnotherProgramBeginsToOpenAfterTheLastLookKeepsItsNameAndIt
         sqlite3_finalize(st);
         sqlite3_close(after);
     }
+}
+
+// A program begins to open a held data file, and while the file is being kept under another
+// name a second program opens it by its own name and so makes a new file there: the held file
+// stays under the new name, where the first program saves, and the file that bore that name
+// before (an earlier conversion's) keeps a name of its own that the next clean-up leaves.
+TEST(HeldAlone, AFileThatCannotGetItsNameBackLeavesTheFileItDisplacedWhereNoCleanUpRemovesIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("MFQuorvia.dat"), target = dir.filePath("MFQuorvia.old");
+    for (const auto& [path, table] : {std::pair{file, "Company (Reference TEXT, Company TEXT, Notes TEXT)"},
+                                      std::pair{target, "EarlierConversion (a)"}}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, (QByteArray("CREATE TABLE ") + table).constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray earlier = bytesOf(target);
+
+    const qvtest::LeaseBreakWatch watch;
+    std::optional<qvtest::OpeningProgram> other;
+    QString displaced;
+    {
+        vb::HeldDataFile held(file);
+        ASSERT_EQ(held.holdAlone(), vb::HeldAlone::Alone);
+        other.emplace(file, "MEMORY");
+        ASSERT_TRUE(watch.waitForBreak()) << "the other program's open was never told";
+        const auto unset = qScopeGuard([] { qv::setHeldMoveObserver({}); });
+        qv::setHeldMoveObserver([](const QString& from, const QString&) {
+            sqlite3* made = nullptr;
+            EXPECT_EQ(sqlite3_open(QFile::encodeName(from).constData(), &made), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(made, "CREATE TABLE Made (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(made);
+        });
+        EXPECT_EQ(held.keepAs(target), vb::KeptAs::OpenedAndLeftMoved);
+        displaced = held.displacedKeptAs();
+    }
+    EXPECT_EQ(other->outcome(), "committed");
+    // What the next run does before it keeps a file under that name.
+    vb::RemoveAbandonedCopies(target);
+
+    sqlite3* kept = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(target).constData(), &kept, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(kept, "SELECT count(*) FROM Company WHERE Notes = 'LIVEWRITE'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 10);
+    sqlite3_finalize(st);
+    sqlite3_close(kept);
+    QStringList withEarlier;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+        if (bytesOf(dir.filePath(name)) == earlier)
+            withEarlier << name;
+    EXPECT_EQ(withEarlier, QStringList{"MFQuorvia.old.1"});
+    EXPECT_EQ(displaced, dir.filePath("MFQuorvia.old.1"));
 }
 
 } // namespace
