@@ -2055,15 +2055,12 @@ long Connection::execute(const QString& sql, const QVariantList& params)
         n = q->isSelect() ? -1 : q->numRowsAffected();
         q->finish();
     } else {
-        // Values bound as they are (text, numbers) need no list of their own.
-        QVariantList converted;
-        const bool asIs = std::all_of(params.begin(), params.end(), [](const QVariant& p) { return boundAsIs(p); });
-        if (!asIs) {
-            converted.reserve(params.size());
-            for (const QVariant& p : params)
-                converted << bindParameter(p, d->info.backend);
-        }
-        const QVariantList& values = asIs ? params : converted;
+        // Values bound as they are (text, numbers) are taken over as they stand; only the
+        // others (dates, yes/no, money) are converted, in a copy of the list.
+        QVariantList values = params;
+        for (qsizetype i = 0; i < params.size(); ++i)
+            if (!boundAsIs(params[i]))
+                values[i] = bindParameter(params[i], d->info.backend);
         if (kind == sqltext::StatementKind::Select) {
             d->run(sql, values)->finish();
             n = -1;
