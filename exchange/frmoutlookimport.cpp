@@ -157,6 +157,12 @@ QString EventPart(const QString& user, const QString& id, int copy)
                 + id + QLatin1Char('#') + QString::number(copy));
 }
 
+// The key of a piece of this version from its event part.
+QString PieceKey(const QString& eventPart, const QString& occurrence, int number)
+{
+    return eventPart + occurrence + QLatin1Char('-') + QString::number(number);
+}
+
 // The occurrence, the piece's number and the event part that a key of this version gives.
 struct PieceKeyParts {
     QString event;
@@ -256,11 +262,28 @@ struct StoredPiece {
     // Written since an import stored it: by the user, in a window of this desktop or
     // another's, or by the merge of the offline copy; a row given to another user was.
     bool written = false;
+    // The reminders stored under its key, read with it (every road that writes a reminder
+    // writes its row in the same transaction, so the row's check covers them too).
+    struct Alarm {
+        int minute = 0;
+        QDate date;
+        QString who;
+    };
+    QList<Alarm> alarms;
 };
 
 // The columns a stored piece is read with, in ReadStoredPiece's order.
 const QString PieceColumns =
     QStringLiteral("KeyId, Who, Date, StartTime, EndTime, Detail, Location, AllDay, RepeatId, PrivateAppt, DTG");
+// The same columns named with their table, for a read that joins Diary with Reminders.
+const QString DiaryPieceColumns = QStringLiteral("Diary.") + QString(PieceColumns).replace(QStringLiteral(", "), QStringLiteral(", Diary."));
+// A reminder's columns, after its key, in ReadAlarm's order.
+const QString AlarmColumns = QStringLiteral("Reminders.Time, Reminders.Date, Reminders.Who");
+
+StoredPiece::Alarm ReadAlarm(adodb::Recordset& rs, int first)
+{
+    return {rs.fields(first).value().toInt(), rs.fields(first + 1).value().toDate(), rs.fields(first + 2).value().toString()};
+}
 
 StoredPiece ReadStoredPiece(adodb::Recordset& rs)
 {
@@ -342,12 +365,24 @@ public:
             std::optional<StoredPiece> row;
         };
         QList<Candidate> candidates;
+        // The reminders of the rows read next, in one read, by their keys.
+        QHash<QString, QList<StoredPiece::Alarm>> alarms;
+        {
+            adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Reminders.KeyId, ") + AlarmColumns
+                                                       + QStringLiteral(" FROM Reminders INNER JOIN Diary ON Diary.KeyId = "
+                                                                        "Reminders.KeyId WHERE Diary.Who = ?"),
+                                                   adodb::LockType::ReadOnly, {user});
+            for (; !rs.eof(); rs.moveNext())
+                alarms[rs.fields(0).value().toString()].append(ReadAlarm(rs, 1));
+        }
         {
             adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + PieceColumns
                                                        + QStringLiteral(" FROM Diary WHERE Who = ?"),
                                                    adodb::LockType::ReadOnly, {user});
             for (; !rs.eof(); rs.moveNext()) {
                 StoredPiece row = ReadStoredPiece(rs);
+                if (const auto found = alarms.constFind(row.key); found != alarms.cend())
+                    row.alarms = *found;
                 if (row.who == user) {
                     take(std::move(row));
                 } else if (row.key.size() >= diary::OutsideKeyLength) {
@@ -376,22 +411,45 @@ public:
             else if (!ReadEarlierPieceKey(c.key, user).isEmpty() && ReadEarlierPieceKey(c.key, c.who).isEmpty())
                 taken.append(i);
         }
-        if (!byPart.isEmpty())
-            for (const FileEvent& event : events)
-                for (int copy = 0; copy <= CopiesOfOneId; ++copy)
-                    if (const auto found = byPart.constFind(EventPart(user, event.id, copy)); found != byPart.cend())
-                        taken.append(*found);
+        // The event parts of the file's events are made here, each once (a hash, the costly
+        // step), and the copies stored of each event noted for `of`: copy by copy over every
+        // event, until every stored part is found (no two events and copies give one part), so
+        // that where each event is stored in its first copy alone, each is hashed once.
+        qsizetype unfound = m_byEvent.size();
+        for (auto it = byPart.cbegin(); it != byPart.cend(); ++it)
+            if (!m_byEvent.contains(it.key()))
+                ++unfound;
+        for (int copy = 0; copy <= CopiesOfOneId && unfound > 0; ++copy)
+            for (const FileEvent& event : events) {
+                QList<CopyPart>& copies = m_copies[event.id];
+                QString part = EventPart(user, event.id, copy);
+                bool stored = m_byEvent.contains(part);
+                if (const auto found = byPart.constFind(part); found != byPart.cend()) {
+                    taken.append(*found);
+                    stored = true;
+                }
+                if (stored) {
+                    copies.append({copy, std::move(part)});
+                    --unfound;
+                }
+            }
         std::sort(taken.begin(), taken.end());
         taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
         for (const qsizetype i : std::as_const(taken)) {
             Candidate& c = candidates[i];
             if (!c.row) {
-                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + PieceColumns
-                                                           + QStringLiteral(" FROM Diary WHERE KeyId = ?"),
+                // The row and its reminders, a line for each.
+                adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + DiaryPieceColumns
+                                                           + QStringLiteral(", Reminders.KeyId, ") + AlarmColumns
+                                                           + QStringLiteral(" FROM Diary LEFT JOIN Reminders ON "
+                                                                            "Reminders.KeyId = Diary.KeyId WHERE Diary.KeyId = ?"),
                                                        adodb::LockType::ReadOnly, {c.key});
                 if (rs.eof())
                     continue;
                 c.row = ReadStoredPiece(rs);
+                for (; !rs.eof(); rs.moveNext())
+                    if (!rs.fields(11).value().isNull())
+                        c.row->alarms.append(ReadAlarm(rs, 12));
             }
             c.row->givenAway = true;
             c.row->written = true;
@@ -413,7 +471,8 @@ public:
                 found.append({&m_rows.at(e.row), occurrence ? *occurrence : e.occurrence, e.number});
             }
         };
-        take(m_byEvent.value(EventPart(m_user, event.id, copy)), nullptr);
+        if (const QString part = partOf(event, copy); !part.isEmpty())
+            take(m_byEvent.value(part), nullptr);
         if (!m_earlier.isEmpty()) {
             const QString name = StoredName(event.id, copy);
             take(m_earlier.value(name), nullptr);
@@ -427,6 +486,20 @@ public:
     }
 
 private:
+    // The event part of the event's copy where rows of it are stored; else nothing.
+    QString partOf(const FileEvent& event, int copy) const
+    {
+        if (m_byEvent.isEmpty())
+            return {};
+        const auto copies = m_copies.constFind(event.id);
+        if (copies == m_copies.cend())
+            return EventPart(m_user, event.id, copy);
+        for (const CopyPart& c : *copies)
+            if (c.copy == copy)
+                return c.part;
+        return {};
+    }
+
     // Notes a row under what its key says of the event; a key of neither form is no piece.
     void take(StoredPiece&& row)
     {
@@ -453,9 +526,15 @@ private:
         QString occurrence;
         int number;
     };
+    struct CopyPart {
+        int copy;
+        QString part;
+    };
     QString m_user;
     QList<StoredPiece> m_rows;
     QHash<QString, QList<Entry>> m_byEvent;
+    // The copies of each event of the file that rows are stored of, with their event parts.
+    QHash<QString, QList<CopyPart>> m_copies;
     QHash<QString, QList<Entry>> m_earlier;
 };
 
@@ -1135,23 +1214,19 @@ struct PieceStored {
 
 // Whether a row the import holds as it read it holds already what the file gives of the piece,
 // as the save would write it (its times, text, place and note), with the piece's alarm as the
-// save would write it, or no alarm where the file gives none.
-bool HoldsThePiece(adodb::Connection& cn, const StoredPiece& row, const PlannedPiece& p, const QString& text)
+// save would write it, or no alarm where the file gives none: all of it as read with the row,
+// which is held as read (every road that writes an alarm writes its row in the same
+// transaction, so an alarm changed since the read has its row changed too).
+bool HoldsThePiece(const StoredPiece& row, const PlannedPiece& p, const QString& text)
 {
     if (row.date != p.piece.date || row.start != p.piece.startMinute || row.end != p.piece.endMinute
         || row.detail != text.left(StoredDetail) || row.location != p.item->Location || row.allDay != 0
         || row.mark.isNull() || row.mark.toLongLong() != RevisionMark(p.revision, p.item->Instance))
         return false;
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT Time, Date, Who FROM Reminders WHERE KeyId = ?"),
-                                           adodb::LockType::ReadOnly, {row.key});
     if (p.alarmMinute <= 0)
-        return rs.eof();
-    if (rs.eof())
-        return false;
-    const bool same = rs.fields(0).value().toInt() == p.alarmMinute && rs.fields(1).value().toDate() == p.piece.date
-        && rs.fields(2).value().toString() == row.who;
-    rs.moveNext();
-    return same && rs.eof();
+        return row.alarms.isEmpty();
+    return row.alarms.size() == 1 && row.alarms.first().minute == p.alarmMinute && row.alarms.first().date == p.piece.date
+        && row.alarms.first().who == row.who;
 }
 
 // Stores the piece in the transaction of cn through the day view, which holds one piece of the
@@ -1162,7 +1237,7 @@ bool HoldsThePiece(adodb::Connection& cn, const StoredPiece& row, const PlannedP
 // import read it, and a row stored under the piece's key since, are another desktop's: they
 // stay as they are, nothing is stored of the piece, and they are counted as changed meanwhile.
 std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, int shown, const EventPlan& r,
-                                     const PlannedPiece& p, const QString& text, Outcome& result)
+                                     const PlannedPiece& p, const QString& text, QString& eventPart, Outcome& result)
 {
     if (p.was) {
         if (HeldAsRead(cn, *p.was) != AsRead::Same) {
@@ -1174,7 +1249,7 @@ std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, i
         // so that another desktop's save of what it read of the row meanwhile is stored. An
         // import done again after its commit's answer was lost writes it all the same: what
         // the first try stored and this one does not write again goes at its commit.
-        if (!cn.meetsAnEarlierSave() && HoldsThePiece(cn, *p.was, p, text))
+        if (!cn.meetsAnEarlierSave() && HoldsThePiece(*p.was, p, text))
             return PieceStored{p.was->key, false, false};
     }
     const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
@@ -1182,7 +1257,10 @@ std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, i
     view.setItemColumn(index, 0);
     if (p.reminder)
         view.setItemReminderMark(index, true);
-    const QString key = p.was ? p.was->key : OutlookPieceKey(gstrCurrentUser, r.event.id, r.copy, p.occurrence, p.number);
+    // A new piece's key: the event's part is made once for all its pieces.
+    if (!p.was && eventPart.isNull())
+        eventPart = EventPart(gstrCurrentUser, r.event.id, r.copy);
+    const QString key = p.was ? p.was->key : PieceKey(eventPart, p.occurrence, p.number);
     view.setItemKey(index, key);
     // The rows were read and are held by the import itself: a stored row is written as the
     // import read it, no other window's read of it counts.
@@ -1226,6 +1304,7 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
         // The occurrences of a series share their texts: their pieces hold one text.
         QString text;
         std::pair<const QChar*, const QChar*> textOf{nullptr, nullptr};
+        QString eventPart;
         for (const PlannedPiece& p : r.pieces) {
             if (p.keepWritten)
                 continue;
@@ -1234,7 +1313,7 @@ Outcome ApplyPlan(const ImportPlan& plan, adodb::Connection& cn, vb::DayView& vi
                 text = PieceText(item);
                 textOf = {item.Subject.constData(), item.Body.constData()};
             }
-            const std::optional<PieceStored> piece = SavePiece(cn, view, shown, r, p, text, result);
+            const std::optional<PieceStored> piece = SavePiece(cn, view, shown, r, p, text, eventPart, result);
             if (!piece)
                 continue;
             saved.insert(piece->key, e);
@@ -1311,7 +1390,7 @@ void ShowOutlookImport()
 
 QString OutlookPieceKey(const QString& user, const QString& id, int copy, const QString& occurrence, int number)
 {
-    return EventPart(user, id, copy) + occurrence + QLatin1Char('-') + QString::number(number);
+    return PieceKey(EventPart(user, id, copy), occurrence, number);
 }
 
 } // namespace qv

@@ -449,6 +449,37 @@ TEST_P(OutlookImport, AReimportedAppointmentsReminderFollowsTheFile)
                                         key(uid("k"), "", 0) + " 2027-01-07 600-660 Moved, alarm kept ||Anna|0"}));
     EXPECT_EQ(reminderRows(), QStringList{key(uid("k"), "", 0) + " 2027-01-07 570 Anna"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders WHERE DTG >= ?", {later}), 1);
+    const QStringList rows = diaryRows();
+
+    // Where only the reminders differ, between the file and what is stored, each row is
+    // written with the file's; where nothing differs, nothing is written.
+    const QString alarmsOnly = calendar({event(uid("m"), "20270106T100000", "20270106T110000", "Moved, alarm gone", alarm(15)),
+                                         event(uid("k"), "20270107T100000", "20270107T110000", "Moved, alarm kept", alarm(45))});
+    const QStringList fileAlarms{key(uid("m"), "", 0) + " 2027-01-06 585 Anna", key(uid("k"), "", 0) + " 2027-01-07 555 Anna"};
+    const struct {
+        const char* what;
+        bool behindItsBack;
+        int written;
+    } steps[] = {
+        {"the file's reminders changed", false, 2},
+        {"nothing changed", false, 0},
+        {"a stored reminder changed and one removed", true, 2},
+    };
+    int hour = 17;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.behindItsBack) {
+            exec("UPDATE Reminders SET Time = '500' WHERE KeyId = ?", {key(uid("k"), "", 0)});
+            exec("DELETE FROM Reminders WHERE KeyId = ?", {key(uid("m"), "", 0)});
+        }
+        const QDateTime at(Today, QTime(hour++, 0));
+        vb::setFixedNow(at);
+        import(alarmsOnly);
+        EXPECT_EQ(boxes->last().prompt, replacedBox("0 appointments", 2));
+        EXPECT_EQ(diaryRows(), rows);
+        EXPECT_EQ(reminderRows(), fileAlarms);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Diary WHERE DTG >= ?", {at}), step.written);
+    }
 }
 
 // Two programs' calendars whose events have short ids ("1", "2"): the second calendar's
