@@ -148,6 +148,9 @@ struct DragRead {
     QString series;
     QDateTime wroteAt;
     QHash<QString, ReadTime> wrote;
+    // Of each row it wrote, the columns it left as they were (its place in the series, its
+    // location, its import mark), by name, as it held them then.
+    QHash<QString, QVariantMap> kept;
 };
 
 std::map<QString, DragRead>& dragReads()
@@ -252,6 +255,44 @@ void tellDragConflict(const QString& key, bool doneAgain, bool stored)
                vb::vbExclamation, QStringLiteral("Editing Conflict"));
 }
 
+// The columns of a Diary row a drag leaves as they are, by name: all but the key, the stamp
+// and what the drag writes (date, times, text, user, all day).
+QVariantMap columnsLeft(const adodb::Recordset& rs)
+{
+    static const QStringList written = {QStringLiteral("KeyId"),   QStringLiteral("DTG"),    QStringLiteral("Date"),
+                                        QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("Detail"),
+                                        QStringLiteral("Who"),     QStringLiteral("AllDay")};
+    QVariantMap left;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const QString name = rs.fields(i).name();
+        if (!written.contains(name, Qt::CaseInsensitive))
+            left.insert(name.toLower(), rs.fields(i).value());
+    }
+    return left;
+}
+
+// True where a row of a dragged series or meeting, as it is stored now (rs on it), holds
+// exactly what a try of the drag wrote to it and what it left. Its stamp alone cannot tell:
+// stamps count whole seconds, and another desktop may write the row within the second the
+// drag stamped.
+bool holdsWhatTheDragWrote(const adodb::Recordset& rs, const ReadTime& wrote, const QVariantMap& kept)
+{
+    const auto field = [&](const char* name) { return rs.fields(name).value(); };
+    if (qMax(0, field("StartTime").toInt()) != wrote.start || field("Date").toDate() != wrote.date
+        || field("Who").toString() != wrote.who || qMin(1440, field("EndTime").toInt()) != wrote.end
+        || (field("AllDay").toInt() != 0) != wrote.allDay || field("Detail").toString() != wrote.text)
+        return false;
+    const QVariantMap now = columnsLeft(rs);
+    if (now.size() != kept.size())
+        return false;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const QVariant held = now.value(it.key());
+        if (held.isNull() != it.value().isNull() || (!held.isNull() && held.toString() != it.value().toString()))
+            return false;
+    }
+    return true;
+}
+
 // Rewrites the rows of a series (from the moved day on) or of a meeting in one transaction,
 // each row and its alarm. Each row is held in the transaction and written only as the drag
 // read it (`read`, when it was dropped): a row another desktop changed or added since is a
@@ -323,6 +364,7 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         read.sentAt = now;
     read.wroteAt = now;
     read.wrote.clear();
+    read.kept.clear();
     if (!rows.isEmpty())
         rs.moveFirst();
     for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
@@ -338,6 +380,7 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         }
         rs.update();
         read.wrote.insert(rows[n].key, {start, rows[n].date, rows[n].who, qMin(end, 1440), allDay, text.left(250)});
+        read.kept.insert(rows[n].key, columnsLeft(rs));
     }
     if (!meeting && !rows.isEmpty())
         RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
@@ -585,7 +628,9 @@ bool diary::SettleOwnDrags()
             continue;
         }
         // Each row it read, as it is stored now: one holding a stamp a try of this drag wrote
-        // was written by it (another desktop's change since holds a stamp of its own).
+        // and every value that try wrote and left was written by it. Another desktop's change
+        // since holds a stamp of its own, or, made within the same second, values of its own:
+        // that row keeps the view's earlier read, and a save over it meets the conflict.
         struct Found {
             QString key;
             QVariant stamp;
@@ -596,17 +641,15 @@ bool diary::SettleOwnDrags()
             adodb::NoLockWaitHere noWait;
             adodb::Connection cn = Open();
             adodb::Recordset rs = cn.openRecordset(
-                QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Who, AllDay, DTG FROM Diary WHERE RepeatId = ?"),
-                adodb::LockType::ReadOnly, {read.series});
+                QStringLiteral("SELECT * FROM Diary WHERE RepeatId = ?"), adodb::LockType::ReadOnly, {read.series});
             for (; !rs.eof(); rs.moveNext()) {
-                const QString key = rs.fields(0).value().toString();
-                const QVariant stamp = rs.fields(7).value();
-                if (!read.rows.contains(key) || !(SameStamp(stamp, read.sentAt) || SameStamp(stamp, read.wroteAt)))
+                const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
+                const QVariant stamp = rs.fields(QStringLiteral("DTG")).value();
+                const auto wrote = read.wrote.constFind(key);
+                if (!read.rows.contains(key) || !(SameStamp(stamp, read.sentAt) || SameStamp(stamp, read.wroteAt))
+                    || wrote == read.wrote.cend() || !holdsWhatTheDragWrote(rs, *wrote, read.kept.value(key)))
                     continue;
-                stored.append({key, stamp,
-                               {qMax(0, rs.fields(2).value().toInt()), rs.fields(1).value().toDate(),
-                                rs.fields(5).value().toString(), qMin(1440, rs.fields(3).value().toInt()),
-                                rs.fields(6).value().toInt() != 0, rs.fields(4).value().toString()}});
+                stored.append({key, stamp, *wrote});
             }
         }
         // Its outcome is known: stored or not, the drag done again is a drag of its own.

@@ -297,6 +297,36 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              EXPECT_EQ(diary("S1", "StartTime"), "750");
              EXPECT_EQ(diary("S2", "StartTime"), "750");
          }},
+        {"a meeting dragged while a text typed into it waits, its text then changed on another desktop within the "
+         "second the drag stamped, then more typed into it and Return",
+         [&](MsgBoxScript& boxes, const Steps& steps) {
+             dragWhileTypedWaits(boxes, steps, true);
+             // The stamp the lost drag wrote, as Bob's row holds it.
+             QVariant stamp;
+             {
+                 adodb::Connection cn = connect();
+                 adodb::Recordset rs = cn.openRecordset("SELECT DTG FROM Diary WHERE KeyId = 'M2'", adodb::LockType::ReadOnly);
+                 ASSERT_FALSE(rs.eof());
+                 stamp = rs.fields(0).value();
+             }
+             ASSERT_EQ(diary("M1", "StartTime"), "750");
+             otherDesktop("UPDATE Diary SET Detail = ?, DTG = ? WHERE KeyId = 'M1'", {theirs, stamp});
+             vb::DayView& v = *frmCompanies::instance().ctAppt;
+             ASSERT_GT(v.FindItem("M1"), 0);
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("M1")).center());
+             QTest::keyClick(&v, Qt::Key_F2);
+             ASSERT_NE(v.Editor(), nullptr);
+             QTest::keyClick(v.Editor(), Qt::Key_End);
+             QTest::keyClicks(v.Editor(), " and the agenda");
+             QTest::keyClick(v.Editor(), Qt::Key_Return);
+         },
+         [&](const QList<vb::MsgBoxCall>& again) {
+             // Another desktop's change is met, and kept, however close to the drag it came.
+             EXPECT_EQ(titles(again), QStringList{"Editing Conflict"});
+             EXPECT_EQ(diary("M1", "Detail"), theirs);
+             EXPECT_EQ(diary("M1", "StartTime"), "750");
+             EXPECT_EQ(diary("M2", "StartTime"), "750");
+         }},
         {"a new all-day appointment",
          [&](MsgBoxScript&, const Steps& steps) {
              exec("DELETE FROM Diary");
