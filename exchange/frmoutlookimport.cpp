@@ -1246,11 +1246,13 @@ std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, i
         }
         diary::ReachedWriteOnRead(QStringLiteral("import row held"));
         // Holding what the file gives already, it is left as it is: no write and no new stamp,
-        // so that another desktop's save of what it read of the row meanwhile is stored. An
-        // import done again after its commit's answer was lost writes it all the same: what
-        // the first try stored and this one does not write again goes at its commit.
-        if (!cn.meetsAnEarlierSave() && HoldsThePiece(*p.was, p, text))
+        // so that another desktop's save of what it read of the row meanwhile is stored. The
+        // row and its alarm are kept by the import all the same, as its own.
+        if (HoldsThePiece(*p.was, p, text)) {
+            cn.keepUnwritten(QStringLiteral("Diary"), QStringLiteral("KeyId = ?"), {p.was->key});
+            cn.keepUnwritten(QStringLiteral("Reminders"), QStringLiteral("KeyId = ?"), {p.was->key});
             return PieceStored{p.was->key, false, false};
+        }
     }
     const int index = view.AddItem(p.piece.startMinute, p.piece.endMinute, vb::DayNumber(p.piece.date), text);
     view.setItemLocation(index, p.item->Location);

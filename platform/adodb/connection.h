@@ -73,10 +73,12 @@ public:
     // `table` it stored and this one has not written again yet (a series number the rows it
     // writes are to keep). Nothing when none is left.
     QVariant valueToKeep(const QString& table, const QString& column) const;
-    // True in the transaction of a save done again that met rows its earlier save stored:
-    // each of them that this one does not write again is removed at its commit, so a row to
-    // keep is written, even one that holds already what is to be written.
-    bool meetsAnEarlierSave() const;
+    // In a save's transaction: the rows of `table` that `condition` (a WHERE text, bound to
+    // `values`; empty for every row) finds are kept by the save as they are, unwritten, and
+    // are its own as much as a row it writes. In a save done again, those of them its earlier
+    // commit stored are not left over, and stay at its commit. Nothing to do in any other
+    // transaction.
+    void keepUnwritten(const QString& table, const QString& condition, const QVariantList& values = {});
 
     // Transactions nest; each returns or leaves the nesting level.
     int beginTrans();

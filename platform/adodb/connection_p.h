@@ -287,6 +287,11 @@ public:
     // What the earlier commit wrote to `column` of the first row of `table` the save has not
     // written again yet (nothing when none).
     QVariant valueToKeep(const QString& table, const QString& column) const;
+    // An update or delete of the save, or rows it keeps unwritten (Connection::keepUnwritten):
+    // the rows of `table` the earlier commit inserted that `condition` (bound to `values`;
+    // empty for every row) finds are the save's own now (changed by it, removed, or kept), not
+    // left over.
+    void claimPlaces(const QString& table, const QString& condition, const QVariantList& values);
 
 private:
     // Reuses an idle session of the pool: false when there was none fit for use.
@@ -347,9 +352,6 @@ private:
     // An insert of the save that writes a row the earlier commit stored: that row is brought
     // to the insert's values in place.
     SentPlace* placeFor(const sqltext::ChangeStatement& change, const ColumnInfo* key, const QVariantList& values);
-    // An update or delete of the save: the rows the earlier commit inserted that it finds
-    // are the save's own now (changed by it, or removed), not left over.
-    void claimPlaces(const QString& sql, const sqltext::ChangeStatement* change, const QVariantList& values);
     // Before the save's commit: the rows the earlier commit inserted that the save wrote
     // neither again nor otherwise are no part of what the window holds now, and go, in the
     // save's own transaction (each held, as that commit wrote it, since the transaction began).

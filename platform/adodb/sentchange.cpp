@@ -448,28 +448,18 @@ QVariant ConnectionImpl::valueToKeep(const QString& table, const QString& column
     return {};
 }
 
-void ConnectionImpl::claimPlaces(const QString& sql, const sqltext::ChangeStatement* change, const QVariantList& values)
+void ConnectionImpl::claimPlaces(const QString& table, const QString& condition, const QVariantList& values)
 {
-    const QString table = change ? change->table : sqltext::statementTable(sql);
-    QStringList where;
-    qsizetype setParams = 0;
-    if (change) {
-        for (const sqltext::ChangePart& p : change->values)
-            setParams += p.params;
-        for (const sqltext::ChangePart& c : change->conditions)
-            where << c.text;
-    }
     for (SentPlace& place : places) {
         if (place.used || !sameName(place.table, table))
             continue;
         // A statement whose rows cannot be told apart is taken to reach every such row.
-        if (where.isEmpty()) {
+        if (condition.isEmpty()) {
             place.used = true;
             continue;
         }
-        QueryPtr q = run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3")
-                             .arg(change->table, where.join(QStringLiteral(") AND (")), place.where),
-                         values.mid(setParams) + place.whereValues);
+        QueryPtr q = run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3").arg(table, condition, place.where),
+                         values + place.whereValues);
         place.used = q->next() && q->value(0).toLongLong() > 0;
         q->finish();
     }
@@ -511,16 +501,24 @@ WriteResult ConnectionImpl::writeNoted(const QString& sql, const QVariantList& v
     const sqltext::ChangeStatement* change = changeRead.get();
     const TableInfo* t = change ? table(unquoted(change->table)) : nullptr;
     const ColumnInfo* key = keyOf(t);
-    if (!places.empty() && (kind == StatementKind::Update || kind == StatementKind::Delete))
-        claimPlaces(sql, change, values);
-    SentPlace* place = change && change->kind == StatementKind::Insert ? placeFor(*change, key, values) : nullptr;
-    QVariantList bound = values;
-    const QString text = place ? insertInPlace(*change, key, *place, bound) : sql;
     // The values an update's condition takes, after the ones its assignments take.
     int setParams = 0;
     if (change)
         for (const sqltext::ChangePart& p : change->values)
             setParams += p.params;
+    if (!places.empty() && (kind == StatementKind::Update || kind == StatementKind::Delete)) {
+        if (change) {
+            QStringList where;
+            for (const sqltext::ChangePart& c : change->conditions)
+                where << c.text;
+            claimPlaces(change->table, where.join(QStringLiteral(") AND (")), values.mid(setParams));
+        } else {
+            claimPlaces(sqltext::statementTable(sql), QString(), {});
+        }
+    }
+    SentPlace* place = change && change->kind == StatementKind::Insert ? placeFor(*change, key, values) : nullptr;
+    QVariantList bound = values;
+    const QString text = place ? insertInPlace(*change, key, *place, bound) : sql;
     QStringList whole;
     std::vector<QVariantList> before = change ? readBefore(*change, t, key, values.mid(setParams), whole)
                                               : std::vector<QVariantList>();
@@ -969,9 +967,10 @@ QVariant Connection::valueToKeep(const QString& table, const QString& column) co
     return d->valueToKeep(table, column);
 }
 
-bool Connection::meetsAnEarlierSave() const
+void Connection::keepUnwritten(const QString& table, const QString& condition, const QVariantList& values)
 {
-    return d->tookBack && !d->places.empty();
+    if (!d->places.empty())
+        d->claimPlaces(table, condition, values);
 }
 
 } // namespace adodb
