@@ -1163,24 +1163,39 @@ QString ConnectionImpl::scrub(QString text) const
 
 namespace {
 
-// Binds values already in the data file's form to a statement of SQLite's own. With
-// `texts`, the texts are written as UTF-8 into that buffer, which must not change until the
+// Room kept in the texts' buffer for a value put in the data file's form as it is bound (a
+// date's text); a longer text is copied by SQLite instead.
+constexpr qsizetype ConvertedRoom = 64;
+
+// Binds values to a statement of SQLite's own: values already in the data file's form, or
+// with `convert` the program's values, each put in that form as it is bound. With `texts`,
+// the texts are written as UTF-8 into that buffer, which must not change until the
 // statement has run and its bindings are cleared: SQLite reads them where they are instead
 // of copying each one.
-void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts = nullptr)
+void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts = nullptr, bool convert = false)
 {
     if (texts) {
         qsizetype room = 0;
-        for (const QVariant& v : values)
+        for (const QVariant& v : values) {
             if (v.typeId() == QMetaType::QString)
                 room += static_cast<const QString*>(v.constData())->size() * 3;
+            else if (convert && !boundAsIs(v))
+                room += ConvertedRoom;
+        }
         if (texts->size() < room)
             texts->resize(room);
     }
     char* at = texts ? texts->data() : nullptr;
+    char* const atEnd = texts ? texts->data() + texts->size() : nullptr;
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
+        QVariant converted;
+        const QVariant* value = &values[i];
+        if (convert && !boundAsIs(*value)) {
+            converted = bindParameter(*value, Backend::File);
+            value = &converted;
+        }
+        const QVariant& v = *value;
         const int n = i + 1;
         if (!v.isValid() || v.isNull()) {
             sqlite3_bind_null(st, n);
@@ -1207,7 +1222,7 @@ void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts 
             break;
         }
         case QMetaType::QString:
-            if (at) {
+            if (at && atEnd - at >= static_cast<const QString*>(v.constData())->size() * 3) {
                 const QString& s = *static_cast<const QString*>(v.constData());
                 if (s.isEmpty()) {
                     sqlite3_bind_text(st, n, "", 0, SQLITE_STATIC);
@@ -1336,7 +1351,7 @@ bool ConnectionImpl::stepSqliteCursor(sqlite3_stmt* st, const QString& sql, cons
     raise(f, sql, values);
 }
 
-WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values)
+WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values, bool stored)
 {
     ensureOpen();
     refuseIfDamaged();
@@ -1344,6 +1359,18 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
     // A statement kept from an earlier run names its database itself.
     sqlite3_stmt* st = info.backend == Backend::File ? sqliteStatements.value(sql) : nullptr;
     sqlite3* h = st ? sqlite3_db_handle(st) : info.backend == Backend::File ? sqliteHandle(db) : nullptr;
+    // Every road but SQLite's own statements, and every error, takes the values in the stored form.
+    const auto storedValues = [&] {
+        if (stored)
+            return values;
+        QVariantList converted = values;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (!boundAsIs(values[i]))
+                converted[i] = bindParameter(values[i], info.backend);
+        return converted;
+    };
+    if (!h && !stored)
+        return write(sql, storedValues());
     if (!h) {
         const bool insert = sqltext::statementKind(sql) == sqltext::StatementKind::Insert;
         if (insert && txLevel == 0)
@@ -1361,7 +1388,7 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         return out;
     }
     if (!st)
-        st = sqliteStatement(h, sql, values);
+        st = sqliteStatement(h, sql, storedValues());
     // The texts stay in boundTexts while the statement runs; no binding outlives the run.
     const auto done = [&] {
         sqlite3_reset(st);
@@ -1369,14 +1396,14 @@ WriteResult ConnectionImpl::write(const QString& sql, const QVariantList& values
         if (boundTexts.size() > (1 << 20))
             boundTexts = QByteArray();
     };
-    bindSqlite(st, values, &boundTexts);
+    bindSqlite(st, values, &boundTexts, !stored);
     int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
         const BackendFailure f = sqliteFailure(h);
         done();
-        raise(f, sql, values);
+        raise(f, sql, storedValues());
     }
     out.rowsAffected = sqlite3_changes(h);
     out.lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
@@ -2055,17 +2082,18 @@ long Connection::execute(const QString& sql, const QVariantList& params)
         n = q->isSelect() ? -1 : q->numRowsAffected();
         q->finish();
     } else {
-        // Values bound as they are (text, numbers) are taken over as they stand; only the
-        // others (dates, yes/no, money) are converted, in a copy of the list.
-        QVariantList values = params;
-        for (qsizetype i = 0; i < params.size(); ++i)
-            if (!boundAsIs(params[i]))
-                values[i] = bindParameter(params[i], d->info.backend);
         if (kind == sqltext::StatementKind::Select) {
+            // Values bound as they are (text, numbers) are taken over as they stand; only the
+            // others (dates, yes/no, money) are converted, in a copy of the list.
+            QVariantList values = params;
+            for (qsizetype i = 0; i < params.size(); ++i)
+                if (!boundAsIs(params[i]))
+                    values[i] = bindParameter(params[i], d->info.backend);
             d->run(sql, values)->finish();
             n = -1;
         } else {
-            n = long(d->write(sql, values).rowsAffected);
+            // The write converts them as it binds them.
+            n = long(d->write(sql, params, false).rowsAffected);
         }
     }
     if (kind == sqltext::StatementKind::Ddl)

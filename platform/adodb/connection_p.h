@@ -208,8 +208,10 @@ public:
     QueryPtr runDirect(const QString& sql);
     // Runs a statement that returns no rows (INSERT, UPDATE, DELETE) with values bound.
     // On the data file it runs on SQLite's own prepared statements, without Qt's binding,
-    // which costs more than the insert itself.
-    WriteResult write(const QString& sql, const QVariantList& values);
+    // which costs more than the insert itself. With `stored` false the values are as the
+    // program holds them (dates, yes/no, money) and are put in the stored form as they are
+    // bound, without a converted copy of the list.
+    WriteResult write(const QString& sql, const QVariantList& values, bool stored = true);
     // On the data file: runs a query whose first column holds whole numbers (a record set's
     // keys) on SQLite's own statements and appends each to `out`; Qt's per-row values cost
     // more than the read itself. Returns false on a server, where the caller reads as usual.
