@@ -1189,13 +1189,10 @@ void bindSqlite(sqlite3_stmt* st, const QVariantList& values, QByteArray* texts 
     char* const atEnd = texts ? texts->data() + texts->size() : nullptr;
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (int i = 0; i < values.size(); ++i) {
-        QVariant converted;
-        const QVariant* value = &values[i];
-        if (convert && !boundAsIs(*value)) {
-            converted = bindParameter(*value, Backend::File);
-            value = &converted;
-        }
-        const QVariant& v = *value;
+        std::optional<QVariant> converted;
+        if (convert && !boundAsIs(values[i]))
+            converted = bindParameter(values[i], Backend::File);
+        const QVariant& v = converted ? *converted : values[i];
         const int n = i + 1;
         if (!v.isValid() || v.isNull()) {
             sqlite3_bind_null(st, n);
