@@ -399,10 +399,19 @@ TEST_P(DiaryPages, AColourChosenForAUserIsStoredAndCancelChangesNothing)
     QTest::mouseClick(w.lblDecode[1], Qt::LeftButton);
     EXPECT_EQ(colours("Anna"), (QStringList{"16711680", "6684672"}));
     EXPECT_EQ(w.ctPlan->PlannerMonth(), 6);
+    const QDateTime chosenAt(QDate(2026, 3, 10), QTime(9, 15, 7));
+    setClock(chosenAt);
     dialogs.chooseColor(0x00FF00);
     QTest::mouseClick(w.lblDecode[1], Qt::LeftButton);
     EXPECT_EQ(dialogs.last().color, 6684672);
     EXPECT_EQ(colours("Anna"), (QStringList{"16711680", "65280"}));
+    {
+        // The change is stamped, as every writer stamps what it writes.
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT DTG FROM DiaryUsers WHERE Who = 'Anna'", adodb::LockType::ReadOnly);
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.fields(0).value().toDateTime(), chosenAt);
+    }
     EXPECT_EQ(qv::gvarUserColours[0].timed.toLongLong(), 65280);
     EXPECT_EQ(w.lblDecode[1]->palette().color(QPalette::Window), QColor(0, 255, 0));
     EXPECT_EQ(w.ctPlan->PlannerMonth(), 3);   // back to the diary date's month
