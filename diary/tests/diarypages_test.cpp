@@ -542,6 +542,26 @@ TEST_P(DiaryArchive, OldAppointmentsOfTheUserGoToTheFileAndLeaveTheDiary)
     QFile::remove(archive());
 }
 
+// The rows leave the diary once the file holds them: every name is written whole, in the
+// system's encoding, whatever its letters.
+TEST_P(DiaryArchive, NamesInEveryLanguageAreWrittenWhole)
+{
+    qv::gstrDateFormat = "d MMMM yyyy";
+    exec("DELETE FROM Diary WHERE KeyId IN ('OLD1', 'OLD2')");
+    addAppt("OLD3", "Anna", QDate(2025, 3, 1), 540, 600, "Łódź & Søn's Ελληνικά", {}, false, "Ångström Straße");
+    QFile::remove(archive());
+    MsgBoxScript boxes({vb::vbYes});
+    qv::ArchiveOldAppointments();
+    ASSERT_EQ(boxes.last().prompt, "Archiving complete");
+    QFile f(archive());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "Date\tUser\tTime\tWhere\tDetails\r\n"
+                                              "1 March 2025\tAnna\t09:00 to 10:00\tÅngström Straße\tŁódź & Søn's Ελληνικά\r\n");
+    EXPECT_EQ(keys(), (QStringList{"BOB", "CUT"}));
+    f.close();
+    QFile::remove(archive());
+}
+
 TEST_P(DiaryArchive, NoOfflineAndAnEarlierFileLeaveEverythingInPlace)
 {
     QFile::remove(archive());
