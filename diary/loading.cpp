@@ -128,7 +128,7 @@ struct WaitingItem {
     QString owner;
     bool reminder = false;
     bool allDay = false;
-    std::optional<QVariant> stamp;
+    std::optional<RowRead> stamp;
     std::optional<ReadTime> time;
 };
 
@@ -284,8 +284,10 @@ void readDay(const QDate& datDate)
             QString who;
             QString series;
             bool allDay;
-            QVariant stamp;
+            RowRead read;
             bool alarm;
+            // The read of the row with its times brought within the day, where they were not.
+            RowRead clamped;
         };
         QList<Row> rows;
         rows.reserve(64);
@@ -293,16 +295,26 @@ void readDay(const QDate& datDate)
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG, "
                                               "CASE WHEN EXISTS (SELECT 1 FROM Reminders WHERE Reminders.KeyId = Diary.KeyId) "
-                                              "THEN 1 ELSE 0 END FROM Diary WHERE ")
-                                   + where,
+                                              "THEN 1 ELSE 0 END, ")
+                                   + ReadColumns(QStringLiteral("Diary")) + QStringLiteral(" FROM Diary WHERE ") + where,
                                cn, params);
             QVariantList v;
-            v.reserve(11);
+            v.reserve(21);
             for (; !rs.eof(); rs.moveNext()) {
                 v.clear();
                 rs.appendValues(v);
+                // The row's read starts after the alarm's mark; StartTime and EndTime follow DTG.
+                constexpr int ReadFrom = 11;
+                RowRead clamped;
+                if (v[2].toInt() < 0 || v[3].toInt() > 1440) {
+                    QVariantList within = v;
+                    within[ReadFrom + 1] = qMax(0, v[2].toInt());
+                    within[ReadFrom + 2] = qMin(1440, v[3].toInt());
+                    clamped = ReadOf(QStringLiteral("Diary"), within, ReadFrom);
+                }
                 rows.append({v[0].toString(), v[1].toDate(), v[2].toInt(), v[3].toInt(), v[4].toString(), v[5].toString(),
-                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, v[9], v[10].toInt() != 0});
+                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, ReadOf(QStringLiteral("Diary"), v, ReadFrom),
+                             v[10].toInt() != 0, clamped});
             }
         }
         const QList<WaitingItem> waiting = waitingItems();
@@ -347,7 +359,8 @@ void readDay(const QDate& datDate)
                 gintDayStart = qMin(gintDayStart, start);
                 gintDayEnd = qMax(gintDayEnd, end);
             }
-            ReadStamps().insert(row.key, row.stamp);
+            // A row whose times were brought within the day is read as that save left it.
+            ReadStamps().insert(row.key, start != row.start || end != row.end ? row.clamped : row.read);
             ReadTimes().insert(row.key, {start, row.date, row.who, end, row.allDay, row.detail});
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);
