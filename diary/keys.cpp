@@ -616,9 +616,9 @@ void addValue(QCryptographicHash& hash, Kind kind, const QVariant& v)
         break;
     }
     case Kind::Text: {
-        const QByteArray text = v.isNull() ? QByteArray() : v.toString().toUtf8();
+        const QString text = v.isNull() ? QString() : v.toString();
         number(text.size());
-        hash.addData(text);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))));
         break;
     }
     }
@@ -650,7 +650,9 @@ QString ReadColumns(const QString& table)
 
 RowRead ReadOf(const QString& table, const QVariantList& values, qsizetype first)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    // One hasher, made once: a day's load reads every row it shows.
+    thread_local QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.reset();
     qsizetype i = first + 1;
     eachColumn(table, [&](const Column& c) {
         addValue(hash, c.kind, i < values.size() ? values.at(i) : QVariant());

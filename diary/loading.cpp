@@ -295,25 +295,27 @@ void readDay(const QDate& datDate)
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG, "
                                               "CASE WHEN EXISTS (SELECT 1 FROM Reminders WHERE Reminders.KeyId = Diary.KeyId) "
-                                              "THEN 1 ELSE 0 END, ")
-                                   + ReadColumns(QStringLiteral("Diary")) + QStringLiteral(" FROM Diary WHERE ") + where,
+                                              "THEN 1 ELSE 0 END, PrivateAppt FROM Diary WHERE ")
+                                   + where,
                                cn, params);
             QVariantList v;
-            v.reserve(21);
+            v.reserve(12);
+            // The row's read (ReadOf), its columns in ReadColumns' order taken from those read.
+            QVariantList read;
+            read.reserve(10);
             for (; !rs.eof(); rs.moveNext()) {
                 v.clear();
                 rs.appendValues(v);
-                // The row's read starts after the alarm's mark; StartTime and EndTime follow DTG.
-                constexpr int ReadFrom = 11;
+                read = {v[9], v[2], v[3], v[4], v[1], v[6], v[7], v[5], v[8], v[11]};
                 RowRead clamped;
                 if (v[2].toInt() < 0 || v[3].toInt() > 1440) {
-                    QVariantList within = v;
-                    within[ReadFrom + 1] = qMax(0, v[2].toInt());
-                    within[ReadFrom + 2] = qMin(1440, v[3].toInt());
-                    clamped = ReadOf(QStringLiteral("Diary"), within, ReadFrom);
+                    QVariantList within = read;
+                    within[1] = qMax(0, v[2].toInt());
+                    within[2] = qMin(1440, v[3].toInt());
+                    clamped = ReadOf(QStringLiteral("Diary"), within);
                 }
                 rows.append({v[0].toString(), v[1].toDate(), v[2].toInt(), v[3].toInt(), v[4].toString(), v[5].toString(),
-                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, ReadOf(QStringLiteral("Diary"), v, ReadFrom),
+                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, ReadOf(QStringLiteral("Diary"), read),
                              v[10].toInt() != 0, clamped});
             }
         }
