@@ -4,7 +4,8 @@
 // The whole file is written and closed before any row is deleted, and the rows are deleted
 // in one transaction, so a run that fails leaves every unarchived row in the diary. An
 // archive file already on the disk is never replaced: a second run on one day writes a
-// file with a number after the date.
+// file with a number after the date. The file is written in the system's encoding, so that
+// every name leaves the diary whole.
 #include "diarypage.h"
 #include "diarystore.h"
 #include "moddiary.h"
@@ -122,7 +123,7 @@ void ArchiveOldAppointments()
             adodb::Transaction transaction(cn);
             {
                 adodb::Recordset rs = cn.openRecordset(query + HoldRows(cn), adodb::LockType::ReadOnly, {cutOff, gstrCurrentUser});
-                vb::AnsiTextFile file(archivePath());
+                vb::AnsiTextFile file(archivePath(), vb::TextEncoding::System);
                 file.writeLine(QStringLiteral("Date\tUser\tTime\tWhere\tDetails"));
                 for (; !rs.eof(); rs.moveNext()) {
                     const QString time = rs.fields(3).value().toInt() == 1

@@ -8,6 +8,7 @@
 #include "mainwindow/frmcompanies.h"
 #include "mainwindow/hourglass.h"
 #include "platform/accessible.h"
+#include "platform/clock.h"
 #include "platform/adodb/connection.h"
 #include "platform/adodb/recordset.h"
 #include "platform/commondialog.h"
@@ -330,7 +331,9 @@ void UserColourChange(int index)
         // A save of the user's colour: one whose answer was lost is met by the next change of it.
         vb::SaveOnce(vb::SentSaveOf(QStringLiteral("DiaryUsers colours ") + user), [&] {
             adodb::Transaction transaction(cn);
-            if (cn.execute(QStringLiteral("UPDATE DiaryUsers SET ") + column + QStringLiteral(" = ? WHERE Who = ?"), {colour, user}) < 1)
+            if (cn.execute(QStringLiteral("UPDATE DiaryUsers SET ") + column + QStringLiteral(" = ?, DTG = ? WHERE Who = ?"),
+                           {colour, vb::Now(), user})
+                < 1)
                 throw vb::VbError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                                                        "Requested operation requires a current record."));
             transaction.commit();

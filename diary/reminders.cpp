@@ -159,14 +159,14 @@ void CheckRemindersDue()
         // that is lost (the wait's line said so meanwhile): the due rows wait for a later tick,
         // without a word; the pending alarms are still shown. The check never ends the
         // program, and what is typed elsewhere stays. The user's own next action meets the
-        // same fault and takes its road. Every other failure is told.
+        // same fault and takes its road. Every other failure is told, and the alarms raised
+        // (one whose row could not be taken among them) are shown after it all the same; a
+        // tick that comes while its box is open waits, so that boxes never pile up.
         const vb::DataFault fault = vb::DataFaultOf(e);
         if (!IsLockError(e) && fault != vb::DataFault::ServerAway && fault != vb::DataFault::NetworkLost
             && fault != vb::DataFault::ConnectionLost) {
-            checking = false;
             if (!vb::TellDataFault(e))
                 vb::MsgBox(NumberAndDescription(e), vb::vbCritical, QStringLiteral("Error in CheckRemindersDue"));
-            return;
         }
     }
     // Every pending alarm, the last raised first, until it is answered with Yes.

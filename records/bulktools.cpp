@@ -10,6 +10,7 @@
 #include "platform/adodb/recordset.h"
 #include "platform/clock.h"
 #include "platform/datacontrol.h"
+#include "platform/datafault.h"
 #include "platform/menubar.h"
 #include "platform/pagecontrol.h"
 #include "platform/sentsave.h"
@@ -94,6 +95,7 @@ short DeleteFilteredRecords()
     vb::DataControl& dat = *w.datPrimaryRS;
     vb::DataRecordset& rs = dat.Recordset();
     bool skipped = false;
+    bool deleted = false;
     try {
         if (!(rs.bof() && rs.eof())) {
             rs.moveFirst();
@@ -108,6 +110,7 @@ short DeleteFilteredRecords()
                         transaction.commit();
                         return true;
                     });
+                    deleted = true;
                 } catch (const vb::VbError& e) {
                     if (!adodb::isBusy(e))
                         throw;
@@ -123,6 +126,10 @@ short DeleteFilteredRecords()
         }
         w.RestoreAllRecords();
     } catch (const vb::VbError& e) {
+        // A failure of the data itself has its one box, which says that nothing of the
+        // failed removal was written; before any company went, nothing more is to be said.
+        if (vb::TellDataFault(e))
+            return deleted ? 0 : 3;
         errorBox(e, QStringLiteral(" in procedure. Not all marked records deleted"), QStringLiteral("Bulk Delete Failed"),
                  vb::vbInformation | vb::vbOKOnly);
         return 0;

@@ -69,7 +69,7 @@ void ConnectContactsList(frmCompanies& w);
 // Narrows the company list to the companies whose name is stored more than once.
 void FindDups();
 // Deletes every company of the company list after two questions: 2 declined, 1 every row
-// deleted, 0 not every row deleted.
+// deleted, 0 not every row deleted, 3 nothing deleted for a failure of the data, told.
 short DeleteFilteredRecords();
 
 } // namespace qv

@@ -399,10 +399,19 @@ TEST_P(DiaryPages, AColourChosenForAUserIsStoredAndCancelChangesNothing)
     QTest::mouseClick(w.lblDecode[1], Qt::LeftButton);
     EXPECT_EQ(colours("Anna"), (QStringList{"16711680", "6684672"}));
     EXPECT_EQ(w.ctPlan->PlannerMonth(), 6);
+    const QDateTime chosenAt(QDate(2026, 3, 10), QTime(9, 15, 7));
+    setClock(chosenAt);
     dialogs.chooseColor(0x00FF00);
     QTest::mouseClick(w.lblDecode[1], Qt::LeftButton);
     EXPECT_EQ(dialogs.last().color, 6684672);
     EXPECT_EQ(colours("Anna"), (QStringList{"16711680", "65280"}));
+    {
+        // The change is stamped, as every writer stamps what it writes.
+        adodb::Connection cn = connect();
+        adodb::Recordset rs = cn.openRecordset("SELECT DTG FROM DiaryUsers WHERE Who = 'Anna'", adodb::LockType::ReadOnly);
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.fields(0).value().toDateTime(), chosenAt);
+    }
     EXPECT_EQ(qv::gvarUserColours[0].timed.toLongLong(), 65280);
     EXPECT_EQ(w.lblDecode[1]->palette().color(QPalette::Window), QColor(0, 255, 0));
     EXPECT_EQ(w.ctPlan->PlannerMonth(), 3);   // back to the diary date's month
@@ -530,6 +539,26 @@ TEST_P(DiaryArchive, OldAppointmentsOfTheUserGoToTheFileAndLeaveTheDiary)
     // The next run is a year away.
     qv::ArchiveOldAppointments();
     EXPECT_EQ(boxes.count(), 2);
+    QFile::remove(archive());
+}
+
+// The rows leave the diary once the file holds them: every name is written whole, in the
+// system's encoding, whatever its letters.
+TEST_P(DiaryArchive, NamesInEveryLanguageAreWrittenWhole)
+{
+    qv::gstrDateFormat = "d MMMM yyyy";
+    exec("DELETE FROM Diary WHERE KeyId IN ('OLD1', 'OLD2')");
+    addAppt("OLD3", "Anna", QDate(2025, 3, 1), 540, 600, "Łódź & Søn's Ελληνικά", {}, false, "Ångström Straße");
+    QFile::remove(archive());
+    MsgBoxScript boxes({vb::vbYes});
+    qv::ArchiveOldAppointments();
+    ASSERT_EQ(boxes.last().prompt, "Archiving complete");
+    QFile f(archive());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "Date\tUser\tTime\tWhere\tDetails\r\n"
+                                              "1 March 2025\tAnna\t09:00 to 10:00\tÅngström Straße\tŁódź & Søn's Ελληνικά\r\n");
+    EXPECT_EQ(keys(), (QStringList{"BOB", "CUT"}));
+    f.close();
     QFile::remove(archive());
 }
 

@@ -8,6 +8,8 @@
 #include "testsupport/longsave.h"
 #include "testsupport/ownserver.h"
 #include "testsupport/relay.h"
+#include "testsupport/smalldisk.h"
+#include "startup/dataconnection.h"
 #include "platform/adodb/lockwait.h"
 
 #include <QCoreApplication>
@@ -132,6 +134,56 @@ TEST_P(DiaryReminders, ATickThatCannotReadTakesTheRoadOfItsKindAndALaterTickRais
         ASSERT_EQ(boxes.count(), c.boxes.size() + 1);
         EXPECT_EQ(boxes.last().title, "Appointment Reminder");
     }
+}
+
+// The data file's disk full as an alarm falls due: the check cannot take the row, and says so
+// once; the alarm it read is raised all the same, and a tick that comes while the box is
+// open waits for it. Once space is freed, the row goes without a second alarm.
+TEST_P(DiaryReminders, AnAlarmDueWhileTheDiskIsFullIsRaisedAndATickDuringTheBoxWaits)
+{
+    if (GetParam() != adodb::Backend::File)
+        GTEST_SKIP() << "the data file's disk";
+    addAppt("Ångström & Søn's", "Anna", Monday, 660, 720, "Sales meeting");
+    addAlarm("Ångström & Søn's", 645, Monday, "Anna");
+    SmallDisk disk(8192);
+    QV_SKIP_WITHOUT_SMALL_DISK(disk);
+    adodb::releaseIdleConnections();
+    const QString moved = disk.filePath("QVData.dat");
+    ASSERT_TRUE(QFile::copy(dataFile, moved));
+    qv::gstrDataSource = moved;
+    qv::gstrConnection = qv::JetConnectionString(moved);
+    const auto back = qScopeGuard([&] {
+        adodb::releaseIdleConnections();
+        qv::gstrDataSource = dataFile;
+        qv::gstrConnection = qv::JetConnectionString(dataFile);
+    });
+    disk.fill();
+
+    MsgBoxScript boxes({vb::vbOK, vb::vbNo, vb::vbYes});
+    bool nested = false;
+    boxes.whileShown([&](const vb::MsgBoxCall& box) {
+        if (box.title != "Appointment Reminder" && !nested) {
+            nested = true;
+            setClock(QDateTime(Monday, QTime(10, 51)));
+            qv::CheckRemindersDue();   // the next minute's tick, as the timer sends it
+        }
+    });
+    EXPECT_NO_THROW(tickAt(QTime(10, 50)));
+    QStringList shown;
+    for (const auto& b : boxes.shown())
+        shown << b.title;
+    EXPECT_EQ(shown, (QStringList{"Disk Full", "Appointment Reminder"}));
+    EXPECT_EQ(boxes.last().prompt, "Anna\rToday at 11:00 - Sales meeting.\r\rDo you want to cancel the reminder?");
+
+    disk.release();
+    adodb::releaseIdleConnections();
+    tickAt(QTime(10, 52));
+    ASSERT_EQ(boxes.count(), 3);
+    EXPECT_EQ(boxes.last().title, "Appointment Reminder");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Reminders"), 0);
+    EXPECT_EQ(qv::PendingAlarmCount(), 0);
+    tickAt(QTime(10, 53));
+    EXPECT_EQ(boxes.count(), 3);
 }
 
 // The server away a while (its link gone, as after an answer lost), back without a restart:

@@ -6,6 +6,7 @@
 #include "mainwindow/quickfind.h"
 #include "platform/gridlist.h"
 #include "platform/pagecontrol.h"
+#include "testsupport/failingreads.h"
 #include "testsupport/longsave.h"
 #include "testsupport/modalscript.h"
 #include "testsupport/msgboxscript.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -146,6 +148,36 @@ TEST_F(DataFaults, AListReadAgainUnderALongSaveIsToldOnce)
         qv::RunMenuChoice("miCompanyName-AtoZ", 1);
         EXPECT_EQ(boxes.count(), 1);
     }
+}
+
+// Delete All Records meets a read of the data file that fails for a moment before it has
+// deleted anything: the one box of the failure says that nothing was written and to try
+// again, with no second box that calls it a half-done delete, and every company stays.
+TEST_F(DataFaults, DeleteAllRecordsWhoseFirstReadFailsIsToldOnce)
+{
+    addCompany(QString::fromUtf8("Łódź Sp. z o.o."), "L1");
+    FailingReads reads;
+    // Every connection is opened through the failing reads, and none outlives them.
+    adodb::releaseIdleConnections();
+    const auto closeFirst = qScopeGuard([] {
+        release();
+        adodb::releaseIdleConnections();
+    });
+    load();
+    MsgBoxScript boxes({vb::vbYes, vb::vbYes});
+    reads.failNext(1);
+    qv::RunMenuChoice("miDeleteCurrentlyFilteredRecords", 1);
+    QStringList titles;
+    for (const auto& b : boxes.shown())
+        titles << b.title;
+    EXPECT_EQ(titles, (QStringList{"Confirm Bulk Delete", "2nd Confirmation of Bulk Delete", "Data File Not Read"}));
+    EXPECT_EQ(count("SELECT * FROM Company"), 2);
+
+    // The same command goes through once the file reads again.
+    MsgBoxScript again({vb::vbYes, vb::vbYes});
+    qv::RunMenuChoice("miDeleteCurrentlyFilteredRecords", 1);
+    EXPECT_EQ(again.last().title, "Records Deleted");
+    EXPECT_EQ(count("SELECT * FROM Company"), 0);
 }
 
 } // namespace
