@@ -32,8 +32,8 @@ QString NewSeriesBase(adodb::Connection& cn, const QString& code)
     }
 }
 
-QHash<QString, QVariant> ReadOpenedRows(const QString& key, const std::optional<QVariant>& stamp, const QString& series,
-                                        const QDate& from)
+diary::RowsRead ReadOpenedRows(const QString& key, const std::optional<diary::RowRead>& stamp, const QString& series,
+                               const QDate& from)
 {
     diary::RowsRead read;
     if (!series.isEmpty()) {

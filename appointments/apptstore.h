@@ -2,6 +2,8 @@
 // The appointment dialogs' writes of whole series: the change of the rows of a series,
 // each moved by the same number of days.
 
+#include "diary/diarystore.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -31,15 +33,15 @@ struct SeriesChange {
     int lead = 0;
     // What the window read of the rows as it opened (ReadOpenedRows): each row is written
     // only as it was read there; a row it never read is a conflict.
-    const QHash<QString, QVariant>* read = nullptr;
+    const diary::RowsRead* read = nullptr;
 };
 
 // What a window read as it opened of the stored rows its save may write, by key with their
 // stamps: the opened row with the stamp it was read with (`stamp`: the day view's for an item
 // of the view, none for an item not stored yet) and, for a row of a series, the series' rows
 // from `from` on (every row where from is invalid) as they stand now.
-QHash<QString, QVariant> ReadOpenedRows(const QString& key, const std::optional<QVariant>& stamp, const QString& series,
-                                        const QDate& from);
+diary::RowsRead ReadOpenedRows(const QString& key, const std::optional<diary::RowRead>& stamp, const QString& series,
+                               const QDate& from);
 
 // A new series key base, drawn with the current diary user's name, that no stored row
 // carries with this code yet; in a save done again, the base its earlier save stored.

@@ -105,7 +105,7 @@ void frmAllDay::Activate()
             // The item as the day view read it (one typed in place is not stored yet), and
             // every row of its series as it stands now.
             const QString key = view.ItemKey(i);
-            std::optional<QVariant> stamp;
+            std::optional<diary::RowRead> stamp;
             if (const auto shown = diary::ReadStamps().constFind(key);
                 shown != diary::ReadStamps().cend() && !diary::UnsavedKeys().contains(key))
                 stamp = *shown;
@@ -122,7 +122,7 @@ void frmAllDay::Activate()
             const QString series = rs.fields(QStringLiteral("RepeatId")).value().toString();
             lblStart->setText(series.isEmpty() ? QString() : QStringLiteral("and ") + DescribeRepeat(series));
             who = rs.fields(QStringLiteral("Who")).value().toString();
-            mOpened = appt::ReadOpenedRows(Tag, rs.fields(QStringLiteral("DTG")).value(), series,
+            mOpened = appt::ReadOpenedRows(Tag, diary::ReadOf(QStringLiteral("Diary"), rs), series,
                                            rs.fields(QStringLiteral("Date")).value().toDate());
         }
         mdatOpenedDate = dtpRepeatStart->date();

@@ -5,6 +5,7 @@
 // all-day appointments a day.
 
 #include <QDate>
+#include "diary/diarystore.h"
 #include "diary/isformloaded.h"
 
 #include <QDialog>
@@ -49,5 +50,5 @@ private:
 
     QDate mdatOpenedDate;
     // What the window read as it opened of the rows its save may write (appt::ReadOpenedRows).
-    QHash<QString, QVariant> mOpened;
+    qv::diary::RowsRead mOpened;
 };

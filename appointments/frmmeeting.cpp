@@ -125,11 +125,15 @@ void frmMeeting::Activate()
                 mstrOpenedLocation = view.ItemLocation(i);
                 adodb::Connection cn = diary::Open();
                 adodb::Recordset rs = cn.openRecordset(
-                    QStringLiteral("SELECT KeyId, DTG, Who, StartTime, EndTime, Detail, Location FROM Diary WHERE RepeatId = ?"),
+                    QStringLiteral("SELECT KeyId, DTG, Who, StartTime, EndTime, Detail, Location, ")
+                        + diary::ReadColumns(QStringLiteral("Diary")) + QStringLiteral(" FROM Diary WHERE RepeatId = ?"),
                     adodb::LockType::ReadOnly, {series});
+                QVariantList values;
                 for (; !rs.eof(); rs.moveNext()) {
                     const QString key = rs.fields(0).value().toString();
-                    mOpened.insert(key, rs.fields(1).value());
+                    values.clear();
+                    rs.appendValues(values);
+                    mOpened.insert(key, diary::ReadOf(QStringLiteral("Diary"), values, 7));
                     mOpenedWho.insert(key, rs.fields(2).value().toString());
                     if (key == view.ItemKey(i)) {
                         mintOpenedStart = rs.fields(3).value().toInt();

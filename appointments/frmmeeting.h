@@ -5,6 +5,7 @@
 // index as Tag.
 
 #include <QDate>
+#include "diary/diarystore.h"
 #include "diary/isformloaded.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ private:
     QDate mdatOpenedDate;
     // What the window read as it opened of the rows its save writes (each participant's, by
     // key, with its stamp, and whose it is): the save writes a row only as it was read then.
-    QHash<QString, QVariant> mOpened;
+    qv::diary::RowsRead mOpened;
     QHash<QString, QString> mOpenedWho;
     // The opened row's times, details and location as stored when the window opened: a save
     // writes to the participants' rows only what the user changed from them.

@@ -139,7 +139,7 @@ void frmSingleAppt::Activate()
             // The window shows the item as the day view read it (an item typed in place and
             // not stored yet has no row), and the rest of its series as it stands now.
             const QString key = view.ItemKey(i);
-            std::optional<QVariant> stamp;
+            std::optional<diary::RowRead> stamp;
             if (const auto shown = diary::ReadStamps().constFind(key);
                 shown != diary::ReadStamps().cend() && !diary::UnsavedKeys().contains(key))
                 stamp = *shown;
@@ -173,7 +173,7 @@ void frmSingleAppt::Activate()
                         rs.fields(QStringLiteral("RepeatId")).value().toString());
             // The row keeps its own user unless the user chooses another.
             appt::ChooseUser(*lstUser, rs.fields(QStringLiteral("Who")).value().toString());
-            mOpened = appt::ReadOpenedRows(Tag, rs.fields(QStringLiteral("DTG")).value(),
+            mOpened = appt::ReadOpenedRows(Tag, diary::ReadOf(QStringLiteral("Diary"), rs),
                                            rs.fields(QStringLiteral("RepeatId")).value().toString(), mdatOpenedDate);
             rs.close();
             rs = cn.openRecordset(QStringLiteral("SELECT Time FROM Reminders WHERE KeyId = ?"), adodb::LockType::ReadOnly,

@@ -4,6 +4,7 @@
 // KeyId). A change of one occurrence of a series may be carried to the rest of it.
 
 #include <QDate>
+#include "diary/diarystore.h"
 #include "diary/isformloaded.h"
 
 #include <QDialog>
@@ -74,7 +75,7 @@ private:
     // What the window read as it opened of the rows its save may write (ReadOpenedRows): the
     // opened appointment's (as the day view read it, or as read by key) and the rest of its
     // series.
-    QHash<QString, QVariant> mOpened;
+    qv::diary::RowsRead mOpened;
     // The opened appointment proves gone at its save: the dialog closes and says so.
     void appointmentGone();
     // The opened appointment's row, read in the save's own transaction and held to its end,

@@ -123,7 +123,7 @@ void LoadTasks()
         // The stamps of the tasks listed: a save compares them with the stored ones.
         diary::TaskStamps().clear();
         for (; !rs.eof(); rs.moveNext()) {
-            diary::TaskStamps().insert(Text(rs, KeyId), rs.fields(Stamp).value());
+            diary::TaskStamps().insert(Text(rs, KeyId), diary::ReadOf(QStringLiteral("Tasks"), rs));
             const int row = AddCells(list, {Text(rs, Who), Text(rs, Item), Text(rs, Priority)});
             list.setRowData(row, Text(rs, KeyId));
             list.setCheckState(row, DoneColumn, tick(rs, Completed));
@@ -147,7 +147,7 @@ QString SaveTask(const QString& strItem, const QString& strExtra, const QString&
         const QString completed = QString::number(intCompleted);
         // The row and the read of its new stamp are one transaction: once it has committed
         // nothing is read, so a save that was written is never told as failed.
-        QHash<QString, QVariant> stamp;
+        diary::RowsRead stamp;
         const auto remember = [&](const QString& key) {
             diary::RememberStamp(cn, QStringLiteral("Tasks"), key, stamp);
         };

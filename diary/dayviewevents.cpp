@@ -148,6 +148,8 @@ struct DragRead {
     QString series;
     QDateTime wroteAt;
     QHash<QString, ReadTime> wrote;
+    // Each row its last try wrote, read back as written in that try's transaction.
+    RowsRead wroteRead;
     // Of each row it wrote, the columns it left as they were (its place in the series, its
     // location, its import mark), by name, as it held them then.
     QHash<QString, QVariantMap> kept;
@@ -365,6 +367,7 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
     read.wroteAt = now;
     read.wrote.clear();
     read.kept.clear();
+    read.wroteRead.clear();
     if (!rows.isEmpty())
         rs.moveFirst();
     for (int n = 0; !rs.eof(); rs.moveNext(), ++n) {
@@ -386,6 +389,13 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
     rs.updateBatch();
     rs.close();
+    // The rows as written: the view's read of them once the commit is known stored.
+    if (!rows.isEmpty()) {
+        const RowsRead written = ReadRows(cn, QStringLiteral("RepeatId = ?"), {series});
+        for (const Row& r : std::as_const(rows))
+            if (const auto w = written.constFind(r.key); w != written.cend())
+                read.wroteRead.insert(r.key, *w);
+    }
     for (const Row& r : std::as_const(rows))
         MoveAlarmRow(cn, r.key, start, r.oldStart, r.date, r.who);
     transaction.commit();
@@ -489,7 +499,7 @@ void ctAppt_AppChanged(int index, const QString&, int start, int end, int column
         // over the move, never taken for another desktop's change.
         NoLongerPending(key);
         for (auto row = done.wrote.cbegin(); row != done.wrote.cend(); ++row)
-            TakeOwnWrite(row.key(), done.wroteAt, row.value());
+            TakeOwnWrite(row.key(), done.wroteRead.value(row.key()), row.value());
         ReloadAfterSave();
     } catch (const vb::VbError& e) {
         // Whether the drag's commit was done is not known (a conflict or a refusal met in a
@@ -633,7 +643,7 @@ bool diary::SettleOwnDrags()
         // that row keeps the view's earlier read, and a save over it meets the conflict.
         struct Found {
             QString key;
-            QVariant stamp;
+            RowRead read;
             ReadTime time;
         };
         QList<Found> stored;
@@ -649,14 +659,14 @@ bool diary::SettleOwnDrags()
                 if (!read.rows.contains(key) || !(SameStamp(stamp, read.sentAt) || SameStamp(stamp, read.wroteAt))
                     || wrote == read.wrote.cend() || !holdsWhatTheDragWrote(rs, *wrote, read.kept.value(key)))
                     continue;
-                stored.append({key, stamp, *wrote});
+                stored.append({key, ReadOf(QStringLiteral("Diary"), rs), *wrote});
             }
         }
         // Its outcome is known: stored or not, the drag done again is a drag of its own.
         it = dragReads().erase(it);
         vb::DropSentSave(item);
         for (const Found& f : std::as_const(stored))
-            TakeOwnWrite(f.key, f.stamp, f.time);
+            TakeOwnWrite(f.key, f.read, f.time);
         settled = settled || !stored.isEmpty();
     }
     return settled;

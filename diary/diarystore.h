@@ -4,6 +4,7 @@
 
 #include "platform/adodb/errors.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QSet>
@@ -14,6 +15,7 @@
 
 namespace adodb {
 class Connection;
+class Recordset;
 class SentSave;
 }
 
@@ -148,11 +150,29 @@ Removal DeleteAppointmentRowAsRead(adodb::Connection& cn, const QString& key, co
 // its start.
 QString HoldRows(const adodb::Connection& cn);
 
-// What a road read of the rows it is to write: each row's last-change stamp (DTG) as the road
-// read it, by key. Every road that writes rows read earlier keeps its own: the day view the
-// rows it shows, a window the rows it opened with, a drag the rows it moves, the task list
-// its tasks. A road checks against its own read only, never another's.
-using RowsRead = QHash<QString, QVariant>;
+// What a road read of one row: its last-change stamp (DTG), and a digest of the values it held
+// in the columns ReadColumns names. Stamps count whole seconds, each desktop stamping with its
+// own clock, so another desktop's write within the second of a read keeps the stamp read; the
+// values it changed tell it.
+struct RowRead {
+    QVariant stamp;
+    QByteArray digest;
+};
+// The columns of table (Diary or Tasks) a road reads of a row to know it again, DTG first,
+// for a SELECT list; every road reads them through ReadOf.
+QString ReadColumns(const QString& table);
+// What was read of a row of table: values[first…] hold its ReadColumns in their order.
+RowRead ReadOf(const QString& table, const QVariantList& values, qsizetype first = 0);
+// The same, of the recordset's current row, its columns found by name (a SELECT * or one
+// that lists ReadColumns).
+RowRead ReadOf(const QString& table, adodb::Recordset& rs);
+// True when two reads are of a row as it was: the same stamp (SameStamp) and the same values.
+bool SameRead(const RowRead& a, const RowRead& b);
+// What a road read of the rows it is to write, by key. Every road that writes rows read
+// earlier keeps its own: the day view the rows it shows, a window the rows it opened with, a
+// drag the rows it moves, the task list its tasks. A road checks against its own read only,
+// never another's.
+using RowsRead = QHash<QString, RowRead>;
 // The day view's read: each appointment row it shows (and each it wrote since), by key.
 RowsRead& ReadStamps();
 // The task list's read.
@@ -174,17 +194,18 @@ QHash<QString, ReadTime>& ReadTimes();
 bool SameStamp(const QVariant& a, const QVariant& b);
 // The one check of a row a road writes: inside the caller's transaction, holds the row of key
 // in table (Diary or Tasks) and raises the editing conflict unless it is as the road read it,
-// its stamp the one in `read`. A row the road never read is never taken as it is: another
+// its stamp and values those in `read` (SameRead). A row the road never read is never taken as it is: another
 // desktop added it, or it is not the road's to write; that is a conflict too. False when the
 // row is gone. The stamp the row holds goes to `held` where one is given.
 bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key, const RowsRead& read,
                     QVariant* held = nullptr);
 // Whether the row of key in table is stored now (a look, nothing held).
 bool StillStored(adodb::Connection& cn, const QString& table, const QString& key);
-// The stamps of the rows of Diary that `where` (with params) finds, as they stand now: a
-// road's own read of rows it is to write.
+// The rows of Diary that `where` (with params) finds, as they stand now: a road's own read of
+// rows it is to write.
 RowsRead ReadRows(adodb::Connection& cn, const QString& where, const QVariantList& params);
-// Reads the stamp of the row of key in table as it now stands into stamps.
+// Reads the row of key in table as it now stands into stamps (held until the caller's
+// transaction ends): after this desktop's own write, inside its transaction, the row as written.
 void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, RowsRead& stamps);
 // How the last SaveAppointment ended: written, refused (the change still waits), met
 // another desktop's change or the removal of the user it was moved to (nothing written, the
@@ -232,7 +253,7 @@ int TakeBackMove(const QString& key);
 // waits (a text typed into it) waits on, for the row's user; one with nothing else changed no
 // longer waits. Its callers: the drag of a series or a meeting whose answer came, and
 // SettleOwnDrags.
-void TakeOwnWrite(const QString& key, const QVariant& stamp, const ReadTime& row);
+void TakeOwnWrite(const QString& key, const RowRead& read, const ReadTime& row);
 // A drag of a series or a meeting whose commit's outcome is not known (its answer lost) is
 // settled once the back end answers: each row it read that holds the stamp it wrote is taken
 // as this desktop's own (TakeOwnWrite), and its record goes, stored or not. True where any was

@@ -17,11 +17,13 @@
 #include "sync/recorddelete.h"
 
 #include <QCalendarWidget>
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <cfenv>
+#include <limits>
 #include <cmath>
 
 namespace qv {
@@ -536,9 +538,9 @@ int TakeBackMove(const QString& key)
     return placeItem(key, true);
 }
 
-void TakeOwnWrite(const QString& key, const QVariant& stamp, const ReadTime& row)
+void TakeOwnWrite(const QString& key, const RowRead& read, const ReadTime& row)
 {
-    ReadStamps().insert(key, stamp);
+    ReadStamps().insert(key, read);
     ReadTimes().insert(key, row);
     vb::DayView& view = DayView();
     const int i = view.FindItem(key);
@@ -569,31 +571,120 @@ bool SameStamp(const QVariant& a, const QVariant& b)
 
 namespace {
 
-QVariant storedStamp(adodb::Connection& cn, const QString& table, const QString& key, bool& found)
+// How a column's value is read into the digest: as the data layer returns it, the way the
+// code compares it, so that one stored value reads alike whichever road read it and on
+// either back end (a date as a day, a number as a number, a text whole).
+enum class Kind { Number, Text, Day, Mark };
+struct Column {
+    const char* name;
+    Kind kind;
+};
+// After DTG, in ReadColumns' order.
+constexpr Column DiaryColumns[] = {{"StartTime", Kind::Number}, {"EndTime", Kind::Number}, {"Detail", Kind::Text},
+                                   {"Date", Kind::Day},         {"Who", Kind::Text},       {"RepeatId", Kind::Text},
+                                   {"Location", Kind::Text},    {"AllDay", Kind::Number},  {"PrivateAppt", Kind::Mark}};
+constexpr Column TaskColumns[] = {{"Item", Kind::Text}, {"Extra", Kind::Text},     {"Priority", Kind::Text},
+                                  {"Who", Kind::Text},  {"Completed", Kind::Number}, {"Agreed", Kind::Number}};
+
+template <typename F>
+void eachColumn(const QString& table, F f)
+{
+    if (table == QLatin1String("Tasks")) {
+        for (const Column& c : TaskColumns)
+            f(c);
+    } else {
+        for (const Column& c : DiaryColumns)
+            f(c);
+    }
+}
+
+void addValue(QCryptographicHash& hash, Kind kind, const QVariant& v)
+{
+    const auto number = [&hash](qint64 n) { hash.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n)); };
+    switch (kind) {
+    case Kind::Number:
+        number(v.isNull() ? 0 : v.toLongLong());
+        break;
+    case Kind::Mark:
+        // An import mark: none is not 0.
+        number(v.isNull() || !v.isValid() ? 0 : 1);
+        number(v.isNull() || !v.isValid() ? 0 : v.toLongLong());
+        break;
+    case Kind::Day: {
+        const QDate d = v.isNull() ? QDate() : v.toDate();
+        number(d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min());
+        break;
+    }
+    case Kind::Text: {
+        const QString text = v.isNull() ? QString() : v.toString();
+        number(text.size());
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))));
+        break;
+    }
+    }
+}
+
+RowRead storedRead(adodb::Connection& cn, const QString& table, const QString& key, bool& found)
 {
     // On a server the row is held until the caller's transaction ends, so that no other
     // desktop writes it between this look and the caller's write.
-    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT DTG FROM ") + table + QStringLiteral(" WHERE KeyId = ?")
-                                               + HoldRows(cn),
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + ReadColumns(table) + QStringLiteral(" FROM ") + table
+                                               + QStringLiteral(" WHERE KeyId = ?") + HoldRows(cn),
                                            adodb::LockType::ReadOnly, {key});
     found = !rs.eof();
-    return found ? rs.fields(0).value() : QVariant();
+    if (!found)
+        return {};
+    QVariantList values;
+    rs.appendValues(values);
+    return ReadOf(table, values);
 }
 
 } // namespace
+
+QString ReadColumns(const QString& table)
+{
+    QString columns = QStringLiteral("DTG");
+    eachColumn(table, [&](const Column& c) { columns += QStringLiteral(", ") + QLatin1String(c.name); });
+    return columns;
+}
+
+RowRead ReadOf(const QString& table, const QVariantList& values, qsizetype first)
+{
+    // One hasher, made once: a day's load reads every row it shows.
+    thread_local QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.reset();
+    qsizetype i = first + 1;
+    eachColumn(table, [&](const Column& c) {
+        addValue(hash, c.kind, i < values.size() ? values.at(i) : QVariant());
+        ++i;
+    });
+    return {first < values.size() ? values.at(first) : QVariant(), hash.result()};
+}
+
+RowRead ReadOf(const QString& table, adodb::Recordset& rs)
+{
+    QVariantList values{rs.fields(QStringLiteral("DTG")).value()};
+    eachColumn(table, [&](const Column& c) { values.append(rs.fields(QLatin1String(c.name)).value()); });
+    return ReadOf(table, values);
+}
+
+bool SameRead(const RowRead& a, const RowRead& b)
+{
+    return SameStamp(a.stamp, b.stamp) && a.digest == b.digest;
+}
 
 bool CheckUnchanged(adodb::Connection& cn, const QString& table, const QString& key, const RowsRead& read,
                     QVariant* held)
 {
     bool found = false;
-    const QVariant now = storedStamp(cn, table, key, found);
+    const RowRead now = storedRead(cn, table, key, found);
     if (!found)
         return false;
     const auto was = read.constFind(key);
-    if (was == read.cend() || !SameStamp(*was, now))
+    if (was == read.cend() || !SameRead(*was, now))
         throw adodb::makeError(adodb::ErrorKind::Conflict);
     if (held)
-        *held = now;
+        *held = now.stamp;
     return true;
 }
 
@@ -607,17 +698,22 @@ bool StillStored(adodb::Connection& cn, const QString& table, const QString& key
 RowsRead ReadRows(adodb::Connection& cn, const QString& where, const QVariantList& params)
 {
     RowsRead read;
-    adodb::Recordset rs =
-        cn.openRecordset(QStringLiteral("SELECT KeyId, DTG FROM Diary WHERE ") + where, adodb::LockType::ReadOnly, params);
-    for (; !rs.eof(); rs.moveNext())
-        read.insert(rs.fields(0).value().toString(), rs.fields(1).value());
+    adodb::Recordset rs = cn.openRecordset(QStringLiteral("SELECT KeyId, ") + ReadColumns(QStringLiteral("Diary"))
+                                               + QStringLiteral(" FROM Diary WHERE ") + where,
+                                           adodb::LockType::ReadOnly, params);
+    QVariantList values;
+    for (; !rs.eof(); rs.moveNext()) {
+        values.clear();
+        rs.appendValues(values);
+        read.insert(values.at(0).toString(), ReadOf(QStringLiteral("Diary"), values, 1));
+    }
     return read;
 }
 
 void RememberStamp(adodb::Connection& cn, const QString& table, const QString& key, RowsRead& stamps)
 {
     bool found = false;
-    const QVariant now = storedStamp(cn, table, key, found);
+    const RowRead now = storedRead(cn, table, key, found);
     if (found)
         stamps.insert(key, now);
     else

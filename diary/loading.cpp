@@ -128,7 +128,7 @@ struct WaitingItem {
     QString owner;
     bool reminder = false;
     bool allDay = false;
-    std::optional<QVariant> stamp;
+    std::optional<RowRead> stamp;
     std::optional<ReadTime> time;
 };
 
@@ -284,8 +284,10 @@ void readDay(const QDate& datDate)
             QString who;
             QString series;
             bool allDay;
-            QVariant stamp;
+            RowRead read;
             bool alarm;
+            // The read of the row with its times brought within the day, where they were not.
+            RowRead clamped;
         };
         QList<Row> rows;
         rows.reserve(64);
@@ -293,16 +295,28 @@ void readDay(const QDate& datDate)
             adodb::Recordset rs;
             rs.openForwardOnly(QStringLiteral("SELECT KeyId, Date, StartTime, EndTime, Detail, Location, Who, RepeatId, AllDay, DTG, "
                                               "CASE WHEN EXISTS (SELECT 1 FROM Reminders WHERE Reminders.KeyId = Diary.KeyId) "
-                                              "THEN 1 ELSE 0 END FROM Diary WHERE ")
+                                              "THEN 1 ELSE 0 END, PrivateAppt FROM Diary WHERE ")
                                    + where,
                                cn, params);
             QVariantList v;
-            v.reserve(11);
+            v.reserve(12);
+            // The row's read (ReadOf), its columns in ReadColumns' order taken from those read.
+            QVariantList read;
+            read.reserve(10);
             for (; !rs.eof(); rs.moveNext()) {
                 v.clear();
                 rs.appendValues(v);
+                read = {v[9], v[2], v[3], v[4], v[1], v[6], v[7], v[5], v[8], v[11]};
+                RowRead clamped;
+                if (v[2].toInt() < 0 || v[3].toInt() > 1440) {
+                    QVariantList within = read;
+                    within[1] = qMax(0, v[2].toInt());
+                    within[2] = qMin(1440, v[3].toInt());
+                    clamped = ReadOf(QStringLiteral("Diary"), within);
+                }
                 rows.append({v[0].toString(), v[1].toDate(), v[2].toInt(), v[3].toInt(), v[4].toString(), v[5].toString(),
-                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, v[9], v[10].toInt() != 0});
+                             v[6].toString(), v[7].toString(), v[8].toInt() == 1, ReadOf(QStringLiteral("Diary"), read),
+                             v[10].toInt() != 0, clamped});
             }
         }
         const QList<WaitingItem> waiting = waitingItems();
@@ -347,7 +361,8 @@ void readDay(const QDate& datDate)
                 gintDayStart = qMin(gintDayStart, start);
                 gintDayEnd = qMax(gintDayEnd, end);
             }
-            ReadStamps().insert(row.key, row.stamp);
+            // A row whose times were brought within the day is read as that save left it.
+            ReadStamps().insert(row.key, start != row.start || end != row.end ? row.clamped : row.read);
             ReadTimes().insert(row.key, {start, row.date, row.who, end, row.allDay, row.detail});
             const int n = view.AddItemWithKey(start, end, vb::DayNumber(row.date), row.detail, row.key);
             view.setItemSeriesKey(n, row.series);

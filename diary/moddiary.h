@@ -8,6 +8,8 @@
 // of a Diary or Reminders row stamps DTG; a deletion and its journal row on the offline
 // copy land in one transaction.
 
+#include "diarystore.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -122,15 +124,15 @@ QString ExtractUser(int intColumn);
 // conflict.
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
                      const std::function<void(adodb::Connection&)>& alsoWrite = {},
-                     const QHash<QString, QVariant>* read = nullptr);
+                     const diary::RowsRead* read = nullptr);
 // What a save of a day-view item wrote: a new row or an update, the stored key of the item
-// at index, the row's stamp as written and its times.
+// at index, the row as written (its stamp and values) and its times.
 struct SavedAppointment {
     bool inserted = false;
     int index = 0;
     QString key;
     bool stamped = false;
-    QVariant stamp;
+    diary::RowRead stamp;
     int start = 0;
     int end = 0;
 };
@@ -142,7 +144,7 @@ struct SavedAppointment {
 // only as that road read it). importMark: what the calendar import notes of the row it
 // writes (DiaryRow::importMark).
 SavedAppointment SaveAppointment(adodb::Connection& cn, const QString& vntKey, int intIndex, bool blnNew,
-                                 const QString& strWho, int intReminder, const QHash<QString, QVariant>& read,
+                                 const QString& strWho, int intReminder, const diary::RowsRead& read,
                                  const QVariant& importMark = {});
 void TakeSavedAppointment(const SavedAppointment& saved);
 // Saves every item whose change waits, oldest first (or the selected item when a change is

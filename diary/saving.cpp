@@ -89,7 +89,7 @@ SavedAppointment saveItem(adodb::Connection& cn, const QString& vntKey, int intI
     saved.key = key;
     saved.start = view.ItemStart(intIndex);
     saved.end = view.ItemEnd(intIndex);
-    QHash<QString, QVariant> stamp;
+    RowsRead stamp;
     RememberStamp(cn, QStringLiteral("Diary"), key, stamp);
     saved.stamped = stamp.contains(key);
     saved.stamp = stamp.value(key);
@@ -138,7 +138,7 @@ void TakeSavedAppointment(const SavedAppointment& saved)
 }
 
 void SaveAppointment(const QString& vntKey, int intIndex, bool& blnNew, const QString& strWho, int intReminder,
-                     const std::function<void(adodb::Connection&)>& alsoWrite, const QHash<QString, QVariant>* read)
+                     const std::function<void(adodb::Connection&)>& alsoWrite, const RowsRead* read)
 {
     commitItem(vntKey, intIndex, blnNew, strWho, OwnerOf(SavedItem::Command, intIndex, strWho), intReminder,
                read ? *read : ReadStamps(), alsoWrite);

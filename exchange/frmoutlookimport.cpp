@@ -1268,7 +1268,9 @@ std::optional<PieceStored> SavePiece(adodb::Connection& cn, vb::DayView& view, i
     // import read it, no other window's read of it counts.
     diary::RowsRead read;
     if (p.was)
-        read.insert(key, p.was->stamp);
+        read.insert(key, diary::ReadOf(QStringLiteral("Diary"), {p.was->stamp, p.was->start, p.was->end, p.was->detail,
+                                                                  p.was->date, p.was->who, p.was->repeatId, p.was->location,
+                                                                  p.was->allDay, p.was->mark}));
     try {
         // The view is read again after the commit: what the save wrote needs no hand-over
         // to it.

@@ -67,11 +67,16 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
 {
     const QString moved = QStringLiteral("Plan, moved to Łódź & Søn's");
     const QString theirs = QStringLiteral("Wiśniewska-Nowak & Co changed this");
-    // The other desktop's change of a column of a row, a minute after this desktop read it.
+    // The other desktop's change of a column of a row, a minute after this desktop read it, or
+    // within the second of the stamp the row had (stamps count whole seconds, so the row keeps
+    // the stamp this desktop read).
     const auto change = [this, &theirs](const QString& table, const QString& key, const QString& column) {
-        return [=, this] {
-            exec("UPDATE " + table + " SET " + column + " = ?, DTG = ? WHERE KeyId = ?",
-                 {theirs, QDateTime(Monday, QTime(10, 1)), key});
+        return [=, this](bool sameSecond) {
+            if (sameSecond)
+                exec("UPDATE " + table + " SET " + column + " = ?, DTG = DTG WHERE KeyId = ?", {theirs, key});
+            else
+                exec("UPDATE " + table + " SET " + column + " = ?, DTG = ? WHERE KeyId = ?",
+                     {theirs, QDateTime(Monday, QTime(10, 1)), key});
         };
     };
     const auto value = [this](const QString& table, const QString& key, const QString& column) {
@@ -112,7 +117,7 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
         const char* name;
         std::function<void()> rows;
         std::function<void(MsgBoxScript&, const std::function<void()>& meanwhile)> run;
-        std::function<void()> change;
+        std::function<void(bool sameSecond)> change;
         std::function<QString()> kept;   // the other desktop's change, as stored
         QString theirs;
         std::function<QString()> saved;   // what the road writes, as stored where nobody else wrote
@@ -128,7 +133,7 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
          change("Diary", "M2", "Location"), value("Diary", "M2", "Location"), theirs, value("Diary", "M2", "Detail"), moved},
         {"View/Edit Meeting: a participant added on another desktop",
          meeting, window("M1", "frmMeeting", moved),
-         [this] { addAppt("M4", "Dee", Monday, 600, 660, "Plan", "Anna7-u"); }, value("Diary", "M4", "Who"), "Dee",
+         [this](bool) { addAppt("M4", "Dee", Monday, 600, 660, "Plan", "Anna7-u"); }, value("Diary", "M4", "Who"), "Dee",
          value("Diary", "M3", "Detail"), moved},
         {"a meeting dragged in the day view", meeting,
          [this](MsgBoxScript& boxes, const std::function<void()>& meanwhile) {
@@ -171,6 +176,16 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
              qv::CheckSaveAppt();
          },
          change("Diary", "K1", "Location"), value("Diary", "K1", "Location"), theirs, value("Diary", "K1", "StartTime"), "660"},
+        {"a text typed onto an appointment in place, and Return", [this] { addAppt("K1", "Anna", Monday, 600, 660, "Mine"); },
+         [this](MsgBoxScript&, const std::function<void()>& meanwhile) {
+             vb::DayView& v = view();
+             meanwhile();
+             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("K1")).center());
+             typeAndEnter(" typed");
+             qv::CheckSaveAppt();
+         },
+         change("Diary", "K1", "Location"), value("Diary", "K1", "Location"), theirs, value("Diary", "K1", "Detail"),
+         "Mine typed"},
         {"an appointment deleted", [this] { addAppt("K1", "Anna", Monday, 600, 660, "Mine"); },
          [this](MsgBoxScript&, const std::function<void()>& meanwhile) {
              vb::DayView& v = view();
@@ -213,8 +228,16 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
     } displays[] = {{0, "Current User Only"}, {1, "All Users"}};
     for (const auto& shown : displays) {
         for (const Road& road : roads) {
-            for (const bool meanwhile : {false, true}) {
-                SCOPED_TRACE(std::string(shown.name) + ", " + road.name + (meanwhile ? ", changed meanwhile" : ""));
+            const struct {
+                bool meanwhile;
+                bool sameSecond;
+                const char* name;
+            } others[] = {{false, false, ""},
+                          {true, false, ", changed meanwhile"},
+                          {true, true, ", changed meanwhile within the second of its stamp"}};
+            for (const auto& other : others) {
+                const bool meanwhile = other.meanwhile;
+                SCOPED_TRACE(std::string(shown.name) + ", " + road.name + other.name);
                 for (const char* table : {"Diary", "Reminders", "Tasks"})
                     exec(QString("DELETE FROM ") + table);
                 road.rows();
@@ -224,7 +247,7 @@ TEST_P(OwnRead, EveryRoadHoldsTheRowsItWritesToWhatItReadItself)
                 bool changed = false;
                 road.run(boxes, [&] {
                     if (meanwhile && !changed)
-                        road.change();
+                        road.change(other.sameSecond);
                     changed = true;
                 });
                 ASSERT_TRUE(changed) << "the road never came to its save";
