@@ -51,6 +51,33 @@ protected:
         return out;
     }
 
+    // The fault as it comes in use: another desktop's long save, a wait long enough to be shown
+    // that ends once it is told (WaitEndedOnceTold); the small disk filled; the data file's reads,
+    // or its writes, failing.
+    static void arm(Fault fault, std::optional<SmallDisk>& disk, std::optional<FailingReads>& reads,
+                    std::optional<LongSave>& lock, std::optional<WaitEndedOnceTold>& told)
+    {
+        switch (fault) {
+        case Fault::Busy:
+            lock.emplace(qv::gstrDataSource, Fuse);
+            told.emplace();
+            break;
+        case Fault::DiskFull:
+            disk->fill();
+            break;
+        case Fault::ReadFailed:
+            reads.emplace();
+            adodb::releaseIdleConnections();
+            reads->failFor(std::chrono::milliseconds(700));
+            break;
+        case Fault::WriteFailed:
+            reads.emplace();
+            adodb::releaseIdleConnections();
+            reads->failWritesFor(std::chrono::minutes(10));
+            break;
+        }
+    }
+
     // The data file moved onto a small disk of its own, where it stays for the test.
     void moveDataTo(SmallDisk& disk)
     {
@@ -222,26 +249,7 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
 
                 std::optional<LongSave> lock;
                 std::optional<qvtest::WaitEndedOnceTold> told;
-                switch (fault.fault) {
-                case Fault::Busy:
-                    // A wait long enough to be shown: it ends once it is told (WaitEndedOnceTold).
-                    lock.emplace(qv::gstrDataSource, qvtest::Fuse);
-                    told.emplace();
-                    break;
-                case Fault::DiskFull:
-                    disk->fill();
-                    break;
-                case Fault::ReadFailed:
-                    reads.emplace();
-                    adodb::releaseIdleConnections();
-                    reads->failFor(std::chrono::milliseconds(700));
-                    break;
-                case Fault::WriteFailed:
-                    reads.emplace();
-                    adodb::releaseIdleConnections();
-                    reads->failWritesFor(std::chrono::minutes(10));
-                    break;
-                }
+                arm(fault.fault, disk, reads, lock, told);
                 save->click();
                 stayed = d.isVisible();
                 kept = typedIn(d, window.textBox);
@@ -370,25 +378,7 @@ TEST_P(KeepTyped, ATaskTickThatCouldNotBeSavedShowsWhatIsStoredAndTheNextTickSto
             {
                 std::optional<LongSave> lock;
                 std::optional<qvtest::WaitEndedOnceTold> told;
-                switch (fault.fault) {
-                case Fault::Busy:
-                    lock.emplace(qv::gstrDataSource, qvtest::Fuse);
-                    told.emplace();
-                    break;
-                case Fault::DiskFull:
-                    disk->fill();
-                    break;
-                case Fault::ReadFailed:
-                    reads.emplace();
-                    adodb::releaseIdleConnections();
-                    reads->failFor(std::chrono::milliseconds(700));
-                    break;
-                case Fault::WriteFailed:
-                    reads.emplace();
-                    adodb::releaseIdleConnections();
-                    reads->failWritesFor(std::chrono::minutes(10));
-                    break;
-                }
+                arm(fault.fault, disk, reads, lock, told);
                 list.setCheckState(row, tick, 1);
                 emit list.CheckClick(row, tick, 1);
                 EXPECT_EQ(list.CheckState(row, tick), 0) << "the list shows a tick that is not stored";

@@ -158,6 +158,17 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
         EXPECT_EQ(diary(second, "Who"), meeting ? "Bob" : "Anna");
         EXPECT_EQ(qv::diary::PendingKeys(), QStringList());
     };
+    // More typed at the end of an item's text in place (F2), then Return.
+    const auto typeMoreAndReturn = [](const QString& key, const QString& more) {
+        vb::DayView& v = *frmCompanies::instance().ctAppt;
+        ASSERT_GT(v.FindItem(key), 0);
+        QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem(key)).center());
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_NE(v.Editor(), nullptr);
+        QTest::keyClick(v.Editor(), Qt::Key_End);
+        QTest::keyClicks(v.Editor(), more);
+        QTest::keyClick(v.Editor(), Qt::Key_Return);
+    };
     const QString theirs = "Wiśniewska-Nowak & Co changed this";
     const std::vector<Road> roads = {
         {"a new appointment with an alarm, deleted on another desktop before it is saved again",
@@ -233,14 +244,7 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
         {"a meeting dragged while a text typed into it waits, then more typed into it and Return",
          [&](MsgBoxScript& boxes, const Steps& steps) {
              dragWhileTypedWaits(boxes, steps, true);
-             vb::DayView& v = *frmCompanies::instance().ctAppt;
-             ASSERT_GT(v.FindItem("M1"), 0);
-             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("M1")).center());
-             QTest::keyClick(&v, Qt::Key_F2);
-             ASSERT_NE(v.Editor(), nullptr);
-             QTest::keyClick(v.Editor(), Qt::Key_End);
-             QTest::keyClicks(v.Editor(), " and the agenda");
-             QTest::keyClick(v.Editor(), Qt::Key_Return);
+             typeMoreAndReturn("M1", " and the agenda");
          },
          [&](const QList<vb::MsgBoxCall>& again) {
              noBoxes(again);
@@ -315,14 +319,7 @@ TEST_P(SaveRoadOnALink, EachRoadWhoseCommitsAnswerWasLostIsToldNotKnownAndDoneOn
              }
              ASSERT_EQ(diary("M1", "StartTime"), "750");
              otherDesktop("UPDATE Diary SET Detail = ?, DTG = ? WHERE KeyId = 'M1'", {theirs, stamp});
-             vb::DayView& v = *frmCompanies::instance().ctAppt;
-             ASSERT_GT(v.FindItem("M1"), 0);
-             QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, v.ItemRect(v.FindItem("M1")).center());
-             QTest::keyClick(&v, Qt::Key_F2);
-             ASSERT_NE(v.Editor(), nullptr);
-             QTest::keyClick(v.Editor(), Qt::Key_End);
-             QTest::keyClicks(v.Editor(), " and the agenda");
-             QTest::keyClick(v.Editor(), Qt::Key_Return);
+             typeMoreAndReturn("M1", " and the agenda");
          },
          [&](const QList<vb::MsgBoxCall>& again) {
              // Another desktop's change is met, and kept, however close to the drag it came.
