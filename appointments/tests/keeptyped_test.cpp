@@ -51,6 +51,24 @@ protected:
         return out;
     }
 
+    // The data file where a fault case needs it: for the full disk, on a small disk of its own
+    // (where one can be mounted). What is returned, at the case's end, puts it back and lets no
+    // connection outlive the failing reads' file access.
+    auto placeFor(Fault fault, std::optional<SmallDisk>& disk, std::optional<FailingReads>& reads)
+    {
+        if (fault == Fault::DiskFull) {
+            disk.emplace(8192);
+            if (disk->mounted())
+                moveDataTo(*disk);
+        }
+        return qScopeGuard([this, fault, &reads] {
+            if (fault == Fault::DiskFull)
+                moveDataBack();
+            adodb::releaseIdleConnections();
+            reads.reset();
+        });
+    }
+
     // The fault as it comes in use: another desktop's long save, a wait long enough to be shown
     // that ends once it is told (WaitEndedOnceTold); the small disk filled; the data file's reads,
     // or its writes, failing.
@@ -213,21 +231,10 @@ TEST_P(KeepTyped, EveryDiaryWindowKeepsWhatWasTypedThroughEachFaultAndStoresItAt
             // The full disk holds the data file from the start; the other faults come while
             // the window is open.
             std::optional<SmallDisk> disk;
-            if (fault.fault == Fault::DiskFull) {
-                disk.emplace(8192);
-                QV_SKIP_WITHOUT_SMALL_DISK(*disk);
-                moveDataTo(*disk);
-            }
-            const auto back = qScopeGuard([&] {
-                if (fault.fault == Fault::DiskFull)
-                    moveDataBack();
-            });
             std::optional<FailingReads> reads;
-            const auto readsBack = qScopeGuard([&] {
-                // No connection may outlive the failing reads' file access.
-                adodb::releaseIdleConnections();
-                reads.reset();
-            });
+            const auto undo = placeFor(fault.fault, disk, reads);
+            if (fault.fault == Fault::DiskFull)
+                QV_SKIP_WITHOUT_SMALL_DISK(*disk);
             openDiary();
             qv::LoadTasks();
             const QString typed = QStringLiteral("Ångström & Søn's %1").arg(window.name);
@@ -350,20 +357,10 @@ TEST_P(KeepTyped, ATaskTickThatCouldNotBeSavedShowsWhatIsStoredAndTheNextTickSto
             SCOPED_TRACE(std::string(fault.name) + (tick == 4 ? ", agreed" : ", done"));
             storeEditedRows();
             std::optional<SmallDisk> disk;
-            if (fault.fault == Fault::DiskFull) {
-                disk.emplace(8192);
-                QV_SKIP_WITHOUT_SMALL_DISK(*disk);
-                moveDataTo(*disk);
-            }
-            const auto back = qScopeGuard([&] {
-                if (fault.fault == Fault::DiskFull)
-                    moveDataBack();
-            });
             std::optional<FailingReads> reads;
-            const auto readsBack = qScopeGuard([&] {
-                adodb::releaseIdleConnections();
-                reads.reset();
-            });
+            const auto undo = placeFor(fault.fault, disk, reads);
+            if (fault.fault == Fault::DiskFull)
+                QV_SKIP_WITHOUT_SMALL_DISK(*disk);
             openDiary();
             qv::LoadTasks();
             vb::GridList& list = *frmCompanies::instance().ctTasks;
