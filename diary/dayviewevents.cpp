@@ -150,9 +150,6 @@ struct DragRead {
     QHash<QString, ReadTime> wrote;
     // Each row its last try wrote, read back as written in that try's transaction.
     RowsRead wroteRead;
-    // Of each row it wrote, the columns it left as they were (its place in the series, its
-    // location, its import mark), by name, as it held them then.
-    QHash<QString, QVariantMap> kept;
 };
 
 std::map<QString, DragRead>& dragReads()
@@ -257,44 +254,6 @@ void tellDragConflict(const QString& key, bool doneAgain, bool stored)
                vb::vbExclamation, QStringLiteral("Editing Conflict"));
 }
 
-// The columns of a Diary row a drag leaves as they are, by name: all but the key, the stamp
-// and what the drag writes (date, times, text, user, all day).
-QVariantMap columnsLeft(const adodb::Recordset& rs)
-{
-    static const QStringList written = {QStringLiteral("KeyId"),   QStringLiteral("DTG"),    QStringLiteral("Date"),
-                                        QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("Detail"),
-                                        QStringLiteral("Who"),     QStringLiteral("AllDay")};
-    QVariantMap left;
-    for (int i = 0; i < rs.fieldCount(); ++i) {
-        const QString name = rs.fields(i).name();
-        if (!written.contains(name, Qt::CaseInsensitive))
-            left.insert(name.toLower(), rs.fields(i).value());
-    }
-    return left;
-}
-
-// True where a row of a dragged series or meeting, as it is stored now (rs on it), holds
-// exactly what a try of the drag wrote to it and what it left. Its stamp alone cannot tell:
-// stamps count whole seconds, and another desktop may write the row within the second the
-// drag stamped.
-bool holdsWhatTheDragWrote(const adodb::Recordset& rs, const ReadTime& wrote, const QVariantMap& kept)
-{
-    const auto field = [&](const char* name) { return rs.fields(name).value(); };
-    if (qMax(0, field("StartTime").toInt()) != wrote.start || field("Date").toDate() != wrote.date
-        || field("Who").toString() != wrote.who || qMin(1440, field("EndTime").toInt()) != wrote.end
-        || (field("AllDay").toInt() != 0) != wrote.allDay || field("Detail").toString() != wrote.text)
-        return false;
-    const QVariantMap now = columnsLeft(rs);
-    if (now.size() != kept.size())
-        return false;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        const QVariant held = now.value(it.key());
-        if (held.isNull() != it.value().isNull() || (!held.isNull() && held.toString() != it.value().toString()))
-            return false;
-    }
-    return true;
-}
-
 // Rewrites the rows of a series (from the moved day on) or of a meeting in one transaction,
 // each row and its alarm. Each row is held in the transaction and written only as the drag
 // read it (`read`, when it was dropped): a row another desktop changed or added since is a
@@ -366,7 +325,6 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         read.sentAt = now;
     read.wroteAt = now;
     read.wrote.clear();
-    read.kept.clear();
     read.wroteRead.clear();
     if (!rows.isEmpty())
         rs.moveFirst();
@@ -383,7 +341,6 @@ bool writeRows(int index, const QString& series, bool meeting, int start, int en
         }
         rs.update();
         read.wrote.insert(rows[n].key, {start, rows[n].date, rows[n].who, qMin(end, 1440), allDay, text.left(250)});
-        read.kept.insert(rows[n].key, columnsLeft(rs));
     }
     if (!meeting && !rows.isEmpty())
         RequireDiaryUser(cn, {key, who, series, start, qMin(end, 1440), text, QString(), rows.first().date, allDay});
@@ -656,10 +613,15 @@ bool diary::SettleOwnDrags()
                 const QString key = rs.fields(QStringLiteral("KeyId")).value().toString();
                 const QVariant stamp = rs.fields(QStringLiteral("DTG")).value();
                 const auto wrote = read.wrote.constFind(key);
+                const auto wroteRead = read.wroteRead.constFind(key);
                 if (!read.rows.contains(key) || !(SameStamp(stamp, read.sentAt) || SameStamp(stamp, read.wroteAt))
-                    || wrote == read.wrote.cend() || !holdsWhatTheDragWrote(rs, *wrote, read.kept.value(key)))
+                    || wrote == read.wrote.cend() || wroteRead == read.wroteRead.cend())
                     continue;
-                stored.append({key, ReadOf(QStringLiteral("Diary"), rs), *wrote});
+                // Every value as that try wrote and left it (the stamp is the try's, above).
+                const RowRead now = ReadOf(QStringLiteral("Diary"), rs);
+                if (now.digest != wroteRead->digest)
+                    continue;
+                stored.append({key, now, *wrote});
             }
         }
         // Its outcome is known: stored or not, the drag done again is a drag of its own.
